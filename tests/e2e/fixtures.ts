@@ -1,0 +1,36 @@
+import path from 'node:path';
+import { preview, type PreviewServer } from 'vite';
+import { chromium, type Browser, type BrowserContext } from 'playwright-core';
+import { chromiumArgs, chromiumPath } from '../chromium.ts';
+
+const repoRoot = path.resolve(import.meta.dirname, '../..');
+
+/** Serves the built dist/ on 127.0.0.1 with a free port, as `make run` does. */
+export async function serveDist(): Promise<{ url: string; close: () => Promise<void> }> {
+  const server: PreviewServer = await preview({
+    root: path.join(repoRoot, 'web'),
+    configFile: path.join(repoRoot, 'vite.config.ts'),
+    logLevel: 'error',
+    preview: { host: '127.0.0.1', port: 0, strictPort: false, open: false },
+  });
+  const address = server.httpServer.address();
+  if (!address || typeof address === 'string') throw new Error('preview server has no port');
+  return {
+    url: `http://127.0.0.1:${address.port}/`,
+    close: () => new Promise<void>((resolve) => server.httpServer.close(() => resolve())),
+  };
+}
+
+/** A headless Debian Chromium; Playwright gives every launch a fresh temporary profile. */
+export async function launchBrowser(): Promise<{
+  browser: Browser;
+  newContext: (options?: Parameters<Browser['newContext']>[0]) => Promise<BrowserContext>;
+  close: () => Promise<void>;
+}> {
+  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: chromiumArgs });
+  return {
+    browser,
+    newContext: (options) => browser.newContext({ acceptDownloads: true, locale: 'de-DE', ...options }),
+    close: () => browser.close(),
+  };
+}
