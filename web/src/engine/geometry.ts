@@ -1,0 +1,65 @@
+import type { Annotation } from './model';
+
+/** A rectangle in PDF user space: origin bottom-left, y upwards. */
+export interface PdfRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+/** Any angle into 0..359. */
+export function normalizeDegrees(angle: number): number {
+  return ((angle % 360) + 360) % 360;
+}
+
+/**
+ * A page's own /Rotate as the rendering library reads it: an angle that is not a
+ * multiple of 90 counts as 0, so the output builder places boxes where the view shows them.
+ */
+export function effectivePageRotation(rawRotate: number): number {
+  if (!Number.isFinite(rawRotate) || rawRotate % 90 !== 0) return 0;
+  return normalizeDegrees(rawRotate);
+}
+
+/**
+ * Maps a box in fractions of the displayed page onto a page of unrotated size W × H
+ * whose visible area starts at the user-space origin; `rotation` is the final rotation.
+ */
+export function mapBoxToPdf(
+  x: number,
+  y: number,
+  width: number,
+  height: number,
+  W: number,
+  H: number,
+  rotation: number,
+): PdfRect {
+  switch (normalizeDegrees(rotation)) {
+    case 0:
+      return { x: x * W, y: (1 - y - height) * H, w: width * W, h: height * H };
+    case 90:
+      return { x: y * W, y: x * H, w: height * W, h: width * H };
+    case 180:
+      return { x: (1 - x - width) * W, y: y * H, w: width * W, h: height * H };
+    default:
+      return { x: (1 - y - height) * W, y: (1 - x - width) * H, w: height * W, h: width * H };
+  }
+}
+
+/** The boxes after the page turns a quarter clockwise; every other field stays. */
+export function rotateAnnotationsQuarterTurn<T extends Annotation>(annotations: readonly T[]): T[] {
+  return annotations.map((annotation) => ({
+    ...annotation,
+    x: Math.max(0, Math.min(1 - annotation.height, 1 - annotation.y - annotation.height)),
+    y: Math.max(0, Math.min(1 - annotation.width, annotation.x)),
+    width: annotation.height,
+    height: annotation.width,
+  }));
+}
+
+/** Displayed width and height of a page of unrotated size W × H under a final rotation. */
+export function displayedSize(W: number, H: number, rotation: number): { width: number; height: number } {
+  const r = normalizeDegrees(rotation);
+  return r === 90 || r === 270 ? { width: H, height: W } : { width: W, height: H };
+}

@@ -1,0 +1,33 @@
+// Every sentence the document engine reports, exactly as the user reads it.
+
+function aboutFile(name: string, rest: string): string {
+  return `Die Datei „${name}${rest}`;
+}
+
+export const openMessages = {
+  emptyOrTruncated: (name: string) => aboutFile(name, '“ ist leer oder unvollständig und keine gültige PDF.'),
+  pngImage: (name: string) =>
+    aboutFile(name, '“ ist eigentlich ein PNG-Bild – keine echte PDF (auch wenn sie auf .pdf endet).'),
+  jpegImage: (name: string) => aboutFile(name, '“ ist eigentlich ein Foto (JPEG-Bild) – keine echte PDF.'),
+  zipOrOffice: (name: string) => aboutFile(name, '“ ist eine ZIP- oder Office-Datei – keine PDF.'),
+  notRecognised: (name: string) =>
+    aboutFile(name, '“ konnte nicht als PDF erkannt werden. Bitte wählen Sie eine echte PDF-Datei aus.'),
+  passwordProtected: (name: string) =>
+    aboutFile(name, '“ ist mit einem Passwort geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.'),
+  damaged: (name: string) =>
+    aboutFile(name, '“ konnte nicht geöffnet werden. Möglicherweise ist sie beschädigt.'),
+  /** Opens for viewing but is encrypted against changes, which the writer cannot keep. */
+  editingRestricted: (name: string) =>
+    aboutFile(
+      name,
+      '“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.',
+    ),
+};
+
+export const engineMessages = {
+  sourceMissing: (sourceName: string) => `Die Quelldatei „${sourceName}“ ist nicht mehr verfügbar.`,
+  noPreviewCanvas: 'Zeichenfläche für die PDF-Vorschau ist nicht verfügbar.',
+  noRedactionCanvas: 'Zeichenfläche für das sichere Schwärzen ist nicht verfügbar.',
+  imageNotLoaded: 'Bild konnte nicht geladen werden.',
+  aborted: 'Abgebrochen',
+};

@@ -1,0 +1,130 @@
+/** One opened PDF file. Created only by `openPdfSource`; its bytes are never modified. */
+export interface Source {
+  readonly id: string;
+  /** The file name as picked, dropped or handed over, with its extension. */
+  readonly name: string;
+  readonly bytes: Uint8Array;
+  readonly pageCount: number;
+}
+
+/** The application's sources by id. */
+export type SourceMap = ReadonlyMap<string, Source>;
+
+/** Extra rotation of a page entry, clockwise, on top of the page's own rotation. */
+export type QuarterTurn = 0 | 90 | 180 | 270;
+
+/** One entry of the ordered page list; an immutable value. */
+export interface Page {
+  readonly uid: string;
+  readonly sourceId: string;
+  /** Kept so that messages can name a source that is gone. */
+  readonly sourceName: string;
+  /** 0-based. */
+  readonly sourcePageIndex: number;
+  readonly rotation: QuarterTurn;
+  /** List order is drawing order within each drawing pass. */
+  readonly annotations: readonly Annotation[];
+}
+
+export type AnnotationKind = 'text' | 'signature' | 'highlight' | 'redact';
+export type FontFamily = 'sans' | 'serif' | 'mono';
+export type HighlightColor = 'yellow' | 'mint' | 'coral' | 'sky';
+export type HighlightStrength = 'soft' | 'normal' | 'strong';
+
+/** A box in fractions of the displayed page, origin at its top-left corner, y downwards. */
+export interface Box {
+  readonly x: number;
+  readonly y: number;
+  readonly width: number;
+  readonly height: number;
+}
+
+interface AnnotationBase extends Box {
+  readonly id: string;
+}
+
+export interface TextAnnotation extends AnnotationBase {
+  readonly kind: 'text';
+  /** Line feeds separate lines. */
+  readonly text: string;
+  /** Font size as a fraction of the displayed page's height. */
+  readonly fontSizePct: number;
+  /** "#" and six lower-case hex digits. */
+  readonly color: string;
+  readonly fontFamily?: FontFamily;
+  readonly bold?: boolean;
+  readonly italic?: boolean;
+}
+
+export interface SignatureAnnotation extends AnnotationBase {
+  readonly kind: 'signature';
+  /** Base64 data URL of a PNG or JPEG image. */
+  readonly dataUrl: string;
+}
+
+export interface HighlightAnnotation extends AnnotationBase {
+  readonly kind: 'highlight';
+  readonly color: HighlightColor;
+  readonly strength: HighlightStrength;
+}
+
+export interface RedactAnnotation extends AnnotationBase {
+  readonly kind: 'redact';
+}
+
+export type Annotation = TextAnnotation | SignatureAnnotation | HighlightAnnotation | RedactAnnotation;
+
+/** Options of `buildOutputPdf`; absent means false. */
+export interface OutputOptions {
+  readonly stripMetadata?: boolean;
+}
+
+function randomBase36(count: number): string {
+  return Math.random().toString(36).slice(2, 2 + count);
+}
+
+export function newSourceId(): string {
+  return `src-${Date.now()}-${randomBase36(6)}`;
+}
+
+export function newPageUid(sourceId: string, pageIndex: number): string {
+  return `${sourceId}-p${pageIndex}-${randomBase36(5)}`;
+}
+
+export function newAnnotationId(): string {
+  return `ann-${Date.now()}-${randomBase36(4)}`;
+}
+
+/** A fresh page list with every page of the given sources, in order, unrotated and unannotated. */
+export function pagesFromSources(sources: readonly Source[]): Page[] {
+  return sources.flatMap((source) =>
+    Array.from({ length: source.pageCount }, (_, index) => ({
+      uid: newPageUid(source.id, index),
+      sourceId: source.id,
+      sourceName: source.name,
+      sourcePageIndex: index,
+      rotation: 0 as const,
+      annotations: [],
+    })),
+  );
+}
+
+/** Text that identifies the page list's content; compared as text only, never stored. */
+export function pageListFingerprint(pages: readonly Page[]): string {
+  return JSON.stringify(
+    pages.map((page) => ({ s: page.sourceId, i: page.sourcePageIndex, r: page.rotation, a: page.annotations })),
+  );
+}
+
+/** Base name of output files, always computed from the whole current page list. */
+export function outputBaseName(pages: readonly Page[], sources: SourceMap): string {
+  if (pages.length === 0) return 'Tormelbrook';
+  if (new Set(pages.map((page) => page.sourceId)).size > 1) return 'Zusammengefuegt';
+  const first = pages[0];
+  const name = sources.get(first.sourceId)?.name || first.sourceName;
+  return name.replace(/\.pdf$/i, '');
+}
+
+export function hasRedaction(page: Page): boolean {
+  return page.annotations.some((annotation) => annotation.kind === 'redact');
+}
