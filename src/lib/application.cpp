@@ -1,0 +1,35 @@
+#include "lib/application.hpp"
+
+namespace tormelbrook {
+
+Expected<std::shared_ptr<WebViewWindow>> TaskCall::calling_window() const {
+  if (!invocation.calling_window) {
+    return Expected<std::shared_ptr<WebViewWindow>>::failure(
+        argument_failure_text(invocation.command, "window", "the calling web view is not the web view of a window"));
+  }
+  return invocation.calling_window;
+}
+
+void ApplicationBuilder::add_component(std::string name, std::unique_ptr<Component> component) {
+  components_.emplace_back(std::move(name), std::move(component));
+}
+
+std::unique_ptr<Application> ApplicationBuilder::build(CompiledAppConfig config, PlatformServices services) {
+  std::unique_ptr<Application> app(new Application());
+  app->config_ = std::move(config);
+  app->startup_pdfs_ = startup_pdfs_ ? std::move(startup_pdfs_) : std::make_unique<StartupPdfs>();
+  for (auto& [name, component] : components_) {
+    try {
+      component->setup(app->config_);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("the " + name + " component could not be set up: " + e.what());
+    }
+  }
+  app->components_ = std::move(components_);
+  app->task_commands_ = std::move(task_commands_);
+  app->services_ = std::move(services);
+  app->task_runtime_ = std::make_unique<TaskRuntime>();
+  return app;
+}
+
+}  // namespace tormelbrook

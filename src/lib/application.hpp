@@ -1,0 +1,112 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lib/app_config.hpp"
+#include "lib/command_outcome.hpp"
+#include "lib/invocation.hpp"
+#include "lib/platform.hpp"
+#include "lib/startup_pdfs.hpp"
+#include "lib/task_runtime.hpp"
+
+namespace tormelbrook {
+
+class Application;
+
+// A part of the application that is set up when the application is built (the update component,
+// the process component). A setup that throws stops the start.
+class Component {
+ public:
+  virtual ~Component() = default;
+  virtual void setup(const CompiledAppConfig& config) = 0;
+};
+
+// What a task command gets: the call's arguments and calling window to read, and the application.
+// It runs on a worker of the task runtime.
+struct TaskCall {
+  Invocation& invocation;
+  Application& app;
+
+  // The calling window, or the framework's text when the caller is no web-view window.
+  Expected<std::shared_ptr<WebViewWindow>> calling_window() const;
+};
+
+// The body of a long command: reads its own arguments, does its work off the UI thread, and
+// answers. The dispatcher settles the call with what it returns.
+using TaskCommand = std::function<CommandOutcome(TaskCall&)>;
+
+// The three commands that run as tasks. An empty slot answers like a command without handler.
+struct TaskCommandTable {
+  TaskCommand save_pdfs_to_folder;
+  TaskCommand check_for_update;
+  TaskCommand install_update;
+};
+
+// Fills the table with the commands this program has; see task_commands.cpp.
+void register_task_commands(TaskCommandTable& table);
+
+// What the platform provides to a running application. All pointers stay valid for its life.
+struct PlatformServices {
+  UiThread* ui_thread = nullptr;
+  UrlOpener* url_opener = nullptr;
+  ProcessControl* process = nullptr;
+  // The web-view window of a label, or null.
+  std::function<std::shared_ptr<WebViewWindow>(const std::string& label)> webview_window;
+};
+
+// Collects what the application is made of before it runs.
+class ApplicationBuilder {
+ public:
+  void manage(std::unique_ptr<StartupPdfs> state) { startup_pdfs_ = std::move(state); }
+  void add_component(std::string name, std::unique_ptr<Component> component);
+  void set_task_commands(TaskCommandTable table) { task_commands_ = std::move(table); }
+
+  // Sets up the components with the configuration. Throws std::runtime_error with the cause when
+  // the application cannot be built.
+  std::unique_ptr<Application> build(CompiledAppConfig config, PlatformServices services);
+
+ private:
+  std::unique_ptr<StartupPdfs> startup_pdfs_;
+  std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
+  TaskCommandTable task_commands_;
+};
+
+// The application handle: what commands reach through the framework.
+class Application {
+ public:
+  const CompiledAppConfig& config() const { return config_; }
+  StartupPdfs& startup_pdfs() { return *startup_pdfs_; }
+  TaskRuntime& task_runtime() { return *task_runtime_; }
+  const TaskCommandTable& task_commands() const { return task_commands_; }
+  const PlatformServices& platform() const { return services_; }
+  std::shared_ptr<WebViewWindow> webview_window(const std::string& label) const {
+    return services_.webview_window ? services_.webview_window(label) : nullptr;
+  }
+
+  // A registered component by type, or null.
+  template <class T>
+  T* component() const {
+    for (const auto& [name, component] : components_) {
+      if (auto* found = dynamic_cast<T*>(component.get())) return found;
+    }
+    return nullptr;
+  }
+
+ private:
+  friend class ApplicationBuilder;
+  Application() = default;
+
+  CompiledAppConfig config_;
+  std::unique_ptr<StartupPdfs> startup_pdfs_;
+  std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
+  TaskCommandTable task_commands_;
+  PlatformServices services_;
+  std::unique_ptr<TaskRuntime> task_runtime_;
+};
+
+}  // namespace tormelbrook

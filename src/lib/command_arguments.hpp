@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command_outcome.hpp"
+
+namespace tormelbrook {
+
+// One PDF crossing between the page and the shell.
+struct PdfFilePayload {
+  std::string name;
+  std::string bytesBase64;
+
+  bool operator==(const PdfFilePayload&) const = default;
+};
+
+// The arguments of one call as the page sent them: the JSON text of one value (as a rule an
+// object of named arguments), or raw bytes. The text is parsed only when an argument is read, so
+// a task command parses its (possibly very large) arguments on its own thread, not the UI thread.
+class CommandArguments {
+ public:
+  static CommandArguments json(std::string text);
+  static CommandArguments bytes(std::vector<std::uint8_t> raw);
+
+  bool is_bytes() const { return std::holds_alternative<std::vector<std::uint8_t>>(raw_); }
+  // The parsed value; null for raw bytes and for text that is no JSON.
+  nlohmann::json& parsed();
+
+ private:
+  std::variant<std::string, std::vector<std::uint8_t>> raw_;
+  std::optional<nlohmann::json> parsed_;
+};
+
+// The framework's own texts. Each names what failed; the page shows none of them.
+std::string command_not_found_text(std::string_view command);
+std::string argument_failure_text(std::string_view command, std::string_view key, std::string_view cause);
+
+// Page arguments, read by key (matched byte for byte). A failure carries the framework's text,
+// which names the key and the command and then gives the cause.
+Expected<std::string> read_string_argument(CommandArguments& arguments, std::string_view command,
+                                           std::string_view key);
+Expected<bool> read_bool_argument(CommandArguments& arguments, std::string_view command,
+                                  std::string_view key);
+
+// `files` of `save_pdfs_to_folder`: an array whose elements are objects with `name` and
+// `bytesBase64` or arrays of exactly two strings. The first failure drops what was read so far.
+Expected<std::vector<PdfFilePayload>> read_pdf_file_list(CommandArguments& arguments,
+                                                         std::string_view command = "save_pdfs_to_folder");
+// One element of that list; the failure is the JSON reader's message alone.
+Expected<PdfFilePayload> read_pdf_file_payload(nlohmann::json& value);
+
+// The JSON reader's description of a value of the wrong kind, e.g. "invalid type: integer `1`,
+// expected a boolean".
+std::string wrong_kind_text(const nlohmann::json& found, std::string_view expected);
+
+}  // namespace tormelbrook

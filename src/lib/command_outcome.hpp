@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tormelbrook {
+
+// How a command call ends for the page: resolved with a JSON text, or rejected with one plain
+// sentence (a German one for the shell's own failures, the framework's text for the others).
+class CommandOutcome {
+ public:
+  static CommandOutcome resolved(std::string json_text) { return CommandOutcome(true, std::move(json_text)); }
+  static CommandOutcome null() { return resolved("null"); }
+  static CommandOutcome rejected(std::string message) { return CommandOutcome(false, std::move(message)); }
+
+  bool ok() const { return ok_; }
+  // The result's JSON text when ok(), else the rejection sentence.
+  const std::string& text() const { return text_; }
+  std::string take_text() { return std::move(text_); }
+
+ private:
+  CommandOutcome(bool ok, std::string text) : ok_(ok), text_(std::move(text)) {}
+  bool ok_;
+  std::string text_;
+};
+
+// A value or the text of why it could not be had. Used by the argument readers.
+template <class T>
+class Expected {
+ public:
+  Expected(T value) : value_(std::move(value)) {}
+  static Expected failure(std::string why) {
+    Expected e;
+    e.error_ = std::move(why);
+    return e;
+  }
+  explicit operator bool() const { return value_.has_value(); }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return &*value_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  Expected() = default;
+  std::optional<T> value_;
+  std::string error_;
+};
+
+}  // namespace tormelbrook

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// What the core needs of the platform. The Linux backend (src/platform/linux) implements these
+// on GTK and WebKit; tests fake them. Every call here is made on the UI thread unless it says so.
+namespace tormelbrook {
+
+// Runs work on the UI thread, the only thread that may touch windows and web views.
+class UiThread {
+ public:
+  virtual ~UiThread() = default;
+  // May be called from any thread; the work runs on a later turn of the event loop.
+  virtual void post(std::function<void()> work) = 0;
+};
+
+// A window whose whole content is one web view, as the main window is.
+class WebViewWindow {
+ public:
+  virtual ~WebViewWindow() = default;
+  virtual std::string label() const = 0;
+  // Queues a close request to the event loop; it is raised later exactly like a user's close.
+  virtual bool request_close() = 0;
+  // Hands the script to the web view at once; nothing is awaited.
+  virtual bool evaluate_script(std::string_view script) = 0;
+};
+
+// Hands an address to the system (web pages to the browser, mail links to the mail program).
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  // True when the opening program was started; it is not waited for.
+  virtual bool open(std::string_view url) = 0;
+};
+
+// Ends or restarts the process. Callable from any thread.
+class ProcessControl {
+ public:
+  virtual ~ProcessControl() = default;
+  [[noreturn]] virtual void exit(int code) = 0;
+  // Returns only when the restart could not be started.
+  virtual void restart() = 0;
+};
+
+// An event of a window, as the window-event handler sees it.
+struct WindowEvent {
+  enum class Kind { CloseRequested, Destroyed, Other };
+  Kind kind = Kind::Other;
+  bool close_prevented = false;
+
+  void prevent_close() { close_prevented = true; }
+};
+
+}  // namespace tormelbrook

@@ -1,0 +1,140 @@
+#include "lib/startup_pdfs.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/base64_encoding.hpp"
+#include "lib/file_reading.hpp"
+
+namespace tormelbrook {
+
+namespace {
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    std::uint32_t scalar;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c >> 5) == 0x6) {
+      length = 2, scalar = c & 0x1F;
+    } else if ((c >> 4) == 0xE) {
+      length = 3, scalar = c & 0x0F;
+    } else if ((c >> 3) == 0x1E) {
+      length = 4, scalar = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      scalar = (scalar << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (scalar < SMALLEST[length] || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The last path component; "/" and "\" both separate components.
+std::string_view last_component(std::string_view path) {
+  std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// The part after the last ".", where a component whose only "." is its first character, and
+// "..", have none.
+std::optional<std::string_view> extension_of(std::string_view component) {
+  if (component == "..") return std::nullopt;
+  std::size_t dot = component.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return component.substr(dot + 1);
+}
+
+bool is_pdf_extension(std::string_view extension) {
+  if (extension.size() != 3 || !is_valid_utf8(extension)) return false;
+  constexpr std::string_view pdf = "pdf";
+  for (std::size_t i = 0; i < 3; ++i) {
+    char c = extension[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != pdf[i]) return false;
+  }
+  return true;
+}
+
+// What one record adds to the JSON answer: the encoded bytes plus the escaped name and framing.
+std::uint64_t record_cost(const std::string& name, std::uint64_t size) {
+  return (size + 2) / 3 * 4 + nlohmann::json(name).dump().size() + 32;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> collect_startup_pdfs(const std::vector<std::string>& arguments,
+                                                        std::string_view switch_characters) {
+  std::vector<std::filesystem::path> paths;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (paths.size() == MOST_STARTUP_PDFS) break;
+    const std::string& argument = arguments[i];
+    if (!argument.empty() && is_valid_utf8(argument) && switch_characters.find(argument[0]) != std::string_view::npos) {
+      continue;
+    }
+    auto extension = extension_of(last_component(argument));
+    if (!extension || !is_pdf_extension(*extension)) continue;
+    auto size = regular_file_size(argument);
+    if (!size || *size == 0 || *size > LARGEST_STARTUP_PDF) continue;
+    paths.emplace_back(argument);
+  }
+  return paths;
+}
+
+std::string startup_pdf_name(const std::filesystem::path& path) {
+  std::string_view name = last_component(path.native());
+  if (name.empty() || !is_valid_utf8(name)) return "Dokument.pdf";
+  return std::string(name);
+}
+
+StartupPdfBudget startup_pdf_budget(std::uint64_t available_memory_bytes) {
+  return StartupPdfBudget{std::min<std::uint64_t>(1ULL << 30, available_memory_bytes / 4)};
+}
+
+std::string take_startup_pdfs(StartupPdfs& pdfs, StartupPdfBudget budget) {
+  std::vector<std::filesystem::path> paths;
+  {
+    std::lock_guard lock(pdfs.mutex);
+    paths.swap(pdfs.paths);
+  }
+  std::string answer = "[";
+  std::uint64_t spent = 2;
+  for (const auto& path : paths) {
+    std::string name = startup_pdf_name(path);
+    // Skip before reading what could not fit anyway.
+    auto size = regular_file_size(path);
+    if (!size || *size == 0 || *size > LARGEST_STARTUP_PDF) continue;
+    if (spent + record_cost(name, *size) > budget.max_answer_bytes) continue;
+    auto bytes = read_regular_file(path, LARGEST_STARTUP_PDF);
+    if (!bytes || bytes->empty() || bytes->size() > LARGEST_STARTUP_PDF) continue;
+    std::uint64_t cost = record_cost(name, bytes->size());
+    if (spent + cost > budget.max_answer_bytes) continue;
+    // Written by hand rather than through a JSON value so the Base64 text is not copied again;
+    // its alphabet needs no escaping.
+    std::string encoded = encode_base64_data(*bytes);
+    std::vector<std::uint8_t>().swap(*bytes);  // the bytes go before the next file is read
+    if (answer.size() > 1) answer += ',';
+    answer += "{\"name\":";
+    answer += nlohmann::json(name).dump();
+    answer += ",\"bytesBase64\":\"";
+    answer += encoded;
+    answer += "\"}";
+    spent += cost;
+  }
+  answer += ']';
+  return answer;
+}
+
+}  // namespace tormelbrook

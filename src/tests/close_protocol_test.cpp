@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "lib/close_protocol.hpp"
+#include "lib/dispatcher.hpp"
+#include "test_support.hpp"
+
+using namespace tormelbrook;
+
+namespace {
+
+const AssetTable NO_ASSETS{};
+
+std::unique_ptr<Application> app_with(std::shared_ptr<fakes::FakeWindow> window) {
+  PlatformServices services;
+  services.webview_window = [window](const std::string& label) {
+    return window && label == window->label() ? window : nullptr;
+  };
+  return ApplicationBuilder().build(create_app_config(NO_ASSETS), std::move(services));
+}
+
+}  // namespace
+
+TEST(CloseProtocol, GuardsTheCloseOnlyWhileTheFlagIsSet) {
+  auto window = std::make_shared<fakes::FakeWindow>("any-label");
+  auto app = app_with(window);
+  struct Step {
+    std::optional<bool> report;  // set_unsaved_changes before the close request
+    bool prevented;
+  };
+  UNSAVED_CHANGES = false;
+  std::size_t expected_events = 0;
+  for (auto [report, prevented] : std::vector<Step>{{std::nullopt, false},
+                                                   {true, true},
+                                                   {std::nullopt, true},  // a second request: a second event
+                                                   {false, false},
+                                                   {true, true}}) {
+    if (report) {
+      EXPECT_EQ(set_unsaved_changes(*report).text(), "null");
+    }
+    WindowEvent close{WindowEvent::Kind::CloseRequested};
+    on_window_event(*window, close, *app);
+    EXPECT_EQ(close.close_prevented, prevented);
+    if (prevented) ++expected_events;
+    ASSERT_EQ(window->scripts.size(), expected_events);
+  }
+  for (const auto& script : window->scripts) {
+    EXPECT_EQ(script, "window.dispatchEvent(new CustomEvent('tormelbrook-close-requested'));");
+    EXPECT_EQ(script.size(), 69u);
+  }
+
+  WindowEvent other{WindowEvent::Kind::Other};
+  on_window_event(*window, other, *app);
+  EXPECT_FALSE(other.close_prevented);
+
+  EXPECT_EQ(confirm_close_window(*window).text(), "null");
+  EXPECT_FALSE(UNSAVED_CHANGES.load());
+  EXPECT_EQ(window->close_requests, 1);
+  WindowEvent queued{WindowEvent::Kind::CloseRequested};
+  on_window_event(*window, queued, *app);
+  EXPECT_FALSE(queued.close_prevented) << "the close queued by the confirmation passes";
+}
+
+TEST(CloseProtocol, StaysOpenUntoldWithoutAWebViewWindowOfTheLabel) {
+  auto app = app_with(nullptr);
+  fakes::FakeWindow window("main");
+  UNSAVED_CHANGES = true;
+  WindowEvent close{WindowEvent::Kind::CloseRequested};
+  on_window_event(window, close, *app);
+  EXPECT_TRUE(close.close_prevented);
+  EXPECT_TRUE(window.scripts.empty());
+  UNSAVED_CHANGES = false;
+}
+
+TEST(CloseProtocol, ConfirmClosesAlsoWithoutAnEarlierRequest) {
+  fakes::FakeWindow window;
+  UNSAVED_CHANGES = false;
+  EXPECT_EQ(confirm_close_window(window).text(), "null");
+  EXPECT_EQ(window.close_requests, 1);
+}

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "lib/close_protocol.hpp"
+#include "lib/dispatcher.hpp"
+#include "test_support.hpp"
+
+using namespace tormelbrook;
+using nlohmann::json;
+
+namespace {
+
+const AssetTable NO_ASSETS{};
+
+struct Harness {
+  fakes::FakeUrlOpener opener;
+  std::shared_ptr<fakes::FakeWindow> window = std::make_shared<fakes::FakeWindow>();
+  std::unique_ptr<Application> app;
+
+  explicit Harness(TaskCommandTable commands = {}) {
+    ApplicationBuilder builder;
+    builder.set_task_commands(std::move(commands));
+    PlatformServices services;
+    services.url_opener = &opener;
+    services.webview_window = [this](const std::string& label) {
+      return label == window->label() ? window : nullptr;
+    };
+    app = builder.build(create_app_config(NO_ASSETS), std::move(services));
+  }
+
+  // Dispatches and answers whether it was handled and how the call was settled so far.
+  std::pair<bool, std::optional<std::pair<bool, std::string>>> call(const std::string& command, CommandArguments args,
+                                                                     bool from_window = true) {
+    auto responder = std::make_shared<fakes::RecordingResponder>();
+    bool handled = dispatch_command(
+        Invocation{command, std::move(args), from_window ? window : nullptr, responder}, *app);
+    return {handled, responder->outcome};
+  }
+};
+
+CommandArguments args(const std::string& json_text) { return CommandArguments::json(json_text); }
+
+}  // namespace
+
+TEST(CommandRecognition, AcceptsOnlyTheEightNamesExactly) {
+  struct Case {
+    std::string name;
+    std::optional<Command> command;
+  };
+  for (const auto& [name, command] : std::vector<Case>{
+           {"install_update", Command::install_update},
+           {"desktop_app_info", Command::desktop_app_info},
+           {"check_for_update", Command::check_for_update},
+           {"open_external_url", Command::open_external_url},
+           {"take_startup_pdfs", Command::take_startup_pdfs},
+           {"set_unsaved_changes", Command::set_unsaved_changes},
+           {"save_pdfs_to_folder", Command::save_pdfs_to_folder},
+           {"confirm_close_window", Command::confirm_close_window},
+           {"Install_update", std::nullopt},
+           {"desktop_app_info ", std::nullopt},
+           {"desktop_app_inf", std::nullopt},
+           {"take_startup_pdf", std::nullopt},
+           {"plugin:updater|check", std::nullopt},
+           {"", std::nullopt},
+           {std::string("install_update\0", 15), std::nullopt},
+       }) {
+    EXPECT_EQ(recognise_command(name), command) << name;
+  }
+}
+
+TEST(Dispatcher, LeavesAnUnknownNameUnsettled) {
+  Harness harness;
+  auto [handled, outcome] = harness.call("Desktop_app_info", args("{}"));
+  EXPECT_FALSE(handled);
+  EXPECT_FALSE(outcome.has_value());
+  EXPECT_EQ(command_not_found_text("Desktop_app_info"), "command Desktop_app_info not found");
+}
+
+TEST(Dispatcher, ReadsSetUnsavedChangesOnlyFromABoolean) {
+  struct Case {
+    std::string arguments;
+    bool accepted;
+  };
+  Harness harness;
+  for (const auto& [arguments, accepted] : std::vector<Case>{
+           {R"({"hasUnsaved":true})", true},
+           {R"({"hasUnsaved":false,"other":1})", true},
+           {R"({})", false},
+           {R"({"hasUnsaved":null})", false},
+           {R"({"hasUnsaved":1})", false},
+           {R"({"hasUnsaved":"true"})", false},
+           {R"({"HasUnsaved":true})", false},
+           {R"([true])", false},
+           {R"(null)", false},
+       }) {
+    UNSAVED_CHANGES = true;
+    auto [handled, outcome] = harness.call("set_unsaved_changes", args(arguments));
+    ASSERT_TRUE(handled);
+    ASSERT_TRUE(outcome.has_value()) << "settled before the dispatcher returns";
+    EXPECT_EQ(outcome->first, accepted) << arguments;
+    if (accepted) {
+      EXPECT_EQ(outcome->second, "null");
+      EXPECT_EQ(UNSAVED_CHANGES.load(), json::parse(arguments)["hasUnsaved"].get<bool>());
+    } else {
+      EXPECT_TRUE(UNSAVED_CHANGES.load()) << "a refused call leaves the flag: " << arguments;
+      EXPECT_NE(outcome->second.find("`hasUnsaved`"), std::string::npos) << outcome->second;
+      EXPECT_NE(outcome->second.find("`set_unsaved_changes`"), std::string::npos) << outcome->second;
+    }
+  }
+  auto [handled, outcome] = harness.call("set_unsaved_changes", CommandArguments::bytes({1, 2}));
+  EXPECT_FALSE(outcome->first);
+  UNSAVED_CHANGES = false;
+}
+
+TEST(Dispatcher, ReadsTheUrlOnlyFromAString) {
+  Harness harness;
+  auto [handled, outcome] = harness.call("open_external_url", args(R"({"url":42})"));
+  EXPECT_FALSE(outcome->first);
+  EXPECT_EQ(outcome->second,
+            "invalid args `url` for command `open_external_url`: invalid type: integer `42`, expected a string");
+  EXPECT_TRUE(harness.opener.opened.empty());
+
+  std::tie(handled, outcome) = harness.call("open_external_url", args(R"({"url":"https://elsewhere.example/"})"));
+  EXPECT_EQ(*outcome, std::make_pair(false, std::string("Diese Adresse ist nicht freigegeben.")));
+
+  std::tie(handled, outcome) = harness.call("open_external_url", args(R"({"url":"https://www.tormelbrook.example/"})"));
+  EXPECT_EQ(*outcome, std::make_pair(true, std::string("null")));
+  EXPECT_EQ(harness.opener.opened, std::vector<std::string>{"https://www.tormelbrook.example/"});
+}
+
+TEST(Dispatcher, IgnoresTheArgumentsOfCommandsThatTakeNone) {
+  Harness harness;
+  for (auto arguments : {args("null"), args("[1,2]"), args(R"({"x":1})"), args("not json"),
+                         CommandArguments::bytes({0, 255})}) {
+    auto [handled, outcome] = harness.call("desktop_app_info", std::move(arguments));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_TRUE(outcome->first);
+    EXPECT_EQ(outcome->second, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
+  }
+  auto [handled, outcome] = harness.call("take_startup_pdfs", CommandArguments::bytes({1}));
+  EXPECT_EQ(*outcome, std::make_pair(true, std::string("[]")));
+}
+
+TEST(Dispatcher, ConfirmCloseWindowNeedsACallingWindow) {
+  Harness harness;
+  UNSAVED_CHANGES = true;
+  auto [handled, outcome] = harness.call("confirm_close_window", args("{}"), /*from_window=*/false);
+  EXPECT_FALSE(outcome->first);
+  EXPECT_TRUE(UNSAVED_CHANGES.load());
+  EXPECT_EQ(harness.window->close_requests, 0);
+
+  std::tie(handled, outcome) = harness.call("confirm_close_window", args("{}"));
+  EXPECT_EQ(*outcome, std::make_pair(true, std::string("null")));
+  EXPECT_FALSE(UNSAVED_CHANGES.load());
+  EXPECT_EQ(harness.window->close_requests, 1);
+}
+
+TEST(Dispatcher, RunsTheLongCommandsAsTasksThatReadTheirOwnArguments) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  TaskCommandTable table;
+  table.save_pdfs_to_folder = [released](TaskCall& call) {
+    released.wait();
+    auto files = read_pdf_file_list(call.invocation.arguments);
+    if (!files) return CommandOutcome::rejected(files.error());
+    return CommandOutcome::resolved(std::to_string(files->size()));
+  };
+  Harness harness(table);
+
+  auto responder = std::make_shared<fakes::RecordingResponder>();
+  std::promise<void> settled;
+  struct Notifying : fakes::RecordingResponder {
+    std::promise<void>* done;
+    void resolve(std::string t) override { RecordingResponder::resolve(t), done->set_value(); }
+    void reject(std::string t) override { RecordingResponder::reject(t), done->set_value(); }
+  };
+  auto notifying = std::make_shared<Notifying>();
+  notifying->done = &settled;
+  bool handled = dispatch_command(
+      Invocation{"save_pdfs_to_folder", args(R"({"files":[["a.pdf","QQ=="]]})"), harness.window, notifying}, *harness.app);
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(notifying->outcome.has_value()) << "still pending when the dispatcher returns";
+  release.set_value();
+  settled.get_future().wait();
+  EXPECT_EQ(*notifying->outcome, std::make_pair(true, std::string("1")));
+}
+
+TEST(Dispatcher, AnswersALongCommandWithoutHandlerAsNotFound) {
+  Harness harness;
+  for (std::string name : {"check_for_update", "install_update", "save_pdfs_to_folder"}) {
+    std::promise<std::pair<bool, std::string>> settled;
+    struct Forwarding : Responder {
+      std::promise<std::pair<bool, std::string>>* out;
+      void resolve(std::string t) override { out->set_value({true, t}); }
+      void reject(std::string t) override { out->set_value({false, t}); }
+    };
+    auto responder = std::make_shared<Forwarding>();
+    responder->out = &settled;
+    EXPECT_TRUE(dispatch_command(Invocation{name, args("{}"), harness.window, responder}, *harness.app));
+    EXPECT_EQ(settled.get_future().get(), std::make_pair(false, "command " + name + " not found"));
+  }
+}
+
+TEST(PdfFileListReader, ReadsBothFormsAndRefusesTheRest) {
+  struct Case {
+    std::string arguments;
+    std::optional<std::vector<PdfFilePayload>> files;
+    std::string cause;  // the part of the failure after the framework's prefix
+  };
+  const std::string prefix = "invalid args `files` for command `save_pdfs_to_folder`: ";
+  for (const auto& [arguments, files, cause] : std::vector<Case>{
+           {R"({"files":[]})", std::vector<PdfFilePayload>{}, ""},
+           {R"({"files":[{"name":"a.pdf","bytesBase64":"QQ==","extra":[1]},["b.pdf",""]]})",
+            std::vector<PdfFilePayload>{{"a.pdf", "QQ=="}, {"b.pdf", ""}},
+            ""},
+           {R"({"files":[{"bytesBase64":"QQ==","name":""}]})", std::vector<PdfFilePayload>{{"", "QQ=="}}, ""},
+           {R"({})", std::nullopt, "command save_pdfs_to_folder missing required key files"},
+           {R"({"files":null})", std::nullopt, "invalid type: null, expected a sequence"},
+           {R"({"files":{"name":"a"}})", std::nullopt, "invalid type: map, expected a sequence"},
+           {R"({"files":[{"name":"a.pdf"}]})", std::nullopt, "missing field `bytesBase64`"},
+           {R"({"files":[{"bytesBase64":"QQ=="}]})", std::nullopt, "missing field `name`"},
+           {R"({"files":[{"name":1,"bytesBase64":"QQ=="}]})", std::nullopt, "invalid type: integer `1`, expected a string"},
+           {R"({"files":[[]]})", std::nullopt, "invalid length 0, expected struct PdfFilePayload with 2 elements"},
+           {R"({"files":[["a.pdf"]]})", std::nullopt, "invalid length 1, expected struct PdfFilePayload with 2 elements"},
+           {R"({"files":[[1]]})", std::nullopt, "invalid type: integer `1`, expected a string"},
+           {R"({"files":[["a.pdf",false]]})", std::nullopt, "invalid type: boolean `false`, expected a string"},
+           {R"({"files":[["a","b","c"]]})", std::nullopt, "invalid length 3, expected fewer elements in array"},
+           {R"({"files":[["a.pdf","QQ=="],"b.pdf"]})", std::nullopt,
+            "invalid type: string \"b.pdf\", expected struct PdfFilePayload"},
+           {R"({"files":[3.5]})", std::nullopt, "invalid type: floating point `3.5`, expected struct PdfFilePayload"},
+       }) {
+    CommandArguments parsed = args(arguments);
+    auto read = read_pdf_file_list(parsed);
+    if (files) {
+      ASSERT_TRUE(read) << arguments << ": " << read.error();
+      EXPECT_EQ(*read, *files) << arguments;
+    } else {
+      ASSERT_FALSE(read) << arguments;
+      EXPECT_EQ(read.error(), prefix + cause) << arguments;
+    }
+  }
+  CommandArguments bytes = CommandArguments::bytes({1});
+  EXPECT_FALSE(read_pdf_file_list(bytes));
+}

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
+
+#include "lib/base64_encoding.hpp"
+#include "lib/startup_pdfs.hpp"
+#include "test_support.hpp"
+
+using namespace tormelbrook;
+using nlohmann::json;
+
+namespace {
+
+const StartupPdfBudget PLENTY{1ULL << 40};
+
+std::vector<std::string> as_strings(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> out;
+  for (const auto& path : paths) out.push_back(path.string());
+  return out;
+}
+
+}  // namespace
+
+TEST(CollectStartupPdfs, KeepsOnlyAcceptedFilesInOrder) {
+  fakes::TemporaryFolder folder;
+  const auto dir = folder.path().string() + "/";
+  folder.file("one.pdf", 1);
+  folder.file("largest.pdf", 104857600);
+  folder.file("too-large.pdf", 104857601);
+  folder.file("empty.pdf", 0);
+  folder.file("UPPER.PDF", 10);
+  folder.file("Mixed.PdF", 10);
+  folder.file("-switch.pdf", 10);
+  folder.file(".pdf", 10);
+  folder.file("trailing.pdf.", 10);
+  folder.file("notes.txt", 10);
+  folder.file("double.ext.pdf", 10);
+  std::filesystem::create_directories(folder.path() / "folder.pdf");
+  std::filesystem::create_symlink(folder.path() / "missing.pdf", folder.path() / "dangling.pdf");
+  std::filesystem::create_symlink(folder.path() / "one.pdf", folder.path() / "link.pdf");
+  folder.file(std::string("-\xff.pdf"), 10);  // not UTF-8: no switch test
+
+  struct Case {
+    std::string argument;
+    bool kept;
+  };
+  std::vector<Case> cases{
+      {dir + "one.pdf", true},          {dir + "largest.pdf", true},       {dir + "too-large.pdf", false},
+      {dir + "empty.pdf", false},       {dir + "UPPER.PDF", true},         {dir + "Mixed.PdF", true},
+      {dir + ".pdf", false},            {dir + "trailing.pdf.", false},    {dir + "notes.txt", false},
+      {dir + "double.ext.pdf", true},   {dir + "folder.pdf", false},       {dir + "dangling.pdf", false},
+      {dir + "link.pdf", true},         {dir + "absent.pdf", false},       {"", false},
+      {"-" + dir + "one.pdf", false},   {"--x.pdf", false},                {dir + "one.pdf", true},
+  };
+  std::vector<std::string> arguments{"tormelbrook-pdf"};
+  std::vector<std::string> expected;
+  for (const auto& [argument, kept] : cases) {
+    arguments.push_back(argument);
+    if (kept) expected.push_back(argument);
+  }
+  EXPECT_EQ(as_strings(collect_startup_pdfs(arguments, "-")), expected);
+
+  // Relative paths stay as written; a "-" that starts no UTF-8 text is no switch.
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  EXPECT_EQ(as_strings(collect_startup_pdfs({"p", "-switch.pdf", "one.pdf", "./UPPER.PDF", "-\xff.pdf"}, "-")),
+            (std::vector<std::string>{"one.pdf", "./UPPER.PDF", "-\xff.pdf"}));
+  std::filesystem::current_path(before);
+
+  // With the Windows switch characters an argument starting with "/" is a switch too.
+  EXPECT_TRUE(collect_startup_pdfs({"p", dir + "one.pdf"}, "-/").empty());
+  EXPECT_EQ(collect_startup_pdfs({"p", dir + "one.pdf"}, "-").size(), 1u);
+  EXPECT_TRUE(collect_startup_pdfs({"p"}, "-").empty());
+}
+
+TEST(CollectStartupPdfs, StopsAtTwentyWithoutLookingFurther) {
+  fakes::TemporaryFolder folder;
+  std::vector<std::string> arguments{"tormelbrook-pdf"};
+  for (int i = 0; i < 25; ++i) arguments.push_back(folder.file("f" + std::to_string(i) + ".pdf", 3).string());
+  auto kept = as_strings(collect_startup_pdfs(arguments, "-"));
+  EXPECT_EQ(kept, std::vector<std::string>(arguments.begin() + 1, arguments.begin() + 21));
+
+  // Arguments after the twentieth are never examined: a FIFO there would block a size query.
+  std::vector<std::string> twenty(arguments.begin(), arguments.begin() + 21);
+  auto fifo = folder.path() / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  twenty.push_back(fifo.string());
+  EXPECT_EQ(collect_startup_pdfs(twenty, "-").size(), 20u);
+}
+
+TEST(TakeStartupPdfs, HandsTheFilesOverOnce) {
+  fakes::TemporaryFolder folder;
+  auto first = folder.file("Erster.PDF", 1, 'A');
+  auto second = folder.file("b.pdf", 5, 'B');
+  StartupPdfs pdfs;
+  pdfs.paths = {first, second, first};
+  json answer = json::parse(take_startup_pdfs(pdfs, PLENTY));
+  EXPECT_EQ(answer, json::parse(R"([{"name":"Erster.PDF","bytesBase64":"QQ=="},
+                                   {"name":"b.pdf","bytesBase64":"QkJCQkI="},
+                                   {"name":"Erster.PDF","bytesBase64":"QQ=="}])"));
+  EXPECT_EQ(take_startup_pdfs(pdfs, PLENTY), "[]");
+  EXPECT_TRUE(pdfs.paths.empty());
+}
+
+TEST(TakeStartupPdfs, LeavesOutWhatCannotBeHandedOver) {
+  fakes::TemporaryFolder folder;
+  auto kept = folder.file("kept.pdf", 2, 'k');
+  auto removed = folder.file("removed.pdf", 2);
+  auto emptied = folder.file("emptied.pdf", 2);
+  auto grown = folder.file("grown.pdf", 2);
+  auto pipe = folder.path() / "pipe.pdf";
+  std::filesystem::remove(removed);
+  std::filesystem::resize_file(emptied, 0);
+  std::filesystem::resize_file(grown, 104857601);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto odd_name = folder.file(std::string("\xff\xfe.pdf"), 3, 'o');
+
+  StartupPdfs pdfs;
+  pdfs.paths = {removed, emptied, pipe, grown, kept, odd_name};
+  // A FIFO must not block the UI thread: run the call with a deadline.
+  auto answer = std::async(std::launch::async, [&] { return take_startup_pdfs(pdfs, PLENTY); });
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(json::parse(answer.get()), json::parse(R"([{"name":"kept.pdf","bytesBase64":"a2s="},
+                                                       {"name":"Dokument.pdf","bytesBase64":"b29v"}])"));
+}
+
+TEST(TakeStartupPdfs, KeepsTheAnswerWithinItsBudget) {
+  fakes::TemporaryFolder folder;
+  auto small = folder.file("small.pdf", 300);
+  auto large = folder.file("large.pdf", 3000);
+  StartupPdfs pdfs;
+  pdfs.paths = {large, small};
+  std::string answer = take_startup_pdfs(pdfs, StartupPdfBudget{1000});
+  json parsed = json::parse(answer);
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0]["name"], "small.pdf");
+  EXPECT_LE(answer.size(), 1000u);
+
+  EXPECT_EQ(startup_pdf_budget(64ULL << 30).max_answer_bytes, 1ULL << 30);
+  EXPECT_EQ(startup_pdf_budget(1ULL << 30).max_answer_bytes, 1ULL << 28);
+}
+
+TEST(TakeStartupPdfs, WritesTheLargestFileWhole) {
+  fakes::TemporaryFolder folder;
+  auto largest = folder.file("largest.pdf", 104857600, 'L');
+  StartupPdfs pdfs;
+  pdfs.paths = {largest};
+  std::string answer = take_startup_pdfs(pdfs, PLENTY);
+  const std::string prefix = R"([{"name":"largest.pdf","bytesBase64":")";
+  ASSERT_EQ(answer.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(answer.size(), prefix.size() + 104857600 / 3 * 4 + 4 + 3);
+}
+
+TEST(StartupPdfName, IsTheLastComponentOrDokument) {
+  struct Case {
+    std::string path, name;
+  };
+  for (const auto& [path, name] : std::vector<Case>{{"a/b/Bericht.PDF", "Bericht.PDF"},
+                                                    {"c:\\x\\Win.pdf", "Win.pdf"},
+                                                    {"plain.pdf", "plain.pdf"},
+                                                    {"dir/\xed\xa0\x80.pdf", "Dokument.pdf"},
+                                                    {"dir/\xff.pdf", "Dokument.pdf"},
+                                                    {"Ärger €.pdf", "Ärger €.pdf"}}) {
+    EXPECT_EQ(startup_pdf_name(path), name) << path;
+  }
+}
