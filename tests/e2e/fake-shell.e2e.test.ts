@@ -1,0 +1,80 @@
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { launchBrowser, serveDist } from './fixtures';
+import { addFakeShell, fakeShellCalls, fakeShellState, requestWindowClose, setFakeShellAnswer } from './fake-shell';
+
+let server: Awaited<ReturnType<typeof serveDist>>;
+let chromium: Awaited<ReturnType<typeof launchBrowser>>;
+
+beforeAll(async () => {
+  server = await serveDist();
+  chromium = await launchBrowser();
+});
+
+afterAll(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+test('the fake desktop program is in the built page before its scripts run, and records what the page asks', async () => {
+  const context = await chromium.newContext();
+  const page = await context.newPage();
+  await addFakeShell(page, { startupPdfs: [{ name: 'Start.pdf', bytesBase64: 'JVBERi0=' }] });
+  await page.goto(server.url);
+
+  expect(
+    await page.evaluate(() => {
+      const shell = window.tormelbrookShell!;
+      return { frozen: Object.isFrozen(shell), keys: Object.keys(shell), invoke: typeof shell.invoke };
+    }),
+  ).toEqual({ frozen: true, keys: ['invoke'], invoke: 'function' });
+
+  const answers = await page.evaluate(async () => {
+    const shell = window.tormelbrookShell!;
+    const settle = (promise: Promise<unknown>) =>
+      promise.then(
+        (value) => ({ value }),
+        (reason: unknown) => ({ rejected: reason, isString: typeof reason === 'string' }),
+      );
+    return [
+      await settle(shell.invoke('take_startup_pdfs')),
+      await settle(shell.invoke('take_startup_pdfs')),
+      await settle(shell.invoke('open_external_url', { url: 'https://example.org/' })),
+      await settle(shell.invoke('set_unsaved_changes', { hasUnsaved: true })),
+    ];
+  });
+  expect(answers).toEqual([
+    { value: [{ name: 'Start.pdf', bytesBase64: 'JVBERi0=' }] },
+    { value: [] },
+    { rejected: 'Diese Adresse ist nicht freigegeben.', isString: true },
+    { value: null },
+  ]);
+
+  await setFakeShellAnswer(page, 'install_update', { reject: 'Das Update konnte nicht installiert werden.' });
+  expect(await page.evaluate(() => window.tormelbrookShell!.invoke('install_update').catch((reason) => reason))).toBe(
+    'Das Update konnte nicht installiert werden.',
+  );
+
+  const closeRequests = page.evaluate(
+    () => new Promise<string>((resolve) => window.addEventListener('tormelbrook-close-requested', () => resolve('asked'))),
+  );
+  expect(await requestWindowClose(page)).toBe('asked');
+  expect(await closeRequests).toBe('asked');
+
+  expect((await fakeShellCalls(page)).map((call) => call.command)).toEqual([
+    'take_startup_pdfs',
+    'take_startup_pdfs',
+    'open_external_url',
+    'set_unsaved_changes',
+    'install_update',
+  ]);
+  expect((await fakeShellState(page)).unsaved).toBe(true);
+
+  // The program outlives a reload of its page: the start-up files stay handed over, the record goes on.
+  await page.reload();
+  expect(await page.evaluate(() => window.tormelbrookShell!.invoke('take_startup_pdfs'))).toEqual([]);
+  expect(await fakeShellCalls(page)).toHaveLength(6);
+  expect(await page.evaluate(() => window.tormelbrookShell!.invoke('install_update').catch((reason) => reason))).toBe(
+    'Das Update konnte nicht installiert werden.',
+  );
+  await context.close();
+});
