@@ -1,25 +1,14 @@
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import { launchBrowser, serveDist } from './fixtures';
+import { expect, test } from 'vitest';
+import { useServedApp } from './fixtures';
 import { addFakeShell, fakeShellCalls, fakeShellState, requestWindowClose, setFakeShellAnswer } from './fake-shell';
 
-let server: Awaited<ReturnType<typeof serveDist>>;
-let chromium: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  chromium = await launchBrowser();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const app = useServedApp();
 
 test('the fake desktop program is in the built page before its scripts run, and records what the page asks', async () => {
-  const context = await chromium.newContext();
+  const context = await app.chromium.newContext();
   const page = await context.newPage();
   await addFakeShell(page, { startupPdfs: [{ name: 'Start.pdf', bytesBase64: 'JVBERi0=' }] });
-  await page.goto(server.url);
+  await page.goto(app.url);
 
   expect(
     await page.evaluate(() => {

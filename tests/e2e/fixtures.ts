@@ -1,4 +1,5 @@
 import path from 'node:path';
+import { afterAll, beforeAll } from 'vitest';
 import { preview, type PreviewServer } from 'vite';
 import { chromium, type Browser, type BrowserContext } from 'playwright-core';
 import { chromiumArgs, chromiumPath } from '../chromium.ts';
@@ -32,5 +33,30 @@ export async function launchBrowser(): Promise<{
     browser,
     newContext: (options) => browser.newContext({ acceptDownloads: true, locale: 'de-DE', ...options }),
     close: () => browser.close(),
+  };
+}
+
+/**
+ * Serves dist/ and launches Chromium once for a test file, closing both after its last test.
+ * Read `url` and `chromium` inside the tests, not at the top of the file.
+ */
+export function useServedApp(): { url: string; chromium: Awaited<ReturnType<typeof launchBrowser>> } {
+  let server: Awaited<ReturnType<typeof serveDist>> | undefined;
+  let chromium: Awaited<ReturnType<typeof launchBrowser>> | undefined;
+  beforeAll(async () => {
+    server = await serveDist();
+    chromium = await launchBrowser();
+  });
+  afterAll(async () => {
+    await chromium?.close();
+    await server?.close();
+  });
+  return {
+    get url() {
+      return server!.url;
+    },
+    get chromium() {
+      return chromium!;
+    },
   };
 }
