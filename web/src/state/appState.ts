@@ -1,0 +1,63 @@
+import { hasRedaction, pageListFingerprint } from '../engine/model';
+import { READY_STATUS } from './messages';
+import type { SavedSignature } from './savedSignatures';
+import type { Settings } from './settings';
+import type { AppState, View } from './types';
+
+export function createInitialState(settings: Settings, savedSignatures: readonly SavedSignature[]): AppState {
+  return {
+    settings,
+    view: 'welcome',
+    sources: new Map(),
+    pages: [],
+    undoStack: [],
+    savedFingerprint: '',
+    selectedIndex: 0,
+    scrollRequestToken: 0,
+    combineQueue: [],
+    organizerMode: 'organize',
+    busy: false,
+    statusLine: READY_STATUS,
+    notice: null,
+    isDragging: false,
+    redactExportIntent: null,
+    stripMetadata: settings.stripMetadataDefault,
+    settingsOpen: false,
+    savedSignatures,
+    confirmDialog: null,
+    readyToShare: null,
+    pickMode: 'edit',
+    documentGeneration: 0,
+  };
+}
+
+const documentViews: ReadonlySet<View> = new Set(['editor', 'organizer', 'compress']);
+
+export function isDocumentOpen(state: AppState): boolean {
+  return documentViews.has(state.view) && state.pages.length > 0;
+}
+
+export function isIntakeView(view: View): boolean {
+  return view.startsWith('intake-');
+}
+
+export function hasUnsavedChanges(state: AppState): boolean {
+  if (state.view === 'intake-combine' && state.combineQueue.length > 0) return true;
+  return isDocumentOpen(state) && pageListFingerprint(state.pages) !== state.savedFingerprint;
+}
+
+/**
+ * What the shell's close guard and the browser's leave prompt protect: unsaved
+ * work, and also a long operation in flight, so a running save is not cut off.
+ */
+export function needsCloseQuestion(state: AppState): boolean {
+  return state.busy || hasUnsavedChanges(state);
+}
+
+export function redactedPageCount(state: AppState): number {
+  return state.pages.filter(hasRedaction).length;
+}
+
+export function isAnyDialogOpen(state: AppState): boolean {
+  return state.confirmDialog !== null || state.redactExportIntent !== null || state.readyToShare !== null;
+}

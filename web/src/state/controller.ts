@@ -1,0 +1,420 @@
+import { pagesFromSources, type Annotation, type Page } from '../engine/model';
+import type { NamedPdf } from '../shell/bridge';
+import { createInitialState, isDocumentOpen, needsCloseQuestion } from './appState';
+import { carriesFiles, routeDrop } from './drops';
+import { createTaskFlows } from './flows';
+import { closeDialog, combineTexts, deliveryTexts, discardDialog } from './messages';
+import type { AppDependencies, PickedFile } from './ports';
+import { discardConfirmation } from './reducer';
+import { createSignatureId } from './savedSignatures';
+import type { Settings } from './settings';
+import { shortcutFor } from './shortcuts';
+import { createAppStore, type AppStore } from './store';
+import type { ConfirmAction, ExportKind, OpenMode, OrganizerMode, TaskKind } from './types';
+
+/** The close request the desktop shell dispatches on the page's window. */
+export const CLOSE_REQUEST_EVENT = 'tormelbrook-close-requested';
+
+/** The parts of a drag event the drop handling reads. */
+export interface FileDragEvent {
+  dataTransfer: { types: readonly string[] | DOMStringList; files?: ArrayLike<PickedFile>; dropEffect?: string } | null;
+  relatedTarget?: unknown;
+  preventDefault(): void;
+}
+
+const intakeOpenModes: Record<TaskKind, OpenMode> = {
+  edit: 'edit',
+  combine: 'combine-queue',
+  split: 'split',
+  compress: 'compress',
+};
+
+export type AppController = ReturnType<typeof createAppController>;
+export type AppOperations = AppController['ops'];
+
+/**
+ * Owns the store and every operation the screens call. Creating it has no effect
+ * beyond reading storage, so React may create and drop one freely; `mount` starts
+ * the listeners and reports, and its cleanup undoes them (safe to run twice).
+ */
+export function createAppController(deps: AppDependencies) {
+  const { engine, shell, storage } = deps;
+  const now = deps.now ?? Date.now;
+  const random = deps.random ?? Math.random;
+  const store: AppStore = createAppStore(createInitialState(storage.loadSettings(), storage.loadSavedSignatures()));
+  const flows = createTaskFlows(store, deps);
+  const get = store.getState;
+  const dispatch = store.dispatch;
+
+  let filePicker: ((multiple: boolean) => void) | null = null;
+  let mountCount = 0;
+  let startupRequested = false;
+
+  // ---- confirmation and view changes -------------------------------------------------
+
+  function runConfirmAction(action: ConfirmAction): void {
+    switch (action.kind) {
+      case 'reset-to-welcome':
+        return resetToWelcome();
+      case 'start-task':
+        return startTaskNow(action.task);
+      case 'close-window':
+        void shell.confirmCloseWindow();
+        return;
+    }
+  }
+
+  /** Runs the action at once when nothing would be lost, else asks first. */
+  function confirmDiscard(action: ConfirmAction, title?: string): void {
+    const question = discardConfirmation(get(), action, title);
+    if (question) dispatch(question);
+    else runConfirmAction(action);
+  }
+
+  function resetToWelcome(): void {
+    // The page list and its sources must not vanish under a running export.
+    if (get().busy) return;
+    engine.releasePdfDocuments();
+    dispatch({ type: 'reset-to-welcome' });
+  }
+
+  function startTaskNow(task: TaskKind): void {
+    if (get().busy) return;
+    engine.releasePdfDocuments();
+    dispatch({ type: 'start-task', task });
+  }
+
+  function startTask(task: TaskKind): void {
+    const state = get();
+    if (state.busy) return;
+    if (isDocumentOpen(state)) {
+      confirmDiscard({ kind: 'start-task', task }, discardDialog.newTaskTitle);
+    } else {
+      startTaskNow(task);
+    }
+  }
+
+  function onBackToStart(): void {
+    if (get().busy) return;
+    confirmDiscard({ kind: 'reset-to-welcome' }, discardDialog.backToStartTitle);
+  }
+
+  function onSelectPage(index: number, scroll = false): void {
+    dispatch({ type: 'select-page', index, scroll });
+  }
+
+  // ---- file picking and drops ---------------------------------------------------------
+
+  function pickFiles(mode: OpenMode): void {
+    dispatch({ type: 'set-pick-mode', mode });
+    filePicker?.(mode === 'combine-queue' || mode === 'append');
+  }
+
+  function onFilesChosen(files: ArrayLike<PickedFile> | null | undefined): void {
+    if (!files || files.length === 0) return;
+    void flows.openFiles(Array.from(files), get().pickMode);
+  }
+
+  function onDragOver(event: FileDragEvent): void {
+    if (!carriesFiles(event.dataTransfer?.types)) return;
+    event.preventDefault();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+    dispatch({ type: 'set-dragging', dragging: true });
+  }
+
+  /** `leftRoot`: the element the pointer moves to lies outside the application's root element. */
+  function onDragLeave(leftRoot: boolean): void {
+    if (leftRoot) dispatch({ type: 'set-dragging', dragging: false });
+  }
+
+  function onDrop(event: FileDragEvent): void {
+    const files = Array.from(event.dataTransfer?.files ?? []);
+    if (files.length === 0 && !carriesFiles(event.dataTransfer?.types)) return;
+    event.preventDefault();
+    dispatch({ type: 'set-dragging', dragging: false });
+    const route = routeDrop(get(), files.length);
+    if (route) void flows.openFiles(route.files === 'first' ? files.slice(0, 1) : files, route.mode);
+  }
+
+  // ---- dialogs --------------------------------------------------------------------------
+
+  function onConfirmConfirm(): void {
+    const dialog = get().confirmDialog;
+    if (!dialog) return;
+    dispatch({ type: 'close-confirmation' });
+    runConfirmAction(dialog.onConfirm);
+  }
+
+  function onConfirmRedactExport(): Promise<void> {
+    const { redactExportIntent: kind, stripMetadata } = get();
+    if (!kind) return Promise.resolve();
+    dispatch({ type: 'set-redact-intent', kind: null });
+    return flows.exportCopy(kind, stripMetadata);
+  }
+
+  function onCancelReadyShare(): void {
+    if (!get().readyToShare) return;
+    dispatch({ type: 'set-ready-to-share', value: null });
+    dispatch({ type: 'set-status', text: deliveryTexts.shareCancelled });
+  }
+
+  function onFallbackSaveReadyShare(): Promise<void> {
+    const ready = get().readyToShare;
+    if (!ready) return Promise.resolve();
+    dispatch({ type: 'set-ready-to-share', value: null });
+    return flows.deliverPdf(ready.bytes, ready.fileName, 'save', ready.markSaved ? ready.fingerprint : null, ready.generation);
+  }
+
+  /** Shares inside the click that called it: the browser grants sharing only to a user action. */
+  function onTriggerReadyShare(): Promise<void> {
+    const ready = get().readyToShare;
+    if (!ready) return Promise.resolve();
+    dispatch({ type: 'set-ready-to-share', value: null });
+    const sharing = shell.sharePdfFile(ready.bytes, ready.fileName);
+    const markSaved = () => {
+      if (ready.markSaved) dispatch({ type: 'mark-saved', fingerprint: ready.fingerprint, generation: ready.generation });
+    };
+    return sharing.then(async (outcome) => {
+      if (outcome === 'shared') {
+        markSaved();
+        dispatch({ type: 'set-status', text: deliveryTexts.shared(ready.fileName) });
+      } else if (outcome === 'cancelled') {
+        dispatch({ type: 'set-status', text: deliveryTexts.shareCancelled });
+      } else {
+        const name = await shell.savePdfFile(ready.bytes, ready.fileName);
+        if (name === null) return;
+        markSaved();
+        dispatch({ type: 'set-status', text: deliveryTexts.readySaved(name) });
+      }
+    });
+  }
+
+  // ---- the combine list -----------------------------------------------------------------
+
+  function onMoveQueueItem(index: number, delta: number): void {
+    if (get().busy) return;
+    dispatch({ type: 'queue-moved', index, delta });
+  }
+
+  function onRemoveQueueItem(index: number): void {
+    const state = get();
+    // A running direct merge reads these documents.
+    if (state.busy) return;
+    const entry = state.combineQueue[index];
+    if (!entry) return;
+    engine.releasePdfDocuments([entry.id]);
+    dispatch({ type: 'queue-removed', index });
+  }
+
+  function onCombineOpenEditor(): void {
+    const state = get();
+    if (state.busy || state.combineQueue.length < 2) return;
+    const pages = pagesFromSources(state.combineQueue);
+    dispatch({ type: 'queue-combined', pages, statusText: combineTexts.openedInEditor(state.combineQueue.length, pages.length) });
+  }
+
+  // ---- the operations the screens receive -------------------------------------------
+
+  const ops = {
+    // page list and selection
+    onSelectPage,
+    onReorderPage: (from: number, to: number) => dispatch({ type: 'reorder-page', from, to }),
+    onMovePage: (delta: number) => {
+      const { selectedIndex } = get();
+      dispatch({ type: 'reorder-page', from: selectedIndex, to: selectedIndex + delta });
+    },
+    onRotatePage: () => dispatch({ type: 'rotate-page', index: get().selectedIndex }),
+    onRotateAt: (index: number) => dispatch({ type: 'rotate-page', index }),
+    onRemovePage: () => dispatch({ type: 'remove-page', index: get().selectedIndex }),
+    onRemoveAt: (index: number) => dispatch({ type: 'remove-page', index }),
+    onCommitAnnotation: (pageIndex: number, annotation: Annotation, isExisting: boolean) =>
+      dispatch({ type: 'commit-annotation', pageIndex, annotation, isExisting }),
+    onDeleteAnnotation: (pageIndex: number, id: string) => dispatch({ type: 'delete-annotation', pageIndex, id }),
+    onUndo: () => dispatch({ type: 'undo' }),
+    onStatus: (text: string) => dispatch({ type: 'set-status', text }),
+
+    // settings and saved signatures
+    onSettingsChange: (settings: Settings) => dispatch({ type: 'change-settings', settings }),
+    onChange: (settings: Settings) => dispatch({ type: 'change-settings', settings }),
+    onSaveSignature: (dataUrl: string, label?: string) =>
+      dispatch({ type: 'save-signature', dataUrl, label, id: createSignatureId(now(), random()) }),
+    onDeleteSavedSignature: (id: string) => dispatch({ type: 'delete-signature', id }),
+    onDeleteSignature: (id: string) => dispatch({ type: 'delete-signature', id }),
+    onOpenSettings: () => dispatch({ type: 'set-settings-open', open: true }),
+    onCloseSettings: () => dispatch({ type: 'set-settings-open', open: false }),
+
+    // views
+    startTask,
+    onOpenSingle: () => startTask('edit'),
+    onCombine: () => startTask('combine'),
+    onSplit: () => startTask('split'),
+    onCompress: () => startTask('compress'),
+    onOpenOtherPdf: () => startTask('edit'),
+    onBackToStart,
+    resetToWelcome,
+    confirmDiscard,
+    onOpenSplit: () => dispatch({ type: 'open-organizer', mode: 'split' }),
+    onOpenCompress: () => dispatch({ type: 'open-compress' }),
+    onOpenOrganizer: (mode: OrganizerMode) => dispatch({ type: 'open-organizer', mode }),
+    onBackToEditor: (index?: number) => dispatch({ type: 'back-to-editor', index }),
+    onDismissNotice: () => dispatch({ type: 'clear-notice' }),
+
+    // opening files
+    openFiles: flows.openFiles,
+    pickFiles,
+    /** The intake screen's main button: the open mode follows the task. */
+    onPickFiles: (task: TaskKind) => pickFiles(intakeOpenModes[task]),
+    onAppendPdf: () => pickFiles('append'),
+    onAddMorePdfs: () => pickFiles('append'),
+    onOpenSample: flows.onOpenSample,
+
+    // the combine list
+    onMoveQueueItem,
+    onRemoveQueueItem,
+    onCombineOpenEditor,
+    onCombineSaveDirect: () => flows.combineDirect('save'),
+    onCombineShareDirect: () => flows.combineDirect('share'),
+
+    // exports
+    onSaveCopy: () => flows.requestCopyExport('save'),
+    onShareCopy: () => flows.requestCopyExport('share'),
+    requestCopyExport: (kind: ExportKind) => flows.requestCopyExport(kind),
+    exportCopy: flows.exportCopy,
+    onExtractSelected: flows.onExtractSelected,
+    onSaveSplitParts: flows.onSaveSplitParts,
+    onSaveCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'save', compressedPages),
+    onShareCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'share', compressedPages),
+
+    // dialogs
+    onStripMetadataChange: (ticked: boolean) => dispatch({ type: 'set-strip-metadata', value: ticked }),
+    onCancelRedactExport: () => dispatch({ type: 'set-redact-intent', kind: null }),
+    onConfirmRedactExport,
+    onCancelConfirm: () => dispatch({ type: 'close-confirmation' }),
+    onConfirmConfirm,
+    onTriggerReadyShare,
+    onFallbackSaveReadyShare,
+    onCancelReadyShare,
+  };
+
+  // ---- the page's life ----------------------------------------------------------------
+
+  function onKeyDown(event: KeyboardEvent): void {
+    const target = event.target as { tagName?: unknown } | null;
+    const command = shortcutFor(get(), {
+      key: event.key,
+      ctrlKey: event.ctrlKey,
+      targetTagName: typeof target?.tagName === 'string' ? target.tagName : undefined,
+    });
+    if (!command) return;
+    if (command.kind === 'close-dialogs') {
+      dispatch({ type: 'close-dialogs' });
+      return;
+    }
+    event.preventDefault();
+    switch (command.kind) {
+      case 'start-task':
+        return startTask('edit');
+      case 'save-copy':
+        void ops.onSaveCopy();
+        return;
+      case 'undo':
+        return ops.onUndo();
+      case 'back-to-start':
+        return onBackToStart();
+      case 'select-page':
+        return onSelectPage(command.index, true);
+    }
+  }
+
+  function onBeforeUnload(event: BeforeUnloadEvent): void {
+    if (!needsCloseQuestion(get())) return;
+    event.preventDefault();
+    event.returnValue = '';
+  }
+
+  function onCloseRequested(): void {
+    if (!needsCloseQuestion(get())) {
+      void shell.confirmCloseWindow();
+      return;
+    }
+    dispatch({
+      type: 'ask-confirmation',
+      title: closeDialog.title,
+      message: closeDialog.message,
+      confirmLabel: closeDialog.confirmLabel,
+      onConfirm: { kind: 'close-window' },
+    });
+  }
+
+  function requestStartupFiles(): void {
+    if (startupRequested) return;
+    startupRequested = true;
+    void shell.takeStartupPdfs().then(
+      (list) => openStartupFiles(list),
+      () => undefined,
+    );
+  }
+
+  /**
+   * The answer arrives while the user may already be at work. It is opened only
+   * when nothing would be lost by it, and never after the application is gone.
+   */
+  function openStartupFiles(list: readonly NamedPdf[]): void {
+    if (mountCount === 0 || !Array.isArray(list) || list.length === 0) return;
+    if (needsCloseQuestion(get())) return;
+    void flows.openFiles(
+      list.map((entry) => flows.makeFile(entry.bytes, entry.name)),
+      'edit',
+    );
+  }
+
+  /** Starts listeners and reports; returns the cleanup. Runs once per mount. */
+  function mount(target: Window): () => void {
+    mountCount += 1;
+    let reported = needsCloseQuestion(get());
+    let settings = get().settings;
+    let signatures = get().savedSignatures;
+
+    void shell.reportUnsavedChanges(reported);
+    storage.applySettings(settings);
+
+    const unsubscribe = store.subscribe(() => {
+      const state = get();
+      const unsaved = needsCloseQuestion(state);
+      if (unsaved !== reported) {
+        reported = unsaved;
+        void shell.reportUnsavedChanges(unsaved);
+      }
+      if (state.settings !== settings) {
+        settings = state.settings;
+        storage.applySettings(settings);
+      }
+      if (state.savedSignatures !== signatures) {
+        signatures = state.savedSignatures;
+        storage.storeSavedSignatures(signatures);
+      }
+    });
+    target.addEventListener('keydown', onKeyDown);
+    target.addEventListener('beforeunload', onBeforeUnload);
+    target.addEventListener(CLOSE_REQUEST_EVENT, onCloseRequested);
+    requestStartupFiles();
+
+    return () => {
+      mountCount -= 1;
+      unsubscribe();
+      target.removeEventListener('keydown', onKeyDown);
+      target.removeEventListener('beforeunload', onBeforeUnload);
+      target.removeEventListener(CLOSE_REQUEST_EVENT, onCloseRequested);
+    };
+  }
+
+  /** The hidden file input registers how to open it; returns the cleanup. */
+  function attachFilePicker(open: (multiple: boolean) => void): () => void {
+    filePicker = open;
+    return () => {
+      if (filePicker === open) filePicker = null;
+    };
+  }
+
+  return { store, ops, mount, attachFilePicker, onFilesChosen, onDragOver, onDragLeave, onDrop };
+}

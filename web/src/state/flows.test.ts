@@ -1,0 +1,586 @@
+import { describe, expect, test } from 'vitest';
+import { pageListFingerprint } from '../engine/model';
+import type { Annotation } from '../engine/model';
+import { hasUnsavedChanges } from './appState';
+import { createTestApp, deferred, documentSnapshot, fakeFile, unreadableFile } from './testSupport';
+
+const redaction = (id = 'ann-r'): Annotation => ({ id, kind: 'redact', x: 0.1, y: 0.1, width: 0.2, height: 0.1 });
+
+describe('opening files', () => {
+  test('one PDF of one page opens in the editor and counts as saved', async () => {
+    const t = createTestApp();
+    await t.ops.openFiles([fakeFile('Brief.pdf', 'PDF:1')], 'edit');
+    const state = t.state();
+    expect(state).toMatchObject({ view: 'editor', busy: false, statusLine: '1 Seite geöffnet („Brief.pdf“).', selectedIndex: 0 });
+    expect(state.pages).toHaveLength(1);
+    expect(hasUnsavedChanges(state)).toBe(false);
+    expect(t.released).toEqual(['all']);
+  });
+
+  test('two PDFs opened together in mode "edit" give one page list that counts as unsaved', async () => {
+    const t = createTestApp();
+    await t.ops.openFiles([fakeFile('a.pdf', 'PDF:2'), fakeFile('b.pdf', 'PDF:1')], 'edit');
+    const state = t.state();
+    expect(state.statusLine).toBe('3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.');
+    expect(state.pages.map((page) => page.sourceName)).toEqual(['a.pdf', 'a.pdf', 'b.pdf']);
+    expect(state.savedFingerprint).toBe('');
+    expect(hasUnsavedChanges(state)).toBe(true);
+  });
+
+  test('the start text names one file, or speaks of several', async () => {
+    const t = createTestApp();
+    const gate = deferred<void>();
+    t.control.openGate = gate.promise;
+    const one = t.ops.openFiles([fakeFile('Brief.pdf')], 'edit');
+    expect(t.state()).toMatchObject({ busy: true, statusLine: 'Lade „Brief.pdf“ …' });
+    gate.resolve();
+    await one;
+    t.control.openGate = null;
+    const many = t.ops.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], 'combine-queue');
+    expect(t.state().statusLine).toBe('Lade PDF-Dateien …');
+    await many;
+  });
+
+  test.each([
+    ['split, two pages', 'split', 'PDF:2', { view: 'organizer', organizerMode: 'split', statusLine: '2 Seiten zum Aufteilen geöffnet. Klicken Sie zwischen zwei Seiten auf „Teilen“.' }],
+    ['split, one page', 'split', 'PDF:1', { view: 'organizer', organizerMode: 'split', statusLine: 'Diese PDF hat nur 1 Seite – zum Aufteilen werden mindestens 2 Seiten benötigt.' }],
+    ['compress', 'compress', 'PDF:3', { view: 'compress', statusLine: '„Scan.pdf“ zum Verkleinern geöffnet.' }],
+    ['append with no document open', 'append', 'PDF:3', { view: 'editor', statusLine: '3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.' }],
+  ] as const)('mode %s replaces the document', async (_name, mode, content, expected) => {
+    const t = createTestApp();
+    await t.ops.openFiles([fakeFile('Scan.pdf', content)], mode);
+    expect(t.state()).toMatchObject(expected);
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('mode "combine-queue" adds to the list and shows the combine intake', async () => {
+    const t = createTestApp();
+    await t.ops.openFiles([fakeFile('a.pdf')], 'combine-queue');
+    expect(t.state()).toMatchObject({ view: 'intake-combine', statusLine: '„a.pdf“ zur Liste hinzugefügt.' });
+    await t.ops.openFiles([fakeFile('b.pdf'), fakeFile('c.pdf')], 'combine-queue');
+    expect(t.state().statusLine).toBe('2 PDF-Dateien zur Liste hinzugefügt.');
+    expect(t.state().combineQueue.map((source) => source.name)).toEqual(['a.pdf', 'b.pdf', 'c.pdf']);
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+  });
+
+  test('appending two files selects and scrolls to the first new page; one undo removes them all', async () => {
+    const t = createTestApp();
+    const opened = await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
+    await t.ops.openFiles([fakeFile('x.pdf', 'PDF:1'), fakeFile('y.pdf', 'PDF:2')], 'append');
+    const appended = t.state();
+    expect(appended.pages).toHaveLength(6);
+    expect(appended).toMatchObject({ selectedIndex: 3, scrollRequestToken: opened.scrollRequestToken + 1, statusLine: '3 weitere Seite(n) hinzugefügt.', view: 'editor' });
+    expect(appended.savedFingerprint).toBe(opened.savedFingerprint);
+    expect(appended.sources.size).toBe(3);
+    t.ops.onUndo();
+    expect(t.state().pages).toEqual(opened.pages);
+    expect(t.state().sources.size).toBe(3);
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('appending keeps the organizer or compression screen', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.ops.onOpenCompress();
+    await t.ops.openFiles([fakeFile('x.pdf')], 'append');
+    expect(t.state().view).toBe('compress');
+  });
+
+  test('a file that is no PDF among three: its message, "Öffnen fehlgeschlagen." and nothing else changes', async () => {
+    const t = createTestApp();
+    const before = await t.openDocument(fakeFile('Bericht.pdf', 'PDF:2'));
+    t.ops.onRotatePage();
+    const edited = t.state();
+    t.released.length = 0;
+    await t.ops.openFiles([fakeFile('a.pdf'), fakeFile('Foto.pdf', 'PNG'), fakeFile('c.pdf')], 'edit');
+    const after = t.state();
+    expect(after.notice).toEqual({
+      kind: 'error',
+      text: 'Die Datei „Foto.pdf“ ist eigentlich ein PNG-Bild – keine echte PDF (auch wenn sie auf .pdf endet).',
+    });
+    expect(after.statusLine).toBe('Öffnen fehlgeschlagen.');
+    expect(after.busy).toBe(false);
+    expect(documentSnapshot(after)).toEqual(documentSnapshot(edited));
+    expect(before.sources).toEqual(after.sources);
+    // The document parsed for a.pdf before the failure is given back; the open document's are kept.
+    expect(t.released).toEqual([['src-2']]);
+  });
+
+  test('a file that cannot be read shows the flow\'s own sentence, not the browser\'s', async () => {
+    const t = createTestApp();
+    await t.ops.openFiles([unreadableFile('weg.pdf')], 'edit');
+    expect(t.state().notice).toEqual({ kind: 'error', text: 'Die Datei konnte leider nicht geöffnet werden.' });
+    expect(t.state().view).toBe('welcome');
+  });
+
+  test('files opened while another operation runs are ignored', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const exporting = t.ops.onSaveCopy();
+    const pagesDuringExport = t.state().pages;
+    await t.ops.openFiles([fakeFile('neu.pdf')], 'append');
+    await t.ops.openFiles([fakeFile('neu.pdf')], 'edit');
+    expect(t.state().pages).toBe(pagesDuringExport);
+    gate.resolve();
+    await exporting;
+  });
+
+  test('an empty file list does nothing', async () => {
+    const t = createTestApp();
+    const before = t.state();
+    await t.ops.openFiles([], 'edit');
+    expect(t.state()).toBe(before);
+  });
+});
+
+describe('the sample document', () => {
+  test('opens as "Materialliste-Beispiel.pdf" in the editor', async () => {
+    const t = createTestApp();
+    await t.ops.onOpenSample();
+    expect(t.state()).toMatchObject({ view: 'editor', busy: false, statusLine: '2 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.' });
+    expect(t.state().pages[0].sourceName).toBe('Materialliste-Beispiel.pdf');
+  });
+
+  test('a failing creation shows its own sentence even for an error object, and the start text stays', async () => {
+    const t = createTestApp();
+    t.control.sampleFailure = new Error('pdf-lib exploded');
+    await t.ops.onOpenSample();
+    expect(t.state()).toMatchObject({
+      view: 'welcome',
+      busy: false,
+      statusLine: 'Erstelle Beispieldokument …',
+      notice: { kind: 'error', text: 'Das Beispieldokument konnte leider nicht erstellt werden.' },
+    });
+  });
+});
+
+describe('the combine list', () => {
+  async function queueOf(t: ReturnType<typeof createTestApp>, ...contents: string[]) {
+    t.ops.onCombine();
+    await t.ops.openFiles(contents.map((content, index) => fakeFile(`${index + 1}.pdf`, content)), 'combine-queue');
+  }
+
+  test('removing an entry releases its rendering document', async () => {
+    const t = createTestApp();
+    await queueOf(t, 'PDF:1', 'PDF:2');
+    t.released.length = 0;
+    const [first] = t.state().combineQueue;
+    t.ops.onRemoveQueueItem(0);
+    expect(t.released).toEqual([[first.id]]);
+    expect(t.state().combineQueue.map((source) => source.name)).toEqual(['2.pdf']);
+    t.ops.onRemoveQueueItem(5);
+    expect(t.state().combineQueue).toHaveLength(1);
+  });
+
+  test('"Verbinden & prüfen" opens the merged list as unsaved and releases nothing', async () => {
+    const t = createTestApp();
+    await queueOf(t, 'PDF:1', 'PDF:2');
+    t.released.length = 0;
+    t.ops.onCombineOpenEditor();
+    expect(t.state()).toMatchObject({
+      view: 'editor',
+      statusLine: '2 PDFs verbunden (3 Seiten). Scrollen Sie durch alle Seiten und speichern oder senden Sie weiter.',
+    });
+    expect(t.state().combineQueue).toEqual([]);
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+    expect(t.released).toEqual([]);
+  });
+
+  test('fewer than two entries neither combine nor merge', async () => {
+    const t = createTestApp();
+    await queueOf(t, 'PDF:1');
+    const before = t.state();
+    t.ops.onCombineOpenEditor();
+    await t.ops.onCombineSaveDirect();
+    expect(t.state()).toBe(before);
+    expect(t.builds).toEqual([]);
+  });
+
+  test('a direct merge saves "Zusammengefuegt.pdf" and leaves the list and its unsaved mark', async () => {
+    const t = createTestApp();
+    await queueOf(t, 'PDF:1', 'PDF:2');
+    const queue = t.state().combineQueue;
+    await t.ops.onCombineSaveDirect();
+    expect(t.builds[0].options).toBeUndefined();
+    expect(t.builds[0].pages.map((page) => page.sourceId)).toEqual([queue[0].id, queue[1].id, queue[1].id]);
+    expect(t.saved.map((file) => file.name)).toEqual(['Zusammengefuegt.pdf']);
+    expect(t.state()).toMatchObject({ view: 'intake-combine', statusLine: 'Als neue Kopie gespeichert: „Zusammengefuegt.pdf“. Ihr Original blieb unverändert.' });
+    expect(t.state().combineQueue).toBe(queue);
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+  });
+
+  test('a failing merge says so and keeps the list', async () => {
+    const t = createTestApp();
+    await queueOf(t, 'PDF:1', 'PDF:2');
+    const before = t.state();
+    t.control.buildFailure = 'boom';
+    await t.ops.onCombineShareDirect();
+    expect(t.state()).toMatchObject({
+      notice: { kind: 'error', text: 'Die PDFs konnten leider nicht verbunden werden.' },
+      statusLine: 'Zusammenfügen fehlgeschlagen.',
+      busy: false,
+    });
+    expect(documentSnapshot(t.state())).toEqual(documentSnapshot(before));
+  });
+
+  test('the list cannot be edited while a direct merge reads it', async () => {
+    const t = createTestApp();
+    await queueOf(t, 'PDF:1', 'PDF:2', 'PDF:1');
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const merging = t.ops.onCombineSaveDirect();
+    t.released.length = 0;
+    const queue = t.state().combineQueue;
+    t.ops.onRemoveQueueItem(0);
+    t.ops.onMoveQueueItem(0, 1);
+    t.ops.onCombineOpenEditor();
+    expect(t.state().combineQueue).toBe(queue);
+    expect(t.released).toEqual([]);
+    gate.resolve();
+    await merging;
+  });
+});
+
+describe('the copy export', () => {
+  test('Ctrl+S material: "-Kopie.pdf", document information kept, saved mark recorded', async () => {
+    const t = createTestApp({ settings: { stripMetadataDefault: true } });
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
+    t.ops.onRotatePage();
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const saving = t.ops.onSaveCopy();
+    expect(t.state()).toMatchObject({ busy: true, statusLine: 'Erstelle neue PDF-Kopie …' });
+    gate.resolve();
+    await saving;
+    expect(t.builds[0].options).toEqual({ stripMetadata: false });
+    expect(t.saved.map((file) => file.name)).toEqual(['Bericht-Kopie.pdf']);
+    expect(t.state()).toMatchObject({ busy: false, statusLine: 'Als neue Kopie gespeichert: „Bericht-Kopie.pdf“. Ihr Original blieb unverändert.' });
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('the saved mark is the list that was written, not one edited while the save picker was open', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
+    t.ops.onRotatePage();
+    const written = t.state().pages;
+    const saving = t.ops.onSaveCopy();
+    t.ops.onRotateAt(2);
+    await saving;
+    expect(t.state().savedFingerprint).toBe(pageListFingerprint(written));
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+  });
+
+  test('a cancelled save picker leaves the saved mark and says so', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.ops.onRotatePage();
+    const before = t.state().savedFingerprint;
+    t.control.saveAnswer = null;
+    await t.ops.onSaveCopy();
+    expect(t.state()).toMatchObject({ statusLine: 'Speichern abgebrochen. Ihr Dokument bleibt offen.', savedFingerprint: before, notice: null });
+  });
+
+  test('a failing build shows the builder\'s message and offers no file', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.ops.onRotatePage();
+    const before = t.state();
+    t.control.buildFailure = new Error('Die Quelldatei „Bericht.pdf“ ist nicht mehr verfügbar.');
+    await t.ops.onShareCopy();
+    expect(t.state()).toMatchObject({
+      notice: { kind: 'error', text: 'Die Quelldatei „Bericht.pdf“ ist nicht mehr verfügbar.' },
+      statusLine: 'Vorgang fehlgeschlagen.',
+    });
+    expect(t.saved).toEqual([]);
+    expect(t.shared).toEqual([]);
+    expect(documentSnapshot(t.state())).toEqual(documentSnapshot(before));
+  });
+
+  test('with one redacted page the confirmation opens first; confirming builds "-geschwaerzt.pdf" with the choice', async () => {
+    const t = createTestApp({ settings: { stripMetadataDefault: true } });
+    await t.openDocument(fakeFile('Vertrag.pdf', 'PDF:2'));
+    t.ops.onCommitAnnotation(1, redaction(), false);
+    await t.ops.onSaveCopy();
+    expect(t.state().redactExportIntent).toBe('save');
+    expect(t.builds).toEqual([]);
+
+    t.ops.onStripMetadataChange(false);
+    const exporting = t.ops.onConfirmRedactExport();
+    expect(t.state()).toMatchObject({ redactExportIntent: null, statusLine: 'Baue geschwärzte Seiten sicher als Bild neu auf …' });
+    await exporting;
+    expect(t.builds[0].options).toEqual({ stripMetadata: false });
+    expect(t.saved.map((file) => file.name)).toEqual(['Vertrag-geschwaerzt.pdf']);
+    // The choice stays for the next export in this page load.
+    expect(t.state().stripMetadata).toBe(false);
+  });
+
+  test('cancelling the redaction confirmation exports nothing', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.ops.onCommitAnnotation(0, redaction(), false);
+    await t.ops.onShareCopy();
+    t.ops.onCancelRedactExport();
+    expect(t.state().redactExportIntent).toBeNull();
+    expect(t.builds).toEqual([]);
+  });
+
+  test.each([
+    ['share', 'Bereite PDF zum Weitersenden vor …'],
+    ['save', 'Erstelle neue PDF-Kopie …'],
+  ] as const)('the %s start text', async (kind, text) => {
+    const t = createTestApp();
+    await t.openDocument();
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const running = t.ops.requestCopyExport(kind);
+    expect(t.state().statusLine).toBe(text);
+    gate.resolve();
+    await running;
+  });
+});
+
+describe('delivery outcomes', () => {
+  async function sharedCopy(...outcomes: ('shared' | 'cancelled' | 'needs-gesture' | 'unsupported')[]) {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:2'));
+    t.ops.onRotatePage();
+    t.control.shareAnswers = outcomes;
+    await t.ops.onShareCopy();
+    return t;
+  }
+
+  test('"shared" records the saved state', async () => {
+    const t = await sharedCopy('shared');
+    expect(t.state().statusLine).toBe('„Bericht-Kopie.pdf“ wurde zum Weitersenden übergeben.');
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('"cancelled" records nothing', async () => {
+    const t = await sharedCopy('cancelled');
+    expect(t.state().statusLine).toBe('Weitersenden abgebrochen.');
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+  });
+
+  test('"unsupported" saves instead, with the information notice, and records the saved state', async () => {
+    const t = await sharedCopy('unsupported');
+    expect(t.saved.map((file) => file.name)).toEqual(['Bericht-Kopie.pdf']);
+    expect(t.state().notice).toEqual({
+      kind: 'info',
+      text: 'Direktes Teilen ist in diesem Browser-Fenster nicht aktiv – Ihre PDF wurde als „Bericht-Kopie.pdf“ gespeichert, sodass Sie sie sofort per E-Mail oder WhatsApp anhängen können.',
+    });
+    expect(t.state().statusLine).toBe('Gespeichert als „Bericht-Kopie.pdf“ – bereit zum Anhängen.');
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('"unsupported" with a cancelled save picker says "Abgebrochen."', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.control.shareAnswers = ['unsupported'];
+    t.control.saveAnswer = null;
+    await t.ops.onShareCopy();
+    expect(t.state()).toMatchObject({ statusLine: 'Abgebrochen.', notice: null });
+  });
+
+  test('"needs-gesture" opens the ready-to-share dialog; its share button shares inside the click and records the written list', async () => {
+    const t = await sharedCopy('needs-gesture', 'shared');
+    const written = t.state().pages;
+    expect(t.state().readyToShare).toMatchObject({ fileName: 'Bericht-Kopie.pdf', markSaved: true });
+    expect(t.state().statusLine).toBe('PDF ist fertig – tippen Sie auf „Teilen-Menü öffnen“.');
+    expect(t.state().busy).toBe(false);
+
+    const click = t.ops.onTriggerReadyShare();
+    // The share call happened synchronously, inside the click.
+    expect(t.shared).toEqual(['Bericht-Kopie.pdf', 'Bericht-Kopie.pdf']);
+    expect(t.state().readyToShare).toBeNull();
+    await click;
+    expect(t.state().statusLine).toBe('„Bericht-Kopie.pdf“ wurde zum Weitersenden übergeben.');
+    expect(t.state().savedFingerprint).toBe(pageListFingerprint(written));
+  });
+
+  test('the ready-to-share dialog: a failing share falls back to saving, "Stattdessen speichern" saves, "Abbrechen" cancels', async () => {
+    const fallback = await sharedCopy('needs-gesture', 'unsupported');
+    await fallback.ops.onTriggerReadyShare();
+    expect(fallback.state().statusLine).toBe('Als „Bericht-Kopie.pdf“ gespeichert – bereit zum Anhängen.');
+    expect(hasUnsavedChanges(fallback.state())).toBe(false);
+
+    const saveInstead = await sharedCopy('needs-gesture');
+    await saveInstead.ops.onFallbackSaveReadyShare();
+    expect(saveInstead.state().statusLine).toBe('Als neue Kopie gespeichert: „Bericht-Kopie.pdf“. Ihr Original blieb unverändert.');
+    expect(hasUnsavedChanges(saveInstead.state())).toBe(false);
+
+    const cancel = await sharedCopy('needs-gesture');
+    cancel.ops.onCancelReadyShare();
+    expect(cancel.state()).toMatchObject({ readyToShare: null, statusLine: 'Weitersenden abgebrochen.' });
+    expect(hasUnsavedChanges(cancel.state())).toBe(true);
+
+    const cancelledSheet = await sharedCopy('needs-gesture', 'cancelled');
+    await cancelledSheet.ops.onTriggerReadyShare();
+    expect(cancelledSheet.state().statusLine).toBe('Weitersenden abgebrochen.');
+  });
+
+  test('a direct merge shared through the dialog never marks the document saved', async () => {
+    const t = createTestApp();
+    t.ops.onCombine();
+    await t.ops.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], 'combine-queue');
+    t.control.shareAnswers = ['needs-gesture', 'shared'];
+    await t.ops.onCombineShareDirect();
+    expect(t.state().readyToShare?.markSaved).toBe(false);
+    await t.ops.onTriggerReadyShare();
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+  });
+});
+
+describe('compressed, selected and split results', () => {
+  test('a compressed result is "-klein.pdf" and marks as saved the list the screen compressed', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Scan.pdf', 'PDF:2'));
+    t.ops.onRotatePage();
+    const compressed = t.state().pages;
+    t.ops.onRotateAt(1);
+    await t.ops.onSaveCompressed(new Uint8Array([1, 2, 3]), compressed);
+    expect(t.saved[0]).toEqual({ name: 'Scan-klein.pdf', bytes: new Uint8Array([1, 2, 3]) });
+    expect(t.state().savedFingerprint).toBe(pageListFingerprint(compressed));
+
+    t.ops.onUndo();
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('a compressed result without its list marks the current list', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Scan.pdf', 'PDF:2'));
+    t.ops.onRotatePage();
+    t.control.shareAnswers = ['shared'];
+    await t.ops.onShareCompressed(new Uint8Array([1]));
+    expect(t.shared).toEqual(['Scan-klein.pdf']);
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('extracting pages 2 and 4 of Bericht.pdf offers Bericht-Auswahl.pdf and leaves the unsaved state', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
+    t.ops.onRotateAt(0);
+    const before = t.state();
+    await t.ops.onExtractSelected([1, 3, 9]);
+    expect(t.builds[0].pages.map((page) => page.sourcePageIndex)).toEqual([1, 3]);
+    expect(t.builds[0].options).toBeUndefined();
+    expect(t.saved.map((file) => file.name)).toEqual(['Bericht-Auswahl.pdf']);
+    expect(t.state().savedFingerprint).toBe(before.savedFingerprint);
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+  });
+
+  test('extracting nothing does nothing', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    const before = t.state();
+    await t.ops.onExtractSelected([]);
+    await t.ops.onExtractSelected([7]);
+    expect(t.state()).toBe(before);
+  });
+
+  test('a failing extraction', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.control.buildFailure = 'kaputt';
+    await t.ops.onExtractSelected([0]);
+    expect(t.state()).toMatchObject({
+      notice: { kind: 'error', text: 'Die ausgewählten Seiten konnten leider nicht gespeichert werden.' },
+      statusLine: 'Speichern fehlgeschlagen.',
+    });
+  });
+
+  test('one split part goes through the save picker under its part name', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const saving = t.ops.onSaveSplitParts([3], [2]);
+    expect(t.state().statusLine).toBe('Erstelle Teil 2 als eigene PDF …');
+    gate.resolve();
+    await saving;
+    expect(t.saved.map((file) => file.name)).toEqual(['Bericht-Teil-2-Seite-4.pdf']);
+    expect(t.savedMany).toEqual([]);
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('several parts are built first, then saved together, and the folder is named', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
+    t.control.saveManyAnswer = { savedCount: 2, folderName: 'Ablage' };
+    const saving = t.ops.onSaveSplitParts([3]);
+    expect(t.state().statusLine).toBe('Erstelle 2 einzelne PDF-Dateien …');
+    await saving;
+    expect(t.savedMany[0].map((file) => file.name)).toEqual(['Bericht-Teil-1-Seiten-1-3.pdf', 'Bericht-Teil-2-Seite-4.pdf']);
+    expect(t.state().statusLine).toBe('Fertig! 2 einzelne PDF-Dateien im Ordner „Ablage“ gespeichert. Ihr Original blieb unverändert.');
+
+    t.control.saveManyAnswer = { savedCount: 2 };
+    await t.ops.onSaveSplitParts([3], []);
+    expect(t.state().statusLine).toBe('Fertig! 2 einzelne PDF-Dateien gespeichert. Ihr Original blieb unverändert.');
+
+    t.control.saveManyAnswer = null;
+    await t.ops.onSaveSplitParts([3]);
+    expect(t.state().statusLine).toBe('Aufteilen abgebrochen. Es wurden keine Dateien geschrieben.');
+  });
+
+  test('a failing folder command of the shell shows the flow\'s own sentence', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
+    t.control.saveManyAnswer = 'Der gewählte Zielordner ist nicht verfügbar.';
+    await t.ops.onSaveSplitParts([1, 2]);
+    expect(t.state()).toMatchObject({
+      notice: { kind: 'error', text: 'Beim Aufteilen der PDF ist leider ein Fehler aufgetreten.' },
+      statusLine: 'Aufteilen fehlgeschlagen.',
+      busy: false,
+    });
+  });
+
+  test('no chosen part does nothing', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
+    const before = t.state();
+    await t.ops.onSaveSplitParts([2], [7]);
+    expect(t.state()).toBe(before);
+  });
+});
+
+describe('one long operation at a time', () => {
+  test('a second start while busy is ignored, and tasks, start screen and Ctrl+O wait', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.ops.onRotatePage();
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const first = t.ops.onSaveCopy();
+    const busyState = t.state();
+    await t.ops.onShareCopy();
+    await t.ops.onExtractSelected([0]);
+    t.ops.startTask('split');
+    t.ops.onBackToStart();
+    t.ops.resetToWelcome();
+    expect(t.builds).toHaveLength(1);
+    expect(t.state()).toBe(busyState);
+    gate.resolve();
+    await first;
+    expect(t.state().busy).toBe(false);
+  });
+
+  test('a flow that finishes after its document was replaced changes nothing', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Alt.pdf', 'PDF:2'));
+    const gate = deferred<void>();
+    t.control.openGate = gate.promise;
+    const appending = t.ops.openFiles([fakeFile('spät.pdf')], 'append');
+    // The busy flag stops the screens; a state replaced behind the flow's back must still win.
+    t.app.store.dispatch({ type: 'operation-ended' });
+    t.ops.startTask('edit');
+    const replaced = t.state();
+    t.released.length = 0;
+    gate.resolve();
+    await appending;
+    expect(t.state().pages).toBe(replaced.pages);
+    expect(t.state().view).toBe('intake-edit');
+    expect(t.state().notice).toBeNull();
+    expect(t.released).toHaveLength(1);
+  });
+});

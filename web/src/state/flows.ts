@@ -1,0 +1,313 @@
+import { outputBaseName, pageListFingerprint, pagesFromSources, type Page, type Source } from '../engine/model';
+import { splitIntoParts, splitPartFileName } from '../engine/split';
+import type { NamedPdf } from '../shell/bridge';
+import { isDocumentOpen, redactedPageCount } from './appState';
+import {
+  combineTexts,
+  compressedTexts,
+  copyTexts,
+  deliveryTexts,
+  extractTexts,
+  openTexts,
+  outputSuffix,
+  sampleTexts,
+  splitTexts,
+} from './messages';
+import type { AppDependencies, PickedFile } from './ports';
+import type { AppStore } from './store';
+import type { ExportKind, OpenMode, View } from './types';
+
+interface LongOperation {
+  startText?: string;
+  /** Shown for every failure that is not an error object with a message. */
+  ownSentence: string;
+  failureText?: string;
+  /** The sample flow shows its own sentence even for error objects. */
+  alwaysOwnSentence?: boolean;
+}
+
+/** Marks a failure whose message is not ours to show (a browser read error), so the flow's sentence stands. */
+class ForeignFailure {
+  constructor(readonly cause: unknown) {}
+}
+
+export type TaskFlows = ReturnType<typeof createTaskFlows>;
+
+export function createTaskFlows(store: AppStore, deps: AppDependencies) {
+  const { engine, shell } = deps;
+  const makeFile =
+    deps.makeFile ?? ((bytes: Uint8Array, name: string): PickedFile => new File([bytes as BlobPart], name, { type: 'application/pdf' }));
+
+  /**
+   * The frame of every long operation: one at a time, busy while it works, its
+   * start text, a notice on failure, busy cleared in every case. `work` gets
+   * `live`, which turns false once the document has been replaced or cleared;
+   * a flow that is no longer live changes nothing more.
+   */
+  async function runLongOperation(operation: LongOperation, work: (live: () => boolean) => Promise<void>): Promise<void> {
+    const generation = store.getState().documentGeneration;
+    const live = () => store.getState().documentGeneration === generation;
+    store.dispatch({ type: 'operation-started', statusText: operation.startText });
+    try {
+      await work(live);
+    } catch (failure) {
+      if (live()) {
+        const message =
+          !operation.alwaysOwnSentence && failure instanceof Error && failure.message ? failure.message : operation.ownSentence;
+        store.dispatch({ type: 'operation-failed', message, statusText: operation.failureText });
+      }
+    } finally {
+      store.dispatch({ type: 'operation-ended' });
+    }
+  }
+
+  /**
+   * The last step of every export. `savedFingerprint` is the fingerprint of the
+   * page list the bytes were built from, or null when this delivery does not count
+   * as saving the document.
+   */
+  async function deliverPdf(
+    bytes: Uint8Array,
+    fileName: string,
+    kind: ExportKind,
+    savedFingerprint: string | null,
+    generation: number,
+  ): Promise<void> {
+    const markSaved = () => {
+      if (savedFingerprint !== null) store.dispatch({ type: 'mark-saved', fingerprint: savedFingerprint, generation });
+    };
+    const status = (text: string) => store.dispatch({ type: 'set-status', text });
+
+    if (kind === 'save') {
+      const name = await shell.savePdfFile(bytes, fileName);
+      if (name === null) return status(deliveryTexts.saveCancelled);
+      markSaved();
+      return status(deliveryTexts.saved(name));
+    }
+
+    const outcome = await shell.sharePdfFile(bytes, fileName);
+    switch (outcome) {
+      case 'shared':
+        markSaved();
+        return status(deliveryTexts.shared(fileName));
+      case 'cancelled':
+        return status(deliveryTexts.shareCancelled);
+      case 'needs-gesture':
+        store.dispatch({
+          type: 'set-ready-to-share',
+          value: { fileName, bytes, markSaved: savedFingerprint !== null, fingerprint: savedFingerprint ?? '', generation },
+        });
+        return status(deliveryTexts.needsGesture);
+      default: {
+        const name = await shell.savePdfFile(bytes, fileName);
+        if (name === null) return status(deliveryTexts.unsupportedCancelled);
+        markSaved();
+        store.dispatch({ type: 'set-notice', notice: { kind: 'info', text: deliveryTexts.unsupportedNotice(name) } });
+        return status(deliveryTexts.unsupportedSaved(name));
+      }
+    }
+  }
+
+  async function readAndOpen(files: readonly PickedFile[]): Promise<Source[]> {
+    const opened: Source[] = [];
+    try {
+      for (const file of files) {
+        let bytes: Uint8Array;
+        try {
+          bytes = new Uint8Array(await file.arrayBuffer());
+        } catch (cause) {
+          throw new ForeignFailure(cause);
+        }
+        opened.push(await engine.openPdfSource(file.name, bytes));
+      }
+      return opened;
+    } catch (failure) {
+      // Nothing of a failed call stays, not even the parsed documents of the files before.
+      if (opened.length > 0) engine.releasePdfDocuments(opened.map((source) => source.id));
+      throw failure;
+    }
+  }
+
+  function openFiles(files: readonly PickedFile[], mode: OpenMode): Promise<void> {
+    const state = store.getState();
+    if (state.busy || files.length === 0) return Promise.resolve();
+    const startText = files.length >= 2 ? openTexts.startMany : openTexts.startOne(files[0].name);
+
+    return runLongOperation({ startText, ownSentence: openTexts.failed, failureText: openTexts.failedStatus }, async (live) => {
+      const sources = await readAndOpen(files);
+      if (!live()) {
+        engine.releasePdfDocuments(sources.map((source) => source.id));
+        return;
+      }
+      const current = store.getState();
+
+      if (mode === 'combine-queue') {
+        const statusText = sources.length === 1 ? openTexts.queuedOne(sources[0].name) : openTexts.queuedMany(sources.length);
+        store.dispatch({ type: 'queue-appended', sources, statusText });
+        return;
+      }
+
+      if (mode === 'append' && isDocumentOpen(current)) {
+        const pages = pagesFromSources(sources);
+        store.dispatch({ type: 'pages-appended', sources, pages, statusText: openTexts.appended(pages.length) });
+        return;
+      }
+
+      // Every other case replaces the document.
+      engine.releasePdfDocuments();
+      const pages = pagesFromSources(sources);
+      const savedFingerprint = sources.length === 1 ? pageListFingerprint(pages) : '';
+      let view: View = 'editor';
+      let statusText: string;
+      if (mode === 'split') {
+        view = 'organizer';
+        statusText = pages.length < 2 ? openTexts.splitTooShort : openTexts.splitOpened(pages.length);
+      } else if (mode === 'compress') {
+        view = 'compress';
+        statusText = openTexts.compressOpened(files[0].name);
+      } else {
+        statusText = pages.length === 1 ? openTexts.editOpenedOne(files[0].name) : openTexts.editOpenedMany(pages.length);
+      }
+      store.dispatch({
+        type: 'document-replaced',
+        sources,
+        pages,
+        savedFingerprint,
+        view,
+        organizerMode: mode === 'split' ? 'split' : undefined,
+        statusText,
+      });
+    });
+  }
+
+  async function onOpenSample(): Promise<void> {
+    if (store.getState().busy) return;
+    let bytes: Uint8Array | null = null;
+    await runLongOperation({ startText: sampleTexts.start, ownSentence: sampleTexts.failed, alwaysOwnSentence: true }, async () => {
+      bytes = await engine.createSampleDocument();
+    });
+    if (bytes) await openFiles([makeFile(bytes, sampleTexts.fileName)], 'edit');
+  }
+
+  function combineDirect(kind: ExportKind): Promise<void> {
+    const state = store.getState();
+    if (state.busy || state.combineQueue.length < 2) return Promise.resolve();
+    const queue = state.combineQueue;
+    return runLongOperation(
+      { startText: combineTexts.start, ownSentence: combineTexts.failed, failureText: combineTexts.failedStatus },
+      async (live) => {
+        const sources = new Map(queue.map((source) => [source.id, source]));
+        const bytes = await engine.buildOutputPdf(pagesFromSources(queue), sources);
+        if (!live()) return;
+        await deliverPdf(bytes, combineTexts.fileName, kind, null, store.getState().documentGeneration);
+      },
+    );
+  }
+
+  function exportCopy(kind: ExportKind, stripMetadata: boolean): Promise<void> {
+    const state = store.getState();
+    if (state.busy || state.pages.length === 0) return Promise.resolve();
+    const { pages, sources, documentGeneration } = state;
+    const redacted = redactedPageCount(state) > 0;
+    const startText = redacted ? copyTexts.startRedacted : kind === 'share' ? copyTexts.startShare : copyTexts.startSave;
+    const fileName = outputBaseName(pages, sources) + (redacted ? outputSuffix.redacted : outputSuffix.copy);
+    const fingerprint = pageListFingerprint(pages);
+    return runLongOperation(
+      { startText, ownSentence: copyTexts.failed, failureText: copyTexts.failedStatus },
+      async (live) => {
+        const bytes = await engine.buildOutputPdf(pages, sources, { stripMetadata });
+        if (!live()) return;
+        await deliverPdf(bytes, fileName, kind, fingerprint, documentGeneration);
+      },
+    );
+  }
+
+  function requestCopyExport(kind: ExportKind): Promise<void> {
+    const state = store.getState();
+    if (state.busy || state.pages.length === 0) return Promise.resolve();
+    if (redactedPageCount(state) > 0) {
+      store.dispatch({ type: 'set-redact-intent', kind });
+      return Promise.resolve();
+    }
+    // A copy without redactions always keeps the document information.
+    return exportCopy(kind, false);
+  }
+
+  /**
+   * `compressedPages` is the page list the compression screen compressed; the
+   * saved mark records that list, since the bytes show it and not a later one.
+   */
+  function deliverCompressed(bytes: Uint8Array, kind: ExportKind, compressedPages?: readonly Page[]): Promise<void> {
+    const state = store.getState();
+    if (state.busy) return Promise.resolve();
+    const fileName = outputBaseName(state.pages, state.sources) + outputSuffix.compressed;
+    const fingerprint = pageListFingerprint(compressedPages ?? state.pages);
+    const generation = state.documentGeneration;
+    return runLongOperation({ ownSentence: compressedTexts.failed }, () => deliverPdf(bytes, fileName, kind, fingerprint, generation));
+  }
+
+  function onExtractSelected(indices: readonly number[]): Promise<void> {
+    const state = store.getState();
+    if (state.busy || indices.length === 0) return Promise.resolve();
+    const chosen = indices.filter((index) => Number.isInteger(index) && index >= 0 && index < state.pages.length).map((index) => state.pages[index]);
+    // Indices that all miss the list would write a blank page: nothing to do then.
+    if (chosen.length === 0) return Promise.resolve();
+    const fileName = outputBaseName(state.pages, state.sources) + outputSuffix.selection;
+    const { sources, documentGeneration } = state;
+    return runLongOperation(
+      { startText: extractTexts.start, ownSentence: extractTexts.failed, failureText: extractTexts.failedStatus },
+      async (live) => {
+        const bytes = await engine.buildOutputPdf(chosen, sources);
+        if (!live()) return;
+        await deliverPdf(bytes, fileName, 'save', null, documentGeneration);
+      },
+    );
+  }
+
+  function onSaveSplitParts(cutPoints: readonly number[], partNumbers?: readonly number[]): Promise<void> {
+    const state = store.getState();
+    const parts = splitIntoParts(state.pages, cutPoints);
+    const chosen = partNumbers && partNumbers.length > 0 ? parts.filter((part) => partNumbers.includes(part.partNumber)) : parts;
+    if (state.busy || chosen.length === 0) return Promise.resolve();
+    const base = outputBaseName(state.pages, state.sources);
+    const { sources, documentGeneration } = state;
+    const startText = chosen.length === 1 ? splitTexts.startOne(chosen[0].partNumber) : splitTexts.startMany(chosen.length);
+
+    return runLongOperation(
+      { startText, ownSentence: splitTexts.failed, failureText: splitTexts.failedStatus },
+      async (live) => {
+        const files: NamedPdf[] = [];
+        for (const part of chosen) {
+          files.push({ name: splitPartFileName(base, part), bytes: await engine.buildOutputPdf(part.pages, sources) });
+          if (!live()) return;
+        }
+        if (files.length === 1) {
+          await deliverPdf(files[0].bytes, files[0].name, 'save', null, documentGeneration);
+          return;
+        }
+        const result = await shell.savePdfFiles(files);
+        if (!live()) return;
+        const text =
+          result === null
+            ? splitTexts.cancelled
+            : result.folderName
+              ? splitTexts.savedInFolder(result.savedCount, result.folderName)
+              : splitTexts.saved(result.savedCount);
+        store.dispatch({ type: 'set-status', text });
+      },
+    );
+  }
+
+  return {
+    makeFile,
+    openFiles,
+    onOpenSample,
+    combineDirect,
+    requestCopyExport,
+    exportCopy,
+    deliverCompressed,
+    deliverPdf,
+    onExtractSelected,
+    onSaveSplitParts,
+  };
+}

@@ -1,0 +1,174 @@
+import type { TaskKind } from './types';
+
+/** Every text of the application state and its task flows that the user reads. */
+
+export const READY_STATUS = 'Bereit – wählen Sie eine Aufgabe aus.';
+
+export const pageStatus = {
+  reordered: (from: number, to: number) => `Seite ${from + 1} an Position ${to + 1} verschoben.`,
+  rotated: (index: number) => `Seite ${index + 1} um 90 Grad gedreht.`,
+  removed: (index: number) => `Seite ${index + 1} entfernt (mit „Rückgängig“ holen Sie sie zurück).`,
+  annotationCommitted: (kind: string, pageIndex: number) =>
+    `${annotationWord(kind)} auf Seite ${pageIndex + 1} übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.`,
+  annotationDeleted: 'Bearbeitung entfernt.',
+  undone: 'Letzter Schritt rückgängig gemacht.',
+} as const;
+
+function annotationWord(kind: string): string {
+  switch (kind) {
+    case 'text':
+      return 'Text';
+    case 'signature':
+      return 'Unterschrift';
+    case 'highlight':
+      return 'Markierung';
+    default:
+      return 'Schwärzung';
+  }
+}
+
+export const BACK_TO_START_STATUS = 'Zurück auf der Startseite. Ihr Original blieb unverändert.';
+
+export const taskStatus: Record<TaskKind, string> = {
+  edit: 'Wählen Sie eine PDF zum Bearbeiten aus oder ziehen Sie sie ins Fenster.',
+  combine: 'Wählen Sie nacheinander Ihre PDFs zum Zusammenfügen aus.',
+  compress: 'Wählen Sie eine PDF aus, die Sie verkleinern möchten.',
+  split: 'Wählen Sie eine PDF aus, die Sie aufteilen möchten.',
+};
+
+export const discardDialog = {
+  backToStartTitle: 'Änderungen abbrechen und zur Startseite?',
+  newTaskTitle: 'Aktuelle Änderungen abbrechen und neue Aufgabe starten?',
+  message:
+    'Sie haben eine offene Auswahl oder ungespeicherte Änderungen. Ihr Original bleibt immer unverändert – möchten Sie abbrechen?',
+  confirmLabel: 'Änderungen abbrechen',
+} as const;
+
+export const closeDialog = {
+  title: 'Ungespeicherte Änderungen – trotzdem schließen?',
+  message:
+    'Sie haben noch ungespeicherte Änderungen. Ihr Original bleibt immer unverändert – möchten Sie die App wirklich schließen?',
+  confirmLabel: 'Trotzdem schließen',
+} as const;
+
+export const KEEP_EDITING = 'Weiter bearbeiten';
+export const CLOSE_NOTICE_LABEL = 'Hinweis schließen';
+export const UNSAVED_PILL = 'Ungespeichert';
+
+export const dropOverlay = {
+  title: 'PDF hier loslassen',
+  combine: 'Die PDF wird zur Zusammenfügen-Liste hinzugefügt.',
+  split: 'Die PDF wird direkt zum Aufteilen geöffnet.',
+  compress: 'Die PDF wird direkt zum Verkleinern geöffnet.',
+  append: 'Die Seiten werden hinten angefügt.',
+  open: 'Die Datei wird direkt geöffnet.',
+} as const;
+
+export const openTexts = {
+  startMany: 'Lade PDF-Dateien …',
+  startOne: (name: string) => `Lade „${name}“ …`,
+  failed: 'Die Datei konnte leider nicht geöffnet werden.',
+  failedStatus: 'Öffnen fehlgeschlagen.',
+  queuedOne: (name: string) => `„${name}“ zur Liste hinzugefügt.`,
+  queuedMany: (count: number) => `${count} PDF-Dateien zur Liste hinzugefügt.`,
+  appended: (count: number) => `${count} weitere Seite(n) hinzugefügt.`,
+  splitTooShort: 'Diese PDF hat nur 1 Seite – zum Aufteilen werden mindestens 2 Seiten benötigt.',
+  splitOpened: (count: number) => `${count} Seiten zum Aufteilen geöffnet. Klicken Sie zwischen zwei Seiten auf „Teilen“.`,
+  compressOpened: (name: string) => `„${name}“ zum Verkleinern geöffnet.`,
+  editOpenedOne: (name: string) => `1 Seite geöffnet („${name}“).`,
+  editOpenedMany: (count: number) => `${count} Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.`,
+} as const;
+
+export const sampleTexts = {
+  fileName: 'Materialliste-Beispiel.pdf',
+  start: 'Erstelle Beispieldokument …',
+  failed: 'Das Beispieldokument konnte leider nicht erstellt werden.',
+} as const;
+
+export const combineTexts = {
+  fileName: 'Zusammengefuegt.pdf',
+  start: 'Verbinde PDFs zu einer neuen Datei …',
+  failed: 'Die PDFs konnten leider nicht verbunden werden.',
+  failedStatus: 'Zusammenfügen fehlgeschlagen.',
+  openedInEditor: (files: number, pages: number) =>
+    `${files} PDFs verbunden (${pages} Seiten). Scrollen Sie durch alle Seiten und speichern oder senden Sie weiter.`,
+} as const;
+
+export const copyTexts = {
+  startRedacted: 'Baue geschwärzte Seiten sicher als Bild neu auf …',
+  startShare: 'Bereite PDF zum Weitersenden vor …',
+  startSave: 'Erstelle neue PDF-Kopie …',
+  failed: 'Die neue PDF-Kopie konnte leider nicht erstellt werden.',
+  failedStatus: 'Vorgang fehlgeschlagen.',
+} as const;
+
+export const compressedTexts = {
+  failed: 'Die verkleinerte PDF konnte leider nicht gespeichert werden.',
+} as const;
+
+export const extractTexts = {
+  start: 'Erstelle neue PDF aus den ausgewählten Seiten …',
+  failed: 'Die ausgewählten Seiten konnten leider nicht gespeichert werden.',
+  failedStatus: 'Speichern fehlgeschlagen.',
+} as const;
+
+export const splitTexts = {
+  startOne: (partNumber: number) => `Erstelle Teil ${partNumber} als eigene PDF …`,
+  startMany: (count: number) => `Erstelle ${count} einzelne PDF-Dateien …`,
+  failed: 'Beim Aufteilen der PDF ist leider ein Fehler aufgetreten.',
+  failedStatus: 'Aufteilen fehlgeschlagen.',
+  cancelled: 'Aufteilen abgebrochen. Es wurden keine Dateien geschrieben.',
+  savedInFolder: (count: number, folder: string) =>
+    `Fertig! ${count} einzelne PDF-Dateien im Ordner „${folder}“ gespeichert. Ihr Original blieb unverändert.`,
+  saved: (count: number) => `Fertig! ${count} einzelne PDF-Dateien gespeichert. Ihr Original blieb unverändert.`,
+} as const;
+
+export const deliveryTexts = {
+  saveCancelled: 'Speichern abgebrochen. Ihr Dokument bleibt offen.',
+  saved: (name: string) => `Als neue Kopie gespeichert: „${name}“. Ihr Original blieb unverändert.`,
+  shared: (fileName: string) => `„${fileName}“ wurde zum Weitersenden übergeben.`,
+  shareCancelled: 'Weitersenden abgebrochen.',
+  needsGesture: 'PDF ist fertig – tippen Sie auf „Teilen-Menü öffnen“.',
+  unsupportedNotice: (name: string) =>
+    `Direktes Teilen ist in diesem Browser-Fenster nicht aktiv – Ihre PDF wurde als „${name}“ gespeichert, sodass Sie sie sofort per E-Mail oder WhatsApp anhängen können.`,
+  unsupportedSaved: (name: string) => `Gespeichert als „${name}“ – bereit zum Anhängen.`,
+  unsupportedCancelled: 'Abgebrochen.',
+  readySaved: (name: string) => `Als „${name}“ gespeichert – bereit zum Anhängen.`,
+} as const;
+
+export const outputSuffix = {
+  copy: '-Kopie.pdf',
+  redacted: '-geschwaerzt.pdf',
+  compressed: '-klein.pdf',
+  selection: '-Auswahl.pdf',
+} as const;
+
+export const readyShareDialog = {
+  title: 'Ihre PDF ist bereit zum Senden',
+  textBefore: 'Tippen Sie jetzt auf ',
+  textBold: '„Teilen-Menü öffnen“',
+  textAfter: (fileName: string) => `, um „${fileName}“ direkt über WhatsApp, E-Mail oder Ihre Apps weiterzusenden.`,
+  cancel: 'Abbrechen',
+  saveInstead: 'Stattdessen speichern',
+  share: 'Teilen-Menü öffnen',
+} as const;
+
+export const redactDialog = {
+  titleShare: 'Geschwärzte PDF sicher weitersenden',
+  titleSave: 'Sichere Kopie mit Schwärzung speichern',
+  text: (count: number) =>
+    `Auf ${count === 1 ? '1 Seite' : `${count} Seiten`} ist eine Schwärzung aktiv. Diese ${count === 1 ? 'Seite wird' : 'Seiten werden'} beim Speichern als Bild neu aufgebaut, damit der verdeckte Text wirklich dauerhaft weg ist.`,
+  subnote:
+    'Hinweis: Auf geschwärzten Seiten fallen Textsuche, Links und Formulare weg. Ihre Original-PDF bleibt komplett unverändert.',
+  checkBold: 'Auch versteckte Datei-Infos (Metadaten) löschen',
+  checkRest: ' – z. B. Autor und Erstellungsprogramm',
+  cancel: 'Abbrechen',
+  confirmShare: 'Sicher weitersenden',
+  confirmSave: 'Sichere Kopie speichern',
+} as const;
+
+export const errorView = {
+  title: 'Ups – hier ist etwas hängen geblieben',
+  text: 'Ihre PDF-Dateien sind sicher. Ein kurzer Neustart der Ansicht behebt das Problem.',
+  reload: 'Ansicht neu laden',
+} as const;

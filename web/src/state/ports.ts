@@ -1,0 +1,49 @@
+import type { OutputOptions, Page, Source, SourceMap } from '../engine/model';
+import type { NamedPdf, SaveToFolderResult } from '../shell/bridge';
+import type { ShareOutcome } from '../shell/delivery';
+import type { SavedSignature } from './savedSignatures';
+import type { Settings } from './settings';
+
+/**
+ * What the application state needs from outside its pure rules. Production wires
+ * the real engine, bridge and storage (see dependencies.ts); tests pass fakes.
+ */
+export interface DocumentEngine {
+  openPdfSource(name: string, bytes: Uint8Array): Promise<Source>;
+  buildOutputPdf(pages: readonly Page[], sources: SourceMap, options?: OutputOptions): Promise<Uint8Array>;
+  createSampleDocument(): Promise<Uint8Array>;
+  releasePdfDocuments(sourceIds?: readonly string[]): void;
+}
+
+export interface ShellServices {
+  savePdfFile(bytes: Uint8Array, fileName: string): Promise<string | null>;
+  savePdfFiles(files: readonly NamedPdf[]): Promise<SaveToFolderResult | null>;
+  sharePdfFile(bytes: Uint8Array, fileName: string): Promise<ShareOutcome>;
+  reportUnsavedChanges(hasUnsaved: boolean): unknown;
+  confirmCloseWindow(): unknown;
+  takeStartupPdfs(): Promise<NamedPdf[]>;
+}
+
+export interface PreferenceStorage {
+  loadSettings(): Settings;
+  /** Sets the root element's attributes and stores the record. */
+  applySettings(settings: Settings): void;
+  loadSavedSignatures(): SavedSignature[];
+  storeSavedSignatures(list: readonly SavedSignature[]): void;
+}
+
+export interface AppDependencies {
+  engine: DocumentEngine;
+  shell: ShellServices;
+  storage: PreferenceStorage;
+  /** Makes a file object for bytes that did not come from a picker (sample, start-up files). */
+  makeFile?(bytes: Uint8Array, name: string): PickedFile;
+  now?(): number;
+  random?(): number;
+}
+
+/** What the flows need of a picked, dropped or handed-over file. */
+export interface PickedFile {
+  readonly name: string;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}

@@ -1,0 +1,169 @@
+// Fakes of the engine, the bridge and storage for the Node tests of the state and flows.
+import type { OutputOptions, Page, Source, SourceMap } from '../engine/model';
+import type { NamedPdf, SaveToFolderResult } from '../shell/bridge';
+import type { ShareOutcome } from '../shell/delivery';
+import { createAppController } from './controller';
+import type { AppDependencies, PickedFile } from './ports';
+import type { SavedSignature } from './savedSignatures';
+import { loadSettings, type Settings } from './settings';
+
+/** A fake file: its text decides what the fake engine makes of it ("PDF:3" is a PDF of three pages). */
+export function fakeFile(name: string, content = 'PDF:1'): PickedFile {
+  const bytes = new TextEncoder().encode(content);
+  return { name, arrayBuffer: async () => bytes.slice().buffer };
+}
+
+export function unreadableFile(name: string): PickedFile {
+  return {
+    name,
+    arrayBuffer: async () => {
+      throw new Error('The requested file could not be read');
+    },
+  };
+}
+
+/** Resolves after every queued promise callback has run. */
+export const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+export interface BuildCall {
+  pages: Page[];
+  sources: SourceMap;
+  options?: OutputOptions;
+}
+
+export function createFakes(options: { settings?: Partial<Settings>; signatures?: SavedSignature[] } = {}) {
+  let nextId = 1;
+  const builds: BuildCall[] = [];
+  const released: (readonly string[] | 'all')[] = [];
+  const saved: { name: string; bytes: Uint8Array }[] = [];
+  const savedMany: NamedPdf[][] = [];
+  const shared: string[] = [];
+  const reports: boolean[] = [];
+  const storedSignatures: (readonly SavedSignature[])[] = [];
+  const appliedSettings: Settings[] = [];
+  const counters = { closeConfirmations: 0 };
+
+  const control = {
+    /** The name savePdfFile answers; null = the user cancelled the picker. */
+    saveAnswer: undefined as string | null | undefined,
+    shareAnswers: [] as ShareOutcome[],
+    saveManyAnswer: null as SaveToFolderResult | null | string,
+    buildFailure: null as unknown,
+    sampleFailure: null as unknown,
+    startupFiles: [] as NamedPdf[] | Promise<NamedPdf[]>,
+    /** When set, buildOutputPdf waits for this before answering. */
+    buildGate: null as Promise<void> | null,
+    openGate: null as Promise<void> | null,
+  };
+
+  const deps: AppDependencies = {
+    engine: {
+      async openPdfSource(name: string, bytes: Uint8Array): Promise<Source> {
+        if (control.openGate) await control.openGate;
+        const text = new TextDecoder().decode(bytes);
+        const match = /^PDF:(\d+)$/.exec(text);
+        if (!match) throw new Error(`Die Datei „${name}“ ist eigentlich ein PNG-Bild – keine echte PDF (auch wenn sie auf .pdf endet).`);
+        return { id: `src-${nextId++}`, name, bytes, pageCount: Number(match[1]) };
+      },
+      async buildOutputPdf(pages, sources, buildOptions) {
+        builds.push({ pages: [...pages], sources, options: buildOptions });
+        if (control.buildGate) await control.buildGate;
+        if (control.buildFailure !== null) throw control.buildFailure;
+        return new TextEncoder().encode(`OUT:${pages.length}`);
+      },
+      async createSampleDocument() {
+        if (control.sampleFailure !== null) throw control.sampleFailure;
+        return new TextEncoder().encode('PDF:2');
+      },
+      releasePdfDocuments(ids) {
+        released.push(ids ? [...ids] : 'all');
+      },
+    },
+    shell: {
+      async savePdfFile(bytes, fileName) {
+        const answer = control.saveAnswer === undefined ? fileName : control.saveAnswer;
+        if (answer !== null) saved.push({ name: answer, bytes });
+        return answer;
+      },
+      async savePdfFiles(files) {
+        savedMany.push([...files]);
+        if (typeof control.saveManyAnswer === 'string') throw control.saveManyAnswer;
+        return control.saveManyAnswer;
+      },
+      async sharePdfFile(_bytes, fileName) {
+        shared.push(fileName);
+        return control.shareAnswers.shift() ?? 'shared';
+      },
+      reportUnsavedChanges(value) {
+        reports.push(value);
+      },
+      confirmCloseWindow() {
+        counters.closeConfirmations += 1;
+      },
+      takeStartupPdfs: async () => control.startupFiles,
+    },
+    storage: {
+      loadSettings: () => ({ ...loadSettings(), ...options.settings }),
+      applySettings: (settings) => appliedSettings.push(settings),
+      loadSavedSignatures: () => options.signatures ?? [],
+      storeSavedSignatures: (list) => storedSignatures.push(list),
+    },
+    makeFile: (bytes, name) => ({ name, arrayBuffer: async () => bytes.slice().buffer }),
+    now: () => 1700000000000,
+    random: () => 0.123456,
+  };
+
+  return {
+    deps,
+    control,
+    builds,
+    released,
+    saved,
+    savedMany,
+    shared,
+    reports,
+    storedSignatures,
+    appliedSettings,
+    counters,
+  };
+}
+
+/** A controller on fakes, with helpers to reach the usual states. */
+export function createTestApp(options: Parameters<typeof createFakes>[0] = {}) {
+  const fakes = createFakes(options);
+  const app = createAppController(fakes.deps);
+  const state = () => app.store.getState();
+  return {
+    ...fakes,
+    app,
+    ops: app.ops,
+    state,
+    /** Opens one file (or several) in the editor as the file picker would. */
+    async openDocument(...files: PickedFile[]) {
+      await app.ops.openFiles(files.length ? files : [fakeFile('Bericht.pdf', 'PDF:4')], 'edit');
+      return state();
+    },
+  };
+}
+
+/** Snapshot of what a failed flow must leave alone. */
+export function documentSnapshot(state: ReturnType<ReturnType<typeof createTestApp>['state']>) {
+  return {
+    view: state.view,
+    pages: state.pages,
+    sources: state.sources,
+    combineQueue: state.combineQueue,
+    savedFingerprint: state.savedFingerprint,
+    undoStack: state.undoStack,
+  };
+}
