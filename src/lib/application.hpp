@@ -9,6 +9,7 @@
 
 #include "lib/app_config.hpp"
 #include "lib/command_outcome.hpp"
+#include "lib/folder_dialog.hpp"
 #include "lib/invocation.hpp"
 #include "lib/platform.hpp"
 #include "lib/startup_pdfs.hpp"
@@ -57,6 +58,8 @@ struct PlatformServices {
   ProcessControl* process = nullptr;
   // The web-view window of a label, or null.
   std::function<std::shared_ptr<WebViewWindow>(const std::string& label)> webview_window;
+  // A new folder dialog for one save; called on a blocking-pool thread.
+  std::function<std::unique_ptr<FolderDialogBackend>()> folder_dialog;
 };
 
 // Collects what the application is made of before it runs.

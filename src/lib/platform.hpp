@@ -26,6 +26,8 @@ class WebViewWindow {
   virtual bool request_close() = 0;
   // Hands the script to the web view at once; nothing is awaited.
   virtual bool evaluate_script(std::string_view script) = 0;
+  // The toolkit's own window object (a GtkWindow on Linux), to own dialogs; null when there is none.
+  virtual void* native_handle() const { return nullptr; }
 };
 
 // Hands an address to the system (web pages to the browser, mail links to the mail program).

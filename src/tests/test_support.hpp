@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "lib/folder_dialog.hpp"
 #include "lib/invocation.hpp"
 #include "lib/platform.hpp"
 
@@ -49,6 +51,17 @@ class RecordingResponder : public Responder {
   std::optional<std::pair<bool, std::string>> outcome;
 };
 
+// Lets the test wait until a task has settled the call, and tells how.
+class AwaitedResponder : public Responder {
+ public:
+  void resolve(std::string json_text) override { settled_.set_value({true, std::move(json_text)}); }
+  void reject(std::string message) override { settled_.set_value({false, std::move(message)}); }
+  std::pair<bool, std::string> wait() { return settled_.get_future().get(); }
+
+ private:
+  std::promise<std::pair<bool, std::string>> settled_;
+};
+
 class FakeWindow : public WebViewWindow {
  public:
   explicit FakeWindow(std::string label = "main") : label_(std::move(label)) {}
@@ -61,6 +74,8 @@ class FakeWindow : public WebViewWindow {
     scripts.emplace_back(script);
     return true;
   }
+  void* native_handle() const override { return native; }
+  void* native = nullptr;
   int close_requests = 0;
   std::vector<std::string> scripts;
 
@@ -76,6 +91,40 @@ class FakeUrlOpener : public UrlOpener {
   }
   bool works = true;
   std::vector<std::string> opened;
+};
+
+// Records every step of a folder dialog; each step's outcome is set by the test.
+class FakeFolderDialog : public FolderDialogBackend {
+ public:
+  using Prepared = FolderDialogBackend::Prepared;
+  using Shown = FolderDialogBackend::Shown;
+
+  Prepared prepared = Prepared::ready;
+  bool creates = true, takes_options = true, takes_title = true, takes_label = true;
+  Shown shown = Shown::accepted;
+  bool has_choice = true, has_path = true;
+  std::optional<std::string> text = "/home/anna/Teile";
+
+  std::vector<std::string> steps;
+  std::string title, label;
+  std::optional<OwnerWindow> owner;
+
+  Prepared prepare() override { return log("prepare"), prepared; }
+  bool create_dialog() override { return log("create"), creates; }
+  bool set_folder_options() override { return log("options"), takes_options; }
+  bool set_title(std::string_view t) override { return log("title"), title = t, takes_title; }
+  bool set_accept_label(std::string_view l) override { return log("label"), label = l, takes_label; }
+  Shown show(std::optional<OwnerWindow> o) override { return log("show"), owner = o, shown; }
+  bool take_choice() override { return log("choice"), has_choice; }
+  bool take_file_system_path() override { return log("path"), has_path; }
+  std::optional<std::string> path_as_text() override { return log("text"), text; }
+  void free_path() override { log("free path"); }
+  void release_choice() override { log("release choice"); }
+  void release_dialog() override { log("release dialog"); }
+  void finish() override { log("finish"); }
+
+ private:
+  void log(const char* step) { steps.emplace_back(step); }
 };
 
 }  // namespace tormelbrook::fakes

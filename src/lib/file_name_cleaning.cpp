@@ -1,0 +1,82 @@
+#include "lib/file_name_cleaning.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "lib/unicode_text.hpp"
+
+namespace tormelbrook {
+namespace {
+
+std::u32string to_scalars(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    out += next_utf8_scalar(text, pos).value_or(U'\uFFFD');
+  }
+  return out;
+}
+
+bool is_replaced(char32_t c) {
+  return c < 0x20 || c == U'"' || c == U'*' || c == U'/' || c == U':' || c == U'<' || c == U'>' ||
+         c == U'?' || c == U'\\' || c == U'|';
+}
+
+template <class Predicate>
+void trim_both(std::u32string& text, Predicate predicate) {
+  const auto first = std::find_if_not(text.begin(), text.end(), predicate);
+  const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), predicate).base();
+  text = std::u32string(first, last);
+}
+
+char32_t ascii_upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
+
+bool is_device_name(const std::u32string& base) {
+  static constexpr std::array<std::string_view, 22> DEVICES = {
+      "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  if (base.size() > 4 || std::any_of(base.begin(), base.end(), [](char32_t c) { return c > 0x7F; })) {
+    return false;
+  }
+  std::string upper;
+  for (char32_t c : base) upper += static_cast<char>(ascii_upper(c));
+  return std::find(DEVICES.begin(), DEVICES.end(), upper) != DEVICES.end();
+}
+
+}  // namespace
+
+std::u32string trim_name_ends(std::u32string text) {
+  trim_both(text, is_unicode_white_space);
+  trim_both(text, [](char32_t c) { return c == U'.'; });
+  trim_both(text, is_unicode_white_space);
+  return text;
+}
+
+std::string clean_pdf_file_name(std::string_view name) {
+  std::u32string base = to_scalars(name);
+
+  const std::size_t separator = base.find_last_of(U"/\\");
+  if (separator != std::u32string::npos) base.erase(0, separator + 1);
+
+  constexpr std::u32string_view ENDING = U".pdf";
+  if (base.size() >= ENDING.size() &&
+      std::equal(ENDING.begin(), ENDING.end(), base.end() - ENDING.size(),
+                 [](char32_t e, char32_t c) { return ascii_upper(e) == ascii_upper(c); })) {
+    base.resize(base.size() - ENDING.size());
+  }
+
+  std::replace_if(base.begin(), base.end(), is_replaced, U'_');
+  base = trim_name_ends(std::move(base));
+  if (base.size() > CLEAN_NAME_MAX_CHARACTERS) base.resize(CLEAN_NAME_MAX_CHARACTERS);
+  base = trim_name_ends(std::move(base));
+  if (base.empty()) base = U"Dokument";
+  if (is_device_name(base)) base += U"_Datei";
+
+  std::string out;
+  out.reserve(base.size() * 4 + 4);
+  for (char32_t c : base) append_utf8(out, c);
+  out += ".pdf";
+  return out;
+}
+
+}  // namespace tormelbrook

@@ -1,0 +1,240 @@
+#include "lib/save_pdfs_to_folder.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "lib/file_name_cleaning.hpp"
+#include "lib/payload_decoding.hpp"
+#include "lib/unicode_text.hpp"
+
+namespace tormelbrook {
+namespace {
+
+constexpr std::string_view PDF_ENDING = ".pdf";
+// The longest numbered ending; every candidate must fit the file system's name limit with it.
+constexpr std::string_view LONGEST_NUMBERED_ENDING = " (999).pdf";
+constexpr std::size_t STEM_MAX_BYTES = NAME_MAX - LONGEST_NUMBERED_ENDING.size();
+
+// A failure sentence, for whatever the function answers.
+struct Sentence {
+  std::string_view text;
+  template <class T>
+  operator Expected<T>() const {
+    return Expected<T>::failure(std::string(text));
+  }
+};
+
+// Linux names hold at most NAME_MAX bytes, where a cleaned name of 140 characters can take 560.
+// Cut at a character boundary, then drop the blanks and dots the cut may have uncovered.
+std::string fitting_stem(std::string_view stem) {
+  if (stem.size() <= STEM_MAX_BYTES) return std::string(stem);
+  std::size_t cut = STEM_MAX_BYTES;
+  while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+  std::u32string scalars;
+  for (std::size_t pos = 0; pos < cut;) scalars += next_utf8_scalar(stem, pos).value_or(U'\uFFFD');
+  std::string out;
+  for (char32_t c : trim_name_ends(std::move(scalars))) append_utf8(out, c);
+  return out;
+}
+
+std::string candidate_name(std::string_view stem, int number) {
+  std::string name(stem);
+  if (number > 1) name += " (" + std::to_string(number) + ")";
+  name += PDF_ENDING;
+  return name;
+}
+
+int open_new_file(int folder_fd, const std::string& name) {
+  int fd;
+  do {
+    fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data = data.subspan(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void release(std::string& text) { std::string().swap(text); }
+
+}  // namespace
+
+std::string to_json(const SaveToFolderResult& result) {
+  nlohmann::ordered_json json;
+  json["savedCount"] = result.savedCount;
+  json["folderName"] = result.folderName;
+  return json.dump();
+}
+
+std::string folder_display_name(std::string_view folder_path) {
+  // The last component that is a name: trailing separators and "." components do not count.
+  std::string_view rest = folder_path;
+  while (!rest.empty()) {
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    const std::size_t separator = rest.rfind('/');
+    const std::string_view last = separator == std::string_view::npos ? rest : rest.substr(separator + 1);
+    if (last == ".") {
+      rest.remove_suffix(last.size());
+      continue;
+    }
+    if (last.empty() || last == ".." || !is_valid_utf8(last)) break;
+    return std::string(last);
+  }
+  return utf8_with_replacements(folder_path);
+}
+
+Expected<TargetFolder> TargetFolder::open(std::string path) {
+  // O_PATH needs no right on the folder itself, only to reach it; creating files is judged later,
+  // file by file. A link is followed to its target, which must be a directory.
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Sentence{FOLDER_UNAVAILABLE};
+  return TargetFolder(fd, std::move(path));
+}
+
+TargetFolder::TargetFolder(TargetFolder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+TargetFolder& TargetFolder::operator=(TargetFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+TargetFolder::~TargetFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_view file_name,
+                                      std::span<const std::uint8_t> data) {
+  std::string_view stem = file_name;
+  if (stem.ends_with(PDF_ENDING)) stem.remove_suffix(PDF_ENDING.size());
+  const std::string fitted = fitting_stem(stem);
+
+  for (int number = 1; number <= LAST_COPY_NUMBER; ++number) {
+    const std::string name = candidate_name(fitted, number);
+    const int fd = open_new_file(folder.fd(), name);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return Sentence{FILE_NOT_CREATED};
+    }
+    const bool written = write_all(fd, data);
+    ::close(fd);
+    if (!written) return Sentence{FILE_NOT_WRITTEN};
+    const std::string& base = folder.path();
+    return base.empty() || base.back() == '/' ? base + name : base + "/" + name;
+  }
+  return Sentence{TOO_MANY_COPIES};
+}
+
+Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,
+                                                  std::vector<PdfFilePayload>& files) {
+  SaveToFolderResult result;
+  for (PdfFilePayload& file : files) {
+    Expected<Bytes> data = decode_base64_data(file.bytesBase64);
+    release(file.bytesBase64);
+    if (!data) return Sentence{data.error()};
+    const std::string name = clean_pdf_file_name(file.name);
+    release(file.name);
+    Expected<std::string> written = write_unique_pdf(folder, name, *data);
+    if (!written) return Sentence{written.error()};
+    ++result.savedCount;
+  }
+  result.folderName = folder_display_name(folder.path());
+  return result;
+}
+
+namespace {
+
+std::mutex saves_mutex;
+std::condition_variable saves_changed;
+int saves_in_progress = 0;
+
+}  // namespace
+
+SaveInProgress::SaveInProgress() {
+  std::lock_guard lock(saves_mutex);
+  ++saves_in_progress;
+}
+
+SaveInProgress::~SaveInProgress() {
+  {
+    std::lock_guard lock(saves_mutex);
+    --saves_in_progress;
+  }
+  saves_changed.notify_all();
+}
+
+bool wait_for_saves_in_progress(std::chrono::milliseconds bound) {
+  std::unique_lock lock(saves_mutex);
+  return saves_changed.wait_for(lock, bound, [] { return saves_in_progress == 0; });
+}
+
+Expected<std::optional<SaveToFolderResult>> save_pdfs_to_folder(std::vector<PdfFilePayload> files,
+                                                               const FolderPicker& pick_folder) {
+  if (files.empty()) return std::optional<SaveToFolderResult>();
+  const std::optional<FolderChoice> choice = pick_folder();
+  if (!choice) return Sentence{FOLDER_DIALOG_ENDED};
+  switch (choice->kind) {
+    case FolderChoice::Kind::cancelled:
+      return std::optional<SaveToFolderResult>();
+    case FolderChoice::Kind::failed:
+      return Sentence{choice->text};
+    case FolderChoice::Kind::chosen:
+      break;
+  }
+  Expected<TargetFolder> folder = TargetFolder::open(choice->text);
+  if (!folder) return Sentence{folder.error()};
+  Expected<SaveToFolderResult> saved = save_pdfs_into_folder(*folder, files);
+  if (!saved) return Sentence{saved.error()};
+  return std::optional<SaveToFolderResult>(std::move(*saved));
+}
+
+CommandOutcome save_pdfs_to_folder_command(TaskCall& call) {
+  SaveInProgress counted;
+  Expected<std::shared_ptr<WebViewWindow>> window = call.calling_window();
+  if (!window) return CommandOutcome::rejected(window.error());
+  Expected<std::vector<PdfFilePayload>> files = read_pdf_file_list(call.invocation.arguments);
+  if (!files) return CommandOutcome::rejected(files.error());
+
+  const auto pick_folder = [&]() -> std::optional<FolderChoice> {
+    std::optional<OwnerWindow> owner;
+    if (void* native = (*window)->native_handle()) owner = OwnerWindow{native};
+    auto make_dialog = call.app.platform().folder_dialog;
+    // The dialog blocks its thread until the user answers; an exception in it is an abnormal end.
+    std::future<FolderChoice> choice = call.app.task_runtime().spawn_blocking([make_dialog, owner] {
+      std::unique_ptr<FolderDialogBackend> dialog = make_dialog ? make_dialog() : nullptr;
+      if (!dialog) return FolderChoice::failed(FOLDER_DIALOG_NOT_PREPARED);
+      return pick_target_folder(*dialog, owner);
+    });
+    try {
+      return choice.get();
+    } catch (...) {
+      return std::nullopt;
+    }
+  };
+
+  Expected<std::optional<SaveToFolderResult>> saved = save_pdfs_to_folder(std::move(*files), pick_folder);
+  if (!saved) return CommandOutcome::rejected(saved.error());
+  if (!*saved) return CommandOutcome::null();
+  return CommandOutcome::resolved(to_json(**saved));
+}
+
+}  // namespace tormelbrook

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/folder_dialog.hpp"
+#include "lib/application.hpp"
+#include "lib/command_arguments.hpp"
+#include "lib/command_outcome.hpp"
+
+namespace tormelbrook {
+
+inline constexpr std::string_view FOLDER_DIALOG_ENDED = "Der Ordnerdialog wurde unerwartet beendet.";
+inline constexpr std::string_view FOLDER_UNAVAILABLE = "Der gewählte Zielordner ist nicht verfügbar.";
+inline constexpr std::string_view FILE_NOT_CREATED =
+    "In diesem Ordner fehlen Schreibrechte oder der Speicherplatz reicht nicht aus.";
+inline constexpr std::string_view FILE_NOT_WRITTEN =
+    "Mindestens eine PDF-Datei konnte im gewählten Ordner nicht geschrieben werden.";
+inline constexpr std::string_view TOO_MANY_COPIES =
+    "Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.";
+
+// Names tried for one file: "x.pdf", then "x (2).pdf" to "x (999).pdf".
+inline constexpr int LAST_COPY_NUMBER = 999;
+
+struct SaveToFolderResult {
+  std::uint64_t savedCount = 0;
+  std::string folderName;
+};
+
+// Compact JSON, keys in the order savedCount, folderName.
+std::string to_json(const SaveToFolderResult& result);
+
+// The folder's name as shown to the user: its last ordinary path component, or the whole path
+// when it has none (the root, a path ending in "..").
+std::string folder_display_name(std::string_view folder_path);
+
+// A chosen folder that passed the test, held open so that every file lands in the folder that was
+// tested even if its path is renamed or replaced meanwhile.
+class TargetFolder {
+ public:
+  // The folder test: the path, links followed, must name an existing directory.
+  static Expected<TargetFolder> open(std::string path);
+
+  TargetFolder(TargetFolder&& other) noexcept;
+  TargetFolder& operator=(TargetFolder&& other) noexcept;
+  TargetFolder(const TargetFolder&) = delete;
+  TargetFolder& operator=(const TargetFolder&) = delete;
+  ~TargetFolder();
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  TargetFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::string path_;
+};
+
+// Creates the file under the first free name and writes `data`; never replaces anything, and a
+// link under a name counts as taken even when it leads nowhere. Returns the new file's path.
+Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_view file_name,
+                                      std::span<const std::uint8_t> data);
+
+// Decodes, names and writes every record in order; the first failure ends it and what was
+// written stays. Each record's texts are released once its file is written.
+Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,
+                                                  std::vector<PdfFilePayload>& files);
+
+// Runs the folder dialog on the blocking pool and waits for it; nothing when that blocking task
+// ended abnormally.
+using FolderPicker = std::function<std::optional<FolderChoice>()>;
+
+// The whole command after its arguments are read: null (nothing) for an empty list or a cancelled
+// dialog, else the result or the first failure's sentence.
+Expected<std::optional<SaveToFolderResult>> save_pdfs_to_folder(std::vector<PdfFilePayload> files,
+                                                               const FolderPicker& pick_folder);
+
+// The task command: reads the calling window, then `files`, shows the platform's folder dialog
+// on the blocking pool, owned by the calling window, and saves.
+CommandOutcome save_pdfs_to_folder_command(TaskCall& call);
+
+// Counts a save from its start to its answer, so that the program can let it finish at exit.
+class SaveInProgress {
+ public:
+  SaveInProgress();
+  ~SaveInProgress();
+  SaveInProgress(const SaveInProgress&) = delete;
+  SaveInProgress& operator=(const SaveInProgress&) = delete;
+};
+
+// Waits until no save is in progress, at most `bound`; true when none is left.
+bool wait_for_saves_in_progress(std::chrono::milliseconds bound);
+
+}  // namespace tormelbrook
