@@ -16,9 +16,14 @@ export default defineConfig({
     cssCodeSplit: false,
     modulePreload: false,
     sourcemap: false,
+    // pdf.js and pdf-lib make one bundle of about 700 kB; that is expected.
+    chunkSizeWarningLimit: 1024,
     rollupOptions: {
       output: {
         inlineDynamicImports: true,
+        // pdf.js asks for its wasm decoders by their own names.
+        assetFileNames: (asset) =>
+          asset.names.some((name) => name.endsWith('.wasm')) ? 'assets/[name][extname]' : 'assets/[name]-[hash][extname]',
       },
     },
   },

@@ -3,6 +3,7 @@ import react from '@vitejs/plugin-react';
 import { playwright } from '@vitest/browser-playwright';
 import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
 import { downloadCommands } from './tests/browser/downloads.ts';
+import { pdfToolCommands } from './tests/browser/pdfToolCommands.ts';
 
 export default defineConfig({
   plugins: [react()],
@@ -15,6 +16,7 @@ export default defineConfig({
           include: ['web/src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
           exclude: ['**/*.browser.test.{ts,tsx}', '**/node_modules/**'],
           environment: 'node',
+          setupFiles: ['tests/unit/pdfjs-worker.ts'],
         },
       },
       {
@@ -31,7 +33,7 @@ export default defineConfig({
               launchOptions: { executablePath: chromiumPath, args: chromiumArgs },
             }),
             instances: [{ browser: 'chromium' }],
-            commands: { ...downloadCommands },
+            commands: { ...downloadCommands, ...pdfToolCommands },
           },
         },
       },

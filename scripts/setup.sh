@@ -9,7 +9,7 @@ apt_packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libcurl4-openssl-dev
   libsodium-dev libzip-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   # tests and the tools that check our output
-  chromium qpdf poppler-utils mupdf-tools minisign openssl brotli
+  chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli
   xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils fonts-dejavu-core
 )
 

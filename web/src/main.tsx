@@ -1,6 +1,8 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
+// Sets up the PDF library: its worker and wasm decoders ship beside the script bundle.
+import './engine/pdfjs';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

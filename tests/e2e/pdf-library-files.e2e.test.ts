@@ -1,0 +1,62 @@
+import { readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { afterAll, beforeAll, expect, test } from 'vitest';
+import { launchBrowser, serveDist } from './fixtures';
+
+const dist = path.resolve(import.meta.dirname, '../../dist');
+
+let server: Awaited<ReturnType<typeof serveDist>>;
+let chromium: Awaited<ReturnType<typeof launchBrowser>>;
+
+beforeAll(async () => {
+  server = await serveDist();
+  chromium = await launchBrowser();
+});
+
+afterAll(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+async function assetNames(): Promise<string[]> {
+  return readdir(path.join(dist, 'assets'));
+}
+
+test('the PDF library’s worker and wasm decoders lie flat beside the one script bundle', async () => {
+  const assets = await assetNames();
+  expect(assets.filter((name) => name.endsWith('.js'))).toHaveLength(1);
+  expect(assets.filter((name) => /^pdf\.worker.*\.mjs$/.test(name))).toHaveLength(1);
+  expect(assets).toEqual(expect.arrayContaining(['openjpeg.wasm', 'jbig2.wasm']));
+  expect(assets.filter((name) => name.endsWith('.map') || name.endsWith('.bcmap') || name.endsWith('.pfb'))).toEqual([]);
+  for (const entry of await readdir(dist, { withFileTypes: true })) {
+    if (entry.isDirectory()) expect(entry.name).toBe('assets');
+  }
+  const bundle = await readFile(path.join(dist, 'assets', assets.find((name) => name.endsWith('.js'))!), 'utf8');
+  const worker = assets.find((name) => name.endsWith('.mjs'))!;
+  expect(bundle).toContain(worker);
+});
+
+test('the built worker starts as a module worker and the decoders are served as wasm', async () => {
+  const assets = await assetNames();
+  const worker = assets.find((name) => name.endsWith('.mjs'))!;
+  for (const wasm of ['openjpeg.wasm', 'jbig2.wasm']) {
+    const response = await fetch(new URL(`assets/${wasm}`, server.url));
+    expect(response.status).toBe(200);
+    expect(response.headers.get('content-type')).toBe('application/wasm');
+  }
+  const context = await chromium.newContext();
+  const page = await context.newPage();
+  await page.goto(server.url);
+  const firstMessage = await page.evaluate(
+    (url) =>
+      new Promise<unknown>((resolve, reject) => {
+        const webWorker = new Worker(url, { type: 'module' });
+        webWorker.onmessage = (event) => resolve(event.data);
+        webWorker.onerror = (event) => reject(new Error(event.message));
+        setTimeout(() => reject(new Error('no message from the worker')), 15_000);
+      }),
+    `assets/${worker}`,
+  );
+  expect(firstMessage).toMatchObject({ action: 'ready' });
+  await context.close();
+});

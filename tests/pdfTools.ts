@@ -1,0 +1,60 @@
+// Debian's own PDF tools as independent judges of what the engine writes. Node only:
+// browser tests reach them through the commands defined in vitest.config.ts.
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+async function withPdfFile<T>(bytes: Uint8Array, use: (file: string, folder: string) => Promise<T>): Promise<T> {
+  const folder = await mkdtemp(path.join(tmpdir(), 'tormelbrook-pdf-'));
+  try {
+    const file = path.join(folder, 'in.pdf');
+    await writeFile(file, bytes);
+    return await use(file, folder);
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+}
+
+/** `qpdf --check`: resolves with its report, rejects when qpdf finds errors. */
+export function qpdfCheck(bytes: Uint8Array): Promise<string> {
+  return withPdfFile(bytes, async (file) => (await run('qpdf', ['--check', file])).stdout);
+}
+
+/** Every object of the file with all streams decompressed, as Latin-1 text to search. */
+export function decompressedText(bytes: Uint8Array): Promise<string> {
+  return withPdfFile(bytes, async (file, folder) => {
+    const out = path.join(folder, 'qdf.pdf');
+    await run('qpdf', ['--qdf', '--object-streams=disable', '--decode-level=all', file, out]).catch((error) => {
+      // Exit code 3 means warnings; the file was still written.
+      if (error.code !== 3) throw error;
+    });
+    return (await readFile(out)).toString('latin1');
+  });
+}
+
+/** The text that poppler extracts, optionally of some pages or with extra options. */
+export function pdftotext(bytes: Uint8Array, args: string[] = []): Promise<string> {
+  return withPdfFile(bytes, async (file) => (await run('pdftotext', [...args, file, '-'])).stdout);
+}
+
+export function pdfinfo(bytes: Uint8Array, args: string[] = []): Promise<string> {
+  return withPdfFile(bytes, async (file) => (await run('pdfinfo', [...args, file])).stdout);
+}
+
+/** Makes an encrypted copy with qpdf: owner password always, user password when given. */
+export function qpdfEncrypt(bytes: Uint8Array, userPassword: string, ownerPassword: string): Promise<Uint8Array> {
+  return withPdfFile(bytes, async (file, folder) => {
+    const out = path.join(folder, 'encrypted.pdf');
+    await run('qpdf', ['--encrypt', userPassword, ownerPassword, '256', '--modify=none', '--', file, out]);
+    return new Uint8Array(await readFile(out));
+  });
+}
+
+/** poppler's list of the fonts a document uses. */
+export function pdffonts(bytes: Uint8Array): Promise<string> {
+  return withPdfFile(bytes, async (file) => (await run('pdffonts', [file])).stdout);
+}

@@ -1,0 +1,92 @@
+import { afterEach, describe, expect, test } from 'vitest';
+import { qpdfEncrypt } from '../../../tests/pdfTools';
+import { isCancellation, loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
+import { textPdf } from './testPdfs';
+
+afterEach(() => releasePdfDocuments());
+
+describe('openPdfSource', () => {
+  test('opens a PDF as a source that keeps its own bytes', async () => {
+    const bytes = await textPdf(['eins', 'zwei', 'drei']);
+    const source = await openPdfSource('Bericht.pdf', bytes);
+    expect(source).toMatchObject({ name: 'Bericht.pdf', pageCount: 3 });
+    expect(source.id).toMatch(/^src-\d+-[0-9a-z]{1,6}$/);
+    expect(source.bytes).toBe(bytes);
+    expect(bytes.byteLength).toBeGreaterThan(0);
+    // The parsed document stays in the cache under the new id.
+    expect(await loadPdfDocument(source.id, new Uint8Array())).toHaveProperty('numPages', 3);
+  });
+
+  test('names what a file is instead of a PDF', async () => {
+    await expect(openPdfSource('Foto.pdf', new Uint8Array([255, 216, 255, 224, 0, 16, 74, 70]))).rejects.toThrow(
+      'Die Datei „Foto.pdf“ ist eigentlich ein Foto (JPEG-Bild) – keine echte PDF.',
+    );
+  });
+
+  test('a damaged file', async () => {
+    const broken = new TextEncoder().encode('%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\ntrailer\n%%EOF');
+    await expect(openPdfSource('Kaputt.pdf', broken)).rejects.toThrow(
+      'Die Datei „Kaputt.pdf“ konnte nicht geöffnet werden. Möglicherweise ist sie beschädigt.',
+    );
+  });
+
+  test('a file that needs a password to open', async () => {
+    const locked = await qpdfEncrypt(await textPdf(['geheim']), 'benutzer', 'besitzer');
+    await expect(openPdfSource('Gesperrt.pdf', locked)).rejects.toThrow(
+      'Die Datei „Gesperrt.pdf“ ist mit einem Passwort geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.',
+    );
+  });
+
+  test('a file encrypted only against changes is refused when it is opened, not after editing', async () => {
+    const restricted = await qpdfEncrypt(await textPdf(['lesbar']), '', 'besitzer');
+    await expect(openPdfSource('Geschützt.pdf', restricted)).rejects.toThrow(
+      'Die Datei „Geschützt.pdf“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.',
+    );
+  });
+});
+
+describe('document cache', () => {
+  test('concurrent requests share one load; a released id loads afresh from the given bytes', async () => {
+    const bytes = await textPdf(['a', 'b']);
+    const first = loadPdfDocument('src-x', bytes);
+    expect(loadPdfDocument('src-x', bytes)).toBe(first);
+    const document = await first;
+    releasePdfDocuments(['src-x']);
+    const again = await loadPdfDocument('src-x', await textPdf(['c']));
+    expect(again).not.toBe(document);
+    expect(again.numPages).toBe(1);
+  });
+
+  test('a failed load leaves no entry behind', async () => {
+    const junk = new TextEncoder().encode('%PDF-1.4 nothing here');
+    await expect(loadPdfDocument('src-bad', junk)).rejects.toBeDefined();
+    const good = await loadPdfDocument('src-bad', await textPdf(['gut']));
+    expect(good.numPages).toBe(1);
+  });
+
+  test('releasing everything empties the cache', async () => {
+    const bytes = await textPdf(['a']);
+    const one = await loadPdfDocument('src-1', bytes);
+    releasePdfDocuments();
+    expect(await loadPdfDocument('src-1', bytes)).not.toBe(one);
+  });
+
+  test('the library is handed a copy, so the source keeps its bytes', async () => {
+    const bytes = await textPdf(['a']);
+    const copy = bytes.slice();
+    await loadPdfDocument('src-copy', bytes);
+    expect(bytes).toEqual(copy);
+  });
+});
+
+test.each([
+  [new DOMException('Abgebrochen', 'AbortError'), true],
+  [Object.assign(new Error('x'), { name: 'RenderingCancelledException' }), true],
+  [{ name: 'AbortError' }, true],
+  [new Error('Abgebrochen'), false],
+  ['AbortError', false],
+  [null, false],
+  [undefined, false],
+])('isCancellation(%s) is %s', (error, expected) => {
+  expect(isCancellation(error)).toBe(expected);
+});

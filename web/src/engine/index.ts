@@ -1,0 +1,64 @@
+// The document engine: opening and checking PDF files, rendering pages and their text,
+// and building new PDF files from a page list. Plain modules without React.
+export type {
+  Annotation,
+  AnnotationKind,
+  Box,
+  FontFamily,
+  HighlightAnnotation,
+  HighlightColor,
+  HighlightStrength,
+  OutputOptions,
+  Page,
+  QuarterTurn,
+  RedactAnnotation,
+  SignatureAnnotation,
+  Source,
+  SourceMap,
+  TextAnnotation,
+} from './model';
+export {
+  hasRedaction,
+  newAnnotationId,
+  newPageUid,
+  newSourceId,
+  outputBaseName,
+  pageListFingerprint,
+  pagesFromSources,
+} from './model';
+export { displayedSize, mapBoxToPdf, normalizeDegrees, rotateAnnotationsQuarterTurn, type PdfRect } from './geometry';
+export {
+  canvasFont,
+  cssFontStack,
+  highlightStyle,
+  isWinAnsiSafe,
+  pdfTextColor,
+  standardFontFor,
+  type HighlightStyle,
+  type RgbTriple,
+} from './drawingStyles';
+export { sniffPdf } from './sniff';
+export {
+  abortError,
+  isCancellation,
+  loadPdfDocument,
+  openPdfSource,
+  releasePdfDocuments,
+  throwIfAborted,
+} from './documents';
+export {
+  acquireThumbnailSlot,
+  getPageText,
+  releaseThumbnailSlot,
+  renderPageToCanvas,
+  renderTextLayer,
+  type RenderOptions,
+  type RenderResult,
+} from './rendering';
+export { dataUrlToBytes, loadImage, paintAnnotations, renderTextToPng } from './painter';
+export { encodeCanvas, rasterizePage, type PageRaster } from './pageRaster';
+export { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE, canvasPixelSize, fitCanvasScale } from './canvasLimits';
+export { buildOutputPdf } from './outputBuilder';
+export { createSampleDocument, SAMPLE_FILE_NAME } from './sampleDocument';
+export { splitIntoParts, splitPartFileName, type Part } from './split';
+export { engineMessages, openMessages } from './messages';

@@ -1,0 +1,248 @@
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRef } from 'pdf-lib';
+import { describe, expect, test } from 'vitest';
+import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/pdfTools';
+import type { Annotation, Page, Source } from './model';
+import { buildOutputPdf } from './outputBuilder';
+import { splitIntoParts } from './split';
+import { PAGE_WORDS, entangledPdf, sharedResourcesPdf, textPdf, type FixturePage } from './testPdfs';
+
+function sourceOf(bytes: Uint8Array, pageCount: number, name = 'Bericht.pdf', id = 'src-1'): Source {
+  return { id, name, bytes, pageCount };
+}
+
+function pageOf(source: Source, index: number, extra: Partial<Page> = {}): Page {
+  return {
+    uid: `${source.id}-p${index}`,
+    sourceId: source.id,
+    sourceName: source.name,
+    sourcePageIndex: index,
+    rotation: 0,
+    annotations: [],
+    ...extra,
+  };
+}
+
+const sourceMap = (...sources: Source[]) => new Map(sources.map((source) => [source.id, source]));
+
+async function build(pages: Page[], sources: Map<string, Source>, stripMetadata?: boolean) {
+  const bytes = await buildOutputPdf(pages, sources, stripMetadata === undefined ? undefined : { stripMetadata });
+  await qpdfCheck(bytes);
+  return bytes;
+}
+
+describe('vector copies', () => {
+  test('pages come out in list order, from several sources, each source parsed once', async () => {
+    const first = sourceOf(await textPdf(['Alpha eins', 'Alpha zwei']), 2, 'A.pdf', 'a');
+    const second = sourceOf(await textPdf(['Beta eins']), 1, 'B.pdf', 'b');
+    const bytes = await build([pageOf(second, 0), pageOf(first, 1), pageOf(first, 0)], sourceMap(first, second));
+    const text = await pdftotext(bytes);
+    expect(text.split('\f').map((page) => page.trim()).filter(Boolean)).toEqual(['Beta eins', 'Alpha zwei', 'Alpha eins']);
+  });
+
+  test('the inputs stay untouched', async () => {
+    const source = sourceOf(await entangledPdf(), 3);
+    const original = source.bytes.slice();
+    const pages = [pageOf(source, 0, { annotations: [{ id: 'h', kind: 'highlight', x: 0.1, y: 0.1, width: 0.2, height: 0.1, color: 'sky', strength: 'normal' }] })];
+    const frozen = JSON.stringify(pages);
+    await build(pages, sourceMap(source));
+    expect(source.bytes).toEqual(original);
+    expect(JSON.stringify(pages)).toBe(frozen);
+  });
+
+  test('an empty page list gives one blank page', async () => {
+    const bytes = await build([], new Map());
+    expect(await pdfinfo(bytes)).toMatch(/Pages:\s+1\n/);
+  });
+
+  test('a page whose source is gone fails the whole build with its sentence', async () => {
+    const source = sourceOf(await textPdf(['x']), 1);
+    const gone = pageOf(sourceOf(source.bytes, 1, 'Weg.pdf', 'gone'), 0);
+    await expect(buildOutputPdf([pageOf(source, 0), gone], sourceMap(source))).rejects.toThrow(
+      'Die Quelldatei „Weg.pdf“ ist nicht mehr verfügbar.',
+    );
+  });
+
+  test('fonts and images shared by several pages are written once', async () => {
+    const source = sourceOf(await sharedResourcesPdf(6), 6);
+    const bytes = await build([0, 1, 2, 3, 4, 5].map((index) => pageOf(source, index)), sourceMap(source));
+    const text = await decompressedText(bytes);
+    expect(text.match(/\/Subtype \/Image/g)).toHaveLength(1);
+    expect(text.match(/\/FontFile2/g)).toHaveLength(1);
+    expect(bytes.length).toBeLessThan(source.bytes.length * 1.1);
+  });
+});
+
+describe('nothing left out reaches the output', () => {
+  const leftOut = (kept: number[]) =>
+    Object.entries(PAGE_WORDS)
+      .filter(([page]) => !kept.includes(Number(page)))
+      .map(([, word]) => word);
+
+  test.each([
+    ['page 1 alone', [0]],
+    ['page 2 alone', [1]],
+    ['pages 3 and 1', [2, 0]],
+  ])('extracting %s leaves no trace of the other pages in the decompressed file', async (_, indices) => {
+    const source = sourceOf(await entangledPdf(), 3);
+    const bytes = await build(indices.map((index) => pageOf(source, index)), sourceMap(source));
+    const everything = await decompressedText(bytes);
+    const kept = indices.map((index) => index + 1);
+    for (const page of kept) expect(everything).toContain(PAGE_WORDS[page as 1 | 2 | 3]);
+    for (const word of leftOut(kept)) expect(everything).not.toContain(word);
+    expect(await pdfinfo(bytes)).toMatch(new RegExp(`Pages:\\s+${indices.length}\\n`));
+  });
+
+  test('each split part holds only its own pages', async () => {
+    const source = sourceOf(await entangledPdf(), 3);
+    const parts = splitIntoParts([0, 1, 2].map((index) => pageOf(source, index)), [1, 2]);
+    for (const part of parts) {
+      const everything = await decompressedText(await build([...part.pages], sourceMap(source)));
+      for (const word of leftOut([part.startPage])) expect(everything).not.toContain(word);
+    }
+  });
+
+  test('links to pages of the same output point at their copies; links elsewhere are gone', async () => {
+    const source = sourceOf(await entangledPdf(), 3);
+    const bytes = await build([pageOf(source, 0), pageOf(source, 2)], sourceMap(source));
+    const output = await PDFDocument.load(bytes);
+    const [first, second] = output.getPages();
+    const annots = first.node.lookup(PDFName.of('Annots'), PDFArray).asArray().map((ref) => output.context.lookup(ref, PDFDict));
+    const links = annots.filter((annot) => annot.get(PDFName.of('Subtype')) === PDFName.of('Link'));
+    const targets = links.map((link) => {
+      const dest = link.lookupMaybe(PDFName.of('Dest'), PDFArray) ?? link.lookupMaybe(PDFName.of('A'), PDFDict)?.lookupMaybe(PDFName.of('D'), PDFArray);
+      return dest?.get(0);
+    });
+    // The GoTo action and the named destination lead to the old page 3, now page 2; the
+    // link to the left-out page 2 is gone; the web link stays.
+    expect(targets).toEqual([second.ref, second.ref, undefined]);
+    for (const annot of annots) {
+      for (const key of ['P', 'Parent', 'IRT', 'Popup']) expect(annot.has(PDFName.of(key))).toBe(false);
+    }
+    for (const key of ['B', 'AA', 'PieceInfo', 'Metadata', 'Thumb']) expect(first.node.has(PDFName.of(key))).toBe(false);
+  });
+
+  test('a page keeps only the XObjects its content paints', async () => {
+    const source = sourceOf(await entangledPdf(), 3);
+    const output = await PDFDocument.load(await build([pageOf(source, 1)], sourceMap(source)));
+    const resources = output.getPage(0).node.Resources()!;
+    const xObjects = resources.lookup(PDFName.of('XObject'), PDFDict);
+    expect(xObjects.keys().map((key) => key.decodeText()).sort()).toEqual(['Fm2', 'Im2']);
+  });
+});
+
+describe('annotations on vector pages', () => {
+  const text = (fields: Partial<Extract<Annotation, { kind: 'text' }>>): Annotation => ({
+    id: 't',
+    kind: 'text',
+    x: 0,
+    y: 0,
+    width: 0.5,
+    height: 0.1,
+    text: 'Grüße aus Köln – 5 € „ok“',
+    fontSizePct: 0.02,
+    color: '#b42318',
+    ...fields,
+  });
+
+  async function oneTextPage(fixture: FixturePage, annotations: Annotation[], rotation: Page['rotation'] = 0) {
+    const source = sourceOf(await textPdf([fixture]), 1);
+    return build([pageOf(source, 0, { annotations, rotation })], sourceMap(source));
+  }
+
+  test('WinAnsi text is drawn with a standard font at its box, in its colour and size', async () => {
+    const bytes = await oneTextPage({ text: 'Unterlage' }, [text({ x: 0.1, y: 0.2 })]);
+    expect(await pdftotext(bytes)).toContain('Grüße aus Köln – 5 € „ok“');
+    const content = await decompressedText(bytes);
+    expect(content).toMatch(/0\.706 0\.137 0\.094 rg/);
+    expect(content).toMatch(/\/Helvetica-\d+ 16\.84 Tf/);
+  });
+
+  test('a tiny font size is written at 8 points', async () => {
+    const content = await decompressedText(await oneTextPage({ text: 'A4' }, [text({ fontSizePct: 0.005 })]));
+    expect(content).toMatch(/\/Helvetica-\d+ 8 Tf/);
+  });
+
+  test('text lands inside the crop box, where the view shows the page', async () => {
+    const bytes = await oneTextPage({ text: 'Beschnitten', cropBox: [100, 200, 400, 600] }, [text({ text: 'Ecke', x: 0, y: 0 })]);
+    const box = (await pdftotext(bytes, ['-bbox'])).match(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">Ecke</);
+    expect(box).not.toBeNull();
+    // poppler reports media-box coordinates from the top: the crop box starts at x 100, y 842 − 600.
+    const [xMin, yMin] = [Number(box![1]), Number(box![2])];
+    expect(xMin).toBeGreaterThanOrEqual(102);
+    expect(xMin).toBeLessThan(106);
+    expect(yMin).toBeGreaterThanOrEqual(242);
+    expect(yMin).toBeLessThan(252);
+  });
+
+  test('a highlight covering the displayed page covers exactly the crop box', async () => {
+    const highlight: Annotation = { id: 'h', kind: 'highlight', x: 0, y: 0, width: 1, height: 1, color: 'yellow', strength: 'soft' };
+    const content = await decompressedText(await oneTextPage({ text: 'x', cropBox: [100, 200, 400, 600] }, [highlight]));
+    expect(content).toMatch(/1 0\.91 0\.29 rg\n(?:.*\n)*?1 0 0 1 100 200 cm\n(?:.*\n)*?300 400 l\n/);
+    expect(content).toMatch(/\/ca 0\.28/);
+  });
+
+  test('a /Rotate of 45 counts as no rotation, as the view shows it', async () => {
+    const highlight: Annotation = { id: 'h', kind: 'highlight', x: 0, y: 0, width: 0.5, height: 0.25, color: 'mint', strength: 'normal' };
+    const content = await decompressedText(await oneTextPage({ text: 'schief', rotate: 45 }, [highlight]));
+    expect(content).toMatch(/1 0 0 1 0 631\.5 cm\n(?:.*\n)*?297\.5 210\.5 l\n/);
+  });
+
+  test('a page turned by 90 degrees is written with rotation 90 and its text as an upright image', async () => {
+    // Text images need a canvas; in Node there is none, so the text is left out without failing.
+    const bytes = await oneTextPage({ text: 'Quer' }, [text({ text: 'Bild statt Text' })], 90);
+    expect(await pdfinfo(bytes)).toMatch(/Page rot:\s+90/);
+    expect(await pdftotext(bytes)).not.toContain('Bild statt Text');
+  });
+
+  test('a page with its own rotation keeps its rotation entry when not turned', async () => {
+    const bytes = await oneTextPage({ text: 'Eigen', rotate: 270 }, []);
+    expect(await pdfinfo(bytes)).toMatch(/Page rot:\s+270/);
+  });
+
+  test('a PNG signature is placed into its box', async () => {
+    const png =
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR4nGNkYPj/n4GBgYGJgYGBAQAUBAMBnXfE3QAAAABJRU5ErkJggg==';
+    const signature: Annotation = { id: 's', kind: 'signature', x: 0.5, y: 0.5, width: 0.25, height: 0.125, dataUrl: png };
+    const content = await decompressedText(await oneTextPage({ text: 'Unterschrift' }, [signature]));
+    expect(content).toMatch(/1 0 0 1 297\.5 315\.75 cm\n1 0 0 1 0 0 cm\n148\.75 0 0 105\.25 0 0 cm\n/);
+  });
+});
+
+describe('document information', () => {
+  test('without stripping, only what the writer puts into every new document', async () => {
+    const source = sourceOf(await textPdf(['x'], { title: 'Geheimer Titel', author: 'Frau Muster' }), 1);
+    const info = await pdfinfo(await build([pageOf(source, 0)], sourceMap(source)));
+    expect(info).not.toContain('Geheimer Titel');
+    expect(info).not.toContain('Frau Muster');
+    expect(info).toMatch(/Producer:\s+pdf-lib/);
+    expect(info).toMatch(/CreationDate:/);
+  });
+
+  test('stripping empties the information and keeps the dates', async () => {
+    const source = sourceOf(await entangledPdf(), 3);
+    const bytes = await build([pageOf(source, 0)], sourceMap(source), true);
+    const info = await pdfinfo(bytes);
+    for (const field of ['Title', 'Subject', 'Keywords', 'Author', 'Creator', 'Producer']) {
+      expect(info).toMatch(new RegExp(`^${field}: *$`, 'm'));
+    }
+    expect(info).toMatch(/CreationDate:/);
+    expect(info).toMatch(/ModDate:/);
+    const catalog = (await PDFDocument.load(bytes)).catalog;
+    for (const key of ['Metadata', 'Outlines', 'AcroForm']) expect(catalog.has(PDFName.of(key))).toBe(false);
+  });
+});
+
+test('the output holds no object that nothing refers to', async () => {
+  const source = sourceOf(await entangledPdf(), 3);
+  const output = await PDFDocument.load(await build([pageOf(source, 1)], sourceMap(source)));
+  const referenced = new Set<string>();
+  const visit = (value: unknown): void => {
+    if (value instanceof PDFRef) referenced.add(value.toString());
+    else if (value instanceof PDFDict) value.values().forEach(visit);
+    else if (value instanceof PDFArray) value.asArray().forEach(visit);
+    else if (value && typeof value === 'object' && 'dict' in value) visit((value as { dict: PDFDict }).dict);
+  };
+  for (const [, object] of output.context.enumerateIndirectObjects()) visit(object);
+  Object.values(output.context.trailerInfo).forEach(visit);
+  for (const [ref] of output.context.enumerateIndirectObjects()) expect(referenced).toContain(ref.toString());
+});

@@ -1,0 +1,265 @@
+import {
+  PDFArray,
+  PDFDocument,
+  PDFName,
+  PDFNumber,
+  PDFPage,
+  PDFPageLeaf,
+  PDFRef,
+  degrees,
+  rgb,
+  type PDFFont,
+  type PDFImage,
+  type StandardFonts,
+} from 'pdf-lib';
+import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './drawingStyles';
+import { displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
+import { engineMessages } from './messages';
+import { hasRedaction, type Annotation, type OutputOptions, type Page, type Source, type SourceMap } from './model';
+import { SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
+import { encodeCanvas, rasterizePage } from './pageRaster';
+import { dataUrlToBytes, renderTextToPng } from './painter';
+
+/** Pixels per point of a redacted page's image. */
+const REDACTION_SCALE = 2.4;
+const LINE_HEIGHT = 1.25;
+// Parsing and writing yield to the page now and then; the library's defaults yield so
+// often that a large merge spends most of its time waiting for timers.
+const OBJECTS_PER_TICK = 1500;
+
+/** The part of a page the user sees: crop box within media box, in user space. */
+interface VisibleBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/** Everything that lives for one build only. */
+interface Build {
+  output: PDFDocument;
+  copiers: Map<string, SourceCopier>;
+  fonts: Map<StandardFonts, PDFFont>;
+}
+
+/**
+ * A new PDF with one page per entry, in list order. Pages with a redaction become a flat
+ * image; all others are vector copies with the annotations drawn on. Never modifies its
+ * inputs; any failure ends the whole build.
+ */
+export async function buildOutputPdf(
+  pages: readonly Page[],
+  sources: SourceMap,
+  options?: OutputOptions,
+): Promise<Uint8Array> {
+  const output = await PDFDocument.create();
+  const build: Build = { output, copiers: new Map(), fonts: new Map() };
+  // Every output page has its reference from the start, so a link to a later page of
+  // this build can point at it.
+  const pageRefs = pages.map(() => output.context.nextRef());
+  const targets = pageTargetsBySource(pages, pageRefs);
+
+  for (const [position, entry] of pages.entries()) {
+    const source = sources.get(entry.sourceId);
+    if (!source) throw new Error(engineMessages.sourceMissing(entry.sourceName));
+    if (hasRedaction(entry)) {
+      await addRedactedPage(build, pageRefs[position], source, entry);
+    } else {
+      const copier = await copierFor(build, source, targets.get(source.id)!);
+      await addCopiedPage(build, pageRefs[position], copier, entry);
+    }
+  }
+
+  if (options?.stripMetadata) stripDocumentInformation(output);
+  await output.flush();
+  removeUnreachableObjects(output.context);
+  return output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK });
+}
+
+function pageTargetsBySource(pages: readonly Page[], pageRefs: readonly PDFRef[]): Map<string, PageTargets> {
+  const targets = new Map<string, Map<number, PDFRef>>();
+  pages.forEach((page, position) => {
+    let forSource = targets.get(page.sourceId);
+    if (!forSource) targets.set(page.sourceId, (forSource = new Map()));
+    if (!forSource.has(page.sourcePageIndex)) forSource.set(page.sourcePageIndex, pageRefs[position]);
+  });
+  return targets;
+}
+
+/** One parse and one copier per source and build, so shared fonts and images are written once. */
+async function copierFor(build: Build, source: Source, targets: PageTargets): Promise<SourceCopier> {
+  let copier = build.copiers.get(source.id);
+  if (!copier) {
+    copier = await SourceCopier.load(source.bytes, build.output.context, targets);
+    build.copiers.set(source.id, copier);
+  }
+  return copier;
+}
+
+function insertPage(build: Build, ref: PDFRef, leaf: PDFPageLeaf): PDFPage {
+  build.output.context.assign(ref, leaf);
+  const page = PDFPage.of(leaf, ref, build.output);
+  build.output.addPage(page);
+  return page;
+}
+
+async function addCopiedPage(build: Build, ref: PDFRef, copier: SourceCopier, entry: Page): Promise<void> {
+  const page = insertPage(build, ref, copier.copyPage(entry.sourcePageIndex));
+  const ownRotation = effectivePageRotation(page.getRotation().angle);
+  const rotation = normalizeDegrees(ownRotation + entry.rotation);
+  if (entry.rotation !== 0) page.setRotation(degrees(rotation));
+  if (entry.annotations.length > 0) await drawAnnotations(build, page, entry.annotations, rotation);
+}
+
+async function drawAnnotations(
+  build: Build,
+  page: PDFPage,
+  annotations: readonly Annotation[],
+  rotation: number,
+): Promise<void> {
+  const box = visibleBox(page);
+  const shown = displayedSize(box.width, box.height, rotation);
+  const rectOf = (annotation: Annotation): PdfRect => {
+    const rect = mapBoxToPdf(annotation.x, annotation.y, annotation.width, annotation.height, box.width, box.height, rotation);
+    return { ...rect, x: rect.x + box.x, y: rect.y + box.y };
+  };
+
+  for (const annotation of annotations) {
+    if (annotation.kind !== 'highlight') continue;
+    const style = highlightStyle(annotation.color, annotation.strength);
+    const rect = rectOf(annotation);
+    page.drawRectangle({
+      x: rect.x,
+      y: rect.y,
+      width: rect.w,
+      height: rect.h,
+      color: rgb(...style.pdfColor),
+      opacity: style.pdfOpacity,
+    });
+  }
+
+  for (const annotation of annotations) {
+    if (annotation.kind === 'signature') {
+      const bytes = dataUrlToBytes(annotation.dataUrl);
+      const image = annotation.dataUrl.startsWith('data:image/jpeg')
+        ? await build.output.embedJpg(bytes)
+        : await build.output.embedPng(bytes);
+      placeImage(page, image, annotation, rectOf(annotation), shown, rotation);
+    } else if (annotation.kind === 'text') {
+      const size = Math.max(8, annotation.fontSizePct * shown.height);
+      if (rotation === 0 && isWinAnsiSafe(annotation.text)) {
+        const face = standardFontFor(annotation.fontFamily, annotation.bold, annotation.italic);
+        const font = await standardFont(build, face);
+        const left = box.x + annotation.x * box.width + 3;
+        const firstBaseline = box.y + (1 - annotation.y) * box.height - size - 2;
+        annotation.text.split('\n').forEach((line, index) => {
+          page.drawText(line, {
+            x: left,
+            y: firstBaseline - index * LINE_HEIGHT * size,
+            size,
+            font,
+            color: rgb(...pdfTextColor(annotation.color)),
+          });
+        });
+      } else {
+        const png = renderTextToPng(
+          annotation.text,
+          annotation.color,
+          annotation.width * shown.width,
+          annotation.height * shown.height,
+          size,
+          annotation.fontFamily,
+          annotation.bold,
+          annotation.italic,
+        );
+        if (png === '') continue;
+        const image = await build.output.embedPng(dataUrlToBytes(png));
+        placeImage(page, image, annotation, rectOf(annotation), shown, rotation);
+      }
+    }
+  }
+}
+
+/** Draws an image so that it stands upright on the displayed page and fills the box. */
+function placeImage(
+  page: PDFPage,
+  image: PDFImage,
+  annotation: Annotation,
+  rect: PdfRect,
+  shown: { width: number; height: number },
+  rotation: number,
+): void {
+  if (rotation === 0) {
+    page.drawImage(image, { x: rect.x, y: rect.y, width: rect.w, height: rect.h });
+    return;
+  }
+  page.drawImage(image, {
+    x: rotation === 90 || rotation === 180 ? rect.x + rect.w : rect.x,
+    y: rotation === 180 || rotation === 270 ? rect.y + rect.h : rect.y,
+    width: annotation.width * shown.width,
+    height: annotation.height * shown.height,
+    rotate: degrees(rotation),
+  });
+}
+
+async function standardFont(build: Build, face: StandardFonts): Promise<PDFFont> {
+  let font = build.fonts.get(face);
+  if (!font) {
+    font = await build.output.embedFont(face);
+    build.fonts.set(face, font);
+  }
+  return font;
+}
+
+/**
+ * The crop box within the media box, as the rendering library shows the page; boxes of
+ * the editor are fractions of exactly this area.
+ */
+function visibleBox(page: PDFPage): VisibleBox {
+  const letter: VisibleBox = { x: 0, y: 0, width: 612, height: 792 };
+  const media = readBox(page, 'MediaBox') ?? letter;
+  const crop = readBox(page, 'CropBox');
+  if (!crop) return media;
+  const x = Math.max(media.x, crop.x);
+  const y = Math.max(media.y, crop.y);
+  const width = Math.min(media.x + media.width, crop.x + crop.width) - x;
+  const height = Math.min(media.y + media.height, crop.y + crop.height) - y;
+  return width > 0 && height > 0 ? { x, y, width, height } : media;
+}
+
+function readBox(page: PDFPage, key: string): VisibleBox | undefined {
+  const array = page.node.lookup(PDFName.of(key));
+  if (!(array instanceof PDFArray) || array.size() !== 4) return undefined;
+  const values = array.asArray().map((value) => page.doc.context.lookup(value));
+  if (!values.every((value) => value instanceof PDFNumber)) return undefined;
+  const [x1, y1, x2, y2] = values.map((value) => (value as PDFNumber).asNumber());
+  const box = { x: Math.min(x1, x2), y: Math.min(y1, y2), width: Math.abs(x2 - x1), height: Math.abs(y2 - y1) };
+  return box.width > 0 && box.height > 0 ? box : undefined;
+}
+
+/** A redacted page becomes one flat image: nothing under a black box survives. */
+async function addRedactedPage(build: Build, ref: PDFRef, source: Source, entry: Page): Promise<void> {
+  const raster = await rasterizePage(
+    source,
+    entry.sourcePageIndex,
+    entry.rotation,
+    REDACTION_SCALE,
+    entry.annotations,
+    engineMessages.noRedactionCanvas,
+  );
+  const png = await encodeCanvas(raster.canvas, 'image/png', engineMessages.noRedactionCanvas);
+  const image = await build.output.embedPng(png);
+  const page = insertPage(build, ref, PDFPageLeaf.withContextAndParent(build.output.context, PDFRef.of(-1)));
+  page.setSize(raster.pageWidth, raster.pageHeight);
+  page.drawImage(image, { x: 0, y: 0, width: raster.pageWidth, height: raster.pageHeight });
+}
+
+function stripDocumentInformation(output: PDFDocument): void {
+  output.setTitle('');
+  output.setAuthor('');
+  output.setSubject('');
+  output.setKeywords([]);
+  output.setCreator('');
+  output.setProducer('');
+  for (const key of ['Metadata', 'Outlines', 'AcroForm']) output.catalog.delete(PDFName.of(key));
+}

@@ -1,0 +1,68 @@
+import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
+import { loadPdfDocument } from './documents';
+import { normalizeDegrees } from './geometry';
+import type { Annotation, Source } from './model';
+import { paintAnnotations } from './painter';
+
+/** A page drawn flat into a canvas, with the size in points of the page it replaces. */
+export interface PageRaster {
+  canvas: HTMLCanvasElement;
+  /** Width and height of the displayed page at scale 1, in points (not made whole). */
+  pageWidth: number;
+  pageHeight: number;
+}
+
+/**
+ * Renders a page turned by its own rotation plus `rotation` at `scale` pixels per point
+ * (lowered where the canvas would grow beyond what the browser can draw) and paints the
+ * annotations over it. Fails with `noCanvasMessage` when no drawing surface can be had.
+ */
+export async function rasterizePage(
+  source: Source,
+  pageIndex: number,
+  rotation: number,
+  scale: number,
+  annotations: readonly Annotation[],
+  noCanvasMessage: string,
+): Promise<PageRaster> {
+  const document = await loadPdfDocument(source.id, source.bytes);
+  const page = await document.getPage(pageIndex + 1);
+  try {
+    const totalRotation = normalizeDegrees(page.rotate + rotation);
+    const pageViewport = page.getViewport({ scale: 1, rotation: totalRotation });
+    const fitted = fitCanvasScale(pageViewport.width, pageViewport.height, scale);
+    const viewport = page.getViewport({ scale: fitted, rotation: totalRotation });
+    const canvas = globalThis.document.createElement('canvas');
+    const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+    canvas.width = pixels.width;
+    canvas.height = pixels.height;
+    const context = canvas.getContext('2d');
+    if (!context) throw new Error(noCanvasMessage);
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    await page.render({ canvasContext: context, canvas, viewport }).promise;
+    await paintAnnotations(context, canvas.width, canvas.height, annotations);
+    return { canvas, pageWidth: pageViewport.width, pageHeight: pageViewport.height };
+  } finally {
+    // Drops the page's decoded images and fonts once nothing else draws it, so that
+    // rasterising a long document keeps memory bounded.
+    page.cleanup();
+  }
+}
+
+/**
+ * The canvas encoded as `type`; an empty encoding (a canvas the browser could not back)
+ * fails with `failureMessage` instead of becoming a blank page. Frees the canvas's pixels.
+ */
+export async function encodeCanvas(
+  canvas: HTMLCanvasElement,
+  type: 'image/png' | 'image/jpeg',
+  failureMessage: string,
+  quality?: number,
+): Promise<Uint8Array> {
+  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, type, quality));
+  canvas.width = 0;
+  canvas.height = 0;
+  if (!blob || blob.size === 0) throw new Error(failureMessage);
+  return new Uint8Array(await blob.arrayBuffer());
+}

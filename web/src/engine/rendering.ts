@@ -1,0 +1,200 @@
+import { TextLayer, type PDFPageProxy, type RenderTask } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
+import { loadPdfDocument, throwIfAborted } from './documents';
+import { normalizeDegrees } from './geometry';
+import { engineMessages } from './messages';
+import type { Source } from './model';
+import './textLayer.css';
+
+/** The CSS size in whole pixels at which a page was laid out. */
+export interface RenderResult {
+  width: number;
+  height: number;
+}
+
+export interface RenderOptions {
+  signal?: AbortSignal;
+  isThumbnail?: boolean;
+}
+
+const MAX_RUNNING_THUMBNAILS = 2;
+const LONGEST_CANVAS_SIDE = 3600;
+const DEVICE_RATIO_CAP = { thumbnail: 1.5, sheet: 2 };
+
+let runningThumbnails = 0;
+const waitingThumbnails: Array<() => void> = [];
+
+/** Takes one of the two thumbnail slots, waiting in line when both are taken. */
+export function acquireThumbnailSlot(): Promise<void> {
+  if (runningThumbnails < MAX_RUNNING_THUMBNAILS) {
+    runningThumbnails += 1;
+    return Promise.resolve();
+  }
+  return new Promise((resolve) => {
+    waitingThumbnails.push(() => {
+      runningThumbnails += 1;
+      resolve();
+    });
+  });
+}
+
+export function releaseThumbnailSlot(): void {
+  runningThumbnails = Math.max(0, runningThumbnails - 1);
+  waitingThumbnails.shift()?.();
+}
+
+// The task currently drawing into each canvas; a newer render cancels it.
+const renderTasks = new WeakMap<HTMLCanvasElement, RenderTask>();
+
+/** Cancels the render drawing into the canvas, if any; the promise settles once it has stopped. */
+function cancelRenderInto(canvas: HTMLCanvasElement): Promise<void> | undefined {
+  const running = renderTasks.get(canvas);
+  if (!running) return undefined;
+  running.cancel();
+  return running.promise
+    .catch(() => undefined)
+    .then(() => {
+      if (renderTasks.get(canvas) === running) renderTasks.delete(canvas);
+    });
+}
+
+function pageRotation(page: PDFPageProxy, extraRotation: number): number {
+  return normalizeDegrees(page.rotate + extraRotation);
+}
+
+/** Draws a page into a canvas laid out `cssWidth` CSS pixels wide. Cancellable. */
+export async function renderPageToCanvas(
+  source: Source,
+  pageIndex: number,
+  rotation: number,
+  cssWidth: number,
+  canvas: HTMLCanvasElement,
+  options: RenderOptions = {},
+): Promise<RenderResult> {
+  const { signal, isThumbnail = false } = options;
+  throwIfAborted(signal);
+  if (!isThumbnail) return renderInto(source, pageIndex, rotation, cssWidth, canvas, signal, false);
+  await acquireThumbnailSlot();
+  try {
+    return await renderInto(source, pageIndex, rotation, cssWidth, canvas, signal, true);
+  } finally {
+    releaseThumbnailSlot();
+  }
+}
+
+async function renderInto(
+  source: Source,
+  pageIndex: number,
+  rotation: number,
+  cssWidth: number,
+  canvas: HTMLCanvasElement,
+  signal: AbortSignal | undefined,
+  isThumbnail: boolean,
+): Promise<RenderResult> {
+  throwIfAborted(signal);
+  await cancelRenderInto(canvas);
+  throwIfAborted(signal);
+  const document = await loadPdfDocument(source.id, source.bytes);
+  throwIfAborted(signal);
+  const page = await document.getPage(pageIndex + 1);
+  throwIfAborted(signal);
+  // Another render may have begun on this canvas meanwhile. From the last check on,
+  // nothing waits until this render's task is registered for the canvas.
+  for (let pending = cancelRenderInto(canvas); pending; pending = cancelRenderInto(canvas)) {
+    await pending;
+    throwIfAborted(signal);
+  }
+
+  const totalRotation = pageRotation(page, rotation);
+  const base = page.getViewport({ scale: 1, rotation: totalRotation });
+  const cssScale = Math.max(0.1, cssWidth / base.width);
+  const pixelRatio = Math.min(globalThis.devicePixelRatio || 1, isThumbnail ? DEVICE_RATIO_CAP.thumbnail : DEVICE_RATIO_CAP.sheet);
+  const longestCssSide = Math.max(base.width * cssScale, base.height * cssScale);
+  const deviceScale =
+    longestCssSide * pixelRatio > LONGEST_CANVAS_SIDE ? Math.max(1, LONGEST_CANVAS_SIDE / longestCssSide) : pixelRatio;
+  // Below one device pixel per CSS pixel only where the canvas could not be drawn at all.
+  const renderScale = fitCanvasScale(base.width, base.height, cssScale * deviceScale);
+  const viewport = page.getViewport({ scale: renderScale, rotation: totalRotation });
+  const cssSize = { width: Math.round(base.width * cssScale), height: Math.round(base.height * cssScale) };
+
+  const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+  canvas.width = pixels.width;
+  canvas.height = pixels.height;
+  canvas.style.width = `${cssSize.width}px`;
+  canvas.style.height = `${cssSize.height}px`;
+  const context = canvas.getContext('2d');
+  if (!context) throw new Error(engineMessages.noPreviewCanvas);
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+
+  const task = page.render({ canvasContext: context, canvas, viewport });
+  renderTasks.set(canvas, task);
+  const onAbort = () => task.cancel();
+  signal?.addEventListener('abort', onAbort, { once: true });
+  try {
+    await task.promise;
+  } finally {
+    signal?.removeEventListener('abort', onAbort);
+    if (renderTasks.get(canvas) === task) renderTasks.delete(canvas);
+  }
+  return cssSize;
+}
+
+/** The page's plain text: items joined by single blanks, white space collapsed. */
+export async function getPageText(source: Source, pageIndex: number): Promise<string> {
+  const document = await loadPdfDocument(source.id, source.bytes);
+  const page = await document.getPage(pageIndex + 1);
+  const content = await page.getTextContent();
+  return content.items
+    .map((item) => ('str' in item ? item.str : ''))
+    .filter((text) => text.trim() !== '')
+    .join(' ')
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+
+/** Fills the container with the page's selectable text; an aborted call ends silently. */
+export async function renderTextLayer(
+  source: Source,
+  pageIndex: number,
+  rotation: number,
+  cssWidth: number,
+  container: HTMLElement,
+  options: { signal?: AbortSignal } = {},
+): Promise<void> {
+  const { signal } = options;
+  if (signal?.aborted) return;
+  const document = await loadPdfDocument(source.id, source.bytes);
+  if (signal?.aborted) return;
+  const page = await document.getPage(pageIndex + 1);
+  if (signal?.aborted) return;
+
+  const totalRotation = pageRotation(page, rotation);
+  const base = page.getViewport({ scale: 1, rotation: totalRotation });
+  const viewport = page.getViewport({ scale: Math.max(0.1, cssWidth / base.width), rotation: totalRotation });
+  const textContent = await page.getTextContent();
+  if (signal?.aborted) return;
+
+  // The earlier layer stays until the new content is ready.
+  container.replaceChildren();
+  container.style.setProperty('--scale-factor', String(viewport.scale));
+  // The library sizes the layer and its text from these; without them the layer collapses.
+  container.style.setProperty('--user-unit', String(viewport.userUnit));
+  container.style.setProperty('--total-scale-factor', String(viewport.scale * viewport.userUnit));
+  container.style.setProperty('--scale-round-x', '1px');
+  container.style.setProperty('--scale-round-y', '1px');
+  container.style.width = `${Math.round(viewport.width)}px`;
+  container.style.height = `${Math.round(viewport.height)}px`;
+
+  const layer = new TextLayer({ textContentSource: textContent, container, viewport });
+  const onAbort = () => layer.cancel();
+  signal?.addEventListener('abort', onAbort, { once: true });
+  try {
+    await layer.render();
+  } catch (error) {
+    if (signal?.aborted) return;
+    throw error;
+  } finally {
+    signal?.removeEventListener('abort', onAbort);
+  }
+}

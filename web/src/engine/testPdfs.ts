@@ -1,0 +1,199 @@
+// PDFs made in the tests, so every fixture shows exactly the structure it is about.
+import { PDFDocument, PDFName, PDFRef, PDFString, type PDFContext } from 'pdf-lib';
+
+export interface FixturePage {
+  /** Shown as one line of text in Helvetica. */
+  text: string;
+  size?: [number, number];
+  rotate?: number;
+  cropBox?: [number, number, number, number];
+}
+
+function helvetica(context: PDFContext): PDFRef {
+  return context.register(
+    context.obj({ Type: 'Font', Subtype: 'Type1', BaseFont: 'Helvetica', Encoding: 'WinAnsiEncoding' }),
+  );
+}
+
+/** Literal strings, so that the text stays searchable in the decompressed file. */
+function textContent(text: string, x = 72, y = 760): string {
+  return `BT /F1 20 Tf ${x} ${y} Td (${text}) Tj ET\n`;
+}
+
+/** Pages with one line of text each, written as plain content streams. */
+export async function textPdf(pages: Array<string | FixturePage>, info: { title?: string; author?: string } = {}): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const font = helvetica(context);
+  for (const entry of pages) {
+    const page = typeof entry === 'string' ? { text: entry } : entry;
+    const [width, height] = page.size ?? [595, 842];
+    const pdfPage = document.addPage([width, height]);
+    pdfPage.node.set(PDFName.of('Resources'), context.obj({ Font: { F1: font } }));
+    pdfPage.node.set(PDFName.of('Contents'), context.register(context.flateStream(textContent(page.text, 72, height - 82))));
+    if (page.rotate !== undefined) pdfPage.node.set(PDFName.of('Rotate'), context.obj(page.rotate));
+    if (page.cropBox) pdfPage.node.set(PDFName.of('CropBox'), context.obj(page.cropBox));
+  }
+  if (info.title) document.setTitle(info.title);
+  if (info.author) document.setAuthor(info.author);
+  return document.save();
+}
+
+/**
+ * Three pages that are tied together in every way a page can reach another one:
+ * links, a GoTo action, a named destination, annotation back-references, a form field
+ * with widgets on two pages, article beads, page actions, private application data,
+ * page metadata, a thumbnail, and one resource dictionary shared by all pages whose
+ * XObjects belong to different pages. Text that belongs to page N carries the German
+ * word for N in upper case (EINS, ZWEI, DREI), so a leak shows in the file's bytes.
+ */
+export async function entangledPdf(): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const font = helvetica(context);
+  const marked = (text: string) => PDFString.of(text);
+
+  const sharedResources = context.nextRef();
+  const form = (text: string, ownResources: boolean) =>
+    context.register(
+      context.flateStream(textContent(text, 10, 10), {
+        Type: 'XObject',
+        Subtype: 'Form',
+        BBox: [0, 0, 400, 40],
+        ...(ownResources ? { Resources: sharedResources } : {}),
+      }),
+    );
+  const image = (marker: string) =>
+    context.register(
+      context.flateStream(new Uint8Array(2 * 2 * 3).fill(128), {
+        Type: 'XObject',
+        Subtype: 'Image',
+        Width: 2,
+        Height: 2,
+        ColorSpace: 'DeviceRGB',
+        BitsPerComponent: 8,
+        Marker: marked(marker),
+      }),
+    );
+  // Forms one and two draw from the page's resources, form three names the shared
+  // dictionary itself, which lists every XObject of the file.
+  context.assign(
+    sharedResources,
+    context.obj({
+      Font: { F1: font },
+      XObject: {
+        Fm1: form('Formular EINS', false),
+        Fm2: form('Formular ZWEI', false),
+        Fm3: form('Formular DREI', true),
+        Im2: image('Bild ZWEI'),
+      },
+    }),
+  );
+
+  const contents = [
+    `${textContent('Seite EINS sichtbar')}q 1 0 0 1 72 600 cm /Fm1 Do Q\n`,
+    `${textContent('Geheim ZWEI Text')}q 1 0 0 1 72 600 cm /Fm2 Do Q q 50 0 0 50 72 400 cm /Im2 Do Q\n`,
+    `${textContent('Geheim DREI Text')}q 1 0 0 1 72 600 cm /Fm3 Do Q\n`,
+  ];
+  const pages = contents.map((content) => {
+    const page = document.addPage([595, 842]);
+    page.node.set(PDFName.of('Resources'), sharedResources);
+    page.node.set(PDFName.of('Contents'), context.register(context.flateStream(content)));
+    return page;
+  });
+  const [one, two, three] = pages.map((page) => page.ref);
+
+  const annotation = (fields: Record<string, unknown>) =>
+    context.register(context.obj({ Type: 'Annot', Rect: [72, 100, 200, 130], ...fields } as never));
+
+  const field = context.nextRef();
+  const widgetAppearance = (text: string) =>
+    context.register(
+      context.flateStream(textContent(text, 2, 2), {
+        Type: 'XObject',
+        Subtype: 'Form',
+        BBox: [0, 0, 200, 30],
+        Resources: { Font: { F1: font } },
+      }),
+    );
+  const widgetOne = annotation({ Subtype: 'Widget', Parent: field, P: one, AP: { N: widgetAppearance('Widget EINS') } });
+  const widgetThree = annotation({ Subtype: 'Widget', Parent: field, P: three, AP: { N: widgetAppearance('Widget DREI') } });
+  context.assign(field, context.obj({ FT: 'Tx', T: marked('Feld'), Kids: [widgetOne, widgetThree] }));
+  document.catalog.set(PDFName.of('AcroForm'), context.obj({ Fields: [field] }));
+
+  const reply = annotation({ Subtype: 'Text', P: three, Contents: marked('Antwort DREI') });
+  const popup = context.nextRef();
+  const note = annotation({ Subtype: 'Text', P: three, IRT: reply, Popup: popup, Contents: marked('Notiz EINS') });
+  context.assign(popup, context.obj({ Type: 'Annot', Subtype: 'Popup', Rect: [200, 100, 300, 200], Parent: note }));
+
+  document.catalog.set(
+    PDFName.of('Names'),
+    context.obj({ Dests: { Names: [marked('kapitel3'), [three, 'Fit']] } }),
+  );
+
+  const thread = context.nextRef();
+  const beadThree = context.register(context.obj({ Type: 'Bead', T: thread, P: three, R: [0, 0, 10, 10] }));
+  const beadOne = context.register(context.obj({ Type: 'Bead', T: thread, P: one, N: beadThree, R: [0, 0, 10, 10] }));
+  context.assign(thread, context.obj({ F: beadOne, I: { Title: marked('Artikel ZWEI DREI') } }));
+  document.catalog.set(PDFName.of('Threads'), context.obj([thread]));
+
+  pages[0].node.set(
+    PDFName.of('Annots'),
+    context.obj([
+      annotation({ Subtype: 'Link', A: { S: 'GoTo', D: [three, 'Fit'] } }),
+      annotation({ Subtype: 'Link', Dest: [two, 'XYZ', 0, 800, 0] }),
+      annotation({ Subtype: 'Link', Dest: marked('kapitel3') }),
+      annotation({ Subtype: 'Link', A: { S: 'URI', URI: marked('https://www.tormelbrook.example/') } }),
+      note,
+      popup,
+      widgetOne,
+    ]),
+  );
+  pages[0].node.set(PDFName.of('B'), context.obj([beadOne]));
+  pages[0].node.set(PDFName.of('AA'), context.obj({ O: { S: 'GoTo', D: [three, 'Fit'] } }));
+  pages[0].node.set(PDFName.of('PieceInfo'), context.obj({ Editor: { Private: marked('Privat DREI'), LastModified: marked('D:2024') } }));
+  pages[0].node.set(PDFName.of('Metadata'), context.register(context.stream('<x:xmpmeta>Metadaten DREI</x:xmpmeta>', { Type: 'Metadata', Subtype: 'XML' })));
+  pages[0].node.set(PDFName.of('Thumb'), image('Vorschau ZWEI'));
+  pages[1].node.set(PDFName.of('Annots'), context.obj([annotation({ Subtype: 'Link', Dest: [one, 'Fit'] })]));
+  pages[2].node.set(PDFName.of('Annots'), context.obj([reply, widgetThree]));
+  return document.save();
+}
+
+/** Words that belong to pages two and three of `entangledPdf`. */
+export const PAGE_WORDS = { 1: 'EINS', 2: 'ZWEI', 3: 'DREI' } as const;
+
+/** `pageCount` pages that all paint one shared image and name one shared embedded font. */
+export async function sharedResourcesPdf(pageCount: number, imageSide = 200): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const pixels = new Uint8Array(imageSide * imageSide * 3);
+  let seed = 7;
+  for (let index = 0; index < pixels.length; index += 1) {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    pixels[index] = seed >>> 24;
+  }
+  const photo = context.register(
+    context.flateStream(pixels, {
+      Type: 'XObject',
+      Subtype: 'Image',
+      Width: imageSide,
+      Height: imageSide,
+      ColorSpace: 'DeviceRGB',
+      BitsPerComponent: 8,
+    }),
+  );
+  const fontFile = context.register(context.flateStream(new Uint8Array(20_000).fill(42), { Length1: 20_000 }));
+  const descriptor = context.register(
+    context.obj({ Type: 'FontDescriptor', FontName: 'Gemeinsam', Flags: 32, FontBBox: [0, 0, 1000, 1000], ItalicAngle: 0, Ascent: 800, Descent: -200, CapHeight: 700, StemV: 80, FontFile2: fontFile }),
+  );
+  const font = context.register(context.obj({ Type: 'Font', Subtype: 'TrueType', BaseFont: 'Gemeinsam', FirstChar: 32, LastChar: 32, Widths: [250], FontDescriptor: descriptor }));
+  for (let index = 0; index < pageCount; index += 1) {
+    const page = document.addPage([595, 842]);
+    page.node.set(PDFName.of('Resources'), context.obj({ Font: { F1: font }, XObject: { Im0: photo } }));
+    page.node.set(
+      PDFName.of('Contents'),
+      context.register(context.flateStream(`q 200 0 0 200 100 500 cm /Im0 Do Q BT /F1 12 Tf 72 72 Td ( ) Tj ET\n`)),
+    );
+  }
+  return document.save();
+}
