@@ -1,0 +1,160 @@
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream } from 'pdf-lib';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/browser/pdfTools';
+import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
+import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
+import { outputBaseName, type Annotation, type Page, type Source } from './model';
+import { buildOutputPdf } from './outputBuilder';
+import { renderPageToCanvas } from './rendering';
+import { SAMPLE_FILE_NAME, SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
+import { twoColourPng } from './testImages';
+import { PAGE_WORDS, entangledPdf, textPdf, type FixturePage } from './testPdfs';
+
+afterEach(() => {
+  releasePdfDocuments();
+  vi.restoreAllMocks();
+});
+
+const pagesOf = (source: Source, extras: Array<Partial<Page>>): Page[] =>
+  extras.map((extra, index) => ({
+    uid: `${source.id}-p${index}`,
+    sourceId: source.id,
+    sourceName: source.name,
+    sourcePageIndex: index,
+    rotation: 0,
+    annotations: [],
+    ...extra,
+  }));
+
+const redact = (x: number, y: number, width: number, height: number): Annotation => ({ id: `r${x}${y}`, kind: 'redact', x, y, width, height });
+
+/** Opens the output and renders one page at `width` CSS pixels, device ratio 1. */
+async function renderOutput(bytes: Uint8Array, pageIndex: number, width: number): Promise<CanvasRenderingContext2D> {
+  Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
+  const output = await openPdfSource('Ausgabe.pdf', bytes);
+  const canvas = document.createElement('canvas');
+  await renderPageToCanvas(output, pageIndex, 0, width, canvas);
+  return canvas.getContext('2d')!;
+}
+
+const rgbAt = (context: CanvasRenderingContext2D, x: number, y: number) => [...context.getImageData(x, y, 1, 1).data].slice(0, 3);
+
+describe('secure redaction', () => {
+  test('redacting the sample’s test line leaves page 2 without text and the file without a trace of it', async () => {
+    const sample = await openPdfSource(SAMPLE_FILE_NAME, await createSampleDocument());
+    const pages = pagesOf(sample, [{}, { annotations: [redact(0.09, 0.395, 0.82, 0.045)] }]);
+    const bytes = await buildOutputPdf(pages, new Map([[sample.id, sample]]), { stripMetadata: true });
+    await qpdfCheck(bytes);
+    expect(`${outputBaseName(pages, new Map([[sample.id, sample]]))}-geschwaerzt.pdf`).toBe('Materialliste-Beispiel-geschwaerzt.pdf');
+
+    expect((await pdftotext(bytes, ['-f', '2', '-l', '2'])).trim()).toBe('');
+    expect(await pdftotext(bytes, ['-f', '1', '-l', '1'])).toContain('Materialliste');
+    const everything = await decompressedText(bytes);
+    for (const trace of ['Geheimcode', 'DE00', '1234 5678', 'Musterstra', 'Ablauf']) expect(everything).not.toContain(trace);
+    expect(await pdfinfo(bytes, ['-f', '2', '-l', '2'])).toMatch(/Page\s+2 size:\s+595 x 842 pts/);
+
+    // The black box lies where the line was drawn (baseline 485 of 842, from x 64).
+    const picture = await renderOutput(bytes, 1, 595);
+    expect(rgbAt(picture, 120, Math.round(842 - 485 - 5))).toEqual([0, 0, 0]);
+    expect(rgbAt(picture, 500, Math.round(842 - 485 - 5))).toEqual([0, 0, 0]);
+    expect(rgbAt(picture, 300, 300)).toEqual([255, 255, 255]);
+    expect(SAMPLE_TEST_LINE).toContain('DE00');
+  });
+
+  test('a vector page that links to a redacted page does not carry the redacted page along', async () => {
+    const source = await openPdfSource('Verflochten.pdf', await entangledPdf());
+    // Page 3's own line is at y 760 of 842 (fraction ≈ 0.08 from the top).
+    const pages = pagesOf(source, [{}, {}, { annotations: [redact(0.05, 0.05, 0.9, 0.06), redact(0.05, 0.2, 0.9, 0.1)] }]);
+    const bytes = await buildOutputPdf(pages, new Map([[source.id, source]]));
+    await qpdfCheck(bytes);
+    const everything = await decompressedText(bytes);
+    expect(everything).toContain(PAGE_WORDS[1]);
+    expect(everything).toContain(PAGE_WORDS[2]);
+    expect(everything).not.toContain(PAGE_WORDS[3]);
+    expect((await pdftotext(bytes, ['-f', '3', '-l', '3'])).trim()).toBe('');
+    // The link to page 3 now leads to its image.
+    const output = await PDFDocument.load(bytes);
+    const link = output.getPage(0).node.lookup(PDFName.of('Annots'), PDFArray).lookup(0, PDFDict);
+    const target = link.lookup(PDFName.of('A'), PDFDict).lookup(PDFName.of('D'), PDFArray).get(0);
+    expect(target).toBe(output.getPage(2).ref);
+  });
+
+  test('a redacted page is one image at 2.4 pixels per point, turned by its rotation, without a rotation entry', async () => {
+    const source = await openPdfSource('Quer.pdf', await textPdf([{ text: 'Seitlich', size: [600, 400], rotate: 90 }]));
+    const pages = pagesOf(source, [{ rotation: 90, annotations: [redact(0.1, 0.1, 0.2, 0.2)] }]);
+    const bytes = await buildOutputPdf(pages, new Map([[source.id, source]]));
+    const info = await pdfinfo(bytes);
+    expect(info).toMatch(/Page size:\s+600 x 400 pts/);
+    expect(info).toMatch(/Page rot:\s+0/);
+    const output = await PDFDocument.load(bytes);
+    const images = output.context
+      .enumerateIndirectObjects()
+      .map(([, object]) => object)
+      .filter((object): object is PDFRawStream => object instanceof PDFRawStream && object.dict.get(PDFName.of('Subtype')) === PDFName.of('Image'));
+    expect(images).toHaveLength(1);
+    expect(images[0].dict.get(PDFName.of('Width'))?.toString()).toBe('1440');
+    expect(images[0].dict.get(PDFName.of('Height'))?.toString()).toBe('960');
+  });
+
+  test('a page too large for a canvas at 2.4 is drawn at a lower resolution instead of coming out blank', async () => {
+    const huge: FixturePage = { text: 'Riesenplakat', size: [14400, 7200] };
+    const source = await openPdfSource('Plakat.pdf', await textPdf([huge]));
+    const page = await (await loadPdfDocument(source.id, source.bytes)).getPage(1);
+    const cleanup = vi.spyOn(page, 'cleanup');
+    const bytes = await buildOutputPdf(pagesOf(source, [{ annotations: [redact(0.5, 0.5, 0.25, 0.25)] }]), new Map([[source.id, source]]));
+    expect(cleanup).toHaveBeenCalled();
+    const output = await PDFDocument.load(bytes);
+    const image = output.context
+      .enumerateIndirectObjects()
+      .map(([, object]) => object)
+      .find((object): object is PDFRawStream => object instanceof PDFRawStream && object.dict.get(PDFName.of('Subtype')) === PDFName.of('Image'))!;
+    const [width, height] = ['Width', 'Height'].map((key) => Number(image.dict.get(PDFName.of(key))!.toString()));
+    expect(Math.max(width, height)).toBeLessThanOrEqual(MAX_CANVAS_SIDE);
+    expect(width * height).toBeLessThanOrEqual(MAX_CANVAS_PIXELS);
+    expect(width * height).toBeGreaterThan(MAX_CANVAS_PIXELS * 0.95);
+    // The view draws at least a tenth of the size: 1440 × 720 pixels.
+    const picture = await renderOutput(bytes, 0, 1440);
+    expect(rgbAt(picture, 900, 450)).toEqual([0, 0, 0]);
+    expect(rgbAt(picture, 300, 450)).toEqual([255, 255, 255]);
+  });
+});
+
+describe('annotations on turned vector pages', () => {
+  // The signature is red on its left and blue on its right half; after turning, it must
+  // still read left to right in the displayed page, inside its box.
+  test.each([0, 90, 180, 270] as const)('a signature stands upright in its box at rotation %d', async (rotation) => {
+    const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ', size: [400, 600] }]));
+    const signature: Annotation = { id: 's', kind: 'signature', x: 0.2, y: 0.3, width: 0.4, height: 0.1, dataUrl: twoColourPng() };
+    const bytes = await buildOutputPdf(pagesOf(source, [{ rotation, annotations: [signature] }]), new Map([[source.id, source]]));
+    await qpdfCheck(bytes);
+    const displayedWidth = rotation % 180 === 0 ? 400 : 600;
+    const displayedHeight = rotation % 180 === 0 ? 600 : 400;
+    const picture = await renderOutput(bytes, 0, displayedWidth);
+    const middleY = Math.round((0.3 + 0.05) * displayedHeight);
+    expect(rgbAt(picture, Math.round(0.25 * displayedWidth), middleY)).toEqual([255, 0, 0]);
+    expect(rgbAt(picture, Math.round(0.55 * displayedWidth), middleY)).toEqual([0, 0, 255]);
+    expect(rgbAt(picture, Math.round(0.65 * displayedWidth), middleY)).toEqual([255, 255, 255]);
+  });
+
+  test('a text on a turned page becomes an image inside its box on the displayed page', async () => {
+    const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ', size: [400, 600] }]));
+    const text: Annotation = { id: 't', kind: 'text', x: 0.5, y: 0.5, width: 0.4, height: 0.2, text: '█████', fontSizePct: 0.1, color: '#b42318' };
+    const bytes = await buildOutputPdf(pagesOf(source, [{ rotation: 90, annotations: [text] }]), new Map([[source.id, source]]));
+    expect(await pdftotext(bytes)).not.toContain('█');
+    const picture = await renderOutput(bytes, 0, 600);
+    // Displayed page 600 × 400; the box starts at (300, 200); the text 4 pixels in and down.
+    const [red, green, blue] = rgbAt(picture, 320, 220);
+    expect(red).toBeGreaterThan(150);
+    expect(green).toBeLessThan(80);
+    expect(blue).toBeLessThan(80);
+    expect(rgbAt(picture, 290, 220)).toEqual([255, 255, 255]);
+  });
+
+  test('a text with characters the standard fonts lack becomes an image, also on an unturned page', async () => {
+    const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ' }]));
+    const text: Annotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.5, height: 0.1, text: 'It’s 🙂', fontSizePct: 0.03, color: '#13203b' };
+    const bytes = await buildOutputPdf(pagesOf(source, [{ annotations: [text] }]), new Map([[source.id, source]]));
+    expect((await pdftotext(bytes)).trim()).toBe('');
+    expect(await decompressedText(bytes)).toMatch(/\/Subtype \/Image/);
+  });
+});

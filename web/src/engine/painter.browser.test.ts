@@ -1,0 +1,99 @@
+import { describe, expect, test } from 'vitest';
+import type { Annotation } from './model';
+import { engineMessages } from './messages';
+import { encodeCanvas } from './pageRaster';
+import { loadImage, paintAnnotations, renderTextToPng } from './painter';
+import { twoColourPng } from './testImages';
+
+function whiteCanvas(width: number, height: number): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d')!;
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, width, height);
+  return { canvas, context };
+}
+
+const pixel = (context: CanvasRenderingContext2D, x: number, y: number) => [...context.getImageData(x, y, 1, 1).data];
+
+describe('paintAnnotations', () => {
+  test('redactions are filled outwards to whole pixels, so no edge pixel is only partly covered', async () => {
+    const { context } = whiteCanvas(100, 100);
+    context.fillStyle = '#000000';
+    context.font = '40px sans-serif';
+    const redact: Annotation = { id: 'r', kind: 'redact', x: 0.103, y: 0.207, width: 0.104, height: 0.506 };
+    await paintAnnotations(context, 100, 100, [redact]);
+    // Columns 10 and 20, rows 20 and 71 are the partly covered edges.
+    for (const [x, y] of [[10, 20], [20, 20], [10, 71], [20, 71], [15, 50]]) {
+      expect(pixel(context, x, y)).toEqual([0, 0, 0, 255]);
+    }
+    expect(pixel(context, 9, 50)).toEqual([255, 255, 255, 255]);
+    expect(pixel(context, 21, 50)).toEqual([255, 255, 255, 255]);
+    expect(pixel(context, 15, 19)).toEqual([255, 255, 255, 255]);
+    expect(pixel(context, 15, 72)).toEqual([255, 255, 255, 255]);
+  });
+
+  test('highlights multiply, texts and signatures follow, redactions cover everything last', async () => {
+    const { context } = whiteCanvas(200, 200);
+    context.fillStyle = '#000000';
+    context.fillRect(0, 0, 20, 200);
+    const annotations: Annotation[] = [
+      { id: 'r', kind: 'redact', x: 0.5, y: 0.5, width: 0.25, height: 0.25 },
+      { id: 'h', kind: 'highlight', x: 0, y: 0, width: 0.5, height: 0.25, color: 'yellow', strength: 'strong' },
+      { id: 's', kind: 'signature', x: 0.5, y: 0.5, width: 0.5, height: 0.25, dataUrl: twoColourPng() },
+      { id: 't', kind: 'text', x: 0, y: 0.8, width: 0.5, height: 0.2, text: '████', fontSizePct: 0.1, color: '#0b6d6d' },
+    ];
+    await paintAnnotations(context, 200, 200, annotations);
+    // The highlight over black stays black, over white takes the highlight colour.
+    expect(pixel(context, 5, 10)).toEqual([0, 0, 0, 255]);
+    const [r, g, b] = pixel(context, 60, 10);
+    expect([r, g]).toEqual([255, expect.any(Number)]);
+    expect(g).toBeGreaterThan(230);
+    expect(b).toBeLessThan(160);
+    // The signature's blue right half lies outside the redaction; its left half under it.
+    expect(pixel(context, 180, 110)).toEqual([0, 0, 255, 255]);
+    expect(pixel(context, 110, 110)).toEqual([0, 0, 0, 255]);
+    // The text starts 4 pixels in and 4 down from its box.
+    const [tr, tg, tb] = pixel(context, 10, 170);
+    expect([tr, tg, tb]).toEqual([11, 109, 109]);
+  });
+
+  test('a signature that cannot be decoded fails with the sentence of the painter', async () => {
+    const { context } = whiteCanvas(10, 10);
+    const broken: Annotation = { id: 's', kind: 'signature', x: 0, y: 0, width: 1, height: 1, dataUrl: 'data:image/png;base64,AAAA' };
+    await expect(paintAnnotations(context, 10, 10, [broken])).rejects.toThrow('Bild konnte nicht geladen werden.');
+    await expect(loadImage('data:image/png;base64,AAAA')).rejects.toThrow('Bild konnte nicht geladen werden.');
+  });
+});
+
+describe('renderTextToPng', () => {
+  test('draws the text at three pixels per point into a canvas of at least 20 × 20', async () => {
+    const dataUrl = renderTextToPng('Quer', '#b42318', 50, 4, 12, 'serif', true, false);
+    expect(dataUrl).toMatch(/^data:image\/png;base64,/);
+    const image = await loadImage(dataUrl);
+    expect([image.width, image.height]).toEqual([150, 20]);
+    const { context } = whiteCanvas(150, 20);
+    context.clearRect(0, 0, 150, 20);
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, 150, 20);
+    const inked = [...data].filter((_, index) => index % 4 === 3).some((alpha) => alpha > 200);
+    expect(inked).toBe(true);
+  });
+
+  test('a huge box stays within what a canvas can hold', async () => {
+    const image = await loadImage(renderTextToPng('Riesig', '#13203b', 14000, 9000, 200));
+    expect(Math.max(image.width, image.height)).toBeLessThanOrEqual(16384);
+    expect(image.width * image.height).toBeLessThanOrEqual(4096 * 4096);
+    expect(image.width / image.height).toBeCloseTo(14000 / 9000, 2);
+  });
+});
+
+test('an empty encoding is a failure with the given sentence, never a blank page', async () => {
+  const canvas = document.createElement('canvas');
+  canvas.width = 0;
+  canvas.height = 0;
+  await expect(encodeCanvas(canvas, 'image/png', engineMessages.noRedactionCanvas)).rejects.toThrow(
+    'Zeichenfläche für das sichere Schwärzen ist nicht verfügbar.',
+  );
+});
