@@ -21,8 +21,7 @@ build-desktop: build-web
 	cmake --build $(BUILD_DIR)
 
 run: build
-	@echo "Tormelbrook PDF: http://127.0.0.1:4173/"
-	npm run --silent preview
+	$(BUILD_DIR)/tormelbrook-pdf
 
 test: build
 	@$(MAKE) --no-print-directory test-web test-desktop

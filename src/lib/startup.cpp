@@ -23,7 +23,8 @@ WebViewProfileLayout linux_webview_profile(std::string_view app_identifier) {
   return WebViewProfileLayout{
       .bases = {{"XDG_DATA_HOME", ""}, {"HOME", ".local/share"}},
       .below = {std::string(app_identifier), "webview"},
-      .stale = {"serviceworkers", "CacheStorage", "cache"},
+      // WebKit's counterparts of "Service Worker", "Cache" and "Code Cache"; local storage stays.
+      .stale = {"serviceworkers", "cache/CacheStorage", "cache/WebKitCache"},
   };
 }
 

@@ -151,3 +151,21 @@ TEST(RunOnOwnThread, GivesTheThreadItsStackAndName) {
   EXPECT_STREQ(name, "app-config");
   EXPECT_TRUE(run_on_own_thread("x", 1ULL << 62, [] {}).has_value()) << "an impossible stack is reported";
 }
+
+TEST(ClearStaleWebviewData, OnLinuxKeepsLocalStorage) {
+  fakes::TemporaryFolder folder;
+  const std::string profile = "de.tormelbrook.pdf/webview/";
+  for (std::string name : {"serviceworkers/x", "cache/CacheStorage/x", "cache/WebKitCache/x", "storage/x", "cache/HSTS/x"}) {
+    folder.file(profile + name, 1);
+  }
+  FakeEnvironment environment;
+  environment.values["XDG_DATA_HOME"] = folder.path().string();
+  clear_stale_webview_data(environment, linux_webview_profile("de.tormelbrook.pdf"));
+  for (auto [name, left] : std::vector<std::pair<std::string, bool>>{{"serviceworkers", false},
+                                                                    {"cache/CacheStorage", false},
+                                                                    {"cache/WebKitCache", false},
+                                                                    {"storage", true},
+                                                                    {"cache/HSTS", true}}) {
+    EXPECT_EQ(std::filesystem::exists(folder.path() / profile / name), left) << name;
+  }
+}

@@ -1,0 +1,431 @@
+#include "gtk_framework.hpp"
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit/webkit.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "lib/close_protocol.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/download_names.hpp"
+#include "lib/external_urls.hpp"
+#include "lib/product.hpp"
+#include "linux_services.hpp"
+
+namespace tormelbrook::linux_host {
+
+namespace {
+
+constexpr const char* MESSAGE_HANDLER = "tormelbrook";
+
+std::string origin_prefix() { return std::string(DESKTOP_SCHEME) + "://" + std::string(DESKTOP_HOST) + "/"; }
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A fresh secret per process: only the script we inject knows it, so a message without it came
+// from a frame we did not inject into (another origin, a subframe) and is refused.
+std::string bridge_token() {
+  std::random_device random;
+  std::string token;
+  static constexpr char HEX[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) token += HEX[random() % 16];
+  return token;
+}
+
+// Injected at document start into the top frame of our own origin only. The shell answers with
+// an envelope so that a failure rejects with a plain string, never an Error object.
+std::string shim_source(const std::string& token) {
+  return R"JS((() => {
+  'use strict';
+  const handler = window.webkit.messageHandlers.)JS" + std::string(MESSAGE_HANDLER) + R"JS(;
+  const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const isView = ArrayBuffer.isView;
+  const token = ')JS" + token + R"JS(';
+  async function invoke(command, args) {
+    let message;
+    try {
+      if (args instanceof ArrayBuffer || isView(args)) {
+        const bytes = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+        message = { token, command: String(command), bytes: new Uint8Array(bytes) };
+      } else {
+        const text = stringify(args === undefined ? {} : args);
+        message = { token, command: String(command), args: text === undefined ? 'null' : text };
+      }
+    } catch (error) {
+      throw String(error && error.message ? error.message : error);
+    }
+    let envelope;
+    try {
+      envelope = parse(await post(message));
+    } catch (error) {
+      throw String(error && error.message ? error.message : error);
+    }
+    if (envelope.ok) return envelope.value;
+    throw String(envelope.error);
+  }
+  Object.defineProperty(window, 'tormelbrookShell', {
+    value: Object.freeze({ invoke }),
+    writable: false,
+    configurable: false,
+    enumerable: true,
+  });
+})();)JS";
+}
+
+class Host;
+
+// The main window: a GTK window whose whole content is one web view.
+class MainWindow : public WebViewWindow {
+ public:
+  MainWindow(std::string label, GtkWindow* window, WebKitWebView* view)
+      : label_(std::move(label)), window_(window), view_(view) {}
+  std::string label() const override { return label_; }
+  bool request_close() override {
+    if (!window_) return false;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          gtk_window_close(GTK_WINDOW(data));
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window_), g_object_unref);
+    return true;
+  }
+  bool evaluate_script(std::string_view script) override {
+    if (!view_) return false;
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    return true;
+  }
+  WebKitWebView* view() const { return view_; }
+  GtkWindow* window() const { return window_; }
+  void forget() { window_ = nullptr, view_ = nullptr; }
+
+ private:
+  std::string label_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+};
+
+class GlibUiThread : public UiThread {
+ public:
+  void post(std::function<void()> work) override {
+    auto* owned = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+};
+
+// Settles a page call through WebKit's reply, always on the UI thread.
+class ReplyResponder : public Responder {
+ public:
+  ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context, UiThread& ui)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))), ui_(ui) {}
+  ~ReplyResponder() override {
+    // The last reference may go on a worker: hand the WebKit objects back to the UI thread.
+    ui_.post([reply = reply_, context = context_] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  void resolve(std::string json_text) override { send("{\"ok\":true,\"value\":" + json_text + "}"); }
+  void reject(std::string message) override {
+    send("{\"ok\":false,\"error\":" + nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}");
+  }
+
+ private:
+  void send(std::string envelope) {
+    ui_.post([reply = webkit_script_message_reply_ref(reply_), context = JSC_CONTEXT(g_object_ref(context_)),
+              envelope = std::move(envelope)] {
+      JSCValue* value = jsc_value_new_string(context, envelope.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  UiThread& ui_;
+};
+
+std::string string_property(JSCValue* object, const char* name, bool* present) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string text;
+  *present = value && jsc_value_is_string(value);
+  if (*present) {
+    char* chars = jsc_value_to_string(value);
+    text = chars;
+    g_free(chars);
+  }
+  if (value) g_object_unref(value);
+  return text;
+}
+
+class Host {
+ public:
+  Host(std::unique_ptr<Application> app, GlibUiThread& ui) : app_(std::move(app)), ui_(ui), token_(bridge_token()) {}
+
+  void open_main_window(const WindowDefinition& definition, GMainLoop* loop) {
+    loop_ = loop;
+    const char* automation = std::getenv("TORMELBROOK_AUTOMATION");
+    automation_ = automation && std::string_view(automation) == "1";
+
+    context_ = webkit_web_context_new();
+    webkit_web_context_register_uri_scheme(
+        context_, std::string(DESKTOP_SCHEME).c_str(),
+        [](WebKitURISchemeRequest* request, gpointer data) { static_cast<Host*>(data)->serve(request); }, this,
+        nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(DESKTOP_SCHEME).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(DESKTOP_SCHEME).c_str());
+
+    ProcessEnvironment environment;
+    auto profile = webview_profile_folder(environment, linux_webview_profile(APP_IDENTIFIER));
+    std::string data_folder = profile ? profile->string() : std::string(g_get_user_data_dir()) + "/" + std::string(APP_IDENTIFIER);
+    std::string cache_folder = data_folder + "/cache";
+    session_ = webkit_network_session_new(data_folder.c_str(), cache_folder.c_str());
+    g_signal_connect(session_, "download-started", G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+                       static_cast<Host*>(data)->take_download(download);
+                     }),
+                     this);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const char* allow[] = {"tormelbrook://tormelbrook.localhost/*", nullptr};
+    WebKitUserScript* shim = webkit_user_script_new(shim_source(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, shim);
+    webkit_user_script_unref(shim);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, MESSAGE_HANDLER, nullptr);
+    g_signal_connect(content, (std::string("script-message-with-reply-received::") + MESSAGE_HANDLER).c_str(),
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data) -> gboolean {
+                       static_cast<Host*>(data)->receive(message, reply);
+                       return TRUE;
+                     }),
+                     this);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "network-session",
+                                              session_, "user-content-manager", content, "settings", settings,
+                                              "is-controlled-by-automation", automation_, nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(window, definition.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(definition.width), static_cast<int>(definition.height));
+    gtk_widget_set_size_request(GTK_WIDGET(window), static_cast<int>(definition.minWidth),
+                                static_cast<int>(definition.minHeight));
+    gtk_window_set_resizable(window, definition.resizable);
+    gtk_window_set_child(window, GTK_WIDGET(view));
+    main_ = std::make_shared<MainWindow>(definition.label, window, view);
+
+    g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
+                       auto* host = static_cast<Host*>(data);
+                       WindowEvent event{WindowEvent::Kind::CloseRequested};
+                       on_window_event(*host->main_, event, *host->app_);
+                       return event.close_prevented;
+                     }),
+                     this);
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       auto* host = static_cast<Host*>(data);
+                       host->main_->forget();
+                       g_main_loop_quit(host->loop_);
+                     }),
+                     this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                                             WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                       return static_cast<Host*>(data)->decide(decision, type);
+                     }),
+                     this);
+    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                       return nullptr;  // no second window
+                     }),
+                     nullptr);
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+                       // The page that held unsaved work is gone; keep the window closable.
+                       UNSAVED_CHANGES.exchange(false);
+                       webkit_web_view_reload(view);
+                     }),
+                     nullptr);
+
+    if (automation_) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started",
+                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                         WebKitApplicationInfo* info = webkit_application_info_new();
+                         webkit_application_info_set_name(info, std::string(PRODUCT_NAME).c_str());
+                         webkit_application_info_set_version(info, 0, 3, 9);
+                         webkit_automation_session_set_application_info(session, info);
+                         webkit_application_info_unref(info);
+                         g_signal_connect(session, "create-web-view",
+                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                                            return static_cast<Host*>(data)->main_->view();
+                                          }),
+                                          data);
+                       }),
+                       this);
+    }
+
+    webkit_web_view_load_uri(view, (origin_prefix() + definition.url).c_str());
+    gtk_window_present(window);
+  }
+
+  std::shared_ptr<WebViewWindow> window_of(const std::string& label) const {
+    return main_ && main_->window() && main_->label() == label ? main_ : nullptr;
+  }
+
+ private:
+  void serve(WebKitURISchemeRequest* request) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const AssetTable& assets = *app_->config().assets;
+    std::optional<ServedAsset> asset;
+    if (starts_with(uri, origin_prefix())) asset = serve_asset(assets, webkit_uri_scheme_request_get_path(request));
+    if (!asset) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    auto* bytes = new std::vector<std::uint8_t>(std::move(asset->bytes));
+    GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
+                                              [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); },
+                                              bytes);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+    webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(data);
+  }
+
+  void receive(JSCValue* message, WebKitScriptMessageReply* reply) {
+    auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(message), ui_);
+    const char* page = webkit_web_view_get_uri(main_->view());
+    bool has_token = false;
+    bool has_command = false;
+    bool has_args = false;
+    if (!jsc_value_is_object(message) || !page || !starts_with(page, origin_prefix()) ||
+        string_property(message, "token", &has_token) != token_ || !has_token) {
+      responder->settle(CommandOutcome::rejected("the caller may not reach the shell"));
+      return;
+    }
+    Invocation invocation;
+    invocation.command = string_property(message, "command", &has_command);
+    std::string args = string_property(message, "args", &has_args);
+    if (has_args) {
+      invocation.arguments = CommandArguments::json(std::move(args));
+    } else {
+      JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
+      std::vector<std::uint8_t> raw;
+      if (bytes && jsc_value_is_typed_array(bytes)) {
+        gsize length = 0;
+        auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &length));
+        raw.assign(data, data + length);
+      }
+      if (bytes) g_object_unref(bytes);
+      invocation.arguments = CommandArguments::bytes(std::move(raw));
+    }
+    invocation.calling_window = main_;
+    invocation.responder = responder;
+    std::string name = invocation.command;
+    if (!dispatch_command(std::move(invocation), *app_)) {
+      responder->settle(CommandOutcome::rejected(command_not_found_text(name)));
+    }
+  }
+
+  // Keeps the window on its own origin. Blob addresses of our origin carry downloads.
+  gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    bool own = starts_with(uri, origin_prefix()) || starts_with(uri, "blob:" + origin_prefix()) ||
+               uri == "about:blank" || uri == "about:srcdoc";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) return FALSE;
+    // A link to the maker that the page did not hand over itself still opens outside.
+    if (is_allowed_external_url(uri) && webkit_navigation_action_is_user_gesture(action)) {
+      open_external_url(uri, *app_->platform().url_opener);
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // A download never replaces a file: it goes to a free name in the downloads folder.
+  void take_download(WebKitDownload* download) {
+    g_signal_connect(download, "decide-destination",
+                     G_CALLBACK(+[](WebKitDownload* download, const char* suggested, gpointer) -> gboolean {
+                       auto path = reserve_free_file(downloads_folder(), download_file_name(suggested ? suggested : ""));
+                       if (!path) {
+                         webkit_download_cancel(download);
+                         return TRUE;
+                       }
+                       webkit_download_set_allow_overwrite(download, TRUE);  // only our own empty placeholder
+                       webkit_download_set_destination(download, path->c_str());
+                       return TRUE;
+                     }),
+                     nullptr);
+  }
+
+  std::unique_ptr<Application> app_;
+  GlibUiThread& ui_;
+  std::string token_;
+  bool automation_ = false;
+  GMainLoop* loop_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WebKitNetworkSession* session_ = nullptr;
+  std::shared_ptr<MainWindow> main_;
+};
+
+}  // namespace
+
+int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
+  if (!gtk_init_check()) throw ApplicationBuildError("no display to show the window on");
+  set_startup_pdf_budget(startup_pdf_budget(available_memory_bytes()));
+
+  // Lives until the process ends; the process ends with _exit, so these are never destroyed.
+  static GlibUiThread ui_thread;
+  static XdgOpener opener;
+  static LinuxProcessControl process(arguments_);
+  const WindowDefinition main_window = config.mainWindow.windows.at(0);
+
+  Host* host = nullptr;
+  PlatformServices services;
+  services.ui_thread = &ui_thread;
+  services.url_opener = &opener;
+  services.process = &process;
+  services.webview_window = [&host](const std::string& label) { return host ? host->window_of(label) : nullptr; };
+  std::unique_ptr<Application> app;
+  try {
+    app = builder.build(std::move(config), std::move(services));
+  } catch (const std::exception& e) {
+    throw ApplicationBuildError(e.what());
+  }
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  host = new Host(std::move(app), ui_thread);
+  host->open_main_window(main_window, loop);
+  g_main_loop_run(loop);
+  return EXIT_NORMAL;
+}
+
+}  // namespace tormelbrook::linux_host
