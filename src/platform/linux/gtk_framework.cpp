@@ -197,10 +197,6 @@ class Host {
     std::string data_folder = profile ? profile->string() : std::string(g_get_user_data_dir()) + "/" + std::string(APP_IDENTIFIER);
     std::string cache_folder = data_folder + "/cache";
     session_ = webkit_network_session_new(data_folder.c_str(), cache_folder.c_str());
-    g_signal_connect(session_, "download-started", G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
-                       static_cast<Host*>(data)->take_download(download);
-                     }),
-                     this);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const char* allow[] = {"tormelbrook://tormelbrook.localhost/*", nullptr};
@@ -221,11 +217,36 @@ class Host {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
 
+    // Automation must be allowed before a web view that it controls is made.
+    if (automation_) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started",
+                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                         WebKitApplicationInfo* info = webkit_application_info_new();
+                         webkit_application_info_set_name(info, std::string(PRODUCT_NAME).c_str());
+                         webkit_application_info_set_version(info, 0, 3, 9);
+                         webkit_automation_session_set_application_info(session, info);
+                         webkit_application_info_unref(info);
+                         g_signal_connect(session, "create-web-view",
+                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                                            return static_cast<Host*>(data)->main_ ? static_cast<Host*>(data)->main_->view() : nullptr;
+                                          }),
+                                          data);
+                       }),
+                       this);
+    }
+
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "network-session",
                                               session_, "user-content-manager", content, "settings", settings,
                                               "is-controlled-by-automation", automation_, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
+    // Under automation WebKit may give the view a session of its own: guard the one it uses.
+    g_signal_connect(webkit_web_view_get_network_session(view), "download-started",
+                     G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+                       static_cast<Host*>(data)->take_download(download);
+                     }),
+                     this);
 
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_title(window, definition.title.c_str());
@@ -265,24 +286,6 @@ class Host {
                        webkit_web_view_reload(view);
                      }),
                      nullptr);
-
-    if (automation_) {
-      webkit_web_context_set_automation_allowed(context_, TRUE);
-      g_signal_connect(context_, "automation-started",
-                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-                         WebKitApplicationInfo* info = webkit_application_info_new();
-                         webkit_application_info_set_name(info, std::string(PRODUCT_NAME).c_str());
-                         webkit_application_info_set_version(info, 0, 3, 9);
-                         webkit_automation_session_set_application_info(session, info);
-                         webkit_application_info_unref(info);
-                         g_signal_connect(session, "create-web-view",
-                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
-                                            return static_cast<Host*>(data)->main_->view();
-                                          }),
-                                          data);
-                       }),
-                       this);
-    }
 
     webkit_web_view_load_uri(view, (origin_prefix() + definition.url).c_str());
     gtk_window_present(window);

@@ -1,0 +1,285 @@
+#include "desktop_program.hpp"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tormelbrook::e2e {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+int free_port() {
+  int socket_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(socket_fd);
+    throw std::runtime_error("no free port");
+  }
+  ::close(socket_fd);
+  return ntohs(address.sin_port);
+}
+
+// The current environment with `changes` applied; an empty value removes a variable.
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& changes) {
+  std::map<std::string, std::string> merged;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    auto equals = text.find('=');
+    if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [key, value] : changes) {
+    if (value.empty()) {
+      merged.erase(key);
+    } else {
+      merged[key] = value;
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& [key, value] : merged) out.push_back(key + "=" + value);
+  return out;
+}
+
+int spawn(const std::vector<std::string>& argv_text, const std::vector<std::string>& env_text,
+          const fs::path& output) {
+  std::vector<char*> argv;
+  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error) throw std::runtime_error("cannot start " + argv_text[0]);
+  return pid;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void stop(int pid, int signal) {
+  if (pid <= 0) return;
+  ::kill(pid, signal);
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+constexpr const char* WRAPPER = R"(#!/bin/sh
+# Starts the program for WebKitWebDriver and keeps its exit code and standard error for the test.
+"$TORMELBROOK_E2E_UNDER_TEST" "$@" 2>"$TORMELBROOK_E2E_DIR/stderr" &
+echo $! > "$TORMELBROOK_E2E_DIR/pid"
+wait $!
+echo $? > "$TORMELBROOK_E2E_DIR/exit-code.tmp" && mv "$TORMELBROOK_E2E_DIR/exit-code.tmp" "$TORMELBROOK_E2E_DIR/exit-code"
+)";
+
+}  // namespace
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+DesktopProgram::DesktopProgram(ProgramOptions options) {
+  std::string pattern = (fs::temp_directory_path() / "tormelbrook-e2e-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+  home_ = pattern;
+  fs::path wrapper = home_ / "start-program.sh";
+  std::ofstream(wrapper) << WRAPPER;
+  fs::permissions(wrapper, fs::perms::owner_all);
+
+  std::map<std::string, std::string> changes{
+      {"HOME", home_.string()},
+      {"XDG_DATA_HOME", (home_ / "data").string()},
+      {"XDG_CONFIG_HOME", (home_ / "config").string()},
+      {"XDG_CACHE_HOME", (home_ / "cache").string()},
+      {"TORMELBROOK_AUTOMATION", "1"},
+      {"TORMELBROOK_E2E_UNDER_TEST", fs::absolute(options.binary).string()},
+      {"TORMELBROOK_E2E_DIR", home_.string()},
+  };
+  for (const auto& [key, value] : options.environment) changes[key] = value;
+  const int port = free_port();
+  driver_pid_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port)}, environment_with(changes),
+                      home_ / "driver.log");
+  driver_.emplace("http://127.0.0.1:" + std::to_string(port));
+  if (!eventually([&] {
+        try {
+          return driver_->request("GET", "/status", nullptr, 2).value("ready", false);
+        } catch (const std::exception&) {
+          return false;
+        }
+      })) {
+    throw std::runtime_error("WebKitWebDriver did not start");
+  }
+  json capabilities{{"capabilities",
+                     {{"alwaysMatch",
+                       {{"webkitgtk:browserOptions", {{"binary", wrapper.string()}, {"args", options.arguments}}}}}}}};
+  json created = driver_->request("POST", "/session", capabilities, 60);
+  if (WebDriverClient::is_error(created)) {
+    throw std::runtime_error("no WebDriver session: " + created.dump() + "\n" + standard_error());
+  }
+  session_ = created["sessionId"].get<std::string>();
+  if (!eventually([&] {
+        json ready = execute("return document.readyState === 'complete' && !!window.tormelbrookShell");
+        return ready.is_boolean() && ready.get<bool>();
+      })) {
+    throw std::runtime_error("the page did not load");
+  }
+}
+
+DesktopProgram::~DesktopProgram() {
+  if (driver_ && !session_.empty()) {
+    try {
+      driver_->request("DELETE", "/session/" + session_, nullptr, 5);
+    } catch (const std::exception&) {
+    }
+  }
+  if (running()) stop(pid(), SIGKILL);
+  stop(driver_pid_, SIGTERM);
+  stop(window_manager_pid_, SIGTERM);
+  std::error_code ignored;
+  fs::remove_all(home_, ignored);
+}
+
+json DesktopProgram::execute(const std::string& script, const json& args) {
+  return driver_->request("POST", "/session/" + session_ + "/execute/sync", {{"script", script}, {"args", args}});
+}
+
+json DesktopProgram::execute_async(const std::string& script, const json& args) {
+  return driver_->request("POST", "/session/" + session_ + "/execute/async", {{"script", script}, {"args", args}});
+}
+
+InvokeResult DesktopProgram::invoke(const std::string& command, const std::optional<std::string>& args_json) {
+  static const std::string script = R"JS(
+    const [command, argsText, done] = arguments;
+    const call = argsText === null ? window.tormelbrookShell.invoke(command)
+                                   : window.tormelbrookShell.invoke(command, JSON.parse(argsText));
+    call.then(value => done({ resolved: true, value: JSON.stringify(value) }),
+              error => done({ resolved: false, rejectionType: typeof error, rejection: String(error) }));
+  )JS";
+  json answer = execute_async(script, json::array({command, args_json ? json(*args_json) : json(nullptr)}));
+  if (WebDriverClient::is_error(answer)) throw std::runtime_error("invoke " + command + ": " + answer.dump());
+  InvokeResult result;
+  result.resolved = answer["resolved"].get<bool>();
+  if (result.resolved) {
+    result.value_json = answer["value"].is_string() ? answer["value"].get<std::string>() : "undefined";
+  } else {
+    result.rejection = answer["rejection"].get<std::string>();
+    result.rejection_type = answer["rejectionType"].get<std::string>();
+  }
+  return result;
+}
+
+void DesktopProgram::close_window_like_a_user() {
+  if (window_manager_pid_ < 0) {
+    window_manager_pid_ = spawn({"openbox", "--sm-disable"}, environment_with({}), home_ / "openbox.log");
+  }
+  bool asked = eventually([&] {
+    int pid = spawn({"wmctrl", "-c", "Tormelbrook PDF"}, environment_with({}), home_ / "wmctrl.log");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  });
+  if (!asked) throw std::runtime_error("the window manager could not ask the window to close");
+}
+
+bool DesktopProgram::kill_web_content_process() {
+  // Walk /proc for descendants of the program (the web process sits below a sandbox launcher).
+  std::map<int, std::pair<int, std::string>> processes;  // pid -> parent, name
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = read_text(entry.path() / "stat");
+    auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    int parent;
+    rest >> state >> parent;
+    processes[std::stoi(name)] = {parent, stat.substr(open + 1, close - open - 1)};
+  }
+  const int program = pid();
+  bool found = false;
+  for (const auto& [process, info] : processes) {
+    if (info.second != "WebKitWebProces") continue;  // the kernel keeps 15 characters
+    for (int ancestor = info.first; ancestor > 1 && processes.count(ancestor); ancestor = processes[ancestor].first) {
+      if (ancestor == program) {
+        ::kill(process, SIGKILL);
+        found = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+int DesktopProgram::pid() const {
+  std::string text = read_text(home_ / "pid");
+  return text.empty() ? -1 : std::stoi(text);
+}
+
+bool DesktopProgram::running() const {
+  int program = pid();
+  return program > 0 && !fs::exists(home_ / "exit-code") && ::kill(program, 0) == 0;
+}
+
+std::optional<int> DesktopProgram::wait_for_exit(std::chrono::seconds timeout) {
+  if (!eventually([&] { return fs::exists(home_ / "exit-code"); }, timeout)) return std::nullopt;
+  return std::stoi(read_text(home_ / "exit-code"));
+}
+
+std::string DesktopProgram::standard_error() const { return read_text(home_ / "stderr"); }
+
+std::pair<int, std::string> run_directly(const fs::path& binary, const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& environment) {
+  std::string pattern = (fs::temp_directory_path() / "tormelbrook-run-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+  fs::path folder = pattern;
+  std::vector<std::string> argv{binary.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  int pid = spawn(argv, environment_with(environment), folder / "output");
+  int status = 0;
+  bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
+  if (!ended) stop(pid, SIGKILL);
+  std::string output = read_text(folder / "output");
+  fs::remove_all(folder);
+  return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+}  // namespace tormelbrook::e2e

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "webdriver_client.hpp"
+
+namespace tormelbrook::e2e {
+
+// How a page call of the shell ended.
+struct InvokeResult {
+  bool resolved = false;
+  std::string value_json;  // the resolved value as the page's JSON.stringify wrote it (key order kept)
+  std::string rejection;   // the rejection, when it was a string
+  std::string rejection_type;  // typeof the rejection value ("string" is the only correct one)
+};
+
+struct ProgramOptions {
+  std::filesystem::path binary = TORMELBROOK_E2E_PROGRAM;  // the test build with its own test page
+  std::vector<std::string> arguments{};
+  std::map<std::string, std::string> environment{};  // added to or replacing the test's own
+};
+
+// The desktop program started under WebKitWebDriver with TORMELBROOK_AUTOMATION=1, in a home
+// folder of its own (HOME and the XDG folders point into it). Needs a display: run under xvfb-run.
+class DesktopProgram {
+ public:
+  explicit DesktopProgram(ProgramOptions options = {});
+  ~DesktopProgram();
+  DesktopProgram(const DesktopProgram&) = delete;
+  DesktopProgram& operator=(const DesktopProgram&) = delete;
+
+  // window.tormelbrookShell.invoke(command, args) in the page; `args_json` is parsed in the page,
+  // and std::nullopt leaves the argument out.
+  InvokeResult invoke(const std::string& command, const std::optional<std::string>& args_json = "{}");
+  // Runs a script in the page (WebDriver "execute sync") and answers its value.
+  nlohmann::json execute(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
+  // Runs a script whose last argument is the callback that ends it.
+  nlohmann::json execute_async(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
+
+  // Asks the window manager to close the window, as a user's click on the close button does.
+  void close_window_like_a_user();
+  // The program's exit code once it has ended, or nothing after the timeout.
+  std::optional<int> wait_for_exit(std::chrono::seconds timeout = std::chrono::seconds(20));
+  bool running() const;
+  // Ends the program's web content process as a crash would; answers whether one was found.
+  bool kill_web_content_process();
+  std::string standard_error() const;
+  int pid() const;
+  const std::filesystem::path& home() const { return home_; }
+
+ private:
+  std::filesystem::path home_;
+  int driver_pid_ = -1;
+  int window_manager_pid_ = -1;
+  std::optional<WebDriverClient> driver_;
+  std::string session_;
+};
+
+// Polls `condition` until it holds or the timeout passes.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs a program with arguments and environment outside WebDriver; answers exit code and stderr.
+std::pair<int, std::string> run_directly(const std::filesystem::path& binary, const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& environment);
+
+}  // namespace tormelbrook::e2e

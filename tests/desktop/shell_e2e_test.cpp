@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "desktop_program.hpp"
+
+using namespace tormelbrook::e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "tormelbrook-e2e-files-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~Folder() { fs::remove_all(path); }
+  fs::path write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path / name, std::ios::binary) << bytes;
+    return path / name;
+  }
+  fs::path path;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+const std::string NOT_ALLOWED = "Diese Adresse ist nicht freigegeben.";
+
+}  // namespace
+
+TEST(DesktopShell, HandsTheStartupPdfsOverOnce) {
+  Folder files;
+  auto first = files.write("Erster Teil.pdf", std::string("%PDF-1.4\n%\xc3\xa4\xff\x00\n1 0 obj\n", 23));
+  auto second = files.write("zweiter.PDF", "%PDF-1.7\nx");
+  auto ignored = files.write("notiz.txt", "not a pdf");
+  DesktopProgram program({.arguments = {first.string(), "--flag", ignored.string(), second.string()}});
+
+  InvokeResult handed = program.invoke("take_startup_pdfs");
+  ASSERT_TRUE(handed.resolved) << handed.rejection;
+  EXPECT_EQ(handed.value_json,
+            R"([{"name":"Erster Teil.pdf","bytesBase64":"JVBERi0xLjQKJcOk/wAKMSAwIG9iago="},)"
+            R"({"name":"zweiter.PDF","bytesBase64":"JVBERi0xLjcKeA=="}])");
+  InvokeResult again = program.invoke("take_startup_pdfs");
+  EXPECT_TRUE(again.resolved);
+  EXPECT_EQ(again.value_json, "[]");
+}
+
+TEST(DesktopShell, AnswersTheApplicationInformationInOrder) {
+  DesktopProgram program;
+  InvokeResult info = program.invoke("desktop_app_info", std::nullopt);
+  ASSERT_TRUE(info.resolved) << info.rejection;
+  EXPECT_EQ(info.value_json, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
+}
+
+TEST(DesktopShell, RejectsWithPlainStringsAndRefusesUnknownCommands) {
+  Folder tools;
+  // Stands in for the system's opener and records what it was given.
+  tools.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+  fs::permissions(tools.path / "xdg-open", fs::perms::owner_all);
+  DesktopProgram program({.environment = {{"PATH", tools.path.string() + ":/usr/bin:/bin"}}});
+
+  InvokeResult refused = program.invoke("open_external_url", R"({"url":"https://elsewhere.example/"})");
+  EXPECT_FALSE(refused.resolved);
+  EXPECT_EQ(refused.rejection_type, "string");
+  EXPECT_EQ(refused.rejection, NOT_ALLOWED);
+
+  InvokeResult opened = program.invoke("open_external_url", R"({"url":"https://www.tormelbrook.example/impressum.html"})");
+  EXPECT_TRUE(opened.resolved) << opened.rejection;
+  EXPECT_EQ(opened.value_json, "null");
+  EXPECT_TRUE(eventually([&] { return read_file(tools.path / "opened") == "https://www.tormelbrook.example/impressum.html\n"; }));
+
+  InvokeResult wrong_type = program.invoke("open_external_url", R"({"url":7})");
+  EXPECT_FALSE(wrong_type.resolved);
+  EXPECT_EQ(wrong_type.rejection_type, "string");
+  EXPECT_NE(wrong_type.rejection.find("url"), std::string::npos) << wrong_type.rejection;
+
+  for (std::string name : {"nope", "Desktop_app_info", "take_startup_pdfs ", "plugin:process|exit"}) {
+    InvokeResult unknown = program.invoke(name);
+    EXPECT_FALSE(unknown.resolved) << name;
+    EXPECT_EQ(unknown.rejection_type, "string");
+    EXPECT_EQ(unknown.rejection, "command " + name + " not found");
+  }
+  EXPECT_TRUE(program.running());
+}
+
+TEST(DesktopShell, ReportsAnOpenerThatCannotStart) {
+  Folder empty;
+  DesktopProgram program({.environment = {{"PATH", empty.path.string()}}});
+  InvokeResult failed = program.invoke("open_external_url", R"({"url":"mailto:kontakt@tormelbrook.example"})");
+  EXPECT_FALSE(failed.resolved);
+  EXPECT_EQ(failed.rejection, "Der Link konnte leider nicht im Browser geöffnet werden.");
+}
+
+TEST(DesktopShell, GuardsTheCloseWhileThePageHasUnsavedChanges) {
+  DesktopProgram program;
+  ASSERT_TRUE(program.invoke("set_unsaved_changes", R"({"hasUnsaved":true})").resolved);
+
+  // The text "false" is no boolean: refused, and the flag stays set.
+  InvokeResult text = program.invoke("set_unsaved_changes", R"({"hasUnsaved":"false"})");
+  EXPECT_FALSE(text.resolved);
+  EXPECT_EQ(text.rejection_type, "string");
+
+  program.close_window_like_a_user();
+  ASSERT_TRUE(eventually([&] { return program.execute("return window.closeRequests") == 1; }));
+  program.close_window_like_a_user();
+  ASSERT_TRUE(eventually([&] { return program.execute("return window.closeRequests") == 2; }));
+  EXPECT_TRUE(program.running()) << "the window stays while the page decides";
+
+  program.execute_async("window.tormelbrookShell.invoke('confirm_close_window').then(arguments[0], arguments[0])");
+  EXPECT_EQ(program.wait_for_exit(), 0);
+  EXPECT_EQ(program.standard_error().find("Tormelbrook"), std::string::npos);
+}
+
+TEST(DesktopShell, ClosesAtOnceWithoutUnsavedChanges) {
+  DesktopProgram program;
+  ASSERT_TRUE(program.invoke("set_unsaved_changes", R"({"hasUnsaved":true})").resolved);
+  InvokeResult text = program.invoke("set_unsaved_changes", R"({"hasUnsaved":"true"})");
+  EXPECT_FALSE(text.resolved);
+  ASSERT_TRUE(program.invoke("set_unsaved_changes", R"({"hasUnsaved":false})").resolved);
+  program.close_window_like_a_user();
+  EXPECT_EQ(program.wait_for_exit(), 0);
+}
+
+TEST(DesktopShell, AClearedFlagAfterAWebProcessCrashKeepsTheWindowClosable) {
+  DesktopProgram program;
+  ASSERT_TRUE(program.invoke("set_unsaved_changes", R"({"hasUnsaved":true})").resolved);
+  // End the web content process of the program, as a crash would.
+  ASSERT_TRUE(program.kill_web_content_process());
+  program.close_window_like_a_user();
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
+}
+
+TEST(DesktopShell, KeepsThePageOnItsOwnOrigin) {
+  DesktopProgram program;
+  // Only the top frame of our origin gets the shell, and a message without our script is refused.
+  auto refused = program.execute_async(R"JS(
+    const done = arguments[0];
+    window.webkit.messageHandlers.tormelbrook.postMessage({ command: 'desktop_app_info', args: '{}' })
+      .then(answer => done(JSON.parse(answer)), error => done(String(error)));
+  )JS");
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["error"], "the caller may not reach the shell");
+
+  auto frame = program.execute_async(R"JS(
+    const done = arguments[0];
+    const frame = document.createElement('iframe');
+    frame.srcdoc = '<p>frame</p>';
+    frame.onload = () => done(typeof frame.contentWindow.tormelbrookShell);
+    document.body.appendChild(frame);
+  )JS");
+  EXPECT_EQ(frame, "undefined");
+
+  EXPECT_EQ(program.execute("return window.open('https://elsewhere.example/') === null"), true);
+  program.execute("location.href = 'https://elsewhere.example/'; return null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(program.execute("return location.href"), "tormelbrook://tormelbrook.localhost/index.html");
+
+  auto frozen = program.execute(R"JS(
+    const shell = window.tormelbrookShell;
+    try { window.tormelbrookShell = null; } catch (e) {}
+    try { shell.invoke = null; } catch (e) {}
+    return [Object.isFrozen(shell), Object.keys(shell).join(','), window.tormelbrookShell === shell];
+  )JS");
+  EXPECT_EQ(frozen, nlohmann::json::parse(R"([true,"invoke",true])"));
+}
+
+TEST(DesktopShell, DownloadsNeverReplaceAFile) {
+  DesktopProgram program;
+  fs::path downloads = program.home() / "Downloads";
+  fs::create_directories(downloads);
+  std::ofstream(downloads / "Bericht.pdf") << "keep me";
+  const std::string download = R"JS(
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob(['%PDF-neu'], { type: 'application/pdf' }));
+    a.download = 'Bericht.pdf';
+    document.body.appendChild(a);
+    a.click();
+    return null;
+  )JS";
+  program.execute(download);
+  ASSERT_TRUE(eventually([&] { return read_file(downloads / "Bericht (2).pdf") == "%PDF-neu"; }))
+      << program.standard_error();
+  program.execute(download);
+  ASSERT_TRUE(eventually([&] { return read_file(downloads / "Bericht (3).pdf") == "%PDF-neu"; }));
+  EXPECT_EQ(read_file(downloads / "Bericht.pdf"), "keep me");
+}
+
+TEST(ShippedProgram, ServesTheBuiltFrontEndFromMemory) {
+  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM});
+  auto served = program.execute_async(R"JS(
+    const done = arguments[0];
+    Promise.all(['/index.html', '/', '/no/such/page'].map(path => fetch(path).then(r => r.text())))
+      .then(texts => done(texts), error => done(String(error)));
+  )JS");
+  std::string built = read_file(fs::path(TORMELBROOK_DIST_DIR) / "index.html");
+  ASSERT_TRUE(served.is_array()) << served.dump();
+  for (const auto& text : served) EXPECT_EQ(text.get<std::string>(), built);
+  EXPECT_EQ(program.execute("return typeof window.tormelbrookShell.invoke"), "function");
+}
+
+TEST(ShippedProgram, EndsWith101WhenItCannotStart) {
+  auto [code, output] = run_directly(TORMELBROOK_SHIPPED_PROGRAM, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(output.rfind("Tormelbrook PDF konnte nicht gestartet werden: ", 0), 0u) << output;
+}
