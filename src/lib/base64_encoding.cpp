@@ -21,12 +21,24 @@ constexpr auto PAIRS = [] {
 
 }  // namespace
 
-std::string encode_base64_data(std::span<const std::uint8_t> bytes) {
+void encode_base64_into(std::span<const std::uint8_t> bytes, char* out) {
   const std::size_t n = bytes.size();
-  std::string text((n + 2) / 3 * 4, '\0');
   const std::uint8_t* in = bytes.data();
-  char* out = text.data();
   std::size_t i = 0;
+  // Six bytes per step through one 64-bit load: eight characters, two 32-bit stores.
+  for (; i + 8 <= n; i += 6) {
+    std::uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    word = __builtin_bswap64(word) >> 16;  // the six bytes, most significant first
+    std::uint32_t first, second;
+    std::memcpy(&first, &PAIRS[2 * ((word >> 36) & 0xFFF)], 2);
+    std::memcpy(reinterpret_cast<char*>(&first) + 2, &PAIRS[2 * ((word >> 24) & 0xFFF)], 2);
+    std::memcpy(&second, &PAIRS[2 * ((word >> 12) & 0xFFF)], 2);
+    std::memcpy(reinterpret_cast<char*>(&second) + 2, &PAIRS[2 * (word & 0xFFF)], 2);
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + 4, &second, 4);
+    out += 8;
+  }
   for (; i + 3 <= n; i += 3) {
     std::uint32_t group = (std::uint32_t(in[i]) << 16) | (std::uint32_t(in[i + 1]) << 8) | in[i + 2];
     std::memcpy(out, &PAIRS[2 * (group >> 12)], 2);
@@ -46,6 +58,11 @@ std::string encode_base64_data(std::span<const std::uint8_t> bytes) {
     out[2] = ALPHABET[(group >> 6) & 63];
     out[3] = '=';
   }
+}
+
+std::string encode_base64_data(std::span<const std::uint8_t> bytes) {
+  std::string text(base64_length(bytes.size()), '\0');
+  encode_base64_into(bytes, text.data());
   return text;
 }
 

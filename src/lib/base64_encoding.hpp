@@ -10,4 +10,8 @@ namespace tormelbrook {
 // The result is reserved once at its final size.
 std::string encode_base64_data(std::span<const std::uint8_t> bytes);
 
+constexpr std::size_t base64_length(std::size_t byte_count) { return (byte_count + 2) / 3 * 4; }
+// The same encoding into `out`, which holds base64_length(bytes.size()) characters.
+void encode_base64_into(std::span<const std::uint8_t> bytes, char* out);
+
 }  // namespace tormelbrook
