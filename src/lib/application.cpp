@@ -4,8 +4,7 @@ namespace tormelbrook {
 
 Expected<std::shared_ptr<WebViewWindow>> TaskCall::calling_window() const {
   if (!invocation.calling_window) {
-    return Expected<std::shared_ptr<WebViewWindow>>::failure(
-        argument_failure_text(invocation.command, "window", "the calling web view is not the web view of a window"));
+    return Expected<std::shared_ptr<WebViewWindow>>::failure(calling_window_failure_text(invocation.command));
   }
   return invocation.calling_window;
 }

@@ -80,6 +80,10 @@ std::string argument_failure_text(std::string_view command, std::string_view key
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(cause);
 }
 
+std::string calling_window_failure_text(std::string_view command) {
+  return argument_failure_text(command, "window", "the calling web view is not the web view of a window");
+}
+
 std::string wrong_kind_text(const json& found, std::string_view expected) {
   return "invalid type: " + describe(found) + ", expected " + std::string(expected);
 }

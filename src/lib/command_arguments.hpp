@@ -41,6 +41,8 @@ class CommandArguments {
 // The framework's own texts. Each names what failed; the page shows none of them.
 std::string command_not_found_text(std::string_view command);
 std::string argument_failure_text(std::string_view command, std::string_view key, std::string_view cause);
+// The calling window could not be supplied: the caller is no web-view window.
+std::string calling_window_failure_text(std::string_view command);
 
 // Page arguments, read by key (matched byte for byte). A failure carries the framework's text,
 // which names the key and the command and then gives the cause.

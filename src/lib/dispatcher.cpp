@@ -35,8 +35,7 @@ CommandOutcome run_short_command(Command command, Invocation& invocation, Applic
     }
     case Command::confirm_close_window: {
       if (!invocation.calling_window) {
-        return CommandOutcome::rejected(argument_failure_text(invocation.command, "window",
-                                                              "the calling web view is not the web view of a window"));
+        return CommandOutcome::rejected(calling_window_failure_text(invocation.command));
       }
       return confirm_close_window(*invocation.calling_window);
     }

@@ -6,41 +6,11 @@
 
 #include "lib/base64_encoding.hpp"
 #include "lib/file_reading.hpp"
+#include "lib/unicode_text.hpp"
 
 namespace tormelbrook {
 
 namespace {
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    std::uint32_t scalar;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c >> 5) == 0x6) {
-      length = 2, scalar = c & 0x1F;
-    } else if ((c >> 4) == 0xE) {
-      length = 3, scalar = c & 0x0F;
-    } else if ((c >> 3) == 0x1E) {
-      length = 4, scalar = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      scalar = (scalar << 6) | (next & 0x3F);
-    }
-    static constexpr std::uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (scalar < SMALLEST[length] || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 // The last path component; "/" and "\" both separate components.
 std::string_view last_component(std::string_view path) {
