@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD_DIR := build
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: setup build build-web build-desktop run test test-web test-desktop bench bench-desktop-save clean
+.PHONY: setup build build-web build-desktop run test test-web test-desktop bench bench-desktop bench-desktop-save clean
 
 setup:
 	@scripts/setup.sh
@@ -35,9 +35,11 @@ test-desktop:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
 
 # Benchmarks run on demand only, each against a reference tool.
-bench: bench-desktop-save
+bench: bench-desktop-save bench-desktop
 bench-desktop-save: build
 	bench/desktop-save/run.sh
+bench-desktop: build
+	bench/desktop/run.sh
 
 clean:
 	rm -rf dist $(BUILD_DIR)
