@@ -1,5 +1,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { licenceListPlugin } from './web/src/packaging/licences.ts';
+import { serviceWorkerPlugin } from './web/src/packaging/serviceWorker.ts';
 
 // The desktop program embeds dist/ file by file, so the build stays small and flat:
 // one script bundle, one style sheet, the pdf.js worker and its wasm decoders.
@@ -7,7 +9,7 @@ export default defineConfig({
   root: 'web',
   base: './',
   publicDir: 'public',
-  plugins: [react()],
+  plugins: [react(), serviceWorkerPlugin(), licenceListPlugin()],
   build: {
     outDir: '../dist',
     emptyOutDir: true,

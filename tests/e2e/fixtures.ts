@@ -6,19 +6,46 @@ import { chromiumArgs, chromiumPath } from '../chromium.ts';
 
 const repoRoot = path.resolve(import.meta.dirname, '../..');
 
+/** A file that a test serves beside dist/, e.g. a worker script of an earlier version. */
+export interface ExtraFile {
+  type: string;
+  body: string;
+}
+
 /** Serves the built dist/ on 127.0.0.1 with a free port, as `make run` does. */
-export async function serveDist(): Promise<{ url: string; close: () => Promise<void> }> {
+export async function serveDist(
+  extraFiles: Record<string, ExtraFile> = {},
+): Promise<{ url: string; port: number; close: () => Promise<void> }> {
   const server: PreviewServer = await preview({
     root: path.join(repoRoot, 'web'),
     configFile: path.join(repoRoot, 'vite.config.ts'),
     logLevel: 'error',
     preview: { host: '127.0.0.1', port: 0, strictPort: false, open: false },
+    plugins: [
+      {
+        name: 'test-extra-files',
+        configurePreviewServer(preview) {
+          preview.middlewares.use((request, response, next) => {
+            const file = extraFiles[request.url?.split('?')[0] ?? ''];
+            if (!file) return next();
+            response.setHeader('Content-Type', file.type);
+            response.end(file.body);
+          });
+        },
+      },
+    ],
   });
   const address = server.httpServer.address();
   if (!address || typeof address === 'string') throw new Error('preview server has no port');
   return {
     url: `http://127.0.0.1:${address.port}/`,
-    close: () => new Promise<void>((resolve) => server.httpServer.close(() => resolve())),
+    port: address.port,
+    // Browsers keep connections open; drop them so closing does not wait for them.
+    close: () =>
+      new Promise<void>((resolve) => {
+        server.httpServer.close(() => resolve());
+        (server.httpServer as { closeAllConnections?: () => void }).closeAllConnections?.();
+      }),
   };
 }
 

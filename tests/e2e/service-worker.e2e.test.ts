@@ -1,0 +1,144 @@
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, serveDist } from './fixtures';
+
+const CACHE = 'tormelbrook-pdf-v9';
+const DESKTOP_HOST = 'tormelbrook.localhost';
+
+// A worker as an earlier web-app version left it: it stays registered and keeps its cache.
+const EARLY_WORKER = `
+self.addEventListener('install', () => self.skipWaiting());
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+`;
+
+let chromium: Awaited<ReturnType<typeof launchBrowser>>;
+
+beforeAll(async () => {
+  chromium = await launchBrowser();
+});
+
+afterAll(async () => {
+  await chromium?.close();
+});
+
+async function withServer(run: (server: Awaited<ReturnType<typeof serveDist>>) => Promise<void>) {
+  const server = await serveDist({ '/early-worker.js': { type: 'text/javascript', body: EARLY_WORKER } });
+  try {
+    await run(server);
+  } finally {
+    await server.close();
+  }
+}
+
+const registrationCount = (page: Page) => page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length);
+const cacheNames = (page: Page) => page.evaluate(() => caches.keys());
+const cachedPaths = (page: Page) =>
+  page.evaluate(async (name) => {
+    const cache = await caches.open(name);
+    return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+  }, CACHE);
+
+async function waitForControl(page: Page) {
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
+    }
+  });
+}
+
+describe('service worker in a browser', () => {
+  test('after a visit under the worker the entry page and its files load with the network cut off', async () => {
+    await withServer(async (server) => {
+      const context = await chromium.newContext();
+      const page = await context.newPage();
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+
+      await page.goto(server.url);
+      await waitForControl(page);
+      // The first load ran before the worker existed; the next one passes through it.
+      await page.reload();
+      await waitForControl(page);
+      await expect.poll(() => cachedPaths(page)).toEqual(
+        expect.arrayContaining(['/', expect.stringMatching(/^\/assets\/.+\.js$/), expect.stringMatching(/^\/assets\/.+\.css$/)]),
+      );
+
+      await context.setOffline(true);
+      await server.close();
+      await page.reload();
+      await expect.poll(() => page.locator('#root').innerText()).toContain('Tormelbrook');
+      const styled = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--teal').trim());
+      expect(styled).toBe('#1e4a8c');
+      // A file never fetched under the worker is not there offline.
+      const licences = await page.evaluate(() => fetch('./LIZENZEN.txt').then((r) => r.status, () => 'failed'));
+      expect(licences).toBe('failed');
+      expect(errors).toEqual([]);
+      await context.close();
+    });
+  });
+
+  test('a 404 is passed on and not cached; only the current cache generation is kept', async () => {
+    await withServer(async (server) => {
+      const context = await chromium.newContext();
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForControl(page);
+
+      const status = await page.evaluate(() => fetch('./gibt-es-nicht.png').then((r) => r.status));
+      expect(status).toBe(404);
+      const okStatus = await page.evaluate(() => fetch('./icon-192.png').then((r) => r.status));
+      expect(okStatus).toBe(200);
+      await expect.poll(() => cachedPaths(page)).toContain('/icon-192.png');
+      expect(await cachedPaths(page)).not.toContain('/gibt-es-nicht.png');
+      expect(await cacheNames(page)).toEqual([CACHE]);
+      await context.close();
+    });
+  });
+});
+
+describe('a page served under the desktop host name', () => {
+  test('registers no worker and removes earlier registrations and caches', async () => {
+    await withServer(async (server) => {
+      const origin = `http://${DESKTOP_HOST}:${server.port}`;
+      const context = await chromium.newContext();
+      const page = await context.newPage();
+      // Leave a worker and a cache behind from a page that does not run the application.
+      await page.goto(`${origin}/manifest.webmanifest`);
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.register('/early-worker.js');
+        await navigator.serviceWorker.ready;
+        const cache = await caches.open('tormelbrook-pdf-v1');
+        await cache.put('/alt', new Response('alt'));
+      });
+      expect(await registrationCount(page)).toBe(1);
+      expect(await cacheNames(page)).toEqual(['tormelbrook-pdf-v1']);
+
+      await page.goto(`${origin}/`);
+      await expect.poll(() => page.locator('#root').innerText()).toContain('Tormelbrook');
+      await expect.poll(() => registrationCount(page)).toBe(0);
+      await expect.poll(() => cacheNames(page)).toEqual([]);
+      // Well after the load event a browser page would have registered ./sw.js by now.
+      await page.waitForTimeout(750);
+      expect(await registrationCount(page)).toBe(0);
+      await context.close();
+    });
+  });
+
+  test('the worker itself, started there, deletes every cache and unregisters', async () => {
+    await withServer(async (server) => {
+      const origin = `http://${DESKTOP_HOST}:${server.port}`;
+      const context = await chromium.newContext();
+      const page = await context.newPage();
+      await page.goto(`${origin}/manifest.webmanifest`);
+      await page.evaluate(async () => {
+        await (await caches.open('tormelbrook-pdf-v9')).put('/alt', new Response('alt'));
+        await (await caches.open('tormelbrook-pdf-v1')).put('/alt', new Response('alt'));
+        await navigator.serviceWorker.register('/sw.js');
+      });
+      await expect.poll(() => cacheNames(page)).toEqual([]);
+      await expect.poll(() => registrationCount(page)).toBe(0);
+      await context.close();
+    });
+  });
+});
