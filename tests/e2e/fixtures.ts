@@ -10,6 +10,8 @@ const repoRoot = path.resolve(import.meta.dirname, '../..');
 export interface ExtraFile {
   type: string;
   body: string;
+  /** 200 unless given; the preview server itself answers every unknown path with the entry page. */
+  status?: number;
 }
 
 /** Serves the built dist/ on 127.0.0.1 with a free port, as `make run` does. */
@@ -28,6 +30,7 @@ export async function serveDist(
           preview.middlewares.use((request, response, next) => {
             const file = extraFiles[request.url?.split('?')[0] ?? ''];
             if (!file) return next();
+            response.statusCode = file.status ?? 200;
             response.setHeader('Content-Type', file.type);
             response.end(file.body);
           });

@@ -22,7 +22,10 @@ afterAll(async () => {
 });
 
 async function withServer(run: (server: Awaited<ReturnType<typeof serveDist>>) => Promise<void>) {
-  const server = await serveDist({ '/early-worker.js': { type: 'text/javascript', body: EARLY_WORKER } });
+  const server = await serveDist({
+    '/early-worker.js': { type: 'text/javascript', body: EARLY_WORKER },
+    '/fehlt.png': { type: 'text/plain', body: 'nicht gefunden', status: 404 },
+  });
   try {
     await run(server);
   } finally {
@@ -85,12 +88,13 @@ describe('service worker in a browser', () => {
       await page.goto(server.url);
       await waitForControl(page);
 
-      const status = await page.evaluate(() => fetch('./gibt-es-nicht.png').then((r) => r.status));
-      expect(status).toBe(404);
+      const missing = () => page.evaluate(() => fetch('./fehlt.png').then(async (r) => `${r.status} ${await r.text()}`));
+      expect(await missing()).toBe('404 nicht gefunden');
+      expect(await missing()).toBe('404 nicht gefunden');
       const okStatus = await page.evaluate(() => fetch('./icon-192.png').then((r) => r.status));
       expect(okStatus).toBe(200);
       await expect.poll(() => cachedPaths(page)).toContain('/icon-192.png');
-      expect(await cachedPaths(page)).not.toContain('/gibt-es-nicht.png');
+      expect(await cachedPaths(page)).not.toContain('/fehlt.png');
       expect(await cacheNames(page)).toEqual([CACHE]);
       await context.close();
     });

@@ -3,10 +3,21 @@ import { createRoot } from 'react-dom/client';
 import { App } from './App';
 // Sets up the PDF library: its worker and wasm decoders ship beside the script bundle.
 import './engine/pdfjs';
+import { browserServiceWorkerEnvironment, setUpServiceWorker } from './entry/serviceWorkerSetup';
+import { isDesktopShell } from './shell/bridge';
+import { installDesktopLinkInterception } from './shell/linkInterception';
+import { ErrorBoundary } from './state/ErrorBoundary';
 import './styles/index.css';
 
+// Start-up, in this order: render, then the desktop link interception, then the service worker.
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <ErrorBoundary>
+      <App />
+    </ErrorBoundary>
   </StrictMode>,
 );
+
+if (isDesktopShell()) installDesktopLinkInterception();
+
+setUpServiceWorker(browserServiceWorkerEnvironment(isDesktopShell()));

@@ -12,7 +12,7 @@ function environment(overrides: Partial<ServiceWorkerEnvironment> & { failing?: 
   };
   const caches = {
     keys: vi.fn(async () => ['tormelbrook-pdf-v9', 'tormelbrook-pdf-v1']),
-    delete: vi.fn(failing ? fail : async () => true),
+    delete: vi.fn<(name: string) => Promise<boolean>>(failing ? fail : async () => true),
   };
   let loadCallback: (() => void) | undefined;
   const env: ServiceWorkerEnvironment = {

@@ -151,9 +151,8 @@ function CombineIntake({
     const want = pendingFocus.current;
     pendingFocus.current = null;
     if (!want) return;
-    const target = want.sourceId
-      ? list.current?.querySelector<HTMLButtonElement>(`[data-source-id="${CSS.escape(want.sourceId)}"] [data-action="${want.action}"]`)
-      : null;
+    const row = Array.from(list.current?.children ?? []).find((item) => item.getAttribute('data-source-id') === want.sourceId);
+    const target = row?.querySelector<HTMLButtonElement>(`[data-action="${want.action}"]`);
     (target && !target.disabled ? target : mainButton.current)?.focus();
   }, [combineQueue, mainButton]);
 

@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { flushSync } from 'react-dom';
 import { ChevronDown, Download, FolderOpen, House, Settings, Share2, Undo2 } from 'lucide-react';
 import { BrandMark } from './BrandMark';
 
@@ -172,7 +173,8 @@ function FileMenu(props: TopBarProps) {
   };
 
   const choose = (operation: FileMenuOperation) => {
-    setOpen(false);
+    // The menu is gone before the item's operation runs (it may open a picker or a dialog).
+    flushSync(() => setOpen(false));
     button.current?.focus();
     props[operation]();
   };

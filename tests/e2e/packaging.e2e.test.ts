@@ -1,0 +1,127 @@
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { describe, expect, test } from 'vitest';
+import { useServedApp } from './fixtures';
+
+const dist = path.resolve(import.meta.dirname, '../../dist');
+
+function filesBelow(dir: string, prefix = ''): string[] {
+  return readdirSync(dir).flatMap((name) => {
+    const full = path.join(dir, name);
+    return statSync(full).isDirectory() ? filesBelow(full, `${prefix}${name}/`) : [`${prefix}${name}`];
+  });
+}
+
+describe('the built dist/', () => {
+  test('holds exactly the files the desktop program embeds', () => {
+    const files = filesBelow(dist).sort();
+    const fixed = [
+      'LIZENZEN.txt',
+      'icon-192.png',
+      'icon-512.png',
+      'icon-maskable-512.png',
+      'icon.svg',
+      'index.html',
+      'manifest.webmanifest',
+      'sw.js',
+    ];
+    expect(files.filter((file) => !file.includes('/'))).toEqual(fixed);
+    const assets = files.filter((file) => file.startsWith('assets/'));
+    const scripts = assets.filter((file) => /^assets\/[^/]+\.js$/.test(file));
+    const styles = assets.filter((file) => /^assets\/[^/]+\.css$/.test(file));
+    const workers = assets.filter((file) => /^assets\/pdf\.worker[^/]*\.mjs$/.test(file));
+    const decoders = files.filter((file) => /(^|\/)(jbig2|openjpeg|qcms_bg)(-[\w-]+)?\.wasm$/.test(file));
+    expect(scripts).toHaveLength(1);
+    expect(styles).toHaveLength(1);
+    expect(workers.length).toBeLessThanOrEqual(1);
+    expect(files.filter((file) => file.includes('/')).sort()).toEqual([...scripts, ...styles, ...workers, ...decoders].sort());
+  });
+
+  test('the entry page head lists its parts in the fixed order', () => {
+    const html = readFileSync(path.join(dist, 'index.html'), 'utf8');
+    const head = html.match(/<head>([\s\S]*)<\/head>/)![1];
+    const tags = [...head.matchAll(/<(meta|link|title|script)\b([^>]*)>/g)].map(([, tag, attributes]) => {
+      const attribute = (name: string) => attributes.match(new RegExp(`\\b${name}="([^"]*)"`))?.[1];
+      return [tag, attribute('charset') ?? attribute('name') ?? attribute('rel') ?? '', attribute('content') ?? attribute('href') ?? attribute('src') ?? '']
+        .join(' ')
+        .trim();
+    });
+    expect(tags).toEqual([
+      'meta UTF-8',
+      'meta viewport width=device-width, initial-scale=1.0, viewport-fit=cover',
+      'meta theme-color #1e4a8c',
+      'meta apple-mobile-web-app-capable yes',
+      'meta apple-mobile-web-app-title Tormelbrook PDF',
+      'meta description Tormelbrook PDF – einfache, barrierearme PDF-App für PC und Handy. Ihre Dateien bleiben auf Ihrem Gerät.',
+      'link icon ./icon.svg',
+      'link icon ./icon-192.png',
+      'link apple-touch-icon ./icon-192.png',
+      'link manifest ./manifest.webmanifest',
+      'title',
+      expect.stringMatching(/^script {2}\.\/assets\/[^/]+\.js$/),
+      expect.stringMatching(/^link stylesheet \.\/assets\/[^/]+\.css$/),
+    ]);
+    expect(head).toContain('<title>Tormelbrook PDF</title>');
+    expect(head).toMatch(/<link rel="icon" href="\.\/icon\.svg" type="image\/svg\+xml"/);
+    expect(head).toMatch(/<link rel="icon" href="\.\/icon-192\.png" type="image\/png" sizes="192x192"/);
+    expect(head).toMatch(/<link rel="apple-touch-icon" href="\.\/icon-192\.png" sizes="192x192"/);
+    expect(head).toMatch(/<script type="module" crossorigin src=/);
+    expect(head).toMatch(/<link rel="stylesheet" crossorigin href=/);
+    expect(html).toMatch(/<html lang="de">/);
+    expect(html.match(/<body>([\s\S]*)<\/body>/)![1].trim()).toBe('<div id="root"></div>');
+    expect(html).not.toMatch(/Content-Security-Policy/i);
+  });
+});
+
+describe('the installable web app', () => {
+  const app = useServedApp();
+
+  test('Chromium reads the manifest without errors and finds the app installable', async () => {
+    const context = await app.chromium.newContext();
+    const page = await context.newPage();
+    await page.goto(app.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await context.newCDPSession(page);
+    const manifest = await cdp.send('Page.getAppManifest');
+    expect(manifest.errors).toEqual([]);
+    expect(JSON.parse(manifest.data!)).toMatchObject({ name: 'Tormelbrook PDF', start_url: './', display: 'standalone' });
+    // Test browsers run as incognito profiles, which Chromium never lets install anything.
+    const appErrors = async () =>
+      (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+        .map((error) => error.errorId)
+        .filter((id) => id !== 'in-incognito');
+    await expect.poll(appErrors).toEqual([]);
+    await context.close();
+  });
+
+  test('the icons are drawn at their sizes, the plain ones transparent outside the rounded square', async () => {
+    const context = await app.chromium.newContext();
+    const page = await context.newPage();
+    await page.goto(app.url);
+    const probe = (src: string) =>
+      page.evaluate(async (url) => {
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.naturalWidth;
+        canvas.height = image.naturalHeight;
+        const context = canvas.getContext('2d')!;
+        context.drawImage(image, 0, 0);
+        const pixel = (x: number, y: number) => Array.from(context.getImageData(x, y, 1, 1).data);
+        const middle = Math.floor(image.naturalWidth / 2);
+        return { width: image.naturalWidth, height: image.naturalHeight, corner: pixel(0, 0), edge: pixel(middle, 2), centreRow: pixel(middle - 40, middle) };
+      }, src);
+
+    for (const [file, size] of [['icon-192.png', 192], ['icon-512.png', 512]] as const) {
+      const icon = await probe(`./${file}`);
+      expect([icon.width, icon.height]).toEqual([size, size]);
+      expect(icon.corner[3]).toBe(0);
+      expect(icon.edge).toEqual([0xf7, 0xf8, 0xfa, 255]);
+    }
+    const maskable = await probe('./icon-maskable-512.png');
+    expect([maskable.width, maskable.height]).toEqual([512, 512]);
+    expect(maskable.corner).toEqual([0xf7, 0xf8, 0xfa, 255]);
+    await context.close();
+  });
+});

@@ -1,0 +1,98 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { WelcomeScreen, type WelcomeScreenProps } from './WelcomeScreen';
+import { BrandMark } from './BrandMark';
+
+afterEach(cleanup);
+
+function renderWelcome(busy = false) {
+  const props: WelcomeScreenProps = {
+    busy,
+    onOpenSingle: vi.fn(),
+    onCombine: vi.fn(),
+    onSplit: vi.fn(),
+    onCompress: vi.fn(),
+    onOpenSample: vi.fn(),
+  };
+  render(<WelcomeScreen {...props} />);
+  return props;
+}
+
+describe('WelcomeScreen', () => {
+  test('shows the start region with its heading and takes the focus on "PDF bearbeiten"', () => {
+    renderWelcome();
+    const main = screen.getByRole('main', { name: 'Startseite' });
+    expect(within(main).getByRole('region', { name: 'Was möchten Sie tun?' })).toBeTruthy();
+    expect(screen.getByRole('heading', { level: 1 }).id).toBe('welcome-heading');
+    expect(screen.getByText('Ihre Dateien bleiben auf Ihrem Gerät').className).toBe('welcome-eyebrow');
+    expect(document.activeElement?.textContent).toContain('PDF bearbeiten');
+  });
+
+  test.each([
+    ['PDF bearbeiten', 'Text, Unterschrift, Markieren & Schwärzen', 'hero-btn-teal', 'onOpenSingle'],
+    ['PDFs zusammenfügen', 'Mehrere Dateien zu einer PDF verbinden', 'hero-btn-sun', 'onCombine'],
+    ['PDF aufteilen', 'Seiten sauber in einzelne PDFs trennen', 'hero-btn-coral', 'onSplit'],
+    ['PDF verkleinern', 'Passend für E-Mail, WhatsApp & Portale', 'hero-btn-mint', 'onCompress'],
+    ['Mit Beispiel ausprobieren', null, 'btn-sample', 'onOpenSample'],
+  ] as const)('"%s" runs its operation', (label, sub, colourClass, operation) => {
+    const props = renderWelcome();
+    const button = sub ? screen.getByRole('button', { name: label, description: sub }) : screen.getByRole('button', { name: label });
+    expect(button.classList).toContain(colourClass);
+    fireEvent.click(button);
+    expect(props[operation]).toHaveBeenCalledTimes(1);
+  });
+
+  test('the four tasks appear in order and every start button is disabled while busy', () => {
+    renderWelcome(true);
+    const labels = Array.from(document.querySelectorAll('.welcome-actions .hero-btn-label')).map((label) => label.textContent);
+    expect(labels).toEqual(['PDF bearbeiten', 'PDFs zusammenfügen', 'PDF aufteilen', 'PDF verkleinern']);
+    for (const button of screen.getAllByRole('button')) expect((button as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  test('the legal links open the maker’s pages in a new tab without opener and referrer', () => {
+    renderWelcome();
+    const nav = screen.getByRole('navigation', { name: 'Rechtliche Hinweise' });
+    const links = within(nav).getAllByRole('link');
+    expect(links.map((link) => [link.textContent, link.getAttribute('href')])).toEqual([
+      ['Impressum', 'https://www.tormelbrook.example/impressum.html'],
+      ['Datenschutz', 'https://www.tormelbrook.example/datenschutz.html'],
+    ]);
+    for (const link of links) {
+      expect(link.getAttribute('target')).toBe('_blank');
+      expect(link.getAttribute('rel')).toBe('noopener noreferrer');
+    }
+    expect(nav.textContent).toBe('Impressum·Datenschutz');
+  });
+});
+
+describe('BrandMark', () => {
+  test('without an operation it is a plain element named after the product', () => {
+    render(<BrandMark />);
+    expect(screen.getByRole('img', { name: 'Tormelbrook PDF' }).className).toBe('brand');
+    expect(screen.queryByRole('button')).toBeNull();
+    expect(document.querySelector('.brand-title')?.textContent).toBe('TormelbrookPDF');
+  });
+
+  test.each([
+    [undefined, 'Tormelbrook PDF – zur Startseite'],
+    ['Zur Startseite zurückkehren', 'Zur Startseite zurückkehren'],
+  ])('with an operation it is a button titled %s', (title, name) => {
+    const onClick = vi.fn();
+    render(<BrandMark onClick={onClick} title={title} />);
+    const button = screen.getByRole('button', { name });
+    expect(button.getAttribute('title')).toBe(name);
+    expect(button.className).toBe('brand brand-button');
+    fireEvent.click(button);
+    expect(onClick).toHaveBeenCalledTimes(1);
+  });
+
+  test('the logo strokes its links in the brand colours and stays hidden from assistive technology', () => {
+    render(<BrandMark />);
+    const logo = document.querySelector('svg.brand-icon')!;
+    expect(logo.getAttribute('aria-hidden')).toBe('true');
+    expect(logo.getAttribute('viewBox')).toBe('0 0 48 44');
+    const strokes = Array.from(logo.querySelectorAll('rect, path')).map((shape) => (shape as SVGElement).style.stroke);
+    expect(strokes).toEqual(['var(--brand-sky)', 'var(--brand-navy)', 'var(--brand-sky)']);
+  });
+});
