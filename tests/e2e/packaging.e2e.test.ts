@@ -30,11 +30,13 @@ describe('the built dist/', () => {
     const scripts = assets.filter((file) => /^assets\/[^/]+\.js$/.test(file));
     const styles = assets.filter((file) => /^assets\/[^/]+\.css$/.test(file));
     const workers = assets.filter((file) => /^assets\/pdf\.worker[^/]*\.mjs$/.test(file));
-    const decoders = files.filter((file) => /(^|\/)(jbig2|openjpeg|qcms_bg)(-[\w-]+)?\.wasm$/.test(file));
+    const decoders = assets.filter((file) => /^assets\/(jbig2|openjpeg|qcms_bg)\.wasm$/.test(file));
     expect(scripts).toHaveLength(1);
     expect(styles).toHaveLength(1);
-    expect(workers.length).toBeLessThanOrEqual(1);
-    expect(files.filter((file) => file.includes('/')).sort()).toEqual([...scripts, ...styles, ...workers, ...decoders].sort());
+    expect(workers).toHaveLength(1);
+    expect(decoders.length).toBeGreaterThanOrEqual(1);
+    expect(assets.sort()).toEqual([...scripts, ...styles, ...workers, ...decoders].sort());
+    expect(files.filter((file) => file.includes('/') && !file.startsWith('assets/'))).toEqual([]);
   });
 
   test('the entry page head lists its parts in the fixed order', () => {

@@ -1,10 +1,18 @@
 import path from 'node:path';
 import { describe, expect, test } from 'vitest';
-import { formatLicenceList, packageDirOf, readBundledPackage } from './licences';
+import { decoderLicenceTag, formatLicenceList, packageDirOf, readBundledPackage } from './licences';
 
 const modules = path.resolve(import.meta.dirname, '../../../node_modules');
 
 describe('licence list', () => {
+  test.each([
+    ['assets/openjpeg.wasm', 'OPENJPEG'],
+    ['assets/jbig2-Ab12_c.wasm', 'JBIG2'],
+    ['qcms_bg.wasm', 'QCMS'],
+  ])('the decoder %s is licensed as %s', (file, tag) => {
+    expect(decoderLicenceTag(file)).toBe(tag);
+  });
+
   test.each([
     ['/r/node_modules/react/cjs/react.production.js', '/r/node_modules/react'],
     ['/r/node_modules/@pdf-lib/upng/dist/upng.js', '/r/node_modules/@pdf-lib/upng'],
@@ -18,7 +26,7 @@ describe('licence list', () => {
   });
 
   test('names every package with version and licence, followed by its licence texts', () => {
-    const packages = ['react', 'pdfjs-dist', '@pdf-lib/upng'].map((name) => readBundledPackage(path.join(modules, name)));
+    const packages = ['react', 'pdfjs-dist', '@pdf-lib/upng'].map((name) => readBundledPackage(path.join(modules, name), ['OPENJPEG']));
     const text = formatLicenceList(packages);
     expect(text).toMatch(/^Tormelbrook PDF – Lizenzen der enthaltenen Bibliotheken\n/);
     expect(text).toMatch(/^- @pdf-lib\/upng 1\.0\.1 \(MIT\)$/m);
@@ -28,7 +36,8 @@ describe('licence list', () => {
     expect(text).toContain('Copyright (c) Meta Platforms');
     // pdf.js's WebAssembly decoders come with their own licences.
     expect(text).toContain('[wasm/LICENSE_OPENJPEG]');
-    expect(text).toContain('[wasm/LICENSE_QCMS]');
+    expect(text).toContain('[wasm/LICENSE_PDFJS_OPENJPEG]');
+    expect(text).not.toContain('LICENSE_QCMS');
     expect(text.indexOf('- @pdf-lib/upng')).toBeLessThan(text.indexOf('- react'));
   });
 });

@@ -31,15 +31,23 @@ function licenceFiles(dir: string): string[] {
     .sort();
 }
 
-export function readBundledPackage(dir: string): BundledPackage {
+/** The licence tag of a pdf.js decoder file, e.g. "openjpeg.wasm" → "OPENJPEG", "qcms_bg.wasm" → "QCMS". */
+export function decoderLicenceTag(fileName: string): string {
+  return path.basename(fileName, '.wasm').replace(/-[\w-]+$/, '').replace(/_bg$/, '').toUpperCase();
+}
+
+/** `shippedDecoders`: the licence tags of the pdf.js WebAssembly decoders in the build. */
+export function readBundledPackage(dir: string, shippedDecoders: readonly string[] = []): BundledPackage {
   const manifest = JSON.parse(readFileSync(path.join(dir, 'package.json'), 'utf8'));
   const repository = typeof manifest.repository === 'string' ? manifest.repository : manifest.repository?.url;
   const texts = licenceFiles(dir).map((file) => ({ caption: file, text: readFileSync(path.join(dir, file), 'utf8') }));
-  // pdf.js ships its image decoders as WebAssembly under their own licences.
-  const wasmDir = path.join(dir, 'wasm');
-  if (manifest.name === 'pdfjs-dist' && existsSync(wasmDir)) {
-    for (const file of readdirSync(wasmDir).filter((name) => name.startsWith('LICENSE_')).sort()) {
-      texts.push({ caption: `wasm/${file}`, text: readFileSync(path.join(wasmDir, file), 'utf8') });
+  // pdf.js's WebAssembly image decoders come under their own licences.
+  if (manifest.name === 'pdfjs-dist') {
+    for (const tag of shippedDecoders) {
+      for (const file of [`LICENSE_${tag}`, `LICENSE_PDFJS_${tag}`]) {
+        const full = path.join(dir, 'wasm', file);
+        if (existsSync(full)) texts.push({ caption: `wasm/${file}`, text: readFileSync(full, 'utf8') });
+      }
     }
   }
   return {
@@ -80,14 +88,18 @@ export function licenceListPlugin(): Plugin {
     apply: 'build',
     generateBundle(_options, bundle) {
       const dirs = new Set<string>();
+      const decoders: string[] = [];
       for (const output of Object.values(bundle)) {
-        if (output.type !== 'chunk') continue;
+        if (output.type === 'asset') {
+          if (output.fileName.endsWith('.wasm')) decoders.push(decoderLicenceTag(output.fileName));
+          continue;
+        }
         for (const id of output.moduleIds) {
           const dir = packageDirOf(id);
           if (dir) dirs.add(dir);
         }
       }
-      const packages = [...dirs].map(readBundledPackage);
+      const packages = [...dirs].map((dir) => readBundledPackage(dir, decoders.sort()));
       this.emitFile({ type: 'asset', fileName: 'LIZENZEN.txt', source: formatLicenceList(packages) });
     },
   };

@@ -86,7 +86,7 @@ describe('IntakeScreen for combining', () => {
     fireEvent.click(button('Antrag.pdf nach unten verschieben'));
     fireEvent.click(button('Belege.pdf nach oben verschieben'));
     fireEvent.click(button('Belege.pdf aus der Liste entfernen'));
-    expect(props.onMoveQueueItem.mock.calls).toEqual([
+    expect(vi.mocked(props.onMoveQueueItem).mock.calls).toEqual([
       [0, 1],
       [1, -1],
     ]);

@@ -44,7 +44,7 @@ describe('TopBar controls', () => {
     ['intake screen', { isDocumentOpen: false }, ['Zur Startseite zurückkehren', 'StartseiteStart', 'Einstellungen']],
     ['editor', {}, ['Zur Startseite zurückkehren', 'StartseiteStart', 'Datei', 'Rückgängig', 'Speichern', 'Senden', 'Einstellungen']],
     ['organizer or compression', { hideExportActions: true }, ['Zur Startseite zurückkehren', 'StartseiteStart', 'Datei', 'Rückgängig', 'Einstellungen']],
-  ])('on the %s it shows %j', (_screen, overrides, names) => {
+  ] as [string, Partial<TopBarProps>, string[]][])('on the %s it shows %j', (_screen, overrides, names) => {
     renderTopBar(overrides);
     expect(buttonNames()).toEqual(names);
     expect(screen.queryByRole('img', { name: 'Tormelbrook PDF' }) !== null).toBe(overrides.showBackToStart === false);
