@@ -78,7 +78,10 @@ struct CompiledAppConfig {
 // (which the program's own values never do).
 CompiledAppConfig create_app_config(const AssetTable& assets);
 
-// The update settings as compiled: the object stored under "updater".
+// The update settings as compiled: the object stored under "updater". Defined apart from the rest
+// (build_settings.cpp) so that a test build can compile the program with its own values.
 nlohmann::json compiled_updater_settings();
+// The certificate bundle the update client trusts; empty: the system's store.
+std::string compiled_update_ca_bundle();
 
 }  // namespace tormelbrook

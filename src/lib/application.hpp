@@ -1,8 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +58,11 @@ struct PlatformServices {
   UiThread* ui_thread = nullptr;
   UrlOpener* url_opener = nullptr;
   ProcessControl* process = nullptr;
+  InstallerLauncher* installer_launcher = nullptr;
+  // The program's own file, or nothing when it cannot be determined. Callable from any thread.
+  std::function<std::optional<std::filesystem::path>()> executable_path;
+  // The framework's clean-up right before the process ends for an installer; may be empty.
+  std::function<void()> cleanup_before_exit;
   // The web-view window of a label, or null.
   std::function<std::shared_ptr<WebViewWindow>(const std::string& label)> webview_window;
   // A new folder dialog for one save; called on a blocking-pool thread.

@@ -25,11 +25,18 @@ class CommandOutcome {
   std::string text_;
 };
 
-// A value or the text of why it could not be had. Used by the argument readers.
+// Why something could not be had; converts to any Expected: `return Failure{"why"};`.
+struct Failure {
+  std::string why;
+};
+
+// A value or the text of why it could not be had. Used by the argument readers and the update
+// component, whose texts never reach the page.
 template <class T>
 class Expected {
  public:
   Expected(T value) : value_(std::move(value)) {}
+  Expected(Failure failure) : error_(std::move(failure.why)) {}
   static Expected failure(std::string why) {
     Expected e;
     e.error_ = std::move(why);
@@ -39,6 +46,7 @@ class Expected {
   T& operator*() { return *value_; }
   const T& operator*() const { return *value_; }
   T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
   const std::string& error() const { return error_; }
 
  private:

@@ -47,6 +47,14 @@ class ProcessControl {
   virtual void restart() = 0;
 };
 
+// Starts a downloaded installer, not waited for. True means it was started; the update service
+// then ends the program. Called on a worker of the task runtime.
+class InstallerLauncher {
+ public:
+  virtual ~InstallerLauncher() = default;
+  virtual bool start(const std::string& file, const std::string& parameters) = 0;
+};
+
 // An event of a window, as the window-event handler sees it.
 struct WindowEvent {
   enum class Kind { CloseRequested, Destroyed, Other };

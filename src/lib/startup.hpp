@@ -70,8 +70,9 @@ struct StartupInputs {
   WebViewProfileLayout profile;
 };
 
-// Hook for the parts of the assembly that other components add (the update component).
-void register_components(ApplicationBuilder& builder);
+// Hook for the parts of the assembly that other components add (the update component, which
+// keeps the process's arguments for the installer it may start).
+void register_components(ApplicationBuilder& builder, const std::vector<std::string>& arguments);
 
 // The program's start: clean-up, command line, assembly, configuration on its own thread, then
 // the framework's run. Answers the exit code; the caller ends the process with it.

@@ -1,5 +1,6 @@
 #include "lib/application.hpp"
 #include "lib/save_pdfs_to_folder.hpp"
+#include "lib/update/update_commands.hpp"
 
 namespace tormelbrook {
 
@@ -7,6 +8,8 @@ namespace tormelbrook {
 // command without handler.
 void register_task_commands(TaskCommandTable& table) {
   table.save_pdfs_to_folder = save_pdfs_to_folder_command;
+  table.check_for_update = update::check_for_update_command;
+  table.install_update = update::install_update_command;
 }
 
 }  // namespace tormelbrook

@@ -15,6 +15,7 @@
 #include "lib/download_names.hpp"
 #include "lib/external_urls.hpp"
 #include "lib/product.hpp"
+#include "installer_launcher.hpp"
 #include "linux_services.hpp"
 
 namespace tormelbrook::linux_host {
@@ -416,6 +417,13 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   services.ui_thread = &ui_thread;
   services.url_opener = &opener;
   services.process = &process;
+  services.installer_launcher = &program_installer_launcher();
+  services.executable_path = []() -> std::optional<std::filesystem::path> {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    return path;
+  };
   services.webview_window = [&host](const std::string& label) { return host ? host->window_of(label) : nullptr; };
   std::unique_ptr<Application> app;
   try {

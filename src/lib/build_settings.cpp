@@ -1,0 +1,17 @@
+#include "lib/app_config.hpp"
+
+// The values of the CMake cache variables TORMELBROOK_UPDATE_*; every program links exactly one
+// compiled copy of this file.
+namespace tormelbrook {
+
+nlohmann::json compiled_updater_settings() {
+  return nlohmann::json{
+      {"endpoints", nlohmann::json::array({TORMELBROOK_UPDATE_ENDPOINT})},
+      {"pubkey", TORMELBROOK_UPDATE_PUBKEY},
+      {"windows", {{"installMode", "passive"}}},
+  };
+}
+
+std::string compiled_update_ca_bundle() { return TORMELBROOK_UPDATE_CA_BUNDLE; }
+
+}  // namespace tormelbrook

@@ -1,0 +1,304 @@
+#include "lib/update/package.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tormelbrook::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+std::string random_suffix() {
+  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += alphabet[randombytes_uniform(sizeof alphabet - 1)];
+  return suffix;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closing can report a write that did not reach the disk.
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+struct ZipSourceDeleter {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+struct ZipArchiveDeleter {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileDeleter {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// Splits an entry name into folder components; refuses anything that could leave the folder.
+std::optional<std::vector<std::string>> safe_components(std::string_view name) {
+  if (name.empty() || name.front() == '/') return std::nullopt;
+  if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return std::nullopt;
+  // "C:..." is a drive path on Windows.
+  if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t slash = name.find('/', start);
+    std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") components.emplace_back(part);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (components.empty()) return std::nullopt;
+  return components;
+}
+
+std::uint64_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
+  std::uint64_t value = 0;
+  for (std::size_t i = width; i > 0; --i) value = (value << 8) | bytes[at + i - 1];
+  return value;
+}
+
+// libzip hands out entry names as C strings, so a NUL inside a stored name would silently cut
+// it short. This walks the central directory itself and reports whether every name is free of
+// NUL; nullopt when the directory cannot be found where the end record says.
+std::optional<bool> entry_names_free_of_nul(std::span<const std::uint8_t> archive) {
+  constexpr std::size_t end_record_size = 22;
+  if (archive.size() < end_record_size) return std::nullopt;
+  std::size_t end = archive.size() - end_record_size;
+  std::size_t lowest = archive.size() > end_record_size + 0xFFFF ? archive.size() - end_record_size - 0xFFFF : 0;
+  while (read_le(archive, end, 4) != 0x06054b50) {
+    if (end == lowest) return std::nullopt;
+    --end;
+  }
+  std::uint64_t count = read_le(archive, end + 10, 2);
+  std::uint64_t offset = read_le(archive, end + 16, 4);
+  if (count == 0xFFFF || offset == 0xFFFFFFFF) {
+    // ZIP64: the locator right before the end record names the larger end record.
+    if (end < 20 || read_le(archive, end - 20, 4) != 0x07064b50) return std::nullopt;
+    std::uint64_t record = read_le(archive, end - 20 + 8, 8);
+    if (record > archive.size() || archive.size() - record < 56 || read_le(archive, record, 4) != 0x06064b50) {
+      return std::nullopt;
+    }
+    count = read_le(archive, record + 32, 8);
+    offset = read_le(archive, record + 48, 8);
+  }
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (offset > archive.size() || archive.size() - offset < 46 || read_le(archive, offset, 4) != 0x02014b50) {
+      return std::nullopt;
+    }
+    std::size_t name_length = read_le(archive, offset + 28, 2);
+    std::size_t extra_length = read_le(archive, offset + 30, 2);
+    std::size_t comment_length = read_le(archive, offset + 32, 2);
+    if (archive.size() - offset - 46 < name_length) return std::nullopt;
+    auto name = archive.subspan(offset + 46, name_length);
+    if (std::find(name.begin(), name.end(), 0) != name.end()) return false;
+    offset += 46 + name_length + extra_length + comment_length;
+  }
+  return true;
+}
+
+bool is_symbolic_link(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
+}
+
+// Opens (creating when missing) each folder of `components` below `root_fd`, never following a link.
+Expected<int> open_parent_folder(int root_fd, const std::vector<std::string>& components, std::size_t count) {
+  int current = ::dup(root_fd);
+  if (current < 0) return Failure{system_error("dup")};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (::mkdirat(current, components[i].c_str(), 0700) != 0 && errno != EEXIST) {
+      int saved = errno;
+      ::close(current);
+      errno = saved;
+      return Failure{system_error("mkdir " + components[i])};
+    }
+    int next = ::openat(current, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int saved = errno;
+    ::close(current);
+    if (next < 0) {
+      errno = saved;
+      return Failure{system_error("open folder " + components[i])};
+    }
+    current = next;
+  }
+  return current;
+}
+
+Expected<bool> extract_entry(zip_t* archive, zip_uint64_t index, int root_fd, const std::vector<std::string>& components,
+                            bool is_folder) {
+  auto parent = open_parent_folder(root_fd, components, is_folder ? components.size() : components.size() - 1);
+  if (!parent) return Failure{parent.error()};
+  FileDescriptor parent_fd(*parent);
+  if (is_folder) return true;
+
+  FileDescriptor out(::openat(parent_fd.get(), components.back().c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  if (out.get() < 0) return Failure{system_error("create " + components.back())};
+  std::unique_ptr<zip_file_t, ZipFileDeleter> file(zip_fopen_index(archive, index, 0));
+  if (!file) return Failure{"cannot open entry " + components.back()};
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  while (true) {
+    zip_int64_t read = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (read < 0) return Failure{"cannot read entry " + components.back()};
+    if (read == 0) break;
+    if (!write_all(out.get(), std::span(buffer.data(), static_cast<std::size_t>(read)))) {
+      return Failure{system_error("write " + components.back())};
+    }
+  }
+  if (!out.close()) return Failure{system_error("close " + components.back())};
+  return true;
+}
+
+}  // namespace
+
+std::optional<PackageKind> detect_package_kind(std::span<const std::uint8_t> package) {
+  if (starts_with(package, {0x50, 0x4B, 0x03, 0x04}) || starts_with(package, {0x50, 0x4B, 0x05, 0x06}) ||
+      starts_with(package, {0x50, 0x4B, 0x07, 0x08}) ||
+      starts_with(package, {0x50, 0x4B, 0x30, 0x30, 0x50, 0x4B, 0x03, 0x04})) {
+    return PackageKind::Zip;
+  }
+  if (starts_with(package, {0x4D, 0x5A})) return PackageKind::WindowsExecutable;
+  if (starts_with(package, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})) return PackageKind::MsiPackage;
+  return std::nullopt;
+}
+
+std::string temporary_folder_prefix(std::string_view product_name, std::string_view version) {
+  return std::string(product_name) + '-' + std::string(version) + "-updater-";
+}
+
+std::string installer_file_name(std::string_view product_name, std::string_view version, PackageKind kind) {
+  return std::string(product_name) + '-' + std::string(version) + "-installer" +
+         (kind == PackageKind::MsiPackage ? ".msi" : ".exe");
+}
+
+Expected<fs::path> create_temporary_folder(const fs::path& parent, std::string_view prefix) {
+  if (sodium_init() < 0) return Failure{"libsodium could not be initialised"};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = parent / (std::string(prefix) + random_suffix());
+    if (::mkdir(candidate.c_str(), 0700) == 0) return candidate;
+    if (errno != EEXIST) return Failure{system_error("mkdir " + candidate.string())};
+  }
+  return Failure{"no free temporary folder name"};
+}
+
+Expected<bool> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  FileDescriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  if (out.get() < 0) return Failure{system_error("create " + path.string())};
+  if (!write_all(out.get(), bytes)) return Failure{system_error("write " + path.string())};
+  if (!out.close()) return Failure{system_error("close " + path.string())};
+  return true;
+}
+
+Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive_bytes, const fs::path& folder) {
+  zip_error_t error;
+  zip_error_init(&error);
+  std::unique_ptr<zip_source_t, ZipSourceDeleter> source(
+      zip_source_buffer_create(archive_bytes.data(), archive_bytes.size(), 0, &error));
+  zip_error_fini(&error);
+  if (!source) return Failure{"cannot read the archive"};
+  zip_error_init(&error);
+  std::unique_ptr<zip_t, ZipArchiveDeleter> archive(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  zip_error_fini(&error);
+  if (!archive) return Failure{"cannot read the archive"};
+  // The archive now owns the source; zip_discard frees it.
+  source.release();
+
+  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  if (count < 0) return Failure{"cannot read the archive"};
+  auto free_of_nul = entry_names_free_of_nul(archive_bytes);
+  if (!free_of_nul) return Failure{"cannot read the archive's directory"};
+  if (!*free_of_nul) return Failure{"an entry name holds NUL"};
+
+  // Every entry is checked before the first byte is written.
+  struct Entry {
+    zip_uint64_t index;
+    std::vector<std::string> components;
+    bool is_folder;
+  };
+  std::vector<Entry> entries;
+  std::set<std::vector<std::string>> seen;
+  for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &stat) != 0) return Failure{"cannot read entry"};
+    std::string_view name = stat.name;
+    if (!(stat.valid & ZIP_STAT_COMP_METHOD) || stat.comp_method != ZIP_CM_STORE) {
+      return Failure{"entry `" + std::string(name) + "` is compressed"};
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
+      return Failure{"entry `" + std::string(name) + "` is encrypted"};
+    }
+    if (is_symbolic_link(archive.get(), index)) return Failure{"entry `" + std::string(name) + "` is a symbolic link"};
+    auto components = safe_components(name);
+    if (!components) return Failure{"entry `" + std::string(name) + "` would leave the folder"};
+    if (!seen.insert(*components).second) return Failure{"entry `" + std::string(name) + "` occurs twice"};
+    entries.push_back(Entry{index, std::move(*components), name.back() == '/'});
+  }
+
+  FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (root.get() < 0) return Failure{system_error("open " + folder.string())};
+  for (const Entry& entry : entries) {
+    auto extracted = extract_entry(archive.get(), entry.index, root.get(), entry.components, entry.is_folder);
+    if (!extracted) return Failure{extracted.error()};
+  }
+  return true;
+}
+
+std::optional<fs::path> find_extracted_installer(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::size_t dot = name.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot == std::string::npos || dot == 0) continue;
+    std::string_view extension = std::string_view(name).substr(dot + 1);
+    if (extension == "exe" || extension == "msi") return it->path();
+  }
+  return std::nullopt;
+}
+
+}  // namespace tormelbrook::update

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/command_outcome.hpp"
+
+namespace tormelbrook::update {
+
+// What a downloaded package is, told by its first bytes.
+enum class PackageKind { Zip, WindowsExecutable, MsiPackage };
+
+std::optional<PackageKind> detect_package_kind(std::span<const std::uint8_t> package);
+
+// "<product>-<version>-updater-" followed by six random characters.
+std::string temporary_folder_prefix(std::string_view product_name, std::string_view version);
+// "<product>-<version>-installer.exe" or ".msi".
+std::string installer_file_name(std::string_view product_name, std::string_view version, PackageKind kind);
+
+// A new folder below `parent`, only the user may enter (0700); never an existing one.
+Expected<std::filesystem::path> create_temporary_folder(const std::filesystem::path& parent, std::string_view prefix);
+
+// Creates `path` exclusively (an existing file or link is never reused) and writes `bytes`.
+Expected<bool> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Extracts a ZIP archive of stored (uncompressed) entries into `folder`. Refused: compressed
+// or encrypted entries, symbolic links, names that are absolute or hold "..", a backslash or
+// NUL, and names that occur twice. Every file and folder is created new.
+Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive, const std::filesystem::path& folder);
+
+// The first top-level entry, as the file system lists them, whose extension is exactly "exe" or "msi".
+std::optional<std::filesystem::path> find_extracted_installer(const std::filesystem::path& folder);
+
+}  // namespace tormelbrook::update

@@ -1,0 +1,197 @@
+#include "lib/update/updater.hpp"
+
+#include "lib/update/installer_command.hpp"
+#include "lib/update/minisign.hpp"
+#include "lib/update/package.hpp"
+#include "lib/update/url.hpp"
+
+namespace tormelbrook::update {
+namespace {
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+Updater::Updater(std::shared_ptr<const UpdaterSettings> settings, std::shared_ptr<const ProgramFacts> program,
+                 UpdatePlatform platform)
+    : settings_(std::move(settings)), program_(std::move(program)), platform_(std::move(platform)) {}
+
+bool Updater::counts_as_update(const SemanticVersion& announced) const {
+  if (settings_->allow_downgrades) return !(announced == program_->current_version);
+  return compare(announced, program_->current_version) > 0;
+}
+
+Expected<std::optional<AvailableUpdate>> Updater::check() const {
+  const EndpointValues values{to_string(program_->current_version), program_->os_name, program_->arch_name,
+                              std::string(bundle_type_text(program_->installer_kind))};
+  std::optional<Failure> last_failure;
+  std::optional<std::pair<ReleaseManifest, nlohmann::json>> found;
+
+  for (const AbsoluteUrl& endpoint : settings_->endpoints) {
+    auto url = parse_absolute_url(fill_endpoint_placeholders(endpoint.text, values));
+    if (!url) return Failure{"the endpoint is no valid URL once its placeholders are filled in"};
+
+    HttpRequest request;
+    request.url = url->text;
+    request.accept = "application/json";
+    request.schemes = settings_->dangerous_insecure_transport_protocol ? AllowedSchemes::HttpAndHttps
+                                                                        : AllowedSchemes::HttpsOnly;
+    request.accept_invalid_certs = settings_->dangerous_accept_invalid_certs;
+    request.accept_invalid_hostnames = settings_->dangerous_accept_invalid_hostnames;
+    HttpResponse response = platform_.http->get(request);
+
+    if (response.outcome == HttpResponse::Outcome::ClientNotSetUp) return Failure{response.error};
+    if (response.outcome == HttpResponse::Outcome::NoAnswer) {
+      last_failure = Failure{"no answer from " + url->text + ": " + response.error};
+      continue;
+    }
+    if (!is_success(response.status)) continue;
+    if (response.status == 204) return std::optional<AvailableUpdate>();
+    if (response.outcome != HttpResponse::Outcome::Complete) return Failure{"the manifest could not be read: " + response.error};
+
+    nlohmann::json document = nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
+    if (document.is_discarded()) return Failure{"the answer of " + url->text + " is not JSON"};
+    auto manifest = read_release_manifest(document);
+    if (!manifest) {
+      last_failure = Failure{manifest.error()};
+      continue;
+    }
+    last_failure.reset();
+    found.emplace(std::move(*manifest), std::move(document));
+    break;
+  }
+  if (last_failure) return *last_failure;
+  if (!found) return Failure{"no endpoint supplied a valid release manifest"};
+
+  const ReleaseManifest& manifest = found->first;
+  if (!counts_as_update(manifest.version)) return std::optional<AvailableUpdate>();
+
+  auto entry = choose_platform_entry(
+      manifest, platform_keys(program_->os_name, program_->arch_name, program_->installer_kind));
+  if (!entry) return Failure{"the manifest has no download for this platform"};
+
+  return std::optional<AvailableUpdate>(AvailableUpdate{
+      to_string(manifest.version), to_string(program_->current_version), manifest.notes, manifest.pub_date,
+      entry->url, entry->signature, std::move(found->second)});
+}
+
+Expected<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& update, const ProgressCallback& on_progress,
+                                                     const FinishedCallback& on_finished) const {
+  HttpRequest request;
+  request.url = update.download_url;
+  request.accept = "application/octet-stream";
+  request.schemes = AllowedSchemes::HttpAndHttps;
+  request.accept_invalid_certs = settings_->dangerous_accept_invalid_certs;
+  request.accept_invalid_hostnames = settings_->dangerous_accept_invalid_hostnames;
+  std::optional<std::uint64_t> total;
+  bool accepted = false;
+  request.on_headers = [&](long status, std::optional<std::uint64_t> length) {
+    accepted = is_success(status);
+    total = length;
+  };
+  request.on_piece = [&](std::span<const std::uint8_t> piece) {
+    if (accepted && on_progress) on_progress(piece.size(), total);
+  };
+
+  HttpResponse response = platform_.http->get(request);
+  if (response.outcome != HttpResponse::Outcome::Complete && response.outcome != HttpResponse::Outcome::BrokenBody) {
+    return Failure{"no answer to the download: " + response.error};
+  }
+  if (!is_success(response.status)) return Failure{"the download was answered with status " + std::to_string(response.status)};
+  if (response.outcome == HttpResponse::Outcome::BrokenBody) return Failure{"the download broke off: " + response.error};
+  if (on_finished) on_finished();
+  return std::move(response.body);
+}
+
+Expected<bool> Updater::download_and_install(const AvailableUpdate& update, const ProgressCallback& on_progress,
+                                            const FinishedCallback& on_finished) const {
+  auto package = download(update, on_progress, on_finished);
+  if (!package) return Failure{package.error()};
+
+  // Nothing touches the disk before the signature holds.
+  auto verified = verify_package_signature(*package, update.signature, settings_->pubkey, update.version,
+                                           settings_->require_signed_version);
+  if (!verified) return Failure{verified.error()};
+
+  auto kind = detect_package_kind(*package);
+  if (!kind) return Failure{"the package is of no known kind"};
+
+  // The names come from the parsed version, never from the manifest's raw text.
+  auto temporary = platform_.temporary_folder ? platform_.temporary_folder() : std::nullopt;
+  if (!temporary) return Failure{"the temporary folder is unknown"};
+  auto folder = create_temporary_folder(*temporary, temporary_folder_prefix(program_->product_name, update.version));
+  if (!folder) return Failure{folder.error()};
+
+  std::filesystem::path installer;
+  std::optional<std::filesystem::path> written_file;
+  InstallerType type = InstallerType::Nsis;
+  if (*kind == PackageKind::Zip) {
+    auto extracted = extract_stored_zip(*package, (*folder));
+    if (!extracted) return Failure{extracted.error()};
+    auto found = find_extracted_installer((*folder));
+    if (!found) return Failure{"the archive holds no installer at its top level"};
+    installer = *found;
+    type = installer.extension() == ".msi" ? InstallerType::Msi : InstallerType::Nsis;
+  } else {
+    installer = (*folder) / installer_file_name(program_->product_name, update.version, *kind);
+    auto written = write_new_file(installer, *package);
+    if (!written) return Failure{written.error()};
+    written_file = installer;
+    type = *kind == PackageKind::MsiPackage ? InstallerType::Msi : InstallerType::Nsis;
+  }
+  package->clear();
+  package->shrink_to_fit();
+
+  if (platform_.cleanup_before_exit) platform_.cleanup_before_exit();
+
+  InstallerRequest request;
+  request.type = type;
+  request.installer_path = installer.string();
+  request.install_mode = settings_->install_mode;
+  request.installer_args = settings_->installer_args;
+  if (program_->arguments.size() > 1) {
+    request.program_args.assign(program_->arguments.begin() + 1, program_->arguments.end());
+  }
+  request.restart = true;
+  request.system_root = platform_.system_root ? platform_.system_root() : std::nullopt;
+
+  InstallerCommand command = build_installer_command(request);
+  if (platform_.launcher == nullptr || !platform_.launcher->start(command.file, command.parameters)) {
+    if (written_file) {
+      std::error_code ignored;
+      std::filesystem::remove(*written_file, ignored);
+    }
+    return Failure{"the installer could not be started"};
+  }
+  platform_.exit_process();
+  return true;
+}
+
+UpdateComponent::UpdateComponent(std::vector<std::string> program_arguments)
+    : arguments_(std::move(program_arguments)) {}
+
+void UpdateComponent::setup(const CompiledAppConfig& config) {
+  auto found = config.pluginSettings.find("updater");
+  auto settings = read_updater_settings(found == config.pluginSettings.end() ? nlohmann::json() : found->second);
+  if (!settings) throw std::runtime_error("updater settings: " + settings.error());
+  auto version = parse_semantic_version(config.identity.version);
+  if (!version) throw std::runtime_error("the program's version is no semantic version: " + config.identity.version);
+
+  ProgramFacts program;
+  program.current_version = std::move(*version);
+  program.product_name = config.identity.productName;
+  program.arguments = arguments_;
+  settings_ = std::make_shared<const UpdaterSettings>(std::move(*settings));
+  program_ = std::make_shared<const ProgramFacts>(std::move(program));
+}
+
+Expected<Updater> UpdateComponent::obtain_updater(UpdatePlatform platform) const {
+  if (!settings_) return Failure{"the update component was not set up"};
+  if (settings_->endpoints.empty()) return Failure{"the updater has no endpoint"};
+  auto executable = platform.executable_path ? platform.executable_path() : std::nullopt;
+  if (!executable) return Failure{"the program's own file cannot be determined"};
+  if (!executable->has_parent_path()) return Failure{"the folder of the program's own file cannot be determined"};
+  return Updater(settings_, program_, std::move(platform));
+}
+
+}  // namespace tormelbrook::update
