@@ -1,22 +1,10 @@
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { afterAll, beforeAll, expect, test } from 'vitest';
-import { launchBrowser, serveDist } from './fixtures';
+import { expect, test } from 'vitest';
+import { useServedApp } from './fixtures';
 
 const dist = path.resolve(import.meta.dirname, '../../dist');
-
-let server: Awaited<ReturnType<typeof serveDist>>;
-let chromium: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  chromium = await launchBrowser();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const app = useServedApp();
 
 async function assetNames(): Promise<string[]> {
   return readdir(path.join(dist, 'assets'));
@@ -40,13 +28,13 @@ test('the built worker starts as a module worker and the decoders are served as 
   const assets = await assetNames();
   const worker = assets.find((name) => name.endsWith('.mjs'))!;
   for (const wasm of ['openjpeg.wasm', 'jbig2.wasm']) {
-    const response = await fetch(new URL(`assets/${wasm}`, server.url));
+    const response = await fetch(new URL(`assets/${wasm}`, app.url));
     expect(response.status).toBe(200);
     expect(response.headers.get('content-type')).toBe('application/wasm');
   }
-  const context = await chromium.newContext();
+  const context = await app.chromium.newContext();
   const page = await context.newPage();
-  await page.goto(server.url);
+  await page.goto(app.url);
   const firstMessage = await page.evaluate(
     (url) =>
       new Promise<unknown>((resolve, reject) => {

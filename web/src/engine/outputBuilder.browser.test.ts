@@ -8,7 +8,7 @@ import { buildOutputPdf } from './outputBuilder';
 import { renderPageToCanvas } from './rendering';
 import { SAMPLE_FILE_NAME, SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
 import { twoColourPng } from './testImages';
-import { PAGE_WORDS, entangledPdf, textPdf, type FixturePage } from './testPdfs';
+import { PAGE_WORDS, entangledPdf, pageOf, textPdf, type FixturePage } from './testPdfs';
 
 afterEach(() => {
   releasePdfDocuments();
@@ -16,15 +16,7 @@ afterEach(() => {
 });
 
 const pagesOf = (source: Source, extras: Array<Partial<Page>>): Page[] =>
-  extras.map((extra, index) => ({
-    uid: `${source.id}-p${index}`,
-    sourceId: source.id,
-    sourceName: source.name,
-    sourcePageIndex: index,
-    rotation: 0,
-    annotations: [],
-    ...extra,
-  }));
+  extras.map((extra, index) => pageOf(source, index, extra));
 
 const redact = (x: number, y: number, width: number, height: number): Annotation => ({ id: `r${x}${y}`, kind: 'redact', x, y, width, height });
 

@@ -4,25 +4,16 @@ import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/
 import type { Annotation, Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { splitIntoParts } from './split';
-import { PAGE_WORDS, entangledPdf, sharedResourcesPdf, textPdf, type FixturePage } from './testPdfs';
-
-function sourceOf(bytes: Uint8Array, pageCount: number, name = 'Bericht.pdf', id = 'src-1'): Source {
-  return { id, name, bytes, pageCount };
-}
-
-function pageOf(source: Source, index: number, extra: Partial<Page> = {}): Page {
-  return {
-    uid: `${source.id}-p${index}`,
-    sourceId: source.id,
-    sourceName: source.name,
-    sourcePageIndex: index,
-    rotation: 0,
-    annotations: [],
-    ...extra,
-  };
-}
-
-const sourceMap = (...sources: Source[]) => new Map(sources.map((source) => [source.id, source]));
+import {
+  PAGE_WORDS,
+  entangledPdf,
+  pageOf,
+  sharedResourcesPdf,
+  sourceMap,
+  sourceOf,
+  textPdf,
+  type FixturePage,
+} from './testPdfs';
 
 async function build(pages: Page[], sources: Map<string, Source>, stripMetadata?: boolean) {
   const bytes = await buildOutputPdf(pages, sources, stripMetadata === undefined ? undefined : { stripMetadata });
@@ -197,6 +188,17 @@ describe('annotations on vector pages', () => {
   test('a page with its own rotation keeps its rotation entry when not turned', async () => {
     const bytes = await oneTextPage({ text: 'Eigen', rotate: 270 }, []);
     expect(await pdfinfo(bytes)).toMatch(/Page rot:\s+270/);
+  });
+
+  test('a rotation inherited from the page tree is kept and counted', async () => {
+    const input = await PDFDocument.load(await textPdf(['Geerbt']));
+    input.catalog.Pages().set(PDFName.of('Rotate'), input.context.obj(90));
+    const source = sourceOf(await input.save(), 1);
+    const highlight: Annotation = { id: 'h', kind: 'highlight', x: 0, y: 0, width: 1, height: 0.5, color: 'yellow', strength: 'soft' };
+    const bytes = await build([pageOf(source, 0, { rotation: 90, annotations: [highlight] })], sourceMap(source));
+    expect(await pdfinfo(bytes)).toMatch(/Page rot:\s+180/);
+    // At 180 degrees the top half of the displayed page is the bottom half of the sheet.
+    expect(await decompressedText(bytes)).toMatch(/1 0 0 1 0 0 cm\n(?:.*\n)*?595 421 l\n/);
   });
 
   test('a PNG signature is placed into its box', async () => {

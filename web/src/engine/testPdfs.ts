@@ -1,5 +1,6 @@
 // PDFs made in the tests, so every fixture shows exactly the structure it is about.
 import { PDFDocument, PDFName, PDFRef, PDFString, type PDFContext } from 'pdf-lib';
+import type { Page, Source } from './model';
 
 export interface FixturePage {
   /** Shown as one line of text in Helvetica. */
@@ -197,3 +198,24 @@ export async function sharedResourcesPdf(pageCount: number, imageSide = 200): Pr
   }
   return document.save();
 }
+
+/** A source record for fixture bytes, as `openPdfSource` would make it. */
+export function sourceOf(bytes: Uint8Array, pageCount: number, name = 'Bericht.pdf', id = 'src-1'): Source {
+  return { id, name, bytes, pageCount };
+}
+
+/** The page list entry for page `index` of a source, with any field replaced. */
+export function pageOf(source: Source, index: number, extra: Partial<Page> = {}): Page {
+  return {
+    uid: `${source.id}-p${index}`,
+    sourceId: source.id,
+    sourceName: source.name,
+    sourcePageIndex: index,
+    rotation: 0,
+    annotations: [],
+    ...extra,
+  };
+}
+
+export const sourceMap = (...sources: Source[]): Map<string, Source> =>
+  new Map(sources.map((source) => [source.id, source]));

@@ -1,0 +1,23 @@
+// The engine benchmark runs in the same Chromium as the browser tests, with commands
+// that time the reference tools in Node. Not part of `make test`.
+import path from 'node:path';
+import { defineConfig } from 'vitest/config';
+import { playwright } from '@vitest/browser-playwright';
+import { chromiumArgs, chromiumPath } from '../../tests/chromium.ts';
+import { referenceToolCommands } from './referenceTools.ts';
+
+export default defineConfig({
+  root: path.resolve(import.meta.dirname, '../..'),
+  test: {
+    include: ['bench/engine/**/*.bench.ts'],
+    testTimeout: 30 * 60_000,
+    browser: {
+      enabled: true,
+      headless: true,
+      screenshotFailures: false,
+      provider: playwright({ launchOptions: { executablePath: chromiumPath, args: chromiumArgs } }),
+      instances: [{ browser: 'chromium' }],
+      commands: referenceToolCommands,
+    },
+  },
+});
