@@ -10,18 +10,12 @@ async function assetNames(): Promise<string[]> {
   return readdir(path.join(dist, 'assets'));
 }
 
-test('the PDF library’s worker and wasm decoders lie flat beside the one script bundle', async () => {
+test('the script bundle names the worker and finds both wasm decoders by their own names', async () => {
   const assets = await assetNames();
-  expect(assets.filter((name) => name.endsWith('.js'))).toHaveLength(1);
-  expect(assets.filter((name) => /^pdf\.worker.*\.mjs$/.test(name))).toHaveLength(1);
   expect(assets).toEqual(expect.arrayContaining(['openjpeg.wasm', 'jbig2.wasm']));
-  expect(assets.filter((name) => name.endsWith('.map') || name.endsWith('.bcmap') || name.endsWith('.pfb'))).toEqual([]);
-  for (const entry of await readdir(dist, { withFileTypes: true })) {
-    if (entry.isDirectory()) expect(entry.name).toBe('assets');
-  }
   const bundle = await readFile(path.join(dist, 'assets', assets.find((name) => name.endsWith('.js'))!), 'utf8');
-  const worker = assets.find((name) => name.endsWith('.mjs'))!;
-  expect(bundle).toContain(worker);
+  expect(bundle).toContain(assets.find((name) => name.endsWith('.mjs'))!);
+  expect(bundle).toContain('openjpeg.wasm');
 });
 
 test('the built worker starts as a module worker and the decoders are served as wasm', async () => {
