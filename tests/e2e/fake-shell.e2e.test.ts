@@ -4,11 +4,14 @@ import { addFakeShell, fakeShellCalls, fakeShellState, requestWindowClose, setFa
 
 const app = useServedApp();
 
-test('the fake desktop program is in the built page before its scripts run, and records what the page asks', async () => {
+test('the fake desktop program is in a page of the served origin before its scripts run, and records what the page asks', async () => {
   const context = await app.chromium.newContext();
   const page = await context.newPage();
   await addFakeShell(page, { startupPdfs: [{ name: 'Start.pdf', bytesBase64: 'JVBERi0=' }] });
-  await page.goto(app.url);
+  // A page without the application, which would talk to the fake itself (tests/e2e/startup-and-close).
+  const probe = `${app.url}fake-shell-probe.html`;
+  await page.route(probe, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>Probe</title>' }));
+  await page.goto(probe);
 
   expect(
     await page.evaluate(() => {

@@ -70,7 +70,7 @@ describe('service worker in a browser', () => {
       await context.setOffline(true);
       await server.close();
       await page.reload();
-      await expect.poll(() => page.locator('#root').innerText()).toContain('Tormelbrook');
+      await expect.poll(() => page.locator('#root').textContent()).toContain('Tormelbrook');
       const styled = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--teal').trim());
       expect(styled).toBe('#1e4a8c');
       // A file never fetched under the worker is not there offline.
@@ -119,7 +119,7 @@ describe('a page served under the desktop host name', () => {
       expect(await cacheNames(page)).toEqual(['tormelbrook-pdf-v1']);
 
       await page.goto(`${origin}/`);
-      await expect.poll(() => page.locator('#root').innerText()).toContain('Tormelbrook');
+      await expect.poll(() => page.locator('#root').textContent()).toContain('Tormelbrook');
       await expect.poll(() => registrationCount(page)).toBe(0);
       await expect.poll(() => cacheNames(page)).toEqual([]);
       // Well after the load event a browser page would have registered ./sw.js by now.

@@ -1,7 +1,1 @@
-export function App() {
-  return (
-    <main>
-      <h1>Tormelbrook PDF</h1>
-    </main>
-  );
-}
+export { App } from './state/App';

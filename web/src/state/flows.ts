@@ -1,4 +1,5 @@
 import { outputBaseName, pageListFingerprint, pagesFromSources, type Page, type Source } from '../engine/model';
+import { SAMPLE_FILE_NAME } from '../engine/sampleDocument';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
 import type { NamedPdf } from '../shell/bridge';
 import { isDocumentOpen, redactedPageCount } from './appState';
@@ -186,7 +187,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     await runLongOperation({ startText: sampleTexts.start, ownSentence: sampleTexts.failed, alwaysOwnSentence: true }, async () => {
       bytes = await engine.createSampleDocument();
     });
-    if (bytes) await openFiles([makeFile(bytes, sampleTexts.fileName)], 'edit');
+    if (bytes) await openFiles([makeFile(bytes, SAMPLE_FILE_NAME)], 'edit');
   }
 
   function combineDirect(kind: ExportKind): Promise<void> {

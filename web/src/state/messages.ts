@@ -80,7 +80,6 @@ export const openTexts = {
 } as const;
 
 export const sampleTexts = {
-  fileName: 'Materialliste-Beispiel.pdf',
   start: 'Erstelle Beispieldokument …',
   failed: 'Das Beispieldokument konnte leider nicht erstellt werden.',
 } as const;

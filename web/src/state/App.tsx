@@ -1,0 +1,236 @@
+import { useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
+import { X } from 'lucide-react';
+import { IntakeScreen } from '../screens/IntakeScreen';
+import { CompressScreen } from '../screens/placeholders/CompressScreen';
+import { EditorWorkspace } from '../screens/placeholders/EditorWorkspace';
+import { OrganizerScreen } from '../screens/placeholders/OrganizerScreen';
+import { SettingsDialog } from '../screens/placeholders/SettingsDialog';
+import { TopBar } from '../screens/TopBar';
+import { WelcomeScreen } from '../screens/WelcomeScreen';
+import { UpdateBanner } from '../shell/UpdateBanner';
+import { AppDialogs } from './AppDialogs';
+import { hasUnsavedChanges, isDocumentOpen, needsCloseQuestion, redactedPageCount } from './appState';
+import { createAppController, type AppController } from './controller';
+import { browserDependencies } from './dependencies';
+import { dropOverlayLine } from './drops';
+import { CLOSE_NOTICE_LABEL, dropOverlay, UNSAVED_PILL } from './messages';
+import type { AppState, TaskKind } from './types';
+
+export interface AppProps {
+  /** Tests pass a controller on fakes; the page makes one on the real engine, bridge and storage. */
+  controller?: AppController;
+}
+
+const intakeTasks: Partial<Record<AppState['view'], TaskKind>> = {
+  'intake-edit': 'edit',
+  'intake-combine': 'combine',
+  'intake-split': 'split',
+  'intake-compress': 'compress',
+};
+
+/** The root of the application: owns all state and hands data and operations to the screens. */
+export function App(props: AppProps) {
+  const [controller] = useState(() => props.controller ?? createAppController(browserDependencies()));
+  const state = useSyncExternalStore(controller.store.subscribe, controller.store.getState);
+  const root = useRef<HTMLDivElement>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+
+  useEffect(() => controller.mount(window), [controller]);
+  useEffect(
+    () =>
+      controller.attachFilePicker((multiple) => {
+        const input = fileInput.current;
+        if (!input) return;
+        input.multiple = multiple;
+        // Cleared so that choosing the same file again still reports a change.
+        input.value = '';
+        input.click();
+      }),
+    [controller],
+  );
+
+  const ops = controller.ops;
+  const documentOpen = isDocumentOpen(state);
+  const unsaved = hasUnsavedChanges(state);
+  const classes = ['app-shell', documentOpen ? 'is-editor' : 'is-welcome', state.isDragging ? 'is-dragging' : ''].filter(Boolean).join(' ');
+
+  const onDragLeave = (event: DragEvent<HTMLDivElement>) => {
+    const next = event.relatedTarget;
+    controller.onDragLeave(!(next instanceof Node && root.current?.contains(next)));
+  };
+
+  return (
+    <div ref={root} className={classes} onDragOver={controller.onDragOver} onDragLeave={onDragLeave} onDrop={controller.onDrop}>
+      <input
+        ref={fileInput}
+        type="file"
+        accept=".pdf,application/pdf"
+        className="sr-only"
+        tabIndex={-1}
+        aria-hidden="true"
+        onChange={(event) => controller.onFilesChosen(event.currentTarget.files)}
+      />
+      <TopBar
+        showBackToStart={state.view !== 'welcome'}
+        isDocumentOpen={documentOpen}
+        hideExportActions={state.view === 'compress' || state.view === 'organizer'}
+        hasUnsavedChanges={unsaved}
+        canUndo={state.undoStack.length > 0}
+        busy={state.busy}
+        onOpenSettings={ops.onOpenSettings}
+        onBackToStart={ops.onBackToStart}
+        onOpenOtherPdf={ops.onOpenOtherPdf}
+        onAppendPdf={ops.onAppendPdf}
+        onOpenSplit={ops.onOpenSplit}
+        onOpenCompress={ops.onOpenCompress}
+        onUndo={ops.onUndo}
+        onSaveCopy={ops.onSaveCopy}
+        onShareCopy={ops.onShareCopy}
+      />
+      {state.notice ? (
+        <div
+          className={`notice-banner ${state.notice.kind === 'error' ? 'notice-error' : 'notice-info'}`}
+          role={state.notice.kind === 'error' ? 'alert' : 'status'}
+        >
+          <span>{state.notice.text}</span>
+          <button type="button" className="notice-close" aria-label={CLOSE_NOTICE_LABEL} onClick={ops.onDismissNotice}>
+            <X size={18} aria-hidden="true" />
+          </button>
+        </div>
+      ) : null}
+      <UpdateBanner autoCheckEnabled={state.settings.autoCheckUpdates} hasUnsavedChanges={needsCloseQuestion(state)} />
+      <div className="app-content">
+        <Screen state={state} controller={controller} documentOpen={documentOpen} />
+      </div>
+      <footer className="statusbar" role="status" aria-live="polite">
+        <span className="status-text">{state.statusLine}</span>
+        {unsaved ? <span className="unsaved-pill">{UNSAVED_PILL}</span> : null}
+      </footer>
+      {state.isDragging ? (
+        <div className="drop-overlay" aria-hidden="true">
+          <div className="drop-box">
+            <strong>{dropOverlay.title}</strong>
+            <span>{dropOverlayLine(state)}</span>
+          </div>
+        </div>
+      ) : null}
+      <SettingsDialog
+        open={state.settingsOpen}
+        settings={state.settings}
+        savedSignatures={state.savedSignatures}
+        onChange={ops.onChange}
+        onDeleteSignature={ops.onDeleteSignature}
+        onClose={ops.onCloseSettings}
+      />
+      <AppDialogs
+        redactExportIntent={state.redactExportIntent}
+        redactedPageCount={redactedPageCount(state)}
+        stripMetadata={state.stripMetadata}
+        confirmDialog={state.confirmDialog}
+        readyToShare={state.readyToShare}
+        onStripMetadataChange={ops.onStripMetadataChange}
+        onCancelRedactExport={ops.onCancelRedactExport}
+        onConfirmRedactExport={ops.onConfirmRedactExport}
+        onCancelConfirm={ops.onCancelConfirm}
+        onConfirmConfirm={ops.onConfirmConfirm}
+        onTriggerReadyShare={ops.onTriggerReadyShare}
+        onFallbackSaveReadyShare={ops.onFallbackSaveReadyShare}
+        onCancelReadyShare={ops.onCancelReadyShare}
+      />
+    </div>
+  );
+}
+
+/** Exactly one screen in the content area; the document screens only while a document is open. */
+function Screen({ state, controller, documentOpen }: { state: AppState; controller: AppController; documentOpen: boolean }) {
+  const ops = controller.ops;
+  const intakeTask = intakeTasks[state.view];
+
+  if (state.view === 'welcome') {
+    return (
+      <WelcomeScreen
+        busy={state.busy}
+        onOpenSingle={ops.onOpenSingle}
+        onCombine={ops.onCombine}
+        onSplit={ops.onSplit}
+        onCompress={ops.onCompress}
+        onOpenSample={ops.onOpenSample}
+      />
+    );
+  }
+  if (intakeTask) {
+    return (
+      <IntakeScreen
+        task={intakeTask}
+        busy={state.busy}
+        combineQueue={state.combineQueue}
+        onPickFiles={() => ops.onPickFiles(intakeTask)}
+        onOpenSample={ops.onOpenSample}
+        onMoveQueueItem={ops.onMoveQueueItem}
+        onRemoveQueueItem={ops.onRemoveQueueItem}
+        onCombineOpenEditor={ops.onCombineOpenEditor}
+        onCombineSaveDirect={ops.onCombineSaveDirect}
+        onCombineShareDirect={ops.onCombineShareDirect}
+      />
+    );
+  }
+  if (!documentOpen) return null;
+
+  if (state.view === 'organizer') {
+    return (
+      <OrganizerScreen
+        pages={state.pages}
+        sources={state.sources}
+        initialMode={state.organizerMode}
+        busy={state.busy}
+        onBackToEditor={ops.onBackToEditor}
+        onReorderPage={ops.onReorderPage}
+        onRotateAt={ops.onRotateAt}
+        onRemoveAt={ops.onRemoveAt}
+        onAddMorePdfs={ops.onAddMorePdfs}
+        onExtractSelected={ops.onExtractSelected}
+        onSaveSplitParts={ops.onSaveSplitParts}
+      />
+    );
+  }
+  if (state.view === 'compress') {
+    return (
+      <CompressScreen
+        pages={state.pages}
+        sources={state.sources}
+        busy={state.busy}
+        defaultStripMetadata={state.settings.stripMetadataDefault}
+        onBackToEditor={() => ops.onBackToEditor()}
+        onSaveCompressed={ops.onSaveCompressed}
+        onShareCompressed={ops.onShareCompressed}
+        onStatus={ops.onStatus}
+      />
+    );
+  }
+  return (
+    <EditorWorkspace
+      pages={state.pages}
+      sources={state.sources}
+      selectedIndex={state.selectedIndex}
+      scrollRequestToken={state.scrollRequestToken}
+      settings={state.settings}
+      savedSignatures={state.savedSignatures}
+      busy={state.busy}
+      onSettingsChange={ops.onSettingsChange}
+      onSaveSignature={ops.onSaveSignature}
+      onDeleteSavedSignature={ops.onDeleteSavedSignature}
+      onSelectPage={ops.onSelectPage}
+      onMovePage={ops.onMovePage}
+      onReorderPage={ops.onReorderPage}
+      onRotatePage={ops.onRotatePage}
+      onRemovePage={ops.onRemovePage}
+      onAddMorePdfs={ops.onAddMorePdfs}
+      onOpenOrganizer={ops.onOpenOrganizer}
+      onCommitAnnotation={ops.onCommitAnnotation}
+      onDeleteAnnotation={ops.onDeleteAnnotation}
+      onSaveCopy={ops.onSaveCopy}
+      onShareCopy={ops.onShareCopy}
+      onStatus={ops.onStatus}
+    />
+  );
+}

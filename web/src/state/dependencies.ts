@@ -1,0 +1,15 @@
+import { buildOutputPdf, createSampleDocument, openPdfSource, releasePdfDocuments } from '../engine';
+import { confirmCloseWindow, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
+import { savePdfFile, savePdfFiles, sharePdfFile } from '../shell/delivery';
+import type { AppDependencies } from './ports';
+import { loadSavedSignatures, storeSavedSignatures } from './savedSignatures';
+import { applyAndStoreSettings, loadSettings } from './settings';
+
+/** The real engine, bridge and storage, as the page uses them. */
+export function browserDependencies(): AppDependencies {
+  return {
+    engine: { openPdfSource, buildOutputPdf, createSampleDocument, releasePdfDocuments },
+    shell: { savePdfFile, savePdfFiles, sharePdfFile, reportUnsavedChanges, confirmCloseWindow, takeStartupPdfs },
+    storage: { loadSettings, applySettings: applyAndStoreSettings, loadSavedSignatures, storeSavedSignatures },
+  };
+}
