@@ -204,7 +204,7 @@ export class SourceCopier {
   private pruneXObjects(resources: PDFDict, contents: PDFObject[]): PDFDict {
     const context = this.source.context;
     const xObjects = this.dictAt(resources, KEY.xObject);
-    if (!xObjects || this.mayPaintUnseenXObjects(resources)) return resources;
+    if (!xObjects || xObjects.keys().length === 0 || this.mayPaintUnseenXObjects(resources)) return resources;
     const used = new Set<string>();
     const pending = [...contents];
     const seen = new Set<PDFObject>();
