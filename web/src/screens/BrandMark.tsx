@@ -5,7 +5,13 @@ export interface BrandMarkProps {
   title?: string;
 }
 
-const DEFAULT_BUTTON_LABEL = 'Tormelbrook PDF – zur Startseite';
+const DEFAULT_BUTTON_LABEL = `${PRODUCT_NAME} – zur Startseite`;
+
+/** The button's name starts with the product name it shows, so voice control finds it by what it reads. */
+export function brandButtonLabel(title: string | undefined): string {
+  if (title === undefined) return DEFAULT_BUTTON_LABEL;
+  return title.startsWith(PRODUCT_NAME) ? title : `${PRODUCT_NAME} – ${title}`;
+}
 
 /** Two interlinked chain links; the short path redraws the first link's upper right over the second. */
 export function BrandLogo() {
@@ -26,8 +32,7 @@ function BrandContent() {
       <BrandLogo />
       <span className="brand-title" aria-hidden="true">
         <span className="brand-word-dark">Tormel</span>
-        <span className="brand-word-sky">brook</span>
-        <span className="brand-pdf-tag">PDF</span>
+        <span className="brand-word-sky">brook</span> <span className="brand-pdf-tag">PDF</span>
       </span>
     </>
   );
@@ -36,9 +41,8 @@ function BrandContent() {
 /** The logo with the product word; a button back to the start when given `onClick`. */
 export function BrandMark({ onClick, title }: BrandMarkProps) {
   if (onClick) {
-    const label = title ?? DEFAULT_BUTTON_LABEL;
     return (
-      <button type="button" className="brand brand-button" title={label} aria-label={label} onClick={onClick}>
+      <button type="button" className="brand brand-button" title={title ?? DEFAULT_BUTTON_LABEL} aria-label={brandButtonLabel(title)} onClick={onClick}>
         <BrandContent />
       </button>
     );

@@ -41,9 +41,9 @@ const focusedText = () => document.activeElement?.textContent;
 describe('TopBar controls', () => {
   test.each([
     ['start screen', { showBackToStart: false, isDocumentOpen: false }, ['Einstellungen']],
-    ['intake screen', { isDocumentOpen: false }, ['Zur Startseite zurückkehren', 'StartseiteStart', 'Einstellungen']],
-    ['editor', {}, ['Zur Startseite zurückkehren', 'StartseiteStart', 'Datei', 'Rückgängig', 'Speichern', 'Senden', 'Einstellungen']],
-    ['organizer or compression', { hideExportActions: true }, ['Zur Startseite zurückkehren', 'StartseiteStart', 'Datei', 'Rückgängig', 'Einstellungen']],
+    ['intake screen', { isDocumentOpen: false }, ['Tormelbrook PDF – Zur Startseite zurückkehren', 'StartseiteStart', 'Einstellungen']],
+    ['editor', {}, ['Tormelbrook PDF – Zur Startseite zurückkehren', 'StartseiteStart', 'Datei', 'Rückgängig', 'Speichern', 'Senden', 'Einstellungen']],
+    ['organizer or compression', { hideExportActions: true }, ['Tormelbrook PDF – Zur Startseite zurückkehren', 'StartseiteStart', 'Datei', 'Rückgängig', 'Einstellungen']],
   ] as [string, Partial<TopBarProps>, string[]][])('on the %s it shows %j', (_screen, overrides, names) => {
     renderTopBar(overrides);
     expect(buttonNames()).toEqual(names);
@@ -65,7 +65,7 @@ describe('TopBar controls', () => {
   test('every button runs its operation and carries its title', () => {
     const { calls } = renderTopBar();
     const expected = [
-      ['Zur Startseite zurückkehren', 'Zur Startseite zurückkehren', 'onBackToStart'],
+      ['Tormelbrook PDF – Zur Startseite zurückkehren', 'Zur Startseite zurückkehren', 'onBackToStart'],
       ['Startseite', 'Zurück zur Startseite (Strg+W)', 'onBackToStart'],
       ['Rückgängig', 'Letzten Schritt zurücknehmen (Strg+Z)', 'onUndo'],
       ['Speichern', 'Als neue PDF-Kopie speichern (Strg+S)', 'onSaveCopy'],

@@ -37,7 +37,7 @@ describe('WelcomeScreen', () => {
     ['Mit Beispiel ausprobieren', null, 'btn-sample', 'onOpenSample'],
   ] as const)('"%s" runs its operation', (label, sub, colourClass, operation) => {
     const props = renderWelcome();
-    const button = sub ? screen.getByRole('button', { name: label, description: sub }) : screen.getByRole('button', { name: label });
+    const button = screen.getByRole('button', { name: sub ? `${label} ${sub}` : label });
     expect(button.classList).toContain(colourClass);
     fireEvent.click(button);
     expect(props[operation]).toHaveBeenCalledTimes(1);
@@ -71,17 +71,19 @@ describe('BrandMark', () => {
     render(<BrandMark />);
     expect(screen.getByRole('img', { name: 'Tormelbrook PDF' }).className).toBe('brand');
     expect(screen.queryByRole('button')).toBeNull();
-    expect(document.querySelector('.brand-title')?.textContent).toBe('TormelbrookPDF');
+    expect(document.querySelector('.brand-title')?.textContent).toBe('Tormelbrook PDF');
   });
 
   test.each([
-    [undefined, 'Tormelbrook PDF – zur Startseite'],
-    ['Zur Startseite zurückkehren', 'Zur Startseite zurückkehren'],
-  ])('with an operation it is a button titled %s', (title, name) => {
+    [undefined, 'Tormelbrook PDF – zur Startseite', 'Tormelbrook PDF – zur Startseite'],
+    ['Zur Startseite zurückkehren', 'Zur Startseite zurückkehren', 'Tormelbrook PDF – Zur Startseite zurückkehren'],
+    ['Tormelbrook PDF – Start', 'Tormelbrook PDF – Start', 'Tormelbrook PDF – Start'],
+  ])('with an operation and the title %s it is a button titled %s, named %s', (title, tooltip, name) => {
     const onClick = vi.fn();
     render(<BrandMark onClick={onClick} title={title} />);
+    // The name holds the product name it shows, for voice control.
     const button = screen.getByRole('button', { name });
-    expect(button.getAttribute('title')).toBe(name);
+    expect(button.getAttribute('title')).toBe(tooltip);
     expect(button.className).toBe('brand brand-button');
     fireEvent.click(button);
     expect(onClick).toHaveBeenCalledTimes(1);

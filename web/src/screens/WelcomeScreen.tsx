@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type ComponentType } from 'react';
+import { useEffect, useRef, type ComponentType } from 'react';
 import { ChevronRight, FileDown, FilePlus, FileText, Scissors, ShieldCheck, Sparkles, type LucideProps } from 'lucide-react';
 import { MAKER_WEB_ADDRESS } from '../shared/product';
 
@@ -33,7 +33,6 @@ export const PRIVACY_URL = `${MAKER_WEB_ADDRESS}datenschutz.html`;
 export function WelcomeScreen(props: WelcomeScreenProps) {
   const { busy, onOpenSample } = props;
   const firstAction = useRef<HTMLButtonElement>(null);
-  const idPrefix = useId();
 
   useEffect(() => {
     firstAction.current?.focus();
@@ -57,27 +56,20 @@ export function WelcomeScreen(props: WelcomeScreenProps) {
 
         <div className="welcome-actions">
           {START_ACTIONS.map(({ colorClass, Icon, label, sub, operation }, index) => (
-            // The label names the button and the subline describes it, so neither runs into the other.
             <button
               key={operation}
               ref={index === 0 ? firstAction : undefined}
               type="button"
               className={`hero-btn ${colorClass}`}
               disabled={busy}
-              aria-labelledby={`${idPrefix}-${operation}-label`}
-              aria-describedby={`${idPrefix}-${operation}-sub`}
               onClick={() => props[operation]()}
             >
               <span className="hero-btn-icon">
                 <Icon size={26} strokeWidth={2.1} aria-hidden="true" />
               </span>
               <span className="hero-btn-text">
-                <span className="hero-btn-label" id={`${idPrefix}-${operation}-label`}>
-                  {label}
-                </span>
-                <span className="hero-btn-sub" id={`${idPrefix}-${operation}-sub`}>
-                  {sub}
-                </span>
+                {/* The blank keeps label and subline apart in the button's name; the column layout hides it. */}
+                <span className="hero-btn-label">{label}</span> <span className="hero-btn-sub">{sub}</span>
               </span>
               <ChevronRight className="hero-btn-arrow" size={19} aria-hidden="true" />
             </button>
