@@ -38,7 +38,7 @@ const statusText = (page: Page) => page.locator('.statusbar .status-text');
 
 test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exactly those pages', async () => {
   const { context, page, errors } = await newAppPage();
-  await page.getByRole('button', { name: 'PDF bearbeiten', exact: true }).click();
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
   await choosePdf(page, 'PDF vom Gerät wählen', 'Bericht.pdf', await pdfWithPageWidths([200, 210, 220]));
   await expect.poll(() => statusText(page).textContent()).toBe('3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.');
   await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
@@ -81,7 +81,7 @@ test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exac
 
 test('a file that is no PDF shows the German notice and nothing else changes', async () => {
   const { context, page, errors } = await newAppPage();
-  await page.getByRole('button', { name: 'PDF bearbeiten', exact: true }).click();
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
   await choosePdf(page, 'PDF vom Gerät wählen', 'Foto.pdf', PNG_BYTES);
   await expect
     .poll(() => page.getByRole('alert').textContent())

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { Check, X } from 'lucide-react';
+import { ModalDialog } from './ModalDialog';
 
 export const KEEP_EDITING_LABEL = 'Weiter bearbeiten';
 
@@ -23,10 +24,6 @@ export function ConfirmDialog({ titleId, title, message, confirmLabel, onConfirm
   const keepEditing = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
-    keepEditing.current?.focus();
-  }, []);
-
-  useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onCancel();
     };
@@ -35,21 +32,19 @@ export function ConfirmDialog({ titleId, title, message, confirmLabel, onConfirm
   }, [onCancel]);
 
   return (
-    <div className="modal-backdrop" role="presentation">
-      <div className="modal-card" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <h2 id={titleId}>{title}</h2>
-        <p>{message}</p>
-        <div className="modal-actions">
-          <button type="button" className="btn btn-cancel" onClick={onConfirm}>
-            <X size={17} aria-hidden="true" />
-            {confirmLabel}
-          </button>
-          <button type="button" className="btn btn-primary" ref={keepEditing} onClick={onCancel}>
-            <Check size={17} aria-hidden="true" />
-            {KEEP_EDITING_LABEL}
-          </button>
-        </div>
+    <ModalDialog labelledBy={titleId} initialFocus={keepEditing}>
+      <h2 id={titleId}>{title}</h2>
+      <p>{message}</p>
+      <div className="modal-actions">
+        <button type="button" className="btn btn-cancel" onClick={onConfirm}>
+          <X size={17} aria-hidden="true" />
+          {confirmLabel}
+        </button>
+        <button type="button" className="btn btn-primary" ref={keepEditing} onClick={onCancel}>
+          <Check size={17} aria-hidden="true" />
+          {KEEP_EDITING_LABEL}
+        </button>
       </div>
-    </div>
+    </ModalDialog>
   );
 }

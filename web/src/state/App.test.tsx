@@ -28,7 +28,7 @@ function renderApp(t = createTestApp()) {
 
 async function openEditor() {
   const app = renderApp();
-  fireEvent.click(screen.getByRole('button', { name: 'PDF bearbeiten' }));
+  fireEvent.click(screen.getByRole('button', { name: /^PDF bearbeiten / }));
   await app.choose(fakeFile('Bericht.pdf', 'PDF:3'));
   return app;
 }
@@ -65,7 +65,7 @@ describe('the application shell', () => {
 
   test('a file that is no PDF: an alert with its message that the close button clears', async () => {
     const app = renderApp();
-    fireEvent.click(screen.getByRole('button', { name: 'PDF bearbeiten' }));
+    fireEvent.click(screen.getByRole('button', { name: /^PDF bearbeiten / }));
     await app.choose(fakeFile('Bild.pdf', 'PNG'));
     const alert = screen.getByRole('alert');
     expect(alert.className).toBe('notice-banner notice-error');
@@ -87,7 +87,7 @@ describe('the application shell', () => {
 
     await press('w', true);
     fireEvent.click(screen.getByRole('button', { name: 'Änderungen abbrechen' }));
-    expect(screen.getByRole('button', { name: 'PDF bearbeiten' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: /^PDF bearbeiten / })).toBeTruthy();
   });
 
   test('the redaction confirmation speaks of "1 Seite", focuses "Abbrechen" and carries the metadata choice', async () => {

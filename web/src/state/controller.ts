@@ -1,4 +1,5 @@
 import { pagesFromSources, type Annotation, type Page } from '../engine/model';
+import { isModalDialogOpen } from '../shared/modalLayers';
 import type { NamedPdf } from '../shell/bridge';
 import { createInitialState, isDocumentOpen, needsCloseQuestion } from './appState';
 import { carriesFiles, routeDrop } from './drops';
@@ -306,6 +307,9 @@ export function createAppController(deps: AppDependencies) {
       targetTagName: typeof target?.tagName === 'string' ? target.tagName : undefined,
     });
     if (!command) return;
+    // Behind a dialog that is not the application's own (settings, signature, update question)
+    // the page's shortcuts must not act either.
+    if (command.kind !== 'close-dialogs' && isModalDialogOpen()) return;
     if (command.kind === 'close-dialogs') {
       dispatch({ type: 'close-dialogs' });
       return;

@@ -1,0 +1,201 @@
+import { readFile } from 'node:fs/promises';
+import { PDFDocument } from 'pdf-lib';
+import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { useServedApp } from './fixtures';
+
+const app = useServedApp();
+
+/** A PDF whose pages can be told apart by their widths. */
+async function pdfWithPageWidths(widths: number[]): Promise<Buffer> {
+  const document = await PDFDocument.create();
+  for (const width of widths) document.addPage([width, 400]);
+  return Buffer.from(await document.save());
+}
+
+async function newAppPage(options: { width?: number; settings?: Record<string, unknown> } = {}): Promise<{
+  context: BrowserContext;
+  page: Page;
+  errors: string[];
+}> {
+  const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: 820 } });
+  await context.addInitScript((settings) => {
+    // Headless Chromium cancels every save picker at once: without the picker the page downloads.
+    (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
+    if (settings) localStorage.setItem('tormelbrook-pdf-settings-v1', JSON.stringify(settings));
+  }, options.settings ?? null);
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(app.url);
+  return { context, page, errors };
+}
+
+const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? null);
+
+async function choosePdfs(page: Page, button: string, files: { name: string; buffer: Buffer }[]) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button, exact: true }).click()]);
+  await chooser.setFiles(files.map((file) => ({ ...file, mimeType: 'application/pdf' })));
+}
+
+describe('start screen and intake screens', () => {
+  test('each task and the sample lead on with the focus where it belongs', async () => {
+    const { context, page, errors } = await newAppPage();
+    await expect.poll(() => focused(page)).toBe('PDF bearbeiten Text, Unterschrift, Markieren & Schwärzen');
+
+    const tasks = [
+      ['PDF bearbeiten', 'PDF vom Gerät wählen'],
+      ['PDFs zusammenfügen', 'Erste PDF auswählen'],
+      ['PDF aufteilen', 'PDF zum Aufteilen wählen'],
+      ['PDF verkleinern', 'PDF zum Verkleinern wählen'],
+    ];
+    for (const [task, mainButton] of tasks) {
+      await page.getByRole('button', { name: task }).click();
+      await expect.poll(() => page.getByRole('main').getAttribute('aria-label')).toBe(task);
+      await expect.poll(() => focused(page)).toBe(mainButton);
+      await page.getByRole('button', { name: 'Zur Startseite zurückkehren' }).click();
+      await expect.poll(() => page.getByRole('main').getAttribute('aria-label')).toBe('Startseite');
+    }
+
+    await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
+    await expect.poll(() => page.getByRole('button', { name: 'Datei' }).isVisible()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('two picked PDFs merge with "Direkt speichern" into Zusammengefuegt.pdf, pages in order', async () => {
+    const { context, page, errors } = await newAppPage();
+    await page.getByRole('button', { name: 'PDFs zusammenfügen' }).click();
+    await choosePdfs(page, 'Erste PDF auswählen', [{ name: 'Antrag.pdf', buffer: await pdfWithPageWidths([200]) }]);
+    await expect.poll(() => page.getByRole('status').filter({ hasText: 'Sehr gut!' }).count()).toBe(1);
+    await choosePdfs(page, 'Weitere PDF hinzufügen', [{ name: 'Belege.pdf', buffer: await pdfWithPageWidths([300, 310]) }]);
+    await expect
+      .poll(() => page.locator('.combine-list-head strong').textContent())
+      .toBe('Ausgewählte Dateien (2) – 3 Seiten');
+    expect(await page.locator('.combine-name').allTextContents()).toEqual(['Antrag.pdf', 'Belege.pdf']);
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Direkt speichern' }).click()]);
+    expect(download.suggestedFilename()).toBe('Zusammengefuegt.pdf');
+    const merged = await PDFDocument.load(await readFile((await download.path())!));
+    expect(merged.getPages().map((sheet) => sheet.getSize().width)).toEqual([200, 300, 310]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('the File menu works by keyboard alone', async () => {
+    const { context, page } = await newAppPage();
+    await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
+    const fileButton = page.getByRole('button', { name: 'Datei' });
+    await expect.poll(() => page.locator('.status-text').textContent()).toMatch(/Seiten geöffnet/);
+
+    await fileButton.focus();
+    await expect.poll(() => focused(page)).toBe('Datei');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => focused(page)).toBe('Andere PDF öffnen (Strg+O)');
+    await page.keyboard.press('ArrowUp');
+    await expect.poll(() => focused(page)).toBe('Abbrechen & Startseite (Strg+W)');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(() => focused(page)).toBe('Weitere PDF anhängen');
+    await page.keyboard.press('Escape');
+    expect(await page.getByRole('menu').count()).toBe(0);
+    expect(await focused(page)).toBe('Datei');
+
+    // Tab closes the menu and moves on from "Datei" to the next control (undo is disabled here).
+    await page.keyboard.press('Space');
+    await expect.poll(() => page.getByRole('menu').count()).toBe(1);
+    await page.keyboard.press('Tab');
+    expect(await page.getByRole('menu').count()).toBe(0);
+    expect(await focused(page)).toBe('Speichern');
+
+    // Choosing an item by keyboard: the split view of the organizer.
+    await fileButton.focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowUp');
+    await expect.poll(() => focused(page)).toBe('PDF verkleinern');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getByRole('menu').count()).toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: 'Speichern' }).count()).toBe(0);
+    await context.close();
+  });
+});
+
+describe('dialogs', () => {
+  test('a dialog takes the focus, keeps Tab inside, shuts the page behind and gives the focus back', async () => {
+    const { context, page } = await newAppPage();
+    await page.getByRole('button', { name: 'PDFs zusammenfügen' }).click();
+    await choosePdfs(page, 'Erste PDF auswählen', [{ name: 'Antrag.pdf', buffer: await pdfWithPageWidths([200]) }]);
+    await expect.poll(() => page.locator('.combine-name').count()).toBe(1);
+
+    const start = page.getByRole('button', { name: 'Startseite', exact: true });
+    await start.focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Änderungen abbrechen und zur Startseite?' });
+    await expect.poll(() => dialog.count()).toBe(1);
+    await expect.poll(() => focused(page)).toBe('Weiter bearbeiten');
+
+    const seen = new Set<string | null>();
+    for (let step = 0; step < 5; step += 1) {
+      await page.keyboard.press(step % 2 ? 'Shift+Tab' : 'Tab');
+      seen.add(await page.evaluate(() => (document.activeElement?.closest('[role="dialog"]') ? 'inside' : 'outside')));
+    }
+    expect([...seen]).toEqual(['inside']);
+    expect(await page.locator('#root').evaluate((root) => root.closest('[inert]') !== null)).toBe(true);
+    // Neither a click nor a shortcut reaches the page behind.
+    await page.mouse.click(5, 5);
+    await page.keyboard.press('Control+o');
+    expect(await dialog.count()).toBe(1);
+    expect(await page.getByRole('main').getAttribute('aria-label')).toBe('PDFs zusammenfügen');
+
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(await page.locator('#root').evaluate((root) => root.closest('[inert]') !== null)).toBe(false);
+    expect(await start.evaluate((button) => button === document.activeElement)).toBe(true);
+    expect(await page.locator('.combine-name').count()).toBe(1);
+    await context.close();
+  });
+});
+
+describe('themes, font scales and the phone layout in the application', () => {
+  test.each([
+    [{ themeMode: 'sonnig', fontScale: 'normal' }, 'rgb(244, 247, 251)', '16px'],
+    [{ themeMode: 'schonansicht', fontScale: 'gross' }, 'rgb(239, 230, 212)', '18.5px'],
+    [{ themeMode: 'kontrast', fontScale: 'sehr-gross' }, 'rgb(11, 11, 11)', '21px'],
+  ])('the settings %o set the root attributes and with them the look', async (settings, background, fontSize) => {
+    const { context, page } = await newAppPage({ settings });
+    const root = page.locator('html');
+    await expect.poll(() => root.getAttribute('data-theme')).toBe(settings.themeMode);
+    expect(await root.getAttribute('data-font-scale')).toBe(settings.fontScale);
+    expect(await root.getAttribute('data-reduced-motion')).toBe('false');
+    expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe(background);
+    expect(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize)).toBe(fontSize);
+    await context.close();
+  });
+
+  test.each([
+    [1041, 2, true],
+    [1040, 2, true],
+    [820, 1, false],
+  ])('at %d px wide the start actions take %d column(s); status bar shown: %s', async (width, columns, statusBar) => {
+    const { context, page } = await newAppPage({ width });
+    const grid = await page.locator('.welcome-actions').evaluate((element) => getComputedStyle(element).gridTemplateColumns);
+    expect(grid.split(' ')).toHaveLength(columns);
+    expect(await page.locator('.statusbar').isVisible()).toBe(statusBar);
+    await context.close();
+  });
+
+  test('at 820 px the top bar keeps the full names of its icon-only buttons', async () => {
+    const { context, page } = await newAppPage({ width: 820 });
+    await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
+    await expect.poll(() => page.getByRole('button', { name: 'Rückgängig' }).isVisible()).toBe(true);
+    expect(await page.getByRole('button', { name: 'Einstellungen' }).isVisible()).toBe(true);
+    const start = page.getByRole('button', { name: 'Startseite', exact: true });
+    expect(await start.locator('.topbar-label-short').isVisible()).toBe(true);
+    expect((await start.locator('.topbar-label-full').boundingBox())!.width).toBeLessThanOrEqual(1);
+    const topBar = page.getByRole('banner');
+    expect(await topBar.getByRole('button', { name: 'Speichern', exact: true }).isVisible()).toBe(false);
+    expect(await topBar.getByRole('button', { name: 'Senden', exact: true }).isVisible()).toBe(false);
+    await context.close();
+  });
+});
