@@ -1,8 +1,8 @@
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
-import { PDFDocument } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
+import { choosePdfs, openAppPage, pdfWithPageWidths } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
@@ -41,20 +41,9 @@ async function scan(page: Page): Promise<Finding[]> {
   }, WCAG_22_A_AA);
 }
 
-async function pdf(widths: number[]): Promise<Buffer> {
-  const document = await PDFDocument.create();
-  for (const width of widths) document.addPage([width, 400]);
-  return Buffer.from(await document.save());
-}
-
 describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violations in the theme "%s"', (theme) => {
   test('on the start, intake and combine screens, and at phone width', async () => {
-    const context = await app.chromium.newContext({ viewport: { width: 1280, height: 820 } });
-    await context.addInitScript((themeMode) => {
-      localStorage.setItem('tormelbrook-pdf-settings-v1', JSON.stringify({ themeMode }));
-    }, theme);
-    const page = await context.newPage();
-    await page.goto(app.url);
+    const { context, page } = await openAppPage(app, { settings: { themeMode: theme } });
     await expect.poll(() => page.locator('html').getAttribute('data-theme')).toBe(theme);
     // Transitions would let axe measure colours half-way.
     await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
@@ -80,8 +69,7 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violatio
       ['Erste PDF auswählen', 'Antrag.pdf', [200]],
       ['Weitere PDF hinzufügen', 'Belege.pdf', [300, 310]],
     ] as const) {
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button }).click()]);
-      await chooser.setFiles({ name, mimeType: 'application/pdf', buffer: await pdf([...widths]) });
+      await choosePdfs(page, button, [{ name, buffer: await pdfWithPageWidths([...widths]) }]);
       await expect.poll(() => page.locator('.combine-name').filter({ hasText: name }).count()).toBe(1);
       findings[`combine-${name}`] = await scan(page);
     }

@@ -1,49 +1,24 @@
 import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
+import { choosePdfs, openAppPage, pdfWithPageWidths } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
 
-/** A PDF whose pages can be told apart by their widths. */
-async function pdfWithPageWidths(widths: number[]): Promise<Buffer> {
-  const document = await PDFDocument.create();
-  for (const width of widths) document.addPage([width, 400]);
-  return Buffer.from(await document.save());
-}
-
 const PNG_BYTES = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
-
-/** Headless Chromium cancels every save picker at once: without the picker the page downloads. */
-async function newAppPage(): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const context = await app.chromium.newContext();
-  await context.addInitScript(() => {
-    // Members of the global object live on the window itself.
-    (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
-  });
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(app.url);
-  return { context, page, errors };
-}
-
-async function choosePdf(page: Page, button: string, name: string, buffer: Buffer) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button, exact: true }).click()]);
-  await chooser.setFiles({ name, mimeType: 'application/pdf', buffer });
-}
 
 const statusText = (page: Page) => page.locator('.statusbar .status-text');
 
 test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exactly those pages', async () => {
-  const { context, page, errors } = await newAppPage();
+  const { context, page, errors } = await openAppPage(app);
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
-  await choosePdf(page, 'PDF vom Gerät wählen', 'Bericht.pdf', await pdfWithPageWidths([200, 210, 220]));
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Bericht.pdf', buffer: await pdfWithPageWidths([200, 210, 220]) }]);
   await expect.poll(() => statusText(page).textContent()).toBe('3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.');
   await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
 
-  await choosePdf(page, 'PDF hinzufügen', 'Anhang.pdf', await pdfWithPageWidths([300, 310]));
+  await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Anhang.pdf', buffer: await pdfWithPageWidths([300, 310]) }]);
   await expect.poll(() => statusText(page).textContent()).toBe('2 weitere Seite(n) hinzugefügt.');
 
   // The first appended page is current: turn it.
@@ -80,9 +55,9 @@ test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exac
 });
 
 test('a file that is no PDF shows the German notice and nothing else changes', async () => {
-  const { context, page, errors } = await newAppPage();
+  const { context, page, errors } = await openAppPage(app);
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
-  await choosePdf(page, 'PDF vom Gerät wählen', 'Foto.pdf', PNG_BYTES);
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Foto.pdf', buffer: PNG_BYTES }]);
   await expect
     .poll(() => page.getByRole('alert').textContent())
     .toBe('Die Datei „Foto.pdf“ ist eigentlich ein PNG-Bild – keine echte PDF (auch wenn sie auf .pdf endet).');
@@ -90,10 +65,10 @@ test('a file that is no PDF shows the German notice and nothing else changes', a
   expect(await page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).isVisible()).toBe(true);
 
   // With a document open, the document stays exactly as it was.
-  await choosePdf(page, 'PDF vom Gerät wählen', 'Bericht.pdf', await pdfWithPageWidths([200, 210]));
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Bericht.pdf', buffer: await pdfWithPageWidths([200, 210]) }]);
   await expect.poll(() => page.locator('.rail-count').textContent()).toBe('1 / 2');
   expect(await page.getByRole('alert').count()).toBe(0);
-  await choosePdf(page, 'PDF hinzufügen', 'Foto.pdf', PNG_BYTES);
+  await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Foto.pdf', buffer: PNG_BYTES }]);
   await expect.poll(() => statusText(page).textContent()).toBe('Öffnen fehlgeschlagen.');
   expect(await page.getByRole('alert').textContent()).toContain('„Foto.pdf“ ist eigentlich ein PNG-Bild');
   expect(await page.locator('.rail-count').textContent()).toBe('1 / 2');

@@ -1,46 +1,17 @@
 import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
+import { choosePdfs, openAppPage, pdfWithPageWidths } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
 
-/** A PDF whose pages can be told apart by their widths. */
-async function pdfWithPageWidths(widths: number[]): Promise<Buffer> {
-  const document = await PDFDocument.create();
-  for (const width of widths) document.addPage([width, 400]);
-  return Buffer.from(await document.save());
-}
-
-async function newAppPage(options: { width?: number; settings?: Record<string, unknown> } = {}): Promise<{
-  context: BrowserContext;
-  page: Page;
-  errors: string[];
-}> {
-  const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: 820 } });
-  await context.addInitScript((settings) => {
-    // Headless Chromium cancels every save picker at once: without the picker the page downloads.
-    (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
-    if (settings) localStorage.setItem('tormelbrook-pdf-settings-v1', JSON.stringify(settings));
-  }, options.settings ?? null);
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(app.url);
-  return { context, page, errors };
-}
-
 const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? null);
-
-async function choosePdfs(page: Page, button: string, files: { name: string; buffer: Buffer }[]) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button, exact: true }).click()]);
-  await chooser.setFiles(files.map((file) => ({ ...file, mimeType: 'application/pdf' })));
-}
 
 describe('start screen and intake screens', () => {
   test('each task and the sample lead on with the focus where it belongs', async () => {
-    const { context, page, errors } = await newAppPage();
+    const { context, page, errors } = await openAppPage(app);
     await expect.poll(() => focused(page)).toBe('PDF bearbeiten Text, Unterschrift, Markieren & Schwärzen');
 
     const tasks = [
@@ -64,7 +35,7 @@ describe('start screen and intake screens', () => {
   });
 
   test('two picked PDFs merge with "Direkt speichern" into Zusammengefuegt.pdf, pages in order', async () => {
-    const { context, page, errors } = await newAppPage();
+    const { context, page, errors } = await openAppPage(app);
     await page.getByRole('button', { name: 'PDFs zusammenfügen' }).click();
     await choosePdfs(page, 'Erste PDF auswählen', [{ name: 'Antrag.pdf', buffer: await pdfWithPageWidths([200]) }]);
     await expect.poll(() => page.getByRole('status').filter({ hasText: 'Sehr gut!' }).count()).toBe(1);
@@ -83,7 +54,7 @@ describe('start screen and intake screens', () => {
   });
 
   test('the File menu works by keyboard alone', async () => {
-    const { context, page } = await newAppPage();
+    const { context, page } = await openAppPage(app);
     await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
     const fileButton = page.getByRole('button', { name: 'Datei' });
     await expect.poll(() => page.locator('.status-text').textContent()).toMatch(/Seiten geöffnet/);
@@ -123,7 +94,7 @@ describe('start screen and intake screens', () => {
 
 describe('dialogs', () => {
   test('a dialog takes the focus, keeps Tab inside, shuts the page behind and gives the focus back', async () => {
-    const { context, page } = await newAppPage();
+    const { context, page } = await openAppPage(app);
     await page.getByRole('button', { name: 'PDFs zusammenfügen' }).click();
     await choosePdfs(page, 'Erste PDF auswählen', [{ name: 'Antrag.pdf', buffer: await pdfWithPageWidths([200]) }]);
     await expect.poll(() => page.locator('.combine-name').count()).toBe(1);
@@ -163,7 +134,7 @@ describe('themes, font scales and the phone layout in the application', () => {
     [{ themeMode: 'schonansicht', fontScale: 'gross' }, 'rgb(239, 230, 212)', '18.5px'],
     [{ themeMode: 'kontrast', fontScale: 'sehr-gross' }, 'rgb(11, 11, 11)', '21px'],
   ])('the settings %o set the root attributes and with them the look', async (settings, background, fontSize) => {
-    const { context, page } = await newAppPage({ settings });
+    const { context, page } = await openAppPage(app, { settings });
     const root = page.locator('html');
     await expect.poll(() => root.getAttribute('data-theme')).toBe(settings.themeMode);
     expect(await root.getAttribute('data-font-scale')).toBe(settings.fontScale);
@@ -178,7 +149,7 @@ describe('themes, font scales and the phone layout in the application', () => {
     [1040, 2, true],
     [820, 1, false],
   ])('at %d px wide the start actions take %d column(s); status bar shown: %s', async (width, columns, statusBar) => {
-    const { context, page } = await newAppPage({ width });
+    const { context, page } = await openAppPage(app, { width });
     const grid = await page.locator('.welcome-actions').evaluate((element) => getComputedStyle(element).gridTemplateColumns);
     expect(grid.split(' ')).toHaveLength(columns);
     expect(await page.locator('.statusbar').isVisible()).toBe(statusBar);
@@ -186,7 +157,7 @@ describe('themes, font scales and the phone layout in the application', () => {
   });
 
   test('at 820 px the top bar keeps the full names of its icon-only buttons', async () => {
-    const { context, page } = await newAppPage({ width: 820 });
+    const { context, page } = await openAppPage(app, { width: 820 });
     await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
     await expect.poll(() => page.getByRole('button', { name: 'Rückgängig' }).isVisible()).toBe(true);
     expect(await page.getByRole('button', { name: 'Einstellungen' }).isVisible()).toBe(true);

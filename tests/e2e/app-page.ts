@@ -1,0 +1,44 @@
+import { PDFDocument } from 'pdf-lib';
+import type { BrowserContext, Page } from 'playwright-core';
+import type { useServedApp } from './fixtures';
+
+/** A PDF whose pages can be told apart by their widths. */
+export async function pdfWithPageWidths(widths: number[]): Promise<Buffer> {
+  const document = await PDFDocument.create();
+  for (const width of widths) document.addPage([width, 400]);
+  return Buffer.from(await document.save());
+}
+
+export interface AppPageOptions {
+  /** Window width in CSS pixels (height 820); 1280 unless given. */
+  width?: number;
+  /** A settings record stored before the application starts. */
+  settings?: Record<string, unknown>;
+}
+
+/**
+ * Opens the served application in a fresh context and collects its page errors. Headless
+ * Chromium cancels every save picker at once: without the picker the page downloads.
+ */
+export async function openAppPage(
+  app: ReturnType<typeof useServedApp>,
+  options: AppPageOptions = {},
+): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
+  const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: 820 } });
+  await context.addInitScript((settings) => {
+    // Members of the global object live on the window itself.
+    (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
+    if (settings) localStorage.setItem('tormelbrook-pdf-settings-v1', JSON.stringify(settings));
+  }, options.settings ?? null);
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(app.url);
+  return { context, page, errors };
+}
+
+/** Presses a pick button and hands the file chooser the given files as PDFs. */
+export async function choosePdfs(page: Page, button: string, files: { name: string; buffer: Buffer }[]): Promise<void> {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button, exact: true }).click()]);
+  await chooser.setFiles(files.map((file) => ({ ...file, mimeType: 'application/pdf' })));
+}
