@@ -32,7 +32,11 @@ class LoopbackUpdateServer {
   LoopbackUpdateServer(const LoopbackUpdateServer&) = delete;
   LoopbackUpdateServer& operator=(const LoopbackUpdateServer&) = delete;
 
+  // A made-up host that the certificate also names; reached through the server's proxy.
+  static constexpr const char* TEST_HOST = "updates.tormelbrook.test";
+
   std::string ca_bundle() const { return (folder_.path() / "ca.crt").string(); }
+  std::string proxy_url() const { return "http://127.0.0.1:" + std::to_string(http_port_); }
   const std::filesystem::path& folder() const { return folder_.path(); }
   std::string https_url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(https_port_) + path; }
   std::string http_url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(http_port_) + path; }
@@ -60,7 +64,7 @@ class LoopbackUpdateServer {
  private:
   void make_certificates() {
     const std::string dir = shell_quote(folder_.path().string());
-    std::ofstream(folder_.path() / "server.ext") << "subjectAltName=IP:127.0.0.1\n"
+    std::ofstream(folder_.path() / "server.ext") << "subjectAltName=IP:127.0.0.1,DNS:" << TEST_HOST << "\n"
                                                     "basicConstraints=CA:FALSE\n"
                                                     "keyUsage=digitalSignature\n"
                                                     "extendedKeyUsage=serverAuth\n";

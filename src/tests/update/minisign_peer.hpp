@@ -41,13 +41,16 @@ inline std::string to_base64(const std::string& text) {
 
 class MinisignPeer {
  public:
-  MinisignPeer() {
-    run_or_throw("minisign -G -W -p " + shell_quote(public_key_path().string()) + " -s " +
-                 shell_quote(secret_key_path().string()));
+  // A new throw-away key pair.
+  MinisignPeer() : public_key_(folder_.path() / "update.pub"), secret_key_(folder_.path() / "update.key") {
+    run_or_throw("minisign -G -W -p " + shell_quote(public_key_.string()) + " -s " + shell_quote(secret_key_.string()));
   }
+  // A key pair made elsewhere, without a password.
+  MinisignPeer(std::filesystem::path public_key, std::filesystem::path secret_key)
+      : public_key_(std::move(public_key)), secret_key_(std::move(secret_key)) {}
 
-  std::filesystem::path public_key_path() const { return folder_.path() / "update.pub"; }
-  std::filesystem::path secret_key_path() const { return folder_.path() / "update.key"; }
+  const std::filesystem::path& public_key_path() const { return public_key_; }
+  const std::filesystem::path& secret_key_path() const { return secret_key_; }
 
   // The settings' form: Base64 of the whole public-key file.
   std::string pubkey_base64() const { return to_base64(read_text_file(public_key_path())); }
@@ -72,6 +75,8 @@ class MinisignPeer {
 
  private:
   TempFolder folder_;
+  std::filesystem::path public_key_;
+  std::filesystem::path secret_key_;
   mutable int counter_ = 0;
 };
 

@@ -1,6 +1,8 @@
 // A loopback update source for tests: one HTTPS and one plain HTTP server on free ports of
 // 127.0.0.1, serving what <folder>/routes.json says (re-read on every request, so a test can
-// change the answers between requests). The plain server also acts as an HTTP CONNECT proxy.
+// change the answers between requests). The plain server also acts as an HTTP proxy: plain
+// requests it answers itself, and every CONNECT tunnel, whatever host it names, leads to the
+// HTTPS server, so that a program can be pointed at a made-up host through the proxy variables.
 // Every request is appended to <folder>/requests.jsonl. Prints {"https":port,"http":port} once
 // listening and ends when its standard input closes.
 //
@@ -44,8 +46,7 @@ const secure = https.createServer(
 const plain = http.createServer(answer('http'));
 plain.on('connect', (request, client, head) => {
   log({ scheme: 'proxy', method: 'CONNECT', path: request.url });
-  const [host, port] = request.url.split(':');
-  const upstream = net.connect(Number(port), host, () => {
+  const upstream = net.connect(secure.address().port, '127.0.0.1', () => {
     client.write('HTTP/1.1 200 Connection established\r\n\r\n');
     upstream.write(head);
     upstream.pipe(client);
