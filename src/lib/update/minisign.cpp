@@ -33,6 +33,15 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+// The settings and the manifest carry the key and signature files as Base64 of their UTF-8 text.
+Expected<std::string> decode_file_text(std::string_view base64, const std::string& what) {
+  auto bytes = decode_canonical_base64(base64);
+  if (!bytes) return Failure{what + " is not canonical Base64"};
+  std::string text(bytes->begin(), bytes->end());
+  if (!is_valid_utf8(text)) return Failure{what + " is not UTF-8 text"};
+  return text;
+}
+
 template <std::size_t N>
 void copy_bytes(std::array<std::uint8_t, N>& target, const std::vector<std::uint8_t>& source, std::size_t offset) {
   std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(offset), N, target.begin());
@@ -136,18 +145,14 @@ bool signed_version_matches(std::string_view signed_text, std::string_view updat
 Expected<bool> verify_package_signature(std::span<const std::uint8_t> package, std::string_view signature_base64,
                                        std::string_view pubkey_base64, std::string_view update_version,
                                        bool require_signed_version) {
-  auto key_bytes = decode_canonical_base64(pubkey_base64);
-  if (!key_bytes) return Failure{"the public key is not canonical Base64"};
-  std::string_view key_text(reinterpret_cast<const char*>(key_bytes->data()), key_bytes->size());
-  if (!is_valid_utf8(key_text)) return Failure{"the public key is not UTF-8 text"};
-  auto key = read_minisign_public_key(key_text);
+  auto key_text = decode_file_text(pubkey_base64, "the public key");
+  if (!key_text) return Failure{key_text.error()};
+  auto key = read_minisign_public_key(*key_text);
   if (!key) return Failure{key.error()};
 
-  auto signature_bytes = decode_canonical_base64(signature_base64);
-  if (!signature_bytes) return Failure{"the signature is not canonical Base64"};
-  std::string_view signature_text(reinterpret_cast<const char*>(signature_bytes->data()), signature_bytes->size());
-  if (!is_valid_utf8(signature_text)) return Failure{"the signature is not UTF-8 text"};
-  auto signature = read_minisign_signature(signature_text);
+  auto signature_text = decode_file_text(signature_base64, "the signature");
+  if (!signature_text) return Failure{signature_text.error()};
+  auto signature = read_minisign_signature(*signature_text);
   if (!signature) return Failure{signature.error()};
 
   auto verified = verify_minisign(*key, *signature, package);

@@ -126,14 +126,14 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
   std::optional<std::filesystem::path> written_file;
   InstallerType type = InstallerType::Nsis;
   if (*kind == PackageKind::Zip) {
-    auto extracted = extract_stored_zip(*package, (*folder));
+    auto extracted = extract_stored_zip(*package, *folder);
     if (!extracted) return Failure{extracted.error()};
-    auto found = find_extracted_installer((*folder));
+    auto found = find_extracted_installer(*folder);
     if (!found) return Failure{"the archive holds no installer at its top level"};
     installer = *found;
     type = installer.extension() == ".msi" ? InstallerType::Msi : InstallerType::Nsis;
   } else {
-    installer = (*folder) / installer_file_name(program_->product_name, update.version, *kind);
+    installer = *folder / installer_file_name(program_->product_name, update.version, *kind);
     auto written = write_new_file(installer, *package);
     if (!written) return Failure{written.error()};
     written_file = installer;
@@ -163,7 +163,7 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
     }
     return Failure{"the installer could not be started"};
   }
-  platform_.exit_process();
+  if (platform_.exit_process) platform_.exit_process();
   return true;
 }
 
