@@ -94,6 +94,10 @@ class SaveInProgress {
   SaveInProgress& operator=(const SaveInProgress&) = delete;
 };
 
+// How long the program waits at exit for saves still writing: long enough for a slow USB stick
+// to take a split document, short enough that a hanging file system cannot keep it alive.
+inline constexpr std::chrono::seconds SAVES_AT_EXIT_BOUND{30};
+
 // Waits until no save is in progress, at most `bound`; true when none is left.
 bool wait_for_saves_in_progress(std::chrono::milliseconds bound);
 

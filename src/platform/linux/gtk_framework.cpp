@@ -15,6 +15,8 @@
 #include "lib/download_names.hpp"
 #include "lib/external_urls.hpp"
 #include "lib/product.hpp"
+#include "lib/save_pdfs_to_folder.hpp"
+#include "gtk_folder_dialog.hpp"
 #include "installer_launcher.hpp"
 #include "linux_services.hpp"
 
@@ -105,6 +107,7 @@ class MainWindow : public WebViewWindow {
                                         nullptr, nullptr, nullptr);
     return true;
   }
+  void* native_handle() const override { return window_; }
   WebKitWebView* view() const { return view_; }
   GtkWindow* window() const { return window_; }
   void forget() { window_ = nullptr, view_ = nullptr; }
@@ -268,6 +271,8 @@ class Host {
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        auto* host = static_cast<Host*>(data);
                        host->main_->forget();
+                       // A save waiting for its folder dialog answers now instead of never.
+                       GtkFolderDialog::close_all();
                        g_main_loop_quit(host->loop_);
                      }),
                      this);
@@ -425,6 +430,7 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
     return path;
   };
   services.webview_window = [&host](const std::string& label) { return host ? host->window_of(label) : nullptr; };
+  services.folder_dialog = [] { return make_folder_dialog(ui_thread); };
   std::unique_ptr<Application> app;
   try {
     app = builder.build(std::move(config), std::move(services));
@@ -436,6 +442,8 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   host = new Host(std::move(app), ui_thread);
   host->open_main_window(main_window, loop);
   g_main_loop_run(loop);
+  // The window is gone, but a save that is still writing finishes its files first.
+  wait_for_saves_in_progress(SAVES_AT_EXIT_BOUND);
   return EXIT_NORMAL;
 }
 

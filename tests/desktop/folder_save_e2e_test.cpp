@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "desktop_program.hpp"
+#include "lib/base64_encoding.hpp"
+
+using namespace tormelbrook::e2e;
+namespace fs = std::filesystem;
+
+// Saving PDFs into a folder through the real program. Its end-to-end build answers the folder
+// dialog from the environment (tests/desktop/test_folder_choice.cpp).
+namespace {
+
+class TargetFolders {
+ public:
+  TargetFolders() {
+    std::string pattern = (fs::temp_directory_path() / "tormelbrook-e2e-save-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    target = root / "PDF-Teile";
+    fs::create_directory(target);
+  }
+  ~TargetFolders() { fs::remove_all(root); }
+  fs::path root, target;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string base64(const std::string& bytes) {
+  return tormelbrook::encode_base64_data({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// Bytes as a PDF has them, binary ones included.
+std::string pdf_bytes(int number) {
+  return "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n" + std::string("\x00\xff\x80", 3) + "Teil " + std::to_string(number) +
+         "\n%%EOF\n";
+}
+
+std::string files_argument(const std::vector<std::pair<std::string, std::string>>& files) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [name, base64_text] : files) list.push_back({{"name", name}, {"bytesBase64", base64_text}});
+  return nlohmann::json{{"files", list}}.dump();
+}
+
+ProgramOptions choosing(const TargetFolders& folders, std::map<std::string, std::string> more = {}) {
+  more["TORMELBROOK_TEST_FOLDER_CHOICE"] = folders.target.string();
+  more["TORMELBROOK_TEST_FOLDER_CHOICE_LOG"] = (folders.root / "dialogs.log").string();
+  return {.environment = more};
+}
+
+}  // namespace
+
+TEST(FolderSave, WritesThePagesFilesBesideAnExistingOneWithoutTouchingIt) {
+  TargetFolders folders;
+  std::ofstream(folders.target / "Teil 2.pdf", std::ios::binary) << "schon da";
+  DesktopProgram program(choosing(folders));
+
+  InvokeResult saved = program.invoke(
+      "save_pdfs_to_folder",
+      files_argument({{"Teil 1.pdf", base64(pdf_bytes(1))}, {"Teil 2.pdf", base64(pdf_bytes(2))},
+                      {"Teil 3.pdf", base64(pdf_bytes(3))}}));
+
+  ASSERT_TRUE(saved.resolved) << saved.rejection;
+  EXPECT_EQ(saved.value_json, R"({"savedCount":3,"folderName":"PDF-Teile"})");
+  EXPECT_EQ(read_file(folders.target / "Teil 1.pdf"), pdf_bytes(1));
+  EXPECT_EQ(read_file(folders.target / "Teil 2 (2).pdf"), pdf_bytes(2));
+  EXPECT_EQ(read_file(folders.target / "Teil 3.pdf"), pdf_bytes(3));
+  EXPECT_EQ(read_file(folders.target / "Teil 2.pdf"), "schon da");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folders.target), fs::directory_iterator()), 4);
+  // One dialog, with our texts, owned by the main window.
+  EXPECT_EQ(read_file(folders.root / "dialogs.log"), "Zielordner für die PDF-Teile wählen|Hier speichern|owner\n");
+}
+
+TEST(FolderSave, CancelAndEmptyListAnswerNullAndWriteNothing) {
+  TargetFolders folders;
+  DesktopProgram program({.environment = {{"TORMELBROOK_TEST_FOLDER_CHOICE_LOG", (folders.root / "dialogs.log").string()}}});
+
+  InvokeResult cancelled = program.invoke("save_pdfs_to_folder", files_argument({{"a.pdf", base64("a")}}));
+  ASSERT_TRUE(cancelled.resolved) << cancelled.rejection;
+  EXPECT_EQ(cancelled.value_json, "null");
+  InvokeResult empty = program.invoke("save_pdfs_to_folder", R"({"files":[]})");
+  ASSERT_TRUE(empty.resolved) << empty.rejection;
+  EXPECT_EQ(empty.value_json, "null");
+
+  EXPECT_TRUE(fs::is_empty(folders.target));
+  EXPECT_EQ(read_file(folders.root / "dialogs.log").size(), std::string("Zielordner für die PDF-Teile wählen|Hier speichern|owner\n").size())
+      << "the empty list shows no dialog";
+}
+
+TEST(FolderSave, AFailureRejectsWithThePlainSentenceAndKeepsWhatWasWritten) {
+  TargetFolders folders;
+  DesktopProgram program(choosing(folders));
+
+  InvokeResult failed = program.invoke(
+      "save_pdfs_to_folder",
+      files_argument({{"eins", base64("1")}, {"zwei", base64("2")}, {"drei", "AB-C"}, {"vier", base64("4")}}));
+
+  EXPECT_FALSE(failed.resolved);
+  EXPECT_EQ(failed.rejection_type, "string");
+  EXPECT_EQ(failed.rejection, "Ungültige Dateidaten beim Speichern.");
+  EXPECT_EQ(read_file(folders.target / "eins.pdf"), "1");
+  EXPECT_EQ(read_file(folders.target / "zwei.pdf"), "2");
+  EXPECT_FALSE(fs::exists(folders.target / "vier.pdf"));
+
+  InvokeResult unreadable = program.invoke("save_pdfs_to_folder", R"({"files":[["nur ein Name"]]})");
+  EXPECT_FALSE(unreadable.resolved);
+  EXPECT_EQ(unreadable.rejection_type, "string");
+  EXPECT_EQ(unreadable.rejection, "invalid args `files` for command `save_pdfs_to_folder`: invalid length 1, "
+                                  "expected struct PdfFilePayload with 2 elements");
+}
+
+TEST(FolderSave, ASaveStillRunningWhenTheWindowClosesFinishesBeforeTheProgramEnds) {
+  TargetFolders folders;
+  // The user takes three seconds to answer the dialog; the window is closed meanwhile.
+  DesktopProgram program(choosing(folders, {{"TORMELBROOK_TEST_FOLDER_CHOICE_DELAY", "3000"}}));
+  program.execute("window.tormelbrookShell.invoke('save_pdfs_to_folder', JSON.parse(arguments[0])); return true;",
+                  nlohmann::json::array({files_argument({{"spät", base64(pdf_bytes(9))}})}));
+  ASSERT_TRUE(eventually([&] { return fs::exists(folders.root / "dialogs.log"); }));
+
+  program.close_window_like_a_user();
+  EXPECT_FALSE(fs::exists(folders.target / "spät.pdf")) << "the save was still waiting when the window closed";
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
+  EXPECT_EQ(read_file(folders.target / "spät.pdf"), pdf_bytes(9));
+}
