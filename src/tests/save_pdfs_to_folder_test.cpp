@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <thread>
 #include <string>
 
 #include "lib/app_config.hpp"
@@ -204,6 +207,37 @@ TEST(WriteUniquePdf, LongNamesAreShortenedToFitEveryNumber) {
   const std::string spaced = std::string(244, 'a') + " .bbbbbbbbbbbbbbbb";
   ASSERT_TRUE(write_unique_pdf(folder, spaced + ".pdf", bytes_of("3")));
   EXPECT_EQ(read_file(temp.path() / (std::string(244, 'a') + ".pdf")), "3");
+}
+
+// The file's whole path may exceed PATH_MAX: files are created relative to the opened folder.
+TEST(WriteUniquePdf, WorksBelowAFolderWithAVeryLongPath) {
+  TempFolder temp;
+  fs::path deep = temp.path();
+  while (deep.string().size() < 3900) deep /= std::string(200, 'o');
+  fs::create_directories(deep);
+  const TargetFolder folder = open_folder(deep);
+  const std::string name = std::string(240, 'n') + ".pdf";
+  Expected<std::string> written = write_unique_pdf(folder, name, bytes_of("tief"));
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_GT(written->size(), static_cast<std::size_t>(PATH_MAX));
+  EXPECT_EQ(*written, (deep / name).string());
+}
+
+// Two saves into one folder at once never share a file: each name goes to whoever creates it.
+TEST(WriteUniquePdf, SavesAtTheSameTimeNeverShareAFile) {
+  TempFolder temp;
+  const TargetFolder folder = open_folder(temp.path());
+  auto save_many = [&](char mark) {
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(write_unique_pdf(folder, "Teil.pdf", bytes_of(std::string(1, mark))));
+  };
+  std::thread first(save_many, 'a'), second(save_many, 'b');
+  first.join();
+  second.join();
+  std::map<char, int> written;
+  for (const std::string& name : names_in(temp.path())) ++written[read_file(temp.path() / name).at(0)];
+  EXPECT_EQ(names_in(temp.path()).size(), 80u);
+  EXPECT_EQ(written['a'], 40);
+  EXPECT_EQ(written['b'], 40);
 }
 
 TEST(TargetFolder, OnlyAnExistingDirectoryPasses) {
