@@ -43,8 +43,8 @@ void report(const std::string& what, std::vector<double> times) {
 }  // namespace
 
 int main() {
-  std::string pattern = (fs::temp_directory_path() / "tormelbrook-save-bench-XXXXXX").string();
-  const fs::path root = ::mkdtemp(pattern.data());
+  const Folder work;
+  const fs::path root = work.path;
   const fs::path target = root / "Ziel", input = root / "input";
   fs::create_directories(target);
   fs::create_directories(input);
@@ -116,8 +116,6 @@ int main() {
     clear(target);
     copy_times.push_back(seconds_of("cp " + in + "/*.pdf " + out + "/"));
   }
-  clear(target);
-  fs::remove_all(root);
 
   std::printf("20 files of 5 MiB (100 MiB) into one folder, %d rounds\n", ROUNDS);
   report("desktop program: page call to answer", program_times);

@@ -79,12 +79,6 @@ int spawn(const std::vector<std::string>& argv_text, const std::vector<std::stri
   return pid;
 }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void stop(int pid, int signal) {
   if (pid <= 0) return;
@@ -225,7 +219,7 @@ bool DesktopProgram::kill_web_content_process() {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = read_text(entry.path() / "stat");
+    std::string stat = read_file(entry.path() / "stat");
     auto open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -250,7 +244,7 @@ bool DesktopProgram::kill_web_content_process() {
 }
 
 int DesktopProgram::pid() const {
-  std::string text = read_text(home_ / "pid");
+  std::string text = read_file(home_ / "pid");
   return text.empty() ? -1 : std::stoi(text);
 }
 
@@ -261,10 +255,10 @@ bool DesktopProgram::running() const {
 
 std::optional<int> DesktopProgram::wait_for_exit(std::chrono::seconds timeout) {
   if (!eventually([&] { return fs::exists(home_ / "exit-code"); }, timeout)) return std::nullopt;
-  return std::stoi(read_text(home_ / "exit-code"));
+  return std::stoi(read_file(home_ / "exit-code"));
 }
 
-std::string DesktopProgram::standard_error() const { return read_text(home_ / "stderr"); }
+std::string DesktopProgram::standard_error() const { return read_file(home_ / "stderr"); }
 
 std::pair<int, std::string> run_directly(const fs::path& binary, const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& environment) {
@@ -277,9 +271,32 @@ std::pair<int, std::string> run_directly(const fs::path& binary, const std::vect
   int status = 0;
   bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
   if (!ended) stop(pid, SIGKILL);
-  std::string output = read_text(folder / "output");
+  std::string output = read_file(folder / "output");
   fs::remove_all(folder);
   return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+Folder::Folder() {
+  std::string pattern = (fs::temp_directory_path() / "tormelbrook-e2e-files-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+  path = pattern;
+}
+
+Folder::~Folder() {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+fs::path Folder::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(path / name, std::ios::binary) << bytes;
+  return path / name;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace tormelbrook::e2e

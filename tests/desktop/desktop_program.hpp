@@ -63,6 +63,21 @@ class DesktopProgram {
   std::string session_;
 };
 
+// A folder of its own below the temporary folder, removed with its contents at the end.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  // Writes a file into the folder and answers its path.
+  std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+  std::filesystem::path path;
+};
+
+// The whole file, byte for byte; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 // Polls `condition` until it holds or the timeout passes.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "desktop_program.hpp"
 #include "lib/base64_encoding.hpp"
@@ -13,24 +12,13 @@ namespace fs = std::filesystem;
 // dialog from the environment (tests/desktop/test_folder_choice.cpp).
 namespace {
 
-class TargetFolders {
- public:
-  TargetFolders() {
-    std::string pattern = (fs::temp_directory_path() / "tormelbrook-e2e-save-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-    target = root / "PDF-Teile";
-    fs::create_directory(target);
-  }
-  ~TargetFolders() { fs::remove_all(root); }
-  fs::path root, target;
+// A folder to save into, "PDF-Teile", inside a folder of the test's own.
+struct TargetFolders {
+  Folder root_folder;
+  fs::path root = root_folder.path;
+  fs::path target = root / "PDF-Teile";
+  TargetFolders() { fs::create_directory(target); }
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string base64(const std::string& bytes) {
   return tormelbrook::encode_base64_data({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

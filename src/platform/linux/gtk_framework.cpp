@@ -118,20 +118,6 @@ class MainWindow : public WebViewWindow {
   WebKitWebView* view_;
 };
 
-class GlibUiThread : public UiThread {
- public:
-  void post(std::function<void()> work) override {
-    auto* owned = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
-};
-
 // Settles a page call through WebKit's reply, always on the UI thread.
 class ReplyResponder : public Responder {
  public:

@@ -10,6 +10,17 @@
 
 namespace tormelbrook::linux_host {
 
+void GlibUiThread::post(std::function<void()> work) {
+  auto* owned = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
   const char* value = std::getenv(std::string(name).c_str());
   if (!value || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;

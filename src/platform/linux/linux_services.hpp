@@ -8,6 +8,12 @@
 
 namespace tormelbrook::linux_host {
 
+// The UI thread is the one that runs GLib's default main context.
+class GlibUiThread : public UiThread {
+ public:
+  void post(std::function<void()> work) override;
+};
+
 // The process environment; values that are no valid UTF-8 count as absent.
 class ProcessEnvironment : public Environment {
  public:

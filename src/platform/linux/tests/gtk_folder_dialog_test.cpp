@@ -5,6 +5,7 @@
 #include <future>
 
 #include "gtk_folder_dialog.hpp"
+#include "linux_services.hpp"
 #include "test_support.hpp"
 
 using namespace tormelbrook;
@@ -13,20 +14,6 @@ namespace fs = std::filesystem;
 // The GTK chooser as the save sees it: the steps run on a blocking thread while this thread runs
 // GTK's loop, and the test answers the dialog as a user would.
 namespace {
-
-class LoopUiThread : public UiThread {
- public:
-  void post(std::function<void()> work) override {
-    auto* owned = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
-};
 
 void turn_loop_until(const std::function<bool()>& done) {
   const gint64 give_up = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
@@ -48,7 +35,7 @@ GtkWindow* open_chooser() {
 }
 
 struct ChooserRun {
-  LoopUiThread ui;
+  linux_host::GlibUiThread ui;
   GtkWindow* main_window = GTK_WINDOW(gtk_window_new());
   std::future<FolderChoice> choice;
 
