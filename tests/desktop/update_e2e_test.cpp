@@ -22,13 +22,6 @@ const fs::path RECORD = UPDATE_DIR / "installer-start.txt";
 const std::string HOST = std::string("https://") + LoopbackUpdateServer::TEST_HOST;
 const std::vector<std::uint8_t> SETUP = {'M', 'Z', 0x90, 0x00, 'T', 'o', 'r', 'm', 'e', 'l', 'b', 'r', 'o', 'o', 'k'};
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The update test build against the loopback update source, signed with the build's throw-away key.
 class UpdateEndToEnd : public ::testing::Test {
  protected:
