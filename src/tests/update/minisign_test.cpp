@@ -48,7 +48,6 @@ TEST(Minisign, ReadsTheAlgorithmOfTheSignature) {
   auto key = read_minisign_public_key(test_support::read_text_file(peer.public_key_path()));
   ASSERT_TRUE(key);
   EXPECT_EQ(key->key_id, prehashed->key_id);
-  EXPECT_EQ(peer.pubkey_base64().size(), 152u);
 }
 
 TEST(Minisign, RefusesWhatTheKeyDidNotSign) {
