@@ -1,0 +1,653 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import type { Page, Source } from '../engine/model';
+import { DEFAULT_SETTINGS, type Settings } from '../state/settings';
+import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
+import { PageThumbnail } from './PageThumbnail';
+
+const rendering = vi.hoisted(() => ({
+  failing: new Set<number>(),
+  renderPageToCanvas: vi.fn(),
+  renderTextLayer: vi.fn(),
+}));
+
+vi.mock('../engine/rendering', () => ({
+  renderPageToCanvas: rendering.renderPageToCanvas,
+  renderTextLayer: rendering.renderTextLayer,
+}));
+
+/** A fake intersection observer whose reports the tests send. */
+class FakeIntersectionObserver {
+  static all: FakeIntersectionObserver[] = [];
+  readonly targets = new Set<Element>();
+  readonly root: Element | null;
+  readonly rootMargin: string;
+  constructor(
+    private readonly callback: IntersectionObserverCallback,
+    options: IntersectionObserverInit = {},
+  ) {
+    this.root = (options.root as Element | null) ?? null;
+    this.rootMargin = options.rootMargin ?? '0px';
+    FakeIntersectionObserver.all.push(this);
+  }
+  observe(target: Element) {
+    this.targets.add(target);
+  }
+  unobserve(target: Element) {
+    this.targets.delete(target);
+  }
+  disconnect() {
+    this.targets.clear();
+  }
+  report(target: Element, isIntersecting: boolean) {
+    if (!this.targets.has(target)) return;
+    act(() => this.callback([{ target, isIntersecting } as IntersectionObserverEntry], this as unknown as IntersectionObserver));
+  }
+}
+
+/** Reports one element entering or leaving every zone with the given margin. */
+function reportZone(margin: string, target: Element, isIntersecting: boolean) {
+  for (const observer of FakeIntersectionObserver.all) {
+    if (observer.rootMargin === margin) observer.report(target, isIntersecting);
+  }
+}
+
+const source: Source = { id: 'src-1', name: 'Vertrag.pdf', bytes: new Uint8Array(), pageCount: 8 };
+const makePages = (count: number, changes: Partial<Page> = {}): Page[] =>
+  Array.from({ length: count }, (_, index) => ({
+    uid: `p${index + 1}`,
+    sourceId: source.id,
+    sourceName: source.name,
+    sourcePageIndex: index,
+    rotation: 0,
+    annotations: [],
+    ...changes,
+  }));
+
+function workspaceProps(changes: Partial<EditorWorkspaceProps> = {}): EditorWorkspaceProps {
+  return {
+    pages: makePages(3),
+    sources: new Map([[source.id, source]]),
+    selectedIndex: 0,
+    scrollRequestToken: 0,
+    settings: DEFAULT_SETTINGS,
+    savedSignatures: [],
+    busy: false,
+    onSettingsChange: vi.fn(),
+    onSaveSignature: vi.fn(),
+    onDeleteSavedSignature: vi.fn(),
+    onSelectPage: vi.fn(),
+    onMovePage: vi.fn(),
+    onReorderPage: vi.fn(),
+    onRotatePage: vi.fn(),
+    onRemovePage: vi.fn(),
+    onAddMorePdfs: vi.fn(),
+    onOpenOrganizer: vi.fn(),
+    onCommitAnnotation: vi.fn(),
+    onDeleteAnnotation: vi.fn(),
+    onSaveCopy: vi.fn(),
+    onShareCopy: vi.fn(),
+    onStatus: vi.fn(),
+    ...changes,
+  };
+}
+
+function renderWorkspace(changes: Partial<EditorWorkspaceProps> = {}) {
+  const props = workspaceProps(changes);
+  const view = render(<EditorWorkspace {...props} />);
+  return { props, rerender: (more: Partial<EditorWorkspaceProps>) => view.rerender(<EditorWorkspace {...props} {...more} />) };
+}
+
+/** Widths at which the page sheets (not the thumbnails) were drawn, by page index. */
+function sheetRenders(): Array<[number, number]> {
+  return rendering.renderPageToCanvas.mock.calls
+    .filter((call) => !call[5]?.isThumbnail)
+    .map((call) => [call[1] as number, call[3] as number]);
+}
+
+const sheet = (index: number) => document.querySelector<HTMLElement>(`section[data-page-index="${index}"]`)!;
+const scroller = () => document.querySelector<HTMLElement>('.document-scroll')!;
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+const zoomSelect = () => screen.getByRole<HTMLSelectElement>('combobox', { name: 'Dokumentgröße wählen' });
+const settle = () => act(async () => {});
+
+let stageClientWidth = 1000;
+
+beforeEach(() => {
+  FakeIntersectionObserver.all = [];
+  rendering.failing.clear();
+  rendering.renderPageToCanvas.mockReset().mockImplementation(
+    async (_source: Source, pageIndex: number, _rotation: number, width: number, canvas: HTMLCanvasElement) => {
+      if (rendering.failing.has(pageIndex)) throw new Error('kaputt');
+      canvas.width = width;
+      canvas.height = Math.round(width * 1.3);
+      return { width: Math.round(width), height: Math.round(width * 1.3) };
+    },
+  );
+  rendering.renderTextLayer.mockReset().mockResolvedValue(undefined);
+  Object.defineProperty(HTMLElement.prototype, 'clientWidth', {
+    configurable: true,
+    get() {
+      return this instanceof HTMLElement && this.classList.contains('document-stage') ? stageClientWidth : 0;
+    },
+  });
+  HTMLElement.prototype.scrollTo = vi.fn() as unknown as HTMLElement['scrollTo'];
+  stageClientWidth = 1000;
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe('the pages rail', () => {
+  test('shows the count, a labelled thumbnail per page and the buttons for the current page', async () => {
+    renderWorkspace({ pages: makePages(3, { rotation: 0 }).map((page, index) => (index === 1 ? { ...page, rotation: 90 } : page)), selectedIndex: 1 });
+    await settle();
+    const rail = screen.getByRole('complementary', { name: 'Seitenübersicht' });
+    expect(within(rail).getByText('2 / 3').getAttribute('aria-live')).toBe('polite');
+    const list = within(rail).getByRole('list', { name: 'Seiten im Dokument' });
+    expect(within(list).getAllByRole('button').map((item) => item.getAttribute('aria-label'))).toEqual([
+      'Seite 1 aus Vertrag.pdf. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+      'Seite 2 aus Vertrag.pdf, um 90 Grad gedreht. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+      'Seite 3 aus Vertrag.pdf. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+    ]);
+    expect(within(list).getAllByRole('button').map((item) => item.getAttribute('aria-current'))).toEqual([null, 'page', null]);
+    const controls = within(rail).getByRole('group', { name: 'Aktuelle Seite bearbeiten' });
+    expect(within(controls).getAllByRole('button').map((item) => [item.textContent, item.title, (item as HTMLButtonElement).disabled])).toEqual([
+      ['Hoch', 'Seite eins nach oben schieben', false],
+      ['Runter', 'Seite eins nach unten schieben', false],
+      ['Drehen', 'Seite um 90 Grad nach rechts drehen', false],
+      ['Löschen', 'Diese Seite entfernen', false],
+      ['PDF hinzufügen', '', false],
+    ]);
+    expect(rail.querySelectorAll('svg:not([aria-hidden="true"])')).toHaveLength(0);
+  });
+
+  test.each([
+    ['the only page', 1, 0, false, ['Hoch', 'Runter', 'Löschen']],
+    ['the first page', 3, 0, false, ['Hoch']],
+    ['the last page', 3, 2, false, ['Runter']],
+    ['while busy', 3, 1, true, ['Alle Seiten / Aufteilen', 'Hoch', 'Runter', 'Drehen', 'Löschen', 'PDF hinzufügen', 'Speichern', 'Senden']],
+  ])('disabled for %s', async (_, count, selectedIndex, busy, disabled) => {
+    renderWorkspace({ pages: makePages(count), selectedIndex, busy });
+    await settle();
+    // "Kleiner" is disabled by the zoom ("fit") alone, so it is left out here.
+    const names = screen
+      .getAllByRole('button')
+      .filter((item) => (item as HTMLButtonElement).disabled && item.textContent !== 'Kleiner')
+      .map((item) => item.textContent);
+    expect(names).toEqual(disabled);
+    if (count === 1) expect(button('Löschen').title).toBe('Die letzte verbleibende Seite kann nicht entfernt werden');
+    // The zoom controls stay usable while busy.
+    expect(zoomSelect().disabled).toBe(false);
+  });
+
+  test('the page buttons work from the keyboard as the alternative to dragging', async () => {
+    const user = userEvent.setup();
+    const { props } = renderWorkspace({ selectedIndex: 1 });
+    await settle();
+    button('Hoch').focus();
+    await user.keyboard('{Enter}');
+    button('Runter').focus();
+    await user.keyboard(' ');
+    await user.click(button('Drehen'));
+    await user.click(button('Löschen'));
+    await user.click(button('PDF hinzufügen'));
+    await user.click(button('Alle Seiten / Aufteilen'));
+    expect((props.onMovePage as ReturnType<typeof vi.fn>).mock.calls).toEqual([[-1], [1]]);
+    expect(props.onRotatePage).toHaveBeenCalledTimes(1);
+    expect(props.onRemovePage).toHaveBeenCalledTimes(1);
+    expect(props.onAddMorePdfs).toHaveBeenCalledTimes(1);
+    expect(props.onOpenOrganizer).toHaveBeenCalledWith('organize');
+  });
+
+  test('choosing a thumbnail makes its page current with a scroll and closes the pages sheet', async () => {
+    const user = userEvent.setup();
+    const { props } = renderWorkspace();
+    await settle();
+    await user.click(button(/^Seiten \(1\/3\)/));
+    expect(document.querySelector('.rail-pages')!.classList.contains('is-mobile-open')).toBe(true);
+    await user.click(button(/^Seite 3 aus/));
+    expect(props.onSelectPage).toHaveBeenCalledWith(2, true);
+    expect(document.querySelector('.rail-pages')!.classList.contains('is-mobile-open')).toBe(false);
+  });
+});
+
+describe('dragging thumbnails', () => {
+  const wrap = (index: number) => screen.getAllByRole('listitem')[index].querySelector('.thumb-wrap')!;
+  const transfer = (types: string[]) => ({ types, setData: vi.fn(), effectAllowed: '', dropEffect: '' });
+
+  test('a drop moves the dragged page to the target and the bar marks the target meanwhile', async () => {
+    const { props } = renderWorkspace();
+    await settle();
+    const dataTransfer = transfer(['text/plain']);
+    fireEvent.dragStart(wrap(1), { dataTransfer });
+    expect(dataTransfer.setData).toHaveBeenCalledWith('text/plain', '1');
+    expect(dataTransfer.effectAllowed).toBe('move');
+    expect(fireEvent.dragOver(wrap(1), { dataTransfer })).toBe(false);
+    // Over itself the dragged thumbnail shows no bar.
+    expect(document.querySelectorAll('.is-drop-target')).toHaveLength(0);
+    fireEvent.dragOver(wrap(0), { dataTransfer });
+    expect(dataTransfer.dropEffect).toBe('move');
+    expect(wrap(0).classList.contains('is-drop-target')).toBe(true);
+    const bubbled = vi.fn();
+    document.body.addEventListener('drop', bubbled);
+    fireEvent.drop(wrap(0), { dataTransfer });
+    document.body.removeEventListener('drop', bubbled);
+    expect(props.onReorderPage).toHaveBeenCalledWith(1, 0);
+    expect(bubbled).not.toHaveBeenCalled();
+    expect(document.querySelectorAll('.is-drop-target')).toHaveLength(0);
+  });
+
+  test.each([
+    ['a drop on the dragged thumbnail itself', () => fireEvent.dragStart(wrap(2), { dataTransfer: transfer(['text/plain']) }), 2],
+    ['a text dropped without a drag from the rail', () => undefined, 0],
+  ])('%s changes nothing', async (_, start, target) => {
+    const { props } = renderWorkspace();
+    await settle();
+    start();
+    fireEvent.drop(wrap(target), { dataTransfer: transfer(['text/plain']) });
+    expect(props.onReorderPage).not.toHaveBeenCalled();
+  });
+
+  test('files from outside pass through to the application', async () => {
+    const { props } = renderWorkspace();
+    await settle();
+    fireEvent.dragStart(wrap(1), { dataTransfer: transfer(['text/plain']) });
+    const files = transfer(['Files']);
+    expect(fireEvent.dragOver(wrap(0), { dataTransfer: files })).toBe(true);
+    const bubbled = vi.fn();
+    document.body.addEventListener('drop', bubbled);
+    expect(fireEvent.drop(wrap(0), { dataTransfer: files })).toBe(true);
+    document.body.removeEventListener('drop', bubbled);
+    expect(bubbled).toHaveBeenCalledTimes(1);
+    expect(props.onReorderPage).not.toHaveBeenCalled();
+  });
+
+  test('a drag that ends without a drop clears the marker', async () => {
+    renderWorkspace();
+    await settle();
+    fireEvent.dragStart(wrap(2), { dataTransfer: transfer(['text/plain']) });
+    fireEvent.dragOver(wrap(0), { dataTransfer: transfer(['text/plain']) });
+    fireEvent.dragOver(document.querySelector('.rail-title')!, { dataTransfer: transfer(['text/plain']) });
+    // The marker stays on the last thumbnail passed over until the drag ends.
+    expect(wrap(0).classList.contains('is-drop-target')).toBe(true);
+    fireEvent.dragEnd(wrap(2), { dataTransfer: transfer(['text/plain']) });
+    expect(document.querySelectorAll('.is-drop-target')).toHaveLength(0);
+  });
+});
+
+describe('a thumbnail outside the rail', () => {
+  test('that is not draggable promises no dragging and handles no drag', () => {
+    const onDropOnPage = vi.fn();
+    const page = makePages(1)[0];
+    render(
+      <PageThumbnail page={page} source={source} displayNumber={4} selected={false} index={3} width={154} draggable={false} onSelect={vi.fn()} onDropOnPage={onDropOnPage} />,
+    );
+    const item = button('Seite 4 aus Vertrag.pdf.');
+    expect(item.closest('.thumb-wrap')!.getAttribute('draggable')).toBe('false');
+    expect(item.querySelector('.thumb-grip')).toBeNull();
+    fireEvent.drop(item.closest('.thumb-wrap')!, { dataTransfer: { types: ['text/plain'] } });
+    expect(onDropOnPage).not.toHaveBeenCalled();
+  });
+
+  test('can name its own way of moving pages', () => {
+    const page = makePages(1)[0];
+    render(<PageThumbnail page={page} source={source} displayNumber={1} selected={false} index={0} moveHint="Zum Verschieben ziehen." onSelect={vi.fn()} />);
+    expect(button('Seite 1 aus Vertrag.pdf. Zum Verschieben ziehen.')).toBeTruthy();
+  });
+});
+
+describe('zoom', () => {
+  test('the pill steps through the list and the sheets are drawn at the new width', async () => {
+    const user = userEvent.setup();
+    renderWorkspace();
+    await settle();
+    expect(zoomSelect().value).toBe('fit');
+    expect(Array.from(zoomSelect().options).map((option) => [option.value, option.text])).toEqual([
+      ['fit', 'Passend'],
+      ['0.75', '75 %'],
+      ['1', '100 %'],
+      ['1.25', '125 %'],
+      ['1.5', '150 %'],
+      ['2', '200 %'],
+      ['2.5', '250 %'],
+      ['3', '300 %'],
+    ]);
+    const smaller = button('Dokument verkleinern (Strg + Minus)');
+    const bigger = button('Dokument vergrößern (Strg + Plus)');
+    expect([smaller.title, bigger.title]).toEqual(['Dokument verkleinern (Strg + -)', 'Dokument vergrößern (Strg + +)']);
+    expect(smaller).toHaveProperty('disabled', true);
+    // The stage is 1000 px wide: "fit" draws at 740, one step up at 75 % = 465 even so.
+    expect(sheetRenders()).toEqual([
+      [0, 740],
+      [1, 740],
+      [2, 740],
+    ]);
+    await user.click(bigger);
+    expect(zoomSelect().value).toBe('0.75');
+    await settle();
+    expect(sheetRenders().slice(3)).toEqual([
+      [0, 465],
+      [1, 465],
+      [2, 465],
+    ]);
+    await user.selectOptions(zoomSelect(), '3');
+    expect(bigger).toHaveProperty('disabled', true);
+    await user.click(smaller);
+    expect(zoomSelect().value).toBe('2.5');
+    await user.selectOptions(zoomSelect(), 'fit');
+    expect(zoomSelect().value).toBe('fit');
+  });
+
+  test('Ctrl with +, =, - and 0 zooms and keeps the browser from zooming; Meta alone does not', async () => {
+    renderWorkspace();
+    await settle();
+    const press = (key: string, init: KeyboardEventInit = { ctrlKey: true }) => fireEvent.keyDown(window, { key, ...init });
+    const steps: Array<[string, KeyboardEventInit | undefined, boolean, string]> = [
+      ['+', undefined, false, '0.75'],
+      ['=', undefined, false, '1'],
+      ['+', { metaKey: true }, true, '1'],
+      ['+', {}, true, '1'],
+      ['-', undefined, false, '0.75'],
+      ['=', undefined, false, '1'],
+      ['0', undefined, false, 'fit'],
+      ['-', undefined, false, 'fit'],
+    ];
+    for (const [key, init, defaultKept, zoom] of steps) {
+      expect(press(key, init)).toBe(defaultKept);
+      expect(zoomSelect().value).toBe(zoom);
+    }
+  });
+
+  test('Ctrl+wheel steps at most once per 160 ms and never zooms the browser page', async () => {
+    vi.useFakeTimers({ now: 100_000 });
+    renderWorkspace();
+    await settle();
+    const wheel = (deltaY: number, ctrlKey = true) => {
+      const event = new WheelEvent('wheel', { deltaY, ctrlKey, bubbles: true, cancelable: true });
+      act(() => void scroller().dispatchEvent(event));
+      return event.defaultPrevented;
+    };
+    expect(wheel(-100)).toBe(true);
+    expect(zoomSelect().value).toBe('0.75');
+    for (let burst = 0; burst < 5; burst += 1) {
+      act(() => vi.advanceTimersByTime(30));
+      expect(wheel(-100)).toBe(true);
+    }
+    expect(zoomSelect().value).toBe('0.75');
+    act(() => vi.advanceTimersByTime(10));
+    wheel(-100);
+    expect(zoomSelect().value).toBe('1');
+    act(() => vi.advanceTimersByTime(160));
+    wheel(100);
+    expect(zoomSelect().value).toBe('0.75');
+    // Without Ctrl the wheel scrolls as usual.
+    act(() => vi.advanceTimersByTime(500));
+    expect(wheel(100, false)).toBe(false);
+    expect(zoomSelect().value).toBe('0.75');
+  });
+
+  test('a changed default zoom in the settings applies at once; zooming in the editor leaves the settings alone', async () => {
+    const user = userEvent.setup();
+    const { props, rerender } = renderWorkspace();
+    await settle();
+    await user.click(button('Dokument vergrößern (Strg + Plus)'));
+    rerender({ settings: { ...DEFAULT_SETTINGS, themeMode: 'kontrast' } });
+    expect(zoomSelect().value).toBe('0.75');
+    rerender({ settings: { ...DEFAULT_SETTINGS, defaultZoom: 2 } });
+    expect(zoomSelect().value).toBe('2');
+    expect(props.onSettingsChange).not.toHaveBeenCalled();
+  });
+
+  test('the fitted width follows the stage and focus reading widens it', async () => {
+    const user = userEvent.setup();
+    stageClientWidth = 2000;
+    renderWorkspace({ pages: makePages(1) });
+    await settle();
+    await user.click(button(/Groß lesen/));
+    await settle();
+    expect(sheetRenders()).toEqual([
+      [0, 740],
+      [0, 1120],
+    ]);
+  });
+});
+
+describe('scroll requests and the current page', () => {
+  function placeSheets(count: number, height = 1000) {
+    for (let index = 0; index < count; index += 1) {
+      sheet(index).getBoundingClientRect = () => {
+        const top = index * height - scroller().scrollTop;
+        return { top, bottom: top + height, height, left: 0, right: 740, width: 740, x: 0, y: top, toJSON: () => ({}) };
+      };
+    }
+    scroller().getBoundingClientRect = () => ({ top: 0, bottom: 800, height: 800, left: 0, right: 1000, width: 1000, x: 0, y: 0, toJSON: () => ({}) });
+    Object.defineProperty(scroller(), 'clientHeight', { configurable: true, value: 800 });
+  }
+  const scrollTo = (top: number) => {
+    scroller().scrollTop = top;
+    fireEvent.scroll(scroller());
+  };
+
+  test('scrolling makes the page at the probe line current, without a scroll request', async () => {
+    const { props } = renderWorkspace({ pages: makePages(4) });
+    await settle();
+    placeSheets(4);
+    // Probe at 240 px: page 1's middle (500) is nearest until page 2's middle comes closer.
+    scrollTo(100);
+    expect(props.onSelectPage).not.toHaveBeenCalled();
+    scrollTo(1100);
+    expect(props.onSelectPage).toHaveBeenLastCalledWith(1, false);
+    scrollTo(2500);
+    expect(props.onSelectPage).toHaveBeenLastCalledWith(2, false);
+  });
+
+  test('with a single page scrolling never changes the current page', async () => {
+    const { props } = renderWorkspace({ pages: makePages(1) });
+    await settle();
+    placeSheets(1);
+    scrollTo(5000);
+    expect(props.onSelectPage).not.toHaveBeenCalled();
+  });
+
+  test('each new token scrolls the current page to the top once and pauses the tracking for 500 ms', async () => {
+    vi.useFakeTimers({ now: 50_000 });
+    const { props, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
+    await settle();
+    placeSheets(4);
+    expect(HTMLElement.prototype.scrollTo).not.toHaveBeenCalled();
+    rerender({ selectedIndex: 2, scrollRequestToken: 7 });
+    expect(HTMLElement.prototype.scrollTo).toHaveBeenCalledTimes(1);
+    // The sheet keeps 16 px of scroll margin above it in the real stylesheet; jsdom has none.
+    expect(HTMLElement.prototype.scrollTo).toHaveBeenLastCalledWith({ top: 2000, behavior: 'smooth' });
+    rerender({ selectedIndex: 2, scrollRequestToken: 7, pages: [...makePages(4)] });
+    expect(HTMLElement.prototype.scrollTo).toHaveBeenCalledTimes(1);
+    scrollTo(100);
+    act(() => vi.advanceTimersByTime(499));
+    scrollTo(100);
+    expect(props.onSelectPage).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    scrollTo(100);
+    expect(props.onSelectPage).toHaveBeenCalledWith(0, false);
+  });
+
+  test.each([
+    ['the setting', { ...DEFAULT_SETTINGS, reducedMotion: true }, false],
+    ['the system preference', DEFAULT_SETTINGS, true],
+  ])('reduced motion from %s makes scroll requests jump', async (_, settings: Settings, systemPrefers) => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: systemPrefers && query === '(prefers-reduced-motion: reduce)' }));
+    const { rerender } = renderWorkspace({ pages: makePages(4), settings });
+    await settle();
+    placeSheets(4);
+    rerender({ selectedIndex: 3, scrollRequestToken: 1 });
+    expect(HTMLElement.prototype.scrollTo).toHaveBeenLastCalledWith({ top: 3000, behavior: 'instant' });
+  });
+});
+
+describe('page sheets', () => {
+  test('carry their caption, label and canvas name, and the current one is marked', async () => {
+    renderWorkspace({ pages: makePages(2), selectedIndex: 1 });
+    await settle();
+    expect(screen.getByRole('main', { name: 'Dokumentvorschau' })).toBeTruthy();
+    const second = screen.getByRole('region', { name: 'Seite 2 von 2' });
+    expect(second.className).toBe('page-sheet-block is-active');
+    expect(second.querySelector('.page-sheet-pill.is-active')!.textContent).toBe('Seite 2 von 2');
+    expect(second.querySelector('.page-sheet-source')!.textContent).toBe('Vertrag.pdf');
+    expect(within(second).getByRole('img').getAttribute('aria-label')).toBe('Vorschau von Seite 2 (Vertrag.pdf)');
+  });
+
+  test('a pointer press on another page makes it current without a scroll request', async () => {
+    const { props } = renderWorkspace({ pages: makePages(2) });
+    await settle();
+    fireEvent.pointerDown(sheet(0));
+    expect(props.onSelectPage).not.toHaveBeenCalled();
+    fireEvent.pointerDown(sheet(1));
+    expect(props.onSelectPage).toHaveBeenCalledWith(1, false);
+  });
+
+  test('only the first three and the current page are drawn at once; the others when they come near', async () => {
+    vi.stubGlobal('IntersectionObserver', FakeIntersectionObserver);
+    const { rerender } = renderWorkspace({ pages: makePages(8) });
+    await settle();
+    expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 2]);
+    expect(sheet(5).querySelector('.sheet-placeholder')!.textContent).toBe('Seite 6 wird geladen …');
+    // The zones watch the scroller, not the viewport, with the margins of 420 px and twice its height.
+    const sheetZones = FakeIntersectionObserver.all.filter((observer) => observer.root === scroller());
+    expect(sheetZones.map((observer) => observer.rootMargin)).toEqual(['420px 0px', '200% 0px']);
+    reportZone('420px 0px', sheet(5), true);
+    await settle();
+    expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 2, 5]);
+    expect(sheet(5).querySelector('.sheet-placeholder')).toBeNull();
+    rerender({ selectedIndex: 7 });
+    await settle();
+    expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 2, 5, 7]);
+  });
+
+  test('a page far from the view gives its picture up and is drawn again when it comes back', async () => {
+    vi.stubGlobal('IntersectionObserver', FakeIntersectionObserver);
+    renderWorkspace({ pages: makePages(4) });
+    await settle();
+    const canvas = sheet(1).querySelector('canvas')!;
+    expect(canvas.width).toBe(740);
+    rendering.renderTextLayer.mockClear();
+    reportZone('200% 0px', sheet(1), false);
+    await settle();
+    expect([canvas.width, canvas.height]).toEqual([0, 0]);
+    expect(sheet(1).querySelector('.sheet-placeholder')).not.toBeNull();
+    // The sheet keeps its drawn height so that the pages below do not move.
+    expect(sheet(1).querySelector<HTMLElement>('.document-sheet')!.style.minHeight).toBe('962px');
+    reportZone('420px 0px', sheet(1), true);
+    await settle();
+    expect(canvas.width).toBe(740);
+    expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 2, 1]);
+    expect(rendering.renderTextLayer.mock.calls.map((call) => call[1])).toEqual([1]);
+    // The current page is never given up.
+    reportZone('200% 0px', sheet(0), false);
+    await settle();
+    expect(sheet(0).querySelector('canvas')!.width).toBe(740);
+  });
+
+  test('a page that cannot be drawn shows the alert for good; a page without its source keeps its placeholder', async () => {
+    const user = userEvent.setup();
+    rendering.failing.add(1);
+    const pages = makePages(3);
+    renderWorkspace({ pages: [pages[0], pages[1], { ...pages[2], sourceId: 'gone' }] });
+    await settle();
+    expect(within(sheet(1)).getByRole('alert').textContent).toBe('Diese Seite konnte leider nicht als Vorschau gezeichnet werden.');
+    expect(sheet(1).querySelector('.page-sheet-meta')).not.toBeNull();
+    expect(sheet(2).querySelector('.sheet-placeholder')!.textContent).toBe('Seite 3 wird geladen …');
+    expect(sheetRenders().map(([index]) => index)).toEqual([0, 1]);
+    await user.click(button('Dokument vergrößern (Strg + Plus)'));
+    await settle();
+    expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 0]);
+    // The thumbnail of the failing page shows its number instead.
+    expect(button(/^Seite 2 aus/).querySelector('.thumb-fallback')!.textContent).toBe('Seite 2');
+  });
+
+  test('the text layer is selectable without a tool; a redacted page has none', async () => {
+    const pages = makePages(2);
+    const redacted = { ...pages[1], annotations: [{ id: 'ann-1', kind: 'redact' as const, x: 0.1, y: 0.1, width: 0.2, height: 0.1 }] };
+    renderWorkspace({ pages: [pages[0], redacted] });
+    await settle();
+    const layers = document.querySelectorAll('.pdf-text-layer');
+    expect([layers[0].className, layers[0].getAttribute('aria-hidden')]).toEqual(['pdf-text-layer textLayer is-selectable', null]);
+    expect([layers[1].className, layers[1].getAttribute('aria-hidden')]).toEqual(['pdf-text-layer textLayer', 'true']);
+    expect(rendering.renderTextLayer.mock.calls.map((call) => [call[1], call[3], call[4]])).toEqual([[0, 740, layers[0]]]);
+  });
+
+  test('leaving the editor aborts every drawing still under way', async () => {
+    rendering.renderPageToCanvas.mockImplementation(() => new Promise(() => undefined));
+    renderWorkspace();
+    await settle();
+    const signals = rendering.renderPageToCanvas.mock.calls.map((call) => call[5].signal as AbortSignal);
+    expect(signals.length).toBeGreaterThan(0);
+    expect(signals.some((signal) => signal.aborted)).toBe(false);
+    cleanup();
+    expect(signals.every((signal) => signal.aborted)).toBe(true);
+  });
+});
+
+describe('focus reading and the phone dock', () => {
+  test('focus reading hides the rails, narrates both ways and ends with Escape without a word', async () => {
+    const user = userEvent.setup();
+    const { props } = renderWorkspace();
+    await settle();
+    const toggle = button(/Groß lesen/);
+    expect([toggle.getAttribute('aria-pressed'), toggle.title]).toEqual(['false', 'Seitenleisten ausblenden und Dokument besonders groß lesen']);
+    await user.click(toggle);
+    expect(document.querySelector('.editor-layout')!.className).toBe('editor-layout is-focus-read');
+    expect(props.onStatus).toHaveBeenLastCalledWith('Groß-Lesen aktiv: Seitenleisten ausgeblendet. Tipp: Strg + Mausrad zoomt bis 300 %.');
+    expect([toggle.textContent, toggle.getAttribute('aria-pressed'), toggle.title]).toEqual([
+      'Leisten zeigen',
+      'true',
+      'Seitenleisten links und rechts wieder einblenden (Esc)',
+    ]);
+    await user.click(toggle);
+    expect(props.onStatus).toHaveBeenLastCalledWith('Seitenleisten wieder eingeblendet.');
+    await user.click(toggle);
+    await user.keyboard('{Escape}');
+    expect(document.querySelector('.editor-layout')!.className).toBe('editor-layout');
+    expect(props.onStatus).toHaveBeenCalledTimes(3);
+  });
+
+  test('the dock opens and closes the sheets, and saves and sends with the sheets closed', async () => {
+    const user = userEvent.setup();
+    const { props } = renderWorkspace({ selectedIndex: 1 });
+    await settle();
+    const dock = screen.getByRole('navigation', { name: 'Schnellzugriff' });
+    const [pages, tools, save, share] = within(dock).getAllByRole('button');
+    expect([pages, tools, save, share].map((item) => item.textContent)).toEqual(['Seiten (2/3)', 'Werkzeuge', 'Speichern', 'Senden']);
+    const pagesRail = document.querySelector('.rail-pages')!;
+    const toolsRail = document.querySelector('.rail-tools')!;
+    const openSheets = () => [pagesRail.classList.contains('is-mobile-open'), toolsRail.classList.contains('is-mobile-open')];
+
+    await user.click(pages);
+    expect([openSheets(), pages.getAttribute('aria-expanded'), pages.className]).toEqual([[true, false], 'true', 'dock-btn is-active']);
+    await user.click(tools);
+    expect(openSheets()).toEqual([false, true]);
+    expect(tools.className).toBe('dock-btn is-active');
+    await user.click(document.querySelector('.mobile-sheet-backdrop')!);
+    expect(openSheets()).toEqual([false, false]);
+    expect(document.querySelector('.mobile-sheet-backdrop')).toBeNull();
+
+    await user.click(pages);
+    await user.click(button('Seiten schließen'));
+    expect(openSheets()).toEqual([false, false]);
+    await user.click(tools);
+    await user.click(button('Werkzeuge schließen'));
+    expect(openSheets()).toEqual([false, false]);
+
+    await user.click(pages);
+    await user.click(save);
+    expect(openSheets()).toEqual([false, false]);
+    await user.click(tools);
+    await user.click(share);
+    expect(openSheets()).toEqual([false, false]);
+    expect([props.onSaveCopy, props.onShareCopy].map((spy) => (spy as ReturnType<typeof vi.fn>).mock.calls.length)).toEqual([1, 1]);
+  });
+});

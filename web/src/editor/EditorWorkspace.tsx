@@ -1,0 +1,303 @@
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import type { Annotation, Page, SourceMap } from '../engine/model';
+import type { SavedSignature } from '../state/savedSignatures';
+import type { Settings } from '../state/settings';
+import { pageAtProbe, PROBE_SHARE, SCROLL_TRACKING_PAUSE_MS, type SheetSpan } from './currentPage';
+import { editorReducer, initialEditorState, stageBanner } from './editorState';
+import { FloatingControls } from './FloatingControls';
+import { focusStatus, stage as stageText } from './messages';
+import { MobileDock } from './MobileDock';
+import { createPictureZones, SHEET_KEEP_MARGIN, SHEET_RENDER_MARGIN, type PictureZones } from './nearView';
+import { PagesRail } from './PagesRail';
+import { PageSheet } from './PageSheet';
+import { reducedMotionWanted, revealInScroller, scrollingAncestor } from './scrolling';
+import { ToolsRail } from './ToolsRail';
+import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
+
+export interface EditorWorkspaceProps {
+  pages: readonly Page[];
+  sources: SourceMap;
+  selectedIndex: number;
+  /** Every new value asks for the current page to be scrolled into view. */
+  scrollRequestToken: number;
+  settings: Settings;
+  savedSignatures: readonly SavedSignature[];
+  busy: boolean;
+  onSettingsChange: (settings: Settings) => void;
+  onSaveSignature: (dataUrl: string, label?: string) => void;
+  onDeleteSavedSignature: (id: string) => void;
+  onSelectPage: (index: number, scroll?: boolean) => void;
+  onMovePage: (delta: number) => void;
+  onReorderPage: (from: number, to: number) => void;
+  onRotatePage: () => void;
+  onRemovePage: () => void;
+  onAddMorePdfs: () => void;
+  onOpenOrganizer: (mode: 'organize' | 'split') => void;
+  onCommitAnnotation: (pageIndex: number, annotation: Annotation, isExisting: boolean) => void;
+  onDeleteAnnotation: (pageIndex: number, id: string) => void;
+  onSaveCopy: () => void;
+  onShareCopy: () => void;
+  onStatus: (text: string) => void;
+}
+
+interface PageCallbacks {
+  registerSheet: (element: HTMLElement | null) => void;
+  activate: () => void;
+  registerThumb: (element: HTMLElement | null) => void;
+  selectThumb: () => void;
+}
+
+/**
+ * The editor: pages rail, document stage with its floating controls, tools rail and the
+ * phone dock. It owns the view (zoom, focus reading, open sheet, lazy pictures, the current
+ * page while scrolling) and calls the application's operations for every change of the page list.
+ */
+export function EditorWorkspace(props: EditorWorkspaceProps) {
+  const { pages, sources, selectedIndex, scrollRequestToken, settings, busy } = props;
+  const [state, dispatch] = useReducer(editorReducer, settings, initialEditorState);
+  if (state.followedSettings !== settings) dispatch({ type: 'settings-changed', settings });
+
+  // The latest values for listeners and per-page callbacks that are created once.
+  const latest = useRef({ props, state });
+  latest.current = { props, state };
+
+  const stageRef = useRef<HTMLElement>(null);
+  const scrollerRef = useRef<HTMLDivElement>(null);
+  const railRef = useRef<HTMLElement | null>(null);
+  const sheetElements = useRef(new Map<string, HTMLElement>());
+  const thumbElements = useRef(new Map<string, HTMLElement>());
+  const lastScrollToken = useRef(0);
+  const scrollSuppressedUntil = useRef(0);
+  const [wheelZoomGate] = useState(() => createWheelZoomGate());
+  // Sheets are placed once the stage has been measured, so that the first pictures are drawn at their final width.
+  const [sheetZones, setSheetZones] = useState<PictureZones | null>(null);
+
+  useLayoutEffect(() => {
+    const stageElement = stageRef.current!;
+    const scroller = scrollerRef.current!;
+    const measure = () => dispatch({ type: 'stage-width', width: stageWidthFor(stageElement.clientWidth) });
+    measure();
+    const zones = createPictureZones(scroller, SHEET_RENDER_MARGIN, SHEET_KEEP_MARGIN);
+    setSheetZones(zones);
+    const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
+    resizes?.observe(stageElement);
+
+    const onWheel = (event: WheelEvent) => {
+      if (!event.ctrlKey) return;
+      // The browser's own page zoom never applies over the document.
+      event.preventDefault();
+      const step = wheelZoomGate(event.deltaY);
+      if (step !== 0) dispatch({ type: 'step-zoom', delta: step });
+    };
+    scroller.addEventListener('wheel', onWheel, { passive: false });
+    return () => {
+      scroller.removeEventListener('wheel', onWheel);
+      resizes?.disconnect();
+      zones.disconnect();
+    };
+  }, [wheelZoomGate]);
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const current = latest.current.state;
+      if (event.key === 'Escape') {
+        if (current.focusRead && current.draft === null) dispatch({ type: 'set-focus-read', on: false });
+        return;
+      }
+      if (!event.ctrlKey && !event.metaKey) return;
+      const action = zoomKeyAction(event);
+      if (!action) return;
+      event.preventDefault();
+      if (action === 'zoom-fit') dispatch({ type: 'set-zoom', zoom: 'fit' });
+      else dispatch({ type: 'step-zoom', delta: action === 'zoom-in' ? 1 : -1 });
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+
+  const sheetsPlaced = sheetZones !== null;
+  useEffect(() => {
+    // Before the sheets are placed a request waits; afterwards each token is served once.
+    if (!sheetsPlaced || scrollRequestToken === 0 || scrollRequestToken === lastScrollToken.current) return;
+    lastScrollToken.current = scrollRequestToken;
+    const uid = pages[selectedIndex]?.uid;
+    const element = uid === undefined ? undefined : sheetElements.current.get(uid);
+    const scroller = scrollerRef.current;
+    if (!element || !scroller) return;
+    scrollSuppressedUntil.current = Date.now() + SCROLL_TRACKING_PAUSE_MS;
+    revealInScroller(element, scroller, 'start', reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth');
+  }, [sheetsPlaced, scrollRequestToken, selectedIndex, pages, settings.reducedMotion]);
+
+  useEffect(() => {
+    const uid = pages[selectedIndex]?.uid;
+    const item = uid === undefined ? undefined : thumbElements.current.get(uid);
+    const rail = railRef.current;
+    if (item && rail) revealInScroller(item, scrollingAncestor(item, rail), 'nearest');
+  }, [selectedIndex, pages]);
+
+  const trackCurrentPage = () => {
+    const { pages: list, selectedIndex: current, onSelectPage } = latest.current.props;
+    const scroller = scrollerRef.current;
+    if (!scroller || Date.now() < scrollSuppressedUntil.current || list.length < 2) return;
+    const probe = scroller.getBoundingClientRect().top + scroller.clientHeight * PROBE_SHARE;
+    const spans: SheetSpan[] = [];
+    list.forEach((page, index) => {
+      const element = sheetElements.current.get(page.uid);
+      if (!element) return;
+      const box = element.getBoundingClientRect();
+      spans.push({ index, top: box.top, height: box.height });
+    });
+    const winner = pageAtProbe(probe, spans);
+    if (winner !== null && winner !== current) onSelectPage(winner, false);
+  };
+
+  // Callbacks per page, made once per uid so that unchanged sheets and thumbnails are not drawn again.
+  const pageCallbacks = useRef(new Map<string, PageCallbacks>());
+  const callbacksFor = useCallback((uid: string): PageCallbacks => {
+    let callbacks = pageCallbacks.current.get(uid);
+    if (callbacks) return callbacks;
+    const indexOf = () => latest.current.props.pages.findIndex((page) => page.uid === uid);
+    const register = (registry: Map<string, HTMLElement>) => (element: HTMLElement | null) => {
+      if (element) registry.set(uid, element);
+      else registry.delete(uid);
+    };
+    callbacks = {
+      registerSheet: register(sheetElements.current),
+      registerThumb: register(thumbElements.current),
+      activate: () => {
+        const index = indexOf();
+        if (index !== -1) latest.current.props.onSelectPage(index, false);
+      },
+      selectThumb: () => {
+        const index = indexOf();
+        if (index === -1) return;
+        latest.current.props.onSelectPage(index, true);
+        dispatch({ type: 'close-mobile-sheet' });
+      },
+    };
+    pageCallbacks.current.set(uid, callbacks);
+    return callbacks;
+  }, []);
+  useEffect(() => {
+    const present = new Set(pages.map((page) => page.uid));
+    for (const uid of pageCallbacks.current.keys()) if (!present.has(uid)) pageCallbacks.current.delete(uid);
+  }, [pages]);
+  const thumbnailCallbacks = useCallback(
+    (uid: string) => {
+      const callbacks = callbacksFor(uid);
+      return { register: callbacks.registerThumb, select: callbacks.selectThumb };
+    },
+    [callbacksFor],
+  );
+
+  const onDragStartPage = useCallback((index: number) => dispatch({ type: 'drag-start', index }), []);
+  const onDragOverPage = useCallback((index: number) => dispatch({ type: 'drag-over', index }), []);
+  const onDragEndPage = useCallback(() => dispatch({ type: 'drag-end' }), []);
+  const onDropOnPage = useCallback((to: number) => {
+    // The source comes from the drag this rail started, never from the dropped text.
+    const from = latest.current.state.dragFrom;
+    if (from !== null && from !== to) latest.current.props.onReorderPage(from, to);
+    dispatch({ type: 'drag-end' });
+  }, []);
+
+  const toggleFocusRead = () => {
+    const on = !state.focusRead;
+    dispatch({ type: 'set-focus-read', on });
+    props.onStatus(on ? focusStatus.on : focusStatus.off);
+  };
+  const closeMobile = () => dispatch({ type: 'close-mobile-sheet' });
+
+  const targetWidth = targetWidthFor(state.zoom, state.stageWidth, state.focusRead);
+  const banner = stageBanner(state);
+  const draft = state.draft;
+  const total = pages.length;
+
+  return (
+    <div className={`editor-layout${state.focusRead ? ' is-focus-read' : ''}`}>
+      {state.mobileSheet !== 'none' ? <div className="mobile-sheet-backdrop" aria-hidden="true" onClick={closeMobile} /> : null}
+      <PagesRail
+        railRef={railRef}
+        pages={pages}
+        sources={sources}
+        selectedIndex={selectedIndex}
+        busy={busy}
+        isMobileOpen={state.mobileSheet === 'pages'}
+        dragFrom={state.dragFrom}
+        dragOver={state.dragOver}
+        thumbnailCallbacks={thumbnailCallbacks}
+        onDragStartPage={onDragStartPage}
+        onDragOverPage={onDragOverPage}
+        onDropOnPage={onDropOnPage}
+        onDragEndPage={onDragEndPage}
+        onCloseMobile={closeMobile}
+        onOpenOrganizer={() => props.onOpenOrganizer('organize')}
+        onMovePage={props.onMovePage}
+        onRotatePage={props.onRotatePage}
+        onRemovePage={props.onRemovePage}
+        onAddMorePdfs={props.onAddMorePdfs}
+      />
+      <main ref={stageRef} className="document-stage" aria-label={stageText.label}>
+        {banner ? (
+          <div className="stage-mode-banner" role="status">
+            {banner === 'signature' ? stageText.signatureBanner : stageText.textBanner}
+          </div>
+        ) : null}
+        <div ref={scrollerRef} className="document-scroll" onScroll={trackCurrentPage}>
+          <div className="document-pages-stack">
+            {sheetZones
+              ? pages.map((page, index) => {
+                  const callbacks = callbacksFor(page.uid);
+                  const draftHere = draft !== null && draft.pageUid === page.uid ? draft.annotation : null;
+                  return (
+                    <PageSheet
+                      key={page.uid}
+                      page={page}
+                      source={sources.get(page.sourceId)}
+                      pageIndex={index}
+                      totalPages={total}
+                      targetWidth={targetWidth}
+                      isActive={index === selectedIndex}
+                      activeTool={state.activeTool}
+                      draft={draftHere}
+                      pictureZones={sheetZones}
+                      registerElement={callbacks.registerSheet}
+                      onActivatePage={callbacks.activate}
+                    />
+                  );
+                })
+              : null}
+          </div>
+        </div>
+        <FloatingControls
+          zoom={state.zoom}
+          focusRead={state.focusRead}
+          hiddenForDraft={draft !== null}
+          onStepZoom={(delta) => dispatch({ type: 'step-zoom', delta })}
+          onSetZoom={(zoom: Zoom) => dispatch({ type: 'set-zoom', zoom })}
+          onToggleFocusRead={toggleFocusRead}
+        >
+          {/* The read-aloud, ruler and magnifier pills go here. */}
+        </FloatingControls>
+        {/* The magnifier lens goes here, after the floating controls. */}
+      </main>
+      <ToolsRail isMobileOpen={state.mobileSheet === 'tools'} onCloseMobile={closeMobile} />
+      <MobileDock
+        mobileSheet={state.mobileSheet}
+        activeTool={state.activeTool}
+        currentNumber={selectedIndex + 1}
+        pageCount={total}
+        busy={busy}
+        onTogglePages={() => dispatch({ type: 'toggle-mobile-sheet', sheet: 'pages' })}
+        onToggleTools={() => dispatch({ type: 'toggle-mobile-sheet', sheet: 'tools' })}
+        onSave={() => {
+          closeMobile();
+          props.onSaveCopy();
+        }}
+        onShare={() => {
+          closeMobile();
+          props.onShareCopy();
+        }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,79 @@
+import type { ReactNode } from 'react';
+import { Maximize2, Minimize2, ZoomIn, ZoomOut } from 'lucide-react';
+import { floating as text } from './messages';
+import { zoomFromOptionValue, zoomOptionValue, zoomSteps, type Zoom } from './zoom';
+
+export interface FloatingControlsProps {
+  zoom: Zoom;
+  focusRead: boolean;
+  /** While an annotation is being placed the controls fade out and leave the pointer and the focus order. */
+  hiddenForDraft: boolean;
+  onStepZoom: (delta: number) => void;
+  onSetZoom: (zoom: Zoom) => void;
+  onToggleFocusRead: () => void;
+  /** The reading-aid pills (read aloud, ruler, magnifier) follow the focus-reading button. */
+  children?: ReactNode;
+}
+
+/** The pills over the bottom of the document: zoom, focus reading and the reading aids. */
+export function FloatingControls(props: FloatingControlsProps) {
+  const { zoom, focusRead, hiddenForDraft } = props;
+  return (
+    <div
+      className={`floating-controls${hiddenForDraft ? ' is-hidden-for-draft' : ''}`}
+      role="toolbar"
+      aria-label={text.label}
+      aria-hidden={hiddenForDraft ? true : undefined}
+      inert={hiddenForDraft}
+    >
+      <div className="zoom-pill" role="group" aria-label={text.zoomPill}>
+        <button
+          type="button"
+          className="zoom-action-btn"
+          aria-label={text.zoomOutLabel}
+          title={text.zoomOutTitle}
+          disabled={zoom === 'fit'}
+          onClick={() => props.onStepZoom(-1)}
+        >
+          <ZoomOut size={18} aria-hidden="true" />
+          <span className="zoom-btn-text">{text.zoomOut}</span>
+        </button>
+        <select
+          className="zoom-select"
+          aria-label={text.zoomSelectLabel}
+          title={text.zoomSelectTitle}
+          value={zoomOptionValue(zoom)}
+          onChange={(event) => props.onSetZoom(zoomFromOptionValue(event.currentTarget.value))}
+        >
+          {zoomSteps.map((step) => (
+            <option key={step} value={zoomOptionValue(step)}>
+              {step === 'fit' ? text.fit : text.percent(step)}
+            </option>
+          ))}
+        </select>
+        <button
+          type="button"
+          className="zoom-action-btn"
+          aria-label={text.zoomInLabel}
+          title={text.zoomInTitle}
+          disabled={zoom === 3}
+          onClick={() => props.onStepZoom(1)}
+        >
+          <ZoomIn size={18} aria-hidden="true" />
+          <span className="zoom-btn-text">{text.zoomIn}</span>
+        </button>
+      </div>
+      <button
+        type="button"
+        className={`focus-read-pill desktop-only-action${focusRead ? ' is-active' : ''}`}
+        aria-pressed={focusRead}
+        title={focusRead ? text.focusOffTitle : text.focusOnTitle}
+        onClick={props.onToggleFocusRead}
+      >
+        {focusRead ? <Minimize2 size={17} aria-hidden="true" /> : <Maximize2 size={17} aria-hidden="true" />}
+        <span>{focusRead ? text.focusOff : text.focusOn}</span>
+      </button>
+      {props.children}
+    </div>
+  );
+}

@@ -1,0 +1,140 @@
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
+import { isCancellation } from '../engine/documents';
+import type { Annotation, Page, Source } from '../engine/model';
+import { renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
+import { releaseCanvas } from './canvasRelease';
+import type { ToolKind } from './editorState';
+import { pageSheet as text } from './messages';
+import { usePictureWanted, type PictureZones } from './nearView';
+
+export interface PageSheetProps {
+  page: Page;
+  /** Missing: the sheet keeps its placeholder and is never drawn. */
+  source: Source | undefined;
+  /** 0-based. */
+  pageIndex: number;
+  totalPages: number;
+  /** CSS width of the sheet. */
+  targetWidth: number;
+  /** This is the current page. */
+  isActive: boolean;
+  activeTool: ToolKind;
+  /** The draft's annotation when the draft lies on this page, else null. */
+  draft: Annotation | null;
+  /** Where the sheet is near enough to be drawn; null until the stage is laid out. */
+  pictureZones: PictureZones | null;
+  registerElement: (element: HTMLElement | null) => void;
+  /** Make this page current without scrolling. */
+  onActivatePage: () => void;
+}
+
+/** Height per width of a page that has not been drawn yet (A4 portrait). */
+const ESTIMATED_ASPECT = 1.414;
+
+/** One page of the document stage: its caption, its picture and the layers over it. */
+export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
+  const { page, source, pageIndex, totalPages, targetWidth, isActive, activeTool, draft, pictureZones } = props;
+  const { registerElement } = props;
+  const number = pageIndex + 1;
+  const [section, setSection] = useState<HTMLElement | null>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const textLayerRef = useRef<HTMLDivElement>(null);
+  const [drawn, setDrawn] = useState(false);
+  const [drawnSize, setDrawnSize] = useState<RenderResult | null>(null);
+  const [errorText, setErrorText] = useState<string | null>(null);
+  // The first three pages and the current one are drawn at once; the others once they come near.
+  const wanted = usePictureWanted(section, pictureZones, pageIndex < 3, isActive);
+  const redacted = page.annotations.some((annotation) => annotation.kind === 'redact');
+
+  const placeSection = useCallback(
+    (element: HTMLElement | null) => {
+      setSection(element);
+      registerElement(element);
+    },
+    [registerElement],
+  );
+
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas) return undefined;
+    if (!wanted) {
+      // Far from the view: give the picture's memory back; the sheet keeps its place.
+      releaseCanvas(canvas, false);
+      setDrawn(false);
+      return undefined;
+    }
+    if (!source) return undefined;
+    const attempt = new AbortController();
+    setErrorText(null);
+    renderPageToCanvas(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, {
+      signal: attempt.signal,
+      isThumbnail: false,
+    }).then(
+      (size) => {
+        if (attempt.signal.aborted) return;
+        setDrawnSize(size);
+        setDrawn(true);
+      },
+      (error: unknown) => {
+        if (!attempt.signal.aborted && !isCancellation(error)) setErrorText(text.renderFailed);
+      },
+    );
+    return () => attempt.abort();
+  }, [wanted, source, page.sourcePageIndex, page.rotation, targetWidth]);
+
+  useEffect(() => {
+    const container = textLayerRef.current;
+    if (!container) return undefined;
+    // Redacted text must not be selectable, not even before the export removes it.
+    if (!drawn || redacted || !source) {
+      container.replaceChildren();
+      return undefined;
+    }
+    const attempt = new AbortController();
+    renderTextLayer(source, page.sourcePageIndex, page.rotation, targetWidth, container, { signal: attempt.signal }).catch(
+      () => undefined,
+    );
+    return () => attempt.abort();
+  }, [drawn, redacted, source, page.sourcePageIndex, page.rotation, targetWidth]);
+
+  const width = Math.round(targetWidth);
+  const aspect = drawnSize ? drawnSize.height / drawnSize.width : ESTIMATED_ASPECT;
+  const reservedHeight = Math.round(targetWidth * aspect);
+  const selectable = activeTool === 'none' && draft === null && !redacted;
+
+  return (
+    <section
+      ref={placeSection}
+      className={`page-sheet-block${isActive ? ' is-active' : ''}`}
+      data-page-index={pageIndex}
+      aria-label={text.label(number, totalPages)}
+      onPointerDown={isActive ? undefined : props.onActivatePage}
+    >
+      <div className="page-sheet-meta">
+        <span className={`page-sheet-pill${isActive ? ' is-active' : ''}`}>{text.label(number, totalPages)}</span>
+        <span className="page-sheet-source">{page.sourceName}</span>
+      </div>
+      {errorText ? (
+        <div className="sheet-error" role="alert">
+          {errorText}
+        </div>
+      ) : (
+        <div className="document-sheet" style={{ minWidth: width, minHeight: drawn ? undefined : reservedHeight }}>
+          <canvas ref={canvasRef} className="document-canvas" role="img" aria-label={text.canvas(number, page.sourceName)} />
+          <div
+            ref={textLayerRef}
+            className={`pdf-text-layer textLayer${selectable ? ' is-selectable' : ''}`}
+            aria-hidden={selectable ? undefined : true}
+          />
+          {drawn ? null : (
+            <div className="sheet-placeholder" aria-hidden="true">
+              {text.loading(number)}
+            </div>
+          )}
+          {/* The annotation overlay lies here, over the picture and the text layer, and on the
+              current page the reading ruler above it. */}
+        </div>
+      )}
+    </section>
+  );
+});

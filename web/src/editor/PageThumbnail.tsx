@@ -1,0 +1,133 @@
+import { memo, useEffect, useRef, useState, type DragEvent } from 'react';
+import { GripVertical } from 'lucide-react';
+import { isCancellation } from '../engine/documents';
+import type { Page, Source } from '../engine/model';
+import { renderPageToCanvas } from '../engine/rendering';
+import { thumbnail as text } from './messages';
+import { usePictureWanted, useThumbnailZones } from './nearView';
+import { releaseCanvas } from './canvasRelease';
+
+export interface PageThumbnailProps {
+  page: Page;
+  /** Missing: the thumbnail keeps its loading text and is never drawn. */
+  source: Source | undefined;
+  /** 1-based number shown under the picture. */
+  displayNumber: number;
+  selected: boolean;
+  /** Position in the list; handed back by the drag callbacks. */
+  index: number;
+  /** CSS px. */
+  width?: number;
+  draggable?: boolean;
+  isDropTarget?: boolean;
+  /** How the user moves this page without dragging; said only where the thumbnail is draggable. */
+  moveHint?: string;
+  onSelect: () => void;
+  onDragStartPage?: (index: number) => void;
+  onDragOverPage?: (index: number) => void;
+  onDropOnPage?: (index: number) => void;
+  onDragEndPage?: () => void;
+}
+
+const carriesFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
+
+/**
+ * A page's small picture, drawn once it comes near the visible part of its list, with
+ * drag-and-drop reordering. Knows nothing of the screen it is shown in.
+ */
+export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailProps) {
+  const {
+    page,
+    source,
+    displayNumber,
+    selected,
+    index,
+    width = 122,
+    draggable = true,
+    isDropTarget = false,
+    moveHint = text.moveHint,
+  } = props;
+  const [wrap, setWrap] = useState<HTMLDivElement | null>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const [drawn, setDrawn] = useState(false);
+  const [failed, setFailed] = useState(false);
+  const wanted = usePictureWanted(wrap, useThumbnailZones(), false, false);
+
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas || !source || failed) return undefined;
+    if (!wanted) {
+      releaseCanvas(canvas);
+      setDrawn(false);
+      return undefined;
+    }
+    const attempt = new AbortController();
+    renderPageToCanvas(source, page.sourcePageIndex, page.rotation, width, canvas, {
+      signal: attempt.signal,
+      isThumbnail: true,
+    }).then(
+      () => {
+        if (!attempt.signal.aborted) setDrawn(true);
+      },
+      (error: unknown) => {
+        if (!attempt.signal.aborted && !isCancellation(error)) setFailed(true);
+      },
+    );
+    return () => attempt.abort();
+  }, [wanted, source, page.sourcePageIndex, page.rotation, width, failed]);
+
+  const label = `${text.label(displayNumber, page.sourceName, page.rotation)}${draggable ? ` ${moveHint}` : ''}`;
+
+  const dragHandlers = draggable
+    ? {
+        onDragStart: (event: DragEvent) => {
+          event.dataTransfer.effectAllowed = 'move';
+          event.dataTransfer.setData('text/plain', String(index));
+          props.onDragStartPage?.(index);
+        },
+        onDragOver: (event: DragEvent) => {
+          // Files from outside go on to the application's own drop handling.
+          if (carriesFiles(event)) return;
+          event.preventDefault();
+          event.dataTransfer.dropEffect = 'move';
+          props.onDragOverPage?.(index);
+        },
+        onDrop: (event: DragEvent) => {
+          if (carriesFiles(event)) return;
+          event.preventDefault();
+          event.stopPropagation();
+          props.onDropOnPage?.(index);
+        },
+        onDragEnd: () => props.onDragEndPage?.(),
+      }
+    : {};
+
+  return (
+    <div ref={setWrap} className={`thumb-wrap${isDropTarget ? ' is-drop-target' : ''}`} draggable={draggable} {...dragHandlers}>
+      <button
+        type="button"
+        className={`thumb-item${selected ? ' is-selected' : ''}`}
+        aria-current={selected ? 'page' : undefined}
+        aria-label={label}
+        onClick={props.onSelect}
+      >
+        <span className="thumb-frame">
+          {failed ? (
+            <span className="thumb-fallback">{text.fallback(displayNumber)}</span>
+          ) : (
+            <>
+              <canvas ref={canvasRef} className={`thumb-canvas${drawn ? ' is-ready' : ''}`} />
+              {drawn ? null : <span className="thumb-loading">{text.loading}</span>}
+            </>
+          )}
+          {draggable ? (
+            <span className="thumb-grip" aria-hidden="true" title={text.grip}>
+              <GripVertical size={14} aria-hidden="true" />
+            </span>
+          ) : null}
+        </span>
+        <span className="thumb-badge">{displayNumber}</span>
+      </button>
+    </div>
+  );
+});

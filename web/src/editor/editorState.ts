@@ -1,0 +1,178 @@
+import type { Annotation, FontFamily, HighlightColor, HighlightStrength } from '../engine/model';
+import type { Settings } from '../state/settings';
+import { stepZoom, type Zoom } from './zoom';
+
+export type ToolKind = 'none' | 'text' | 'signature' | 'highlight' | 'redact';
+export type MobileSheet = 'none' | 'pages' | 'tools';
+export type SignatureMode = 'draw' | 'type' | 'image';
+
+/** The one annotation being placed or edited: a working copy until it is confirmed. */
+export interface Draft {
+  pageUid: string;
+  annotation: Annotation;
+  /** True when it edits the committed annotation with the same id. */
+  isExisting: boolean;
+}
+
+/** The editor's own clipboard of one annotation; never the system clipboard. */
+export interface ClipboardEntry {
+  annotation: Annotation;
+  sourcePageUid: string;
+}
+
+/** The last mouse position over a drawn page sheet, for the magnifier lens. */
+export interface MagnifierPointer {
+  clientX: number;
+  clientY: number;
+  canvas: HTMLCanvasElement;
+}
+
+/**
+ * Everything the editor keeps while it is shown; leaving the editor discards it.
+ * The annotation, tool and reading-aid fields are held here from the start so that
+ * those parts only add operations on them.
+ */
+export interface EditorState {
+  zoom: Zoom;
+  focusRead: boolean;
+  mobileSheet: MobileSheet;
+  stageWidth: number;
+  dragFrom: number | null;
+  dragOver: number | null;
+  activeTool: ToolKind;
+  draft: Draft | null;
+  clipboard: ClipboardEntry | null;
+  textInput: string;
+  textSizePct: number;
+  /** "#" and six hex digits. */
+  textColor: string;
+  textFontFamily: FontFamily;
+  textBold: boolean;
+  textItalic: boolean;
+  sigMode: SignatureMode;
+  sigPenColor: string;
+  sigRememberLocal: boolean;
+  armedSignatureUrl: string | null;
+  highlightColor: HighlightColor;
+  highlightStrength: HighlightStrength;
+  speaking: boolean;
+  slowSpeech: boolean;
+  rulerPercent: number;
+  magnifierPointer: MagnifierPointer | null;
+  /** The settings record the values marked "follows" were last taken from. */
+  followedSettings: Settings;
+}
+
+export function initialEditorState(settings: Settings): EditorState {
+  return {
+    zoom: settings.defaultZoom,
+    focusRead: false,
+    mobileSheet: 'none',
+    stageWidth: 640,
+    dragFrom: null,
+    dragOver: null,
+    activeTool: 'none',
+    draft: null,
+    clipboard: null,
+    textInput: '',
+    textSizePct: settings.defaultTextSizePct,
+    textColor: settings.defaultTextColor,
+    textFontFamily: 'sans',
+    textBold: false,
+    textItalic: false,
+    sigMode: 'draw',
+    sigPenColor: '#13203b',
+    sigRememberLocal: settings.rememberSignatureDefault,
+    armedSignatureUrl: null,
+    highlightColor: settings.defaultHighlightColor,
+    highlightStrength: settings.defaultHighlightStrength,
+    speaking: false,
+    slowSpeech: settings.slowSpeechDefault,
+    rulerPercent: 32,
+    magnifierPointer: null,
+    followedSettings: settings,
+  };
+}
+
+/** Editor values that are set again from a settings field whenever that field changes. */
+const FOLLOWS = [
+  ['zoom', 'defaultZoom'],
+  ['textSizePct', 'defaultTextSizePct'],
+  ['textColor', 'defaultTextColor'],
+  ['sigRememberLocal', 'rememberSignatureDefault'],
+  ['highlightColor', 'defaultHighlightColor'],
+  ['highlightStrength', 'defaultHighlightStrength'],
+  ['slowSpeech', 'slowSpeechDefault'],
+] as const satisfies readonly (readonly [keyof EditorState, keyof Settings])[];
+
+export type EditorAction =
+  | { type: 'settings-changed'; settings: Settings }
+  | { type: 'step-zoom'; delta: number }
+  | { type: 'set-zoom'; zoom: Zoom }
+  | { type: 'set-focus-read'; on: boolean }
+  | { type: 'toggle-mobile-sheet'; sheet: Exclude<MobileSheet, 'none'> }
+  | { type: 'close-mobile-sheet' }
+  | { type: 'stage-width'; width: number }
+  | { type: 'drag-start'; index: number }
+  | { type: 'drag-over'; index: number }
+  | { type: 'drag-end' };
+
+export function editorReducer(state: EditorState, action: EditorAction): EditorState {
+  switch (action.type) {
+    case 'settings-changed': {
+      const previous = state.followedSettings;
+      if (previous === action.settings) return state;
+      const next: EditorState = { ...state, followedSettings: action.settings };
+      for (const [field, setting] of FOLLOWS) {
+        if (previous[setting] !== action.settings[setting]) {
+          (next as unknown as Record<string, unknown>)[field] = action.settings[setting];
+        }
+      }
+      return next;
+    }
+    case 'step-zoom':
+      return withZoom(state, stepZoom(state.zoom, action.delta));
+    case 'set-zoom':
+      return withZoom(state, action.zoom);
+    case 'set-focus-read':
+      if (state.focusRead === action.on) return state;
+      // Focus reading shows the document alone: a tool, a draft or an armed signature would be hidden.
+      return action.on
+        ? { ...state, focusRead: true, activeTool: 'none', draft: null, armedSignatureUrl: null }
+        : { ...state, focusRead: false };
+    case 'toggle-mobile-sheet':
+      return { ...state, mobileSheet: state.mobileSheet === action.sheet ? 'none' : action.sheet };
+    case 'close-mobile-sheet':
+      return state.mobileSheet === 'none' ? state : { ...state, mobileSheet: 'none' };
+    case 'stage-width':
+      return state.stageWidth === action.width ? state : { ...state, stageWidth: action.width };
+    case 'drag-start':
+      return { ...state, dragFrom: action.index };
+    case 'drag-over':
+      return state.dragOver === action.index ? state : { ...state, dragOver: action.index };
+    case 'drag-end':
+      return state.dragFrom === null && state.dragOver === null ? state : { ...state, dragFrom: null, dragOver: null };
+  }
+}
+
+function withZoom(state: EditorState, zoom: Zoom): EditorState {
+  return state.zoom === zoom ? state : { ...state, zoom };
+}
+
+/** Ruler and magnifier rest while a tool is active or an annotation is being placed. */
+export const readingAidsPaused = (state: EditorState): boolean => state.activeTool !== 'none' || state.draft !== null;
+
+/** A click on a page places an element. */
+export const clickToPlaceActive = (state: EditorState): boolean =>
+  state.draft === null &&
+  (state.activeTool === 'text' || (state.activeTool === 'signature' && state.armedSignatureUrl !== null));
+
+export type StageBanner = 'signature' | 'text' | null;
+
+/** Which hint the banner over the stage shows. */
+export function stageBanner(state: EditorState): StageBanner {
+  if (state.draft !== null) return null;
+  if (state.activeTool === 'signature' && state.armedSignatureUrl !== null) return 'signature';
+  if (state.activeTool === 'text') return 'text';
+  return null;
+}

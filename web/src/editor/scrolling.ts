@@ -1,0 +1,45 @@
+/** True while the setting or the system asks for reduced motion; either alone is enough. */
+export function reducedMotionWanted(setting: boolean): boolean {
+  if (setting) return true;
+  return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+}
+
+function scrollMarginTop(element: Element): number {
+  return Number.parseFloat(getComputedStyle(element).scrollMarginTop) || 0;
+}
+
+/**
+ * Scrolls only `scroller` so that `element` shows: "start" puts its top (less its scroll margin)
+ * at the scroller's top; "nearest" moves as little as possible and not at all when it shows already.
+ * Unlike scrollIntoView it never moves the window or other clipping ancestors.
+ */
+export function revealInScroller(
+  element: Element,
+  scroller: HTMLElement,
+  block: 'start' | 'nearest',
+  behavior: ScrollBehavior = 'auto',
+): void {
+  const frame = scroller.getBoundingClientRect();
+  const box = element.getBoundingClientRect();
+  const top = box.top - frame.top - scroller.clientTop + scroller.scrollTop;
+  let target: number;
+  if (block === 'start') {
+    target = top - scrollMarginTop(element);
+  } else {
+    const bottom = top + box.height;
+    const viewTop = scroller.scrollTop;
+    const viewBottom = viewTop + scroller.clientHeight;
+    if (top >= viewTop && bottom <= viewBottom) return;
+    target = top < viewTop || box.height > scroller.clientHeight ? top : bottom - scroller.clientHeight;
+  }
+  scroller.scrollTo({ top: Math.max(0, target), behavior });
+}
+
+/** The nearest ancestor of `element` below `boundary` (or the boundary) that scrolls vertically. */
+export function scrollingAncestor(element: Element, boundary: HTMLElement): HTMLElement {
+  for (let node = element.parentElement; node && node !== boundary; node = node.parentElement) {
+    const overflow = getComputedStyle(node).overflowY;
+    if ((overflow === 'auto' || overflow === 'scroll') && node.scrollHeight > node.clientHeight) return node;
+  }
+  return boundary;
+}
