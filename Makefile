@@ -5,7 +5,7 @@ SHELL := /bin/bash
 BUILD_DIR := build
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: setup build build-web build-desktop run test test-web test-desktop bench bench-desktop bench-desktop-save bench-engine clean
+.PHONY: setup build build-web build-desktop run test test-web test-desktop bench bench-desktop bench-desktop-save bench-engine bench-editor clean
 
 setup:
 	@scripts/setup.sh
@@ -35,13 +35,16 @@ test-desktop:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
 
 # Benchmarks run on demand only, each against a reference tool.
-bench: bench-desktop-save bench-desktop bench-engine
+bench: bench-desktop-save bench-desktop bench-engine bench-editor
 bench-desktop-save: build
 	bench/desktop-save/run.sh
 bench-desktop: build
 	bench/desktop/run.sh
 bench-engine:
 	bench/engine/run.sh
+bench-editor: setup
+	@$(MAKE) --no-print-directory build-web
+	bench/editor/run.sh
 
 clean:
 	rm -rf dist $(BUILD_DIR)

@@ -111,7 +111,12 @@ const sheet = (index: number) => document.querySelector<HTMLElement>(`section[da
 const scroller = () => document.querySelector<HTMLElement>('.document-scroll')!;
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const zoomSelect = () => screen.getByRole<HTMLSelectElement>('combobox', { name: 'Dokumentgröße wählen' });
-const settle = () => act(async () => {});
+/** Lets the sheets take their turns at drawing, a frame apart. */
+const settle = () =>
+  act(async () => {
+    if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(100);
+    else await new Promise((resolve) => setTimeout(resolve, 100));
+  });
 
 let stageClientWidth = 1000;
 

@@ -10,6 +10,7 @@ import { MobileDock } from './MobileDock';
 import { createPictureZones, SHEET_KEEP_MARGIN, SHEET_RENDER_MARGIN, type PictureZones } from './nearView';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
+import { createSheetQueue } from './sheetQueue';
 import { reducedMotionWanted, revealInScroller, scrollingAncestor } from './scrolling';
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
@@ -69,6 +70,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const lastScrollToken = useRef(0);
   const scrollSuppressedUntil = useRef(0);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
+  const [drawQueue] = useState(() => createSheetQueue());
   // Sheets are placed once the stage has been measured, so that the first pictures are drawn at their final width.
   const [sheetZones, setSheetZones] = useState<PictureZones | null>(null);
 
@@ -260,6 +262,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
                       activeTool={state.activeTool}
                       draft={draftHere}
                       pictureZones={sheetZones}
+                      drawQueue={drawQueue}
                       registerElement={callbacks.registerSheet}
                       onActivatePage={callbacks.activate}
                     />

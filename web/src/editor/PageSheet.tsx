@@ -6,6 +6,7 @@ import { releaseCanvas } from './canvasRelease';
 import type { ToolKind } from './editorState';
 import { pageSheet as text } from './messages';
 import { usePictureWanted, type PictureZones } from './nearView';
+import type { SheetQueue } from './sheetQueue';
 
 export interface PageSheetProps {
   page: Page;
@@ -23,6 +24,8 @@ export interface PageSheetProps {
   draft: Annotation | null;
   /** Where the sheet is near enough to be drawn; null until the stage is laid out. */
   pictureZones: PictureZones | null;
+  /** Where the sheet waits for its turn to draw. */
+  drawQueue: SheetQueue;
   registerElement: (element: HTMLElement | null) => void;
   /** Make this page current without scrolling. */
   onActivatePage: () => void;
@@ -34,7 +37,7 @@ const ESTIMATED_ASPECT = 1.414;
 /** One page of the document stage: its caption, its picture and the layers over it. */
 export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const { page, source, pageIndex, totalPages, targetWidth, isActive, activeTool, draft, pictureZones } = props;
-  const { registerElement } = props;
+  const { registerElement, drawQueue } = props;
   const number = pageIndex + 1;
   const [section, setSection] = useState<HTMLElement | null>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -66,21 +69,25 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     if (!source) return undefined;
     const attempt = new AbortController();
     setErrorText(null);
-    renderPageToCanvas(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, {
-      signal: attempt.signal,
-      isThumbnail: false,
-    }).then(
-      (size) => {
-        if (attempt.signal.aborted) return;
-        setDrawnSize(size);
-        setDrawn(true);
-      },
-      (error: unknown) => {
-        if (!attempt.signal.aborted && !isCancellation(error)) setErrorText(text.renderFailed);
-      },
-    );
+    drawQueue
+      .run(attempt.signal, () =>
+        renderPageToCanvas(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, {
+          signal: attempt.signal,
+          isThumbnail: false,
+        }),
+      )
+      .then(
+        (size) => {
+          if (attempt.signal.aborted) return;
+          setDrawnSize(size);
+          setDrawn(true);
+        },
+        (error: unknown) => {
+          if (!attempt.signal.aborted && !isCancellation(error)) setErrorText(text.renderFailed);
+        },
+      );
     return () => attempt.abort();
-  }, [wanted, source, page.sourcePageIndex, page.rotation, targetWidth]);
+  }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth]);
 
   useEffect(() => {
     const container = textLayerRef.current;
@@ -100,6 +107,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const width = Math.round(targetWidth);
   const aspect = drawnSize ? drawnSize.height / drawnSize.width : ESTIMATED_ASPECT;
   const reservedHeight = Math.round(targetWidth * aspect);
+  const sheetHeight = drawn && drawnSize ? drawnSize.height : reservedHeight;
   const selectable = activeTool === 'none' && draft === null && !redacted;
 
   return (
@@ -119,7 +127,14 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           {errorText}
         </div>
       ) : (
-        <div className="document-sheet" style={{ minWidth: width, minHeight: drawn ? undefined : reservedHeight }}>
+        <div
+          className="document-sheet"
+          style={{
+            minWidth: width,
+            minHeight: drawn ? undefined : reservedHeight,
+            containIntrinsicSize: `auto ${width}px auto ${sheetHeight}px`,
+          }}
+        >
           <canvas ref={canvasRef} className="document-canvas" role="img" aria-label={text.canvas(number, page.sourceName)} />
           <div
             ref={textLayerRef}

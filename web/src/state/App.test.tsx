@@ -117,7 +117,7 @@ describe('the application shell', () => {
     const app = await openEditor();
     app.t.control.shareAnswers = ['needs-gesture', 'shared'];
     await act(async () => {
-      fireEvent.click(screen.getByRole('button', { name: 'Senden' }));
+      fireEvent.click(within(screen.getByRole('banner')).getByRole('button', { name: 'Senden' }));
       await settle();
     });
     const dialog = screen.getByRole('dialog', { name: 'Ihre PDF ist bereit zum Senden' });

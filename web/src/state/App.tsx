@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
 import { X } from 'lucide-react';
+import { EditorWorkspace } from '../editor/EditorWorkspace';
 import { IntakeScreen } from '../screens/IntakeScreen';
 import { CompressScreen } from '../screens/placeholders/CompressScreen';
-import { EditorWorkspace } from '../screens/placeholders/EditorWorkspace';
 import { OrganizerScreen } from '../screens/placeholders/OrganizerScreen';
 import { SettingsDialog } from '../screens/placeholders/SettingsDialog';
 import { TopBar } from '../screens/TopBar';

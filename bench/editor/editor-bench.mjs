@@ -1,0 +1,213 @@
+// The editor with a 300-page PDF in Chromium, beside pdftoppm on the same file in the same run:
+// time to the first drawn page (against `pdftoppm -r 96 -f 1 -l 1`), time to the first 20
+// thumbnails, canvases holding a picture after scrolling to the end, and long tasks while scrolling.
+import { execFile } from 'node:child_process';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
+import { chromium } from 'playwright-core';
+import { preview } from 'vite';
+
+const run = promisify(execFile);
+const root = path.resolve(import.meta.dirname, '../..');
+const results = path.join(root, 'bench/results/editor');
+const PAGE_COUNT = 300;
+const RUNS = 5;
+// The flags of tests/chromium.ts: software canvas and compositing, the harder case for the page's thread.
+const chromiumArgs = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--disable-quic',
+  '--no-first-run',
+];
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const round = (value) => Math.round(value * 10) / 10;
+
+/** A text document: a heading, 40 lines of body text and a rule on every page. */
+async function longDocument() {
+  const document = await PDFDocument.create();
+  const regular = await document.embedFont(StandardFonts.Helvetica);
+  const bold = await document.embedFont(StandardFonts.HelveticaBold);
+  const words = 'Angebot Lieferung Rechnung Vertrag Termin Anlage Hinweis Prüfung Betrag Zahlung Frist Auftrag'.split(' ');
+  for (let number = 1; number <= PAGE_COUNT; number += 1) {
+    const page = document.addPage([595.28, 841.89]);
+    page.drawText(`Kapitel ${number}`, { x: 56, y: 770, size: 24, font: bold, color: rgb(0.08, 0.13, 0.23) });
+    page.drawRectangle({ x: 56, y: 758, width: 483, height: 3, color: rgb(0.24, 0.58, 0.79) });
+    for (let line = 0; line < 40; line += 1) {
+      const text = Array.from({ length: 11 }, (_, index) => words[(number * 7 + line * 3 + index) % words.length]).join(' ');
+      page.drawText(`${line + 1}. ${text}`, { x: 56, y: 730 - line * 16.5, size: 10.5, font: regular });
+    }
+    page.drawText(`Seite ${number} von ${PAGE_COUNT}`, { x: 56, y: 40, size: 9, font: regular });
+  }
+  return Buffer.from(await document.save());
+}
+
+async function timePdftoppm(file) {
+  const times = [];
+  for (let index = 0; index < RUNS; index += 1) {
+    const start = performance.now();
+    await run('pdftoppm', ['-r', '96', '-f', '1', '-l', '1', '-png', file, path.join(results, 'pdftoppm')]);
+    times.push(performance.now() - start);
+  }
+  return median(times);
+}
+
+// Marks in the page, as soon as the DOM shows them: the file input's change, the first page
+// drawn, 20 thumbnails drawn; and every long task with its start.
+const instrument = () => {
+  const marks = { start: null, firstPage: null, twentyThumbnails: null, longTasks: [] };
+  window.__bench = marks;
+  document.addEventListener('change', () => (marks.start ??= performance.now()), true);
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) marks.longTasks.push({ start: entry.startTime, duration: entry.duration });
+  }).observe({ type: 'longtask', buffered: true });
+  new MutationObserver(() => {
+    if (marks.start === null) return;
+    if (marks.firstPage === null) {
+      const sheet = document.querySelector('section[data-page-index="0"] .document-sheet');
+      if (sheet && !sheet.querySelector('.sheet-placeholder')) marks.firstPage = performance.now();
+    }
+    if (marks.twentyThumbnails === null && document.querySelectorAll('.thumb-canvas.is-ready').length >= 20) {
+      marks.twentyThumbnails = performance.now();
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+};
+
+const pictures = () => {
+  const canvases = [...document.querySelectorAll('canvas')];
+  const live = canvases.filter((canvas) => canvas.width * canvas.height > 0);
+  return {
+    canvases: canvases.length,
+    withPicture: live.length,
+    sheetsWithPicture: live.filter((canvas) => canvas.classList.contains('document-canvas')).length,
+    thumbnailsWithPicture: live.filter((canvas) => canvas.classList.contains('thumb-canvas')).length,
+    backingMiB: live.reduce((sum, canvas) => sum + canvas.width * canvas.height * 4, 0) / 2 ** 20,
+  };
+};
+
+async function openInEditor(browser, url, file, viewport) {
+  const context = await browser.newContext({ viewport, locale: 'de-DE' });
+  await context.addInitScript(instrument);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.getByRole('button', { name: 'PDF bearbeiten', exact: true }).click();
+  const [chooser] = await Promise.all([
+    page.waitForEvent('filechooser'),
+    page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).click(),
+  ]);
+  await chooser.setFiles(file);
+  await page.waitForFunction(() => window.__bench.firstPage !== null, null, { timeout: 60_000 });
+  return { context, page, errors };
+}
+
+async function main() {
+  await mkdir(results, { recursive: true });
+  const file = path.join(results, `long-${PAGE_COUNT}.pdf`);
+  await writeFile(file, await longDocument());
+
+  const server = await preview({
+    root: path.join(root, 'web'),
+    configFile: path.join(root, 'vite.config.ts'),
+    logLevel: 'error',
+    preview: { host: '127.0.0.1', port: 0, strictPort: false, open: false },
+  });
+  const url = `http://127.0.0.1:${server.httpServer.address().port}/`;
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', headless: true, args: chromiumArgs });
+  const errors = [];
+  try {
+    const pdftoppmMs = await timePdftoppm(file);
+
+    const firstPage = [];
+    for (let index = 0; index < RUNS; index += 1) {
+      const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
+      const marks = await opened.page.evaluate(() => window.__bench);
+      firstPage.push(marks.firstPage - marks.start);
+      errors.push(...opened.errors);
+      await opened.context.close();
+    }
+
+    // A window tall enough for 20 thumbnails in the rail.
+    const thumbnails = [];
+    for (let index = 0; index < 3; index += 1) {
+      const opened = await openInEditor(browser, url, file, { width: 1400, height: 4700 });
+      await opened.page.waitForFunction(() => window.__bench.twentyThumbnails !== null, null, { timeout: 120_000 });
+      const marks = await opened.page.evaluate(() => window.__bench);
+      thumbnails.push(marks.twentyThumbnails - marks.start);
+      errors.push(...opened.errors);
+      await opened.context.close();
+    }
+
+    // Scroll the whole document 300 px per frame, as a fast fling, then let it settle.
+    const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
+    const page = opened.page;
+    const atStart = await page.evaluate(pictures);
+    await page.evaluate(() => (window.__bench.scrollStart = performance.now()));
+    const scrolled = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const scroller = document.querySelector('.document-scroll');
+          const begin = performance.now();
+          const step = () => {
+            scroller.scrollBy(0, 300);
+            if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) resolve(performance.now() - begin);
+            else requestAnimationFrame(step);
+          };
+          requestAnimationFrame(step);
+        }),
+    );
+    await page.waitForFunction(
+      (count) => {
+        const last = document.querySelector(`section[data-page-index="${count - 1}"] .document-sheet`);
+        return last && !last.querySelector('.sheet-placeholder');
+      },
+      PAGE_COUNT,
+      { timeout: 60_000 },
+    );
+    await page.waitForTimeout(1500);
+    const atEnd = await page.evaluate(pictures);
+    const railCount = await page.locator('.rail-count').textContent();
+    const marks = await page.evaluate(() => window.__bench);
+    const afterFirstPage = marks.longTasks.filter((task) => task.start >= marks.firstPage);
+    errors.push(...opened.errors);
+    await opened.context.close();
+
+    const report = {
+      pages: PAGE_COUNT,
+      fileMiB: round((await import('node:fs')).statSync(file).size / 2 ** 20),
+      firstPageMs: { editor: round(median(firstPage)), pdftoppm: round(pdftoppmMs), editorRuns: firstPage.map(round) },
+      twentyThumbnailsMs: { median: round(median(thumbnails)), runs: thumbnails.map(round) },
+      scroll: {
+        durationMs: round(scrolled),
+        railCountAtEnd: railCount,
+        picturesAtStart: atStart,
+        picturesAtEnd: { ...atEnd, backingMiB: round(atEnd.backingMiB) },
+        longTasksAfterFirstPage: afterFirstPage.length,
+        longestTaskMs: round(Math.max(0, ...afterFirstPage.map((task) => task.duration))),
+        tasksOver100Ms: afterFirstPage.filter((task) => task.duration > 100).length,
+        // Milliseconds after the first page was drawn; the scrolling began at scrollStartMs.
+        scrollStartMs: round(marks.scrollStart - marks.firstPage),
+        longTasks: afterFirstPage.map((task) => ({ atMs: round(task.start - marks.firstPage), ms: round(task.duration) })),
+      },
+      errors,
+    };
+    await writeFile(path.join(results, 'editor.json'), `${JSON.stringify(report, null, 2)}\n`);
+    console.log(`${PAGE_COUNT}-page PDF (${report.fileMiB} MiB), Chromium ${browser.version()}`);
+    console.log(`first page drawn:      editor ${report.firstPageMs.editor} ms (median of ${RUNS}) | pdftoppm -r 96 -f 1 -l 1: ${report.firstPageMs.pdftoppm} ms`);
+    console.log(`first 20 thumbnails:   ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window, median of 3)`);
+    console.log(`canvases with picture: ${atStart.withPicture} after opening, ${atEnd.withPicture} after scrolling to the end (${atEnd.sheetsWithPicture} sheets, ${atEnd.thumbnailsWithPicture} thumbnails, ${report.scroll.picturesAtEnd.backingMiB} MiB), of ${atEnd.canvases} canvases`);
+    console.log(`scrolling ${report.scroll.durationMs} ms: ${report.scroll.longTasksAfterFirstPage} long tasks over 50 ms, longest ${report.scroll.longestTaskMs} ms, over 100 ms: ${report.scroll.tasksOver100Ms}; rail at the end: ${railCount}`);
+    if (errors.length > 0) console.log('page errors:', errors);
+  } finally {
+    await browser.close();
+    await new Promise((resolve) => server.httpServer.close(resolve));
+  }
+}
+
+await main();

@@ -1,0 +1,212 @@
+import { readFile } from 'node:fs/promises';
+import { PDFDocument, StandardFonts } from 'pdf-lib';
+import type { BrowserContext, Page } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { pdftotext } from '../pdfTools.ts';
+import { useServedApp } from './fixtures';
+
+const app = useServedApp();
+
+async function newAppPage(viewport = { width: 1400, height: 900 }): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
+  const context = await app.chromium.newContext({ viewport });
+  await context.addInitScript(() => {
+    // Headless Chromium cancels every save picker: without one the page downloads.
+    (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
+  });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(app.url);
+  return { context, page, errors };
+}
+
+async function openSample(page: Page) {
+  await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
+  await page.locator('.document-canvas').first().waitFor();
+}
+
+async function openPdf(page: Page, name: string, buffer: Buffer) {
+  await page.getByRole('button', { name: 'PDF bearbeiten', exact: true }).click();
+  const [chooser] = await Promise.all([
+    page.waitForEvent('filechooser'),
+    page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).click(),
+  ]);
+  await chooser.setFiles({ name, mimeType: 'application/pdf', buffer });
+  await page.locator('.document-canvas').first().waitFor();
+}
+
+/** A PDF whose pages carry their number in large type. */
+async function numberedPdf(pageCount: number): Promise<Buffer> {
+  const document = await PDFDocument.create();
+  const font = await document.embedFont(StandardFonts.Helvetica);
+  for (let number = 1; number <= pageCount; number += 1) {
+    document.addPage([595, 842]).drawText(`Seite Nummer ${number}`, { x: 60, y: 700, size: 40, font });
+  }
+  return Buffer.from(await document.save());
+}
+
+/** Share of a sheet's canvas pixels that are not white, per page; -1 for a canvas holding no picture. */
+const sheetInk = (page: Page) =>
+  page.$$eval('.document-canvas', (canvases) =>
+    (canvases as HTMLCanvasElement[]).map((canvas) => {
+      if (canvas.width === 0 || canvas.height === 0) return -1;
+      const { data } = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height);
+      let ink = 0;
+      for (let index = 0; index < data.length; index += 4) if (data[index] < 200) ink += 1;
+      return ink / (data.length / 4);
+    }),
+  );
+
+/** Canvases that hold a picture: sheets and thumbnails. */
+const canvasesWithPicture = (page: Page) =>
+  page.$$eval('canvas', (canvases) => (canvases as HTMLCanvasElement[]).filter((canvas) => canvas.width * canvas.height > 0).length);
+
+const statusText = (page: Page) => page.locator('.statusbar .status-text').textContent();
+const railCount = (page: Page) => page.locator('.rail-count').textContent();
+const zoomValue = (page: Page) => page.getByRole('combobox', { name: 'Dokumentgröße wählen' }).inputValue();
+const sheetWidth = (page: Page, index: number) =>
+  page.locator(`section[data-page-index="${index}"] .document-canvas`).evaluate((canvas) => canvas.getBoundingClientRect().width);
+
+test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above page 1 swaps the saved copy', async () => {
+  const { context, page, errors } = await newAppPage();
+  await openSample(page);
+  await expect.poll(async () => (await sheetInk(page)).map((share) => share > 0.005)).toEqual([true, true]);
+  await expect.poll(() => page.locator('.thumb-canvas.is-ready').count()).toBe(2);
+  expect(await sheetWidth(page, 0)).toBe(740);
+
+  await page.keyboard.press('Control++');
+  expect(await zoomValue(page)).toBe('0.75');
+  await expect.poll(() => sheetWidth(page, 0)).toBe(465);
+  await page.keyboard.press('Control+=');
+  expect(await zoomValue(page)).toBe('1');
+  await page.keyboard.press('Control+0');
+  expect(await zoomValue(page)).toBe('fit');
+
+  // Ctrl+wheel steps the document's zoom and never the browser's.
+  const box = (await page.locator('.document-scroll').boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -120);
+  await page.keyboard.up('Control');
+  await expect.poll(() => zoomValue(page)).toBe('0.75');
+  expect(await page.evaluate(() => [window.devicePixelRatio, window.visualViewport?.scale])).toEqual([1, 1]);
+  await page.keyboard.press('Control+0');
+
+  const thumbnails = page.locator('.thumb-wrap');
+  await thumbnails.nth(1).dragTo(thumbnails.nth(0));
+  await expect.poll(() => statusText(page)).toBe('Seite 2 an Position 1 verschoben.');
+  expect(await page.locator('.thumb-item').nth(0).getAttribute('aria-label')).toBe(
+    'Seite 1 aus Materialliste-Beispiel.pdf. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+  );
+  expect(await page.locator('.page-sheet-source').allTextContents()).toEqual(['Materialliste-Beispiel.pdf', 'Materialliste-Beispiel.pdf']);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')]);
+  const bytes = await readFile((await download.path())!);
+  expect((await PDFDocument.load(bytes)).getPageCount()).toBe(2);
+  const [first, second] = (await pdftotext(bytes)).split('\f');
+  expect(first).toContain('Ablauf & Notizen');
+  expect(second).toContain('Materialliste');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('Ctrl+PageDown makes the next page current and brings it to the top of the stage', async () => {
+  const { context, page, errors } = await newAppPage();
+  await openSample(page);
+  expect(await railCount(page)).toBe('1 / 2');
+  await page.keyboard.press('Control+PageDown');
+  await expect.poll(() => railCount(page)).toBe('2 / 2');
+  expect(await page.locator('.page-sheet-block.is-active').getAttribute('aria-label')).toBe('Seite 2 von 2');
+  expect(await page.locator('.thumb-item[aria-current="page"] .thumb-badge').textContent()).toBe('2');
+  // The scroll ends with 16 px of margin above the sheet, at the top of the scroller.
+  await expect
+    .poll(() =>
+      page.evaluate(() => {
+        const scroller = document.querySelector('.document-scroll')!.getBoundingClientRect();
+        const sheet = document.querySelector('section[data-page-index="1"]')!.getBoundingClientRect();
+        return Math.round(sheet.top - scroller.top);
+      }),
+    )
+    .toBe(16);
+  await page.keyboard.press('Control+PageUp');
+  await expect.poll(() => railCount(page)).toBe('1 / 2');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('text in the text layer can be selected', async () => {
+  const { context, page, errors } = await newAppPage();
+  await openSample(page);
+  const heading = page.locator('section[data-page-index="0"] .pdf-text-layer.is-selectable span', { hasText: 'Materialliste' }).first();
+  await heading.waitFor();
+  const box = (await heading.boundingBox())!;
+  await page.mouse.move(box.x + 1, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width - 1, box.y + box.height / 2, { steps: 5 });
+  await page.mouse.up();
+  expect(await page.evaluate(() => window.getSelection()?.toString())).toBe('Materialliste');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('at phone width the dock opens the pages sheet, a chosen page closes it, and saving works from the dock', async () => {
+  const { context, page, errors } = await newAppPage({ width: 390, height: 800 });
+  await openSample(page);
+  const dock = page.getByRole('navigation', { name: 'Schnellzugriff' });
+  const rail = page.getByRole('complementary', { name: 'Seitenübersicht' });
+  expect(await dock.isVisible()).toBe(true);
+  expect(await rail.isVisible()).toBe(false);
+
+  await dock.getByRole('button', { name: 'Seiten (1/2)' }).click();
+  await expect.poll(() => rail.isVisible()).toBe(true);
+  expect(await page.locator('.mobile-sheet-backdrop').isVisible()).toBe(true);
+  await rail.getByRole('button', { name: /^Seite 2 aus/ }).click();
+  await expect.poll(() => rail.isVisible()).toBe(false);
+  await expect.poll(() => railCount(page)).toBe('2 / 2');
+  expect(await dock.getByRole('button').first().textContent()).toBe('Seiten (2/2)');
+
+  await dock.getByRole('button', { name: 'Werkzeuge' }).click();
+  const tools = page.getByRole('complementary', { name: 'Werkzeuge' });
+  await expect.poll(() => tools.isVisible()).toBe(true);
+  await page.getByRole('button', { name: 'Werkzeuge schließen' }).click();
+  await expect.poll(() => tools.isVisible()).toBe(false);
+
+  await dock.getByRole('button', { name: 'Seiten (2/2)' }).click();
+  await expect.poll(() => rail.isVisible()).toBe(true);
+  await page.locator('.mobile-sheet-backdrop').click({ position: { x: 20, y: 20 } });
+  await expect.poll(() => rail.isVisible()).toBe(false);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), dock.getByRole('button', { name: 'Speichern' }).click()]);
+  expect(download.suggestedFilename()).toBe('Materialliste-Beispiel-Kopie.pdf');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('a long document: pages are drawn near the view only, far ones give their pictures back, and scrolling moves the current page', async () => {
+  const { context, page, errors } = await newAppPage();
+  await openPdf(page, 'Lang.pdf', await numberedPdf(40));
+  await expect.poll(async () => (await sheetInk(page)).slice(0, 3).every((share) => share > 0)).toBe(true);
+  const drawnAtStart = (await sheetInk(page)).filter((share) => share >= 0).length;
+  expect(drawnAtStart).toBeGreaterThanOrEqual(3);
+  expect(drawnAtStart).toBeLessThan(8);
+
+  const scroller = page.locator('.document-scroll');
+  let peak = 0;
+  for (let step = 0; step < 80; step += 1) {
+    const atEnd = await scroller.evaluate((element) => {
+      element.scrollBy(0, 600);
+      return element.scrollTop + element.clientHeight >= element.scrollHeight - 1;
+    });
+    await page.waitForTimeout(30);
+    peak = Math.max(peak, await canvasesWithPicture(page));
+    if (atEnd) break;
+  }
+  await expect.poll(() => railCount(page)).toBe('40 / 40');
+  await expect.poll(async () => (await sheetInk(page))[39] > 0).toBe(true);
+  const ink = await sheetInk(page);
+  expect(ink.slice(0, 20).every((share) => share === -1)).toBe(true);
+  // Sheets near the end and the thumbnails near the top of the rail: far fewer than 80 pictures.
+  expect(peak).toBeLessThan(30);
+  expect(errors).toEqual([]);
+  await context.close();
+});

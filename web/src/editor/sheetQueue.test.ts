@@ -1,0 +1,64 @@
+import { expect, test } from 'vitest';
+import { createSheetQueue } from './sheetQueue';
+
+function deferred() {
+  let resolve!: () => void;
+  const promise = new Promise<void>((done) => (resolve = done));
+  return { promise, resolve };
+}
+const tick = () => new Promise((resolve) => setTimeout(resolve, 5));
+
+test('drawings take their turns one at a time, in order', async () => {
+  const queue = createSheetQueue();
+  const started: string[] = [];
+  const gates = { a: deferred(), b: deferred(), c: deferred() };
+  const runs = (['a', 'b', 'c'] as const).map((name) =>
+    queue.run(new AbortController().signal, async () => {
+      started.push(name);
+      await gates[name].promise;
+      return name;
+    }),
+  );
+  await tick();
+  expect(started).toEqual(['a']);
+  gates.a.resolve();
+  await tick();
+  expect(started).toEqual(['a', 'b']);
+  gates.b.resolve();
+  gates.c.resolve();
+  expect(await Promise.all(runs)).toEqual(['a', 'b', 'c']);
+});
+
+test('an abort while waiting leaves the line at once; an abort while drawing frees the turn', async () => {
+  const queue = createSheetQueue();
+  const started: string[] = [];
+  const first = new AbortController();
+  const second = new AbortController();
+  const never = new Promise<never>(() => undefined);
+  void queue.run(first.signal, () => {
+    started.push('first');
+    return never;
+  });
+  const waiting = queue.run(second.signal, async () => {
+    started.push('second');
+  });
+  const third = queue.run(new AbortController().signal, async () => {
+    started.push('third');
+    return 3;
+  });
+  second.abort();
+  await expect(waiting).rejects.toMatchObject({ name: 'AbortError', message: 'Abgebrochen' });
+  // The first drawing never settles, as a stuck render would: its abort alone lets the line move.
+  first.abort();
+  expect(await third).toBe(3);
+  expect(started).toEqual(['first', 'third']);
+});
+
+test('a signal aborted before the call is refused without running', async () => {
+  const queue = createSheetQueue();
+  const aborted = new AbortController();
+  aborted.abort();
+  let ran = false;
+  await expect(queue.run(aborted.signal, async () => void (ran = true))).rejects.toMatchObject({ name: 'AbortError' });
+  expect(ran).toBe(false);
+});
