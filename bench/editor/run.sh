@@ -3,4 +3,4 @@
 # pdftoppm on the same file. Needs dist/ (make build-web). Report: bench/results/editor/editor.json.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-node bench/editor/editor-bench.mjs
+npx vitest run --config bench/editor/vitest.config.ts --reporter=verbose

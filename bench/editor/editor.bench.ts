@@ -1,32 +1,42 @@
 // The editor with a 300-page PDF in Chromium, beside pdftoppm on the same file in the same run:
 // time to the first drawn page (against `pdftoppm -r 96 -f 1 -l 1`), time to the first 20
 // thumbnails, canvases holding a picture after scrolling to the end, and long tasks while scrolling.
+// Chromium runs with the flags of the tests (tests/chromium.ts): software canvas and
+// compositing, the harder case for the page's one thread.
 import { execFile } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
-import { chromium } from 'playwright-core';
-import { preview } from 'vite';
+import type { Browser } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { launchBrowser, serveDist } from '../../tests/e2e/fixtures.ts';
 
 const run = promisify(execFile);
 const root = path.resolve(import.meta.dirname, '../..');
 const results = path.join(root, 'bench/results/editor');
 const PAGE_COUNT = 300;
 const RUNS = 5;
-// The flags of tests/chromium.ts: software canvas and compositing, the harder case for the page's thread.
-const chromiumArgs = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--disable-quic',
-  '--no-first-run',
-];
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const round = (value) => Math.round(value * 10) / 10;
+interface LongTask {
+  start: number;
+  duration: number;
+}
+interface Marks {
+  start: number | null;
+  firstPage: number | null;
+  twentyThumbnails: number | null;
+  scrollStart: number | null;
+  longTasks: LongTask[];
+}
+declare global {
+  interface Window {
+    __bench: Marks;
+  }
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const round = (value: number) => Math.round(value * 10) / 10;
 
 /** A text document: a heading, 40 lines of body text and a rule on every page. */
 async function longDocument() {
@@ -47,8 +57,8 @@ async function longDocument() {
   return Buffer.from(await document.save());
 }
 
-async function timePdftoppm(file) {
-  const times = [];
+async function timePdftoppm(file: string) {
+  const times: number[] = [];
   for (let index = 0; index < RUNS; index += 1) {
     const start = performance.now();
     await run('pdftoppm', ['-r', '96', '-f', '1', '-l', '1', '-png', file, path.join(results, 'pdftoppm')]);
@@ -60,7 +70,7 @@ async function timePdftoppm(file) {
 // Marks in the page, as soon as the DOM shows them: the file input's change, the first page
 // drawn, 20 thumbnails drawn; and every long task with its start.
 const instrument = () => {
-  const marks = { start: null, firstPage: null, twentyThumbnails: null, longTasks: [] };
+  const marks: Marks = { start: null, firstPage: null, twentyThumbnails: null, scrollStart: null, longTasks: [] };
   window.__bench = marks;
   document.addEventListener('change', () => (marks.start ??= performance.now()), true);
   new PerformanceObserver((list) => {
@@ -90,11 +100,11 @@ const pictures = () => {
   };
 };
 
-async function openInEditor(browser, url, file, viewport) {
+async function openInEditor(browser: Browser, url: string, file: string, viewport: { width: number; height: number }) {
   const context = await browser.newContext({ viewport, locale: 'de-DE' });
   await context.addInitScript(instrument);
   const page = await context.newPage();
-  const errors = [];
+  const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
   await page.getByRole('button', { name: 'PDF bearbeiten', exact: true }).click();
@@ -107,39 +117,35 @@ async function openInEditor(browser, url, file, viewport) {
   return { context, page, errors };
 }
 
-async function main() {
+test('the editor with a 300-page PDF beside pdftoppm', async () => {
   await mkdir(results, { recursive: true });
   const file = path.join(results, `long-${PAGE_COUNT}.pdf`);
   await writeFile(file, await longDocument());
 
-  const server = await preview({
-    root: path.join(root, 'web'),
-    configFile: path.join(root, 'vite.config.ts'),
-    logLevel: 'error',
-    preview: { host: '127.0.0.1', port: 0, strictPort: false, open: false },
-  });
-  const url = `http://127.0.0.1:${server.httpServer.address().port}/`;
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', headless: true, args: chromiumArgs });
-  const errors = [];
+  const server = await serveDist();
+  const chromium = await launchBrowser();
+  const { browser } = chromium;
+  const url = server.url;
+  const errors: string[] = [];
   try {
     const pdftoppmMs = await timePdftoppm(file);
 
-    const firstPage = [];
+    const firstPage: number[] = [];
     for (let index = 0; index < RUNS; index += 1) {
       const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
       const marks = await opened.page.evaluate(() => window.__bench);
-      firstPage.push(marks.firstPage - marks.start);
+      firstPage.push(marks.firstPage! - marks.start!);
       errors.push(...opened.errors);
       await opened.context.close();
     }
 
     // A window tall enough for 20 thumbnails in the rail.
-    const thumbnails = [];
+    const thumbnails: number[] = [];
     for (let index = 0; index < 3; index += 1) {
       const opened = await openInEditor(browser, url, file, { width: 1400, height: 4700 });
       await opened.page.waitForFunction(() => window.__bench.twentyThumbnails !== null, null, { timeout: 120_000 });
       const marks = await opened.page.evaluate(() => window.__bench);
-      thumbnails.push(marks.twentyThumbnails - marks.start);
+      thumbnails.push(marks.twentyThumbnails! - marks.start!);
       errors.push(...opened.errors);
       await opened.context.close();
     }
@@ -151,8 +157,8 @@ async function main() {
     await page.evaluate(() => (window.__bench.scrollStart = performance.now()));
     const scrolled = await page.evaluate(
       () =>
-        new Promise((resolve) => {
-          const scroller = document.querySelector('.document-scroll');
+        new Promise<number>((resolve) => {
+          const scroller = document.querySelector<HTMLElement>('.document-scroll')!;
           const begin = performance.now();
           const step = () => {
             scroller.scrollBy(0, 300);
@@ -165,7 +171,7 @@ async function main() {
     await page.waitForFunction(
       (count) => {
         const last = document.querySelector(`section[data-page-index="${count - 1}"] .document-sheet`);
-        return last && !last.querySelector('.sheet-placeholder');
+        return last !== null && last.querySelector('.sheet-placeholder') === null;
       },
       PAGE_COUNT,
       { timeout: 60_000 },
@@ -174,13 +180,14 @@ async function main() {
     const atEnd = await page.evaluate(pictures);
     const railCount = await page.locator('.rail-count').textContent();
     const marks = await page.evaluate(() => window.__bench);
-    const afterFirstPage = marks.longTasks.filter((task) => task.start >= marks.firstPage);
+    const shown = marks.firstPage!;
+    const afterFirstPage = marks.longTasks.filter((task) => task.start >= shown);
     errors.push(...opened.errors);
     await opened.context.close();
 
     const report = {
       pages: PAGE_COUNT,
-      fileMiB: round((await import('node:fs')).statSync(file).size / 2 ** 20),
+      fileMiB: round((await stat(file)).size / 2 ** 20),
       firstPageMs: { editor: round(median(firstPage)), pdftoppm: round(pdftoppmMs), editorRuns: firstPage.map(round) },
       twentyThumbnailsMs: { median: round(median(thumbnails)), runs: thumbnails.map(round) },
       scroll: {
@@ -192,8 +199,8 @@ async function main() {
         longestTaskMs: round(Math.max(0, ...afterFirstPage.map((task) => task.duration))),
         tasksOver100Ms: afterFirstPage.filter((task) => task.duration > 100).length,
         // Milliseconds after the first page was drawn; the scrolling began at scrollStartMs.
-        scrollStartMs: round(marks.scrollStart - marks.firstPage),
-        longTasks: afterFirstPage.map((task) => ({ atMs: round(task.start - marks.firstPage), ms: round(task.duration) })),
+        scrollStartMs: round(marks.scrollStart! - shown),
+        longTasks: afterFirstPage.map((task) => ({ atMs: round(task.start - shown), ms: round(task.duration) })),
       },
       errors,
     };
@@ -203,11 +210,9 @@ async function main() {
     console.log(`first 20 thumbnails:   ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window, median of 3)`);
     console.log(`canvases with picture: ${atStart.withPicture} after opening, ${atEnd.withPicture} after scrolling to the end (${atEnd.sheetsWithPicture} sheets, ${atEnd.thumbnailsWithPicture} thumbnails, ${report.scroll.picturesAtEnd.backingMiB} MiB), of ${atEnd.canvases} canvases`);
     console.log(`scrolling ${report.scroll.durationMs} ms: ${report.scroll.longTasksAfterFirstPage} long tasks over 50 ms, longest ${report.scroll.longestTaskMs} ms, over 100 ms: ${report.scroll.tasksOver100Ms}; rail at the end: ${railCount}`);
-    if (errors.length > 0) console.log('page errors:', errors);
+    expect(errors).toEqual([]);
   } finally {
-    await browser.close();
-    await new Promise((resolve) => server.httpServer.close(resolve));
+    await chromium.close();
+    await server.close();
   }
-}
-
-await main();
+});
