@@ -107,7 +107,7 @@ async function openInEditor(browser: Browser, url: string, file: string, viewpor
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
-  await page.getByRole('button', { name: 'PDF bearbeiten', exact: true }).click();
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
   const [chooser] = await Promise.all([
     page.waitForEvent('filechooser'),
     page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).click(),

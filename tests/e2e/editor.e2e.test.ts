@@ -1,24 +1,13 @@
 import { readFile } from 'node:fs/promises';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import type { BrowserContext, Page } from 'playwright-core';
-import { expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
 import { pdftotext } from '../pdfTools.ts';
+import { choosePdfs, openAppPage } from './app-page';
+import { scan, type Finding } from './axe';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
-
-async function newAppPage(viewport = { width: 1400, height: 900 }): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const context = await app.chromium.newContext({ viewport });
-  await context.addInitScript(() => {
-    // Headless Chromium cancels every save picker: without one the page downloads.
-    (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
-  });
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(app.url);
-  return { context, page, errors };
-}
 
 async function openSample(page: Page) {
   await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
@@ -26,12 +15,8 @@ async function openSample(page: Page) {
 }
 
 async function openPdf(page: Page, name: string, buffer: Buffer) {
-  await page.getByRole('button', { name: 'PDF bearbeiten', exact: true }).click();
-  const [chooser] = await Promise.all([
-    page.waitForEvent('filechooser'),
-    page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).click(),
-  ]);
-  await chooser.setFiles({ name, mimeType: 'application/pdf', buffer });
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name, buffer }]);
   await page.locator('.document-canvas').first().waitFor();
 }
 
@@ -68,7 +53,7 @@ const sheetWidth = (page: Page, index: number) =>
   page.locator(`section[data-page-index="${index}"] .document-canvas`).evaluate((canvas) => canvas.getBoundingClientRect().width);
 
 test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above page 1 swaps the saved copy', async () => {
-  const { context, page, errors } = await newAppPage();
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openSample(page);
   await expect.poll(async () => (await sheetInk(page)).map((share) => share > 0.005)).toEqual([true, true]);
   await expect.poll(() => page.locator('.thumb-canvas.is-ready').count()).toBe(2);
@@ -111,7 +96,7 @@ test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above pa
 });
 
 test('Ctrl+PageDown makes the next page current and brings it to the top of the stage', async () => {
-  const { context, page, errors } = await newAppPage();
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openSample(page);
   expect(await railCount(page)).toBe('1 / 2');
   await page.keyboard.press('Control+PageDown');
@@ -135,7 +120,7 @@ test('Ctrl+PageDown makes the next page current and brings it to the top of the 
 });
 
 test('text in the text layer can be selected', async () => {
-  const { context, page, errors } = await newAppPage();
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openSample(page);
   const heading = page.locator('section[data-page-index="0"] .pdf-text-layer.is-selectable span', { hasText: 'Materialliste' }).first();
   await heading.waitFor();
@@ -150,7 +135,7 @@ test('text in the text layer can be selected', async () => {
 });
 
 test('at phone width the dock opens the pages sheet, a chosen page closes it, and saving works from the dock', async () => {
-  const { context, page, errors } = await newAppPage({ width: 390, height: 800 });
+  const { context, page, errors } = await openAppPage(app, { width: 390 });
   await openSample(page);
   const dock = page.getByRole('navigation', { name: 'Schnellzugriff' });
   const rail = page.getByRole('complementary', { name: 'Seitenübersicht' });
@@ -183,7 +168,7 @@ test('at phone width the dock opens the pages sheet, a chosen page closes it, an
 });
 
 test('a long document: pages are drawn near the view only, far ones give their pictures back, and scrolling moves the current page', async () => {
-  const { context, page, errors } = await newAppPage();
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openPdf(page, 'Lang.pdf', await numberedPdf(40));
   await expect.poll(async () => (await sheetInk(page)).slice(0, 3).every((share) => share > 0)).toBe(true);
   const drawnAtStart = (await sheetInk(page)).filter((share) => share >= 0).length;
@@ -209,4 +194,35 @@ test('a long document: pages are drawn near the view only, far ones give their p
   expect(peak).toBeLessThan(30);
   expect(errors).toEqual([]);
   await context.close();
+});
+
+describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violations in the editor in the theme "%s"', (theme) => {
+  test('with the rails, focus reading, and at phone width with either sheet open', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400, settings: { themeMode: theme } });
+    await expect.poll(() => page.locator('html').getAttribute('data-theme')).toBe(theme);
+    // Transitions would let axe measure colours half-way.
+    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
+    await openSample(page);
+    await expect.poll(() => page.locator('.thumb-canvas.is-ready').count()).toBe(2);
+    const findings: Record<string, Finding[]> = {};
+    findings.editor = await scan(page);
+    await page.getByRole('button', { name: /Groß lesen/ }).click();
+    findings['focus-reading'] = await scan(page);
+    await page.keyboard.press('Escape');
+
+    await page.setViewportSize({ width: 390, height: 820 });
+    findings.phone = await scan(page);
+    const dock = page.getByRole('navigation', { name: 'Schnellzugriff' });
+    for (const [sheet, close] of [
+      ['Seiten (1/2)', 'Seiten schließen'],
+      ['Werkzeuge', 'Werkzeuge schließen'],
+    ]) {
+      await dock.getByRole('button', { name: sheet }).click();
+      findings[`phone-${sheet}`] = await scan(page);
+      await page.getByRole('button', { name: close }).click();
+    }
+    expect(findings).toEqual(Object.fromEntries(Object.keys(findings).map((key) => [key, []])));
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 });

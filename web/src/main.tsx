@@ -2,7 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 // Sets up the PDF library: its worker and wasm decoders ship beside the script bundle.
-import './engine/pdfjs';
+import { prepareParserWorker } from './engine/pdfjs';
 import { browserServiceWorkerEnvironment, setUpServiceWorker } from './entry/serviceWorkerSetup';
 import { isDesktopShell } from './shell/bridge';
 import { installDesktopLinkInterception } from './shell/linkInterception';
@@ -21,3 +21,6 @@ createRoot(document.getElementById('root')!).render(
 if (isDesktopShell()) installDesktopLinkInterception();
 
 setUpServiceWorker(browserServiceWorkerEnvironment(isDesktopShell()));
+
+// While the start screen shows, so that the first document opens without waiting for the worker.
+setTimeout(prepareParserWorker, 0);

@@ -323,8 +323,8 @@ describe('zoom', () => {
       ['2.5', '250 %'],
       ['3', '300 %'],
     ]);
-    const smaller = button('Dokument verkleinern (Strg + Minus)');
-    const bigger = button('Dokument vergrößern (Strg + Plus)');
+    const smaller = button('Kleiner: Dokument verkleinern (Strg + Minus)');
+    const bigger = button('Größer: Dokument vergrößern (Strg + Plus)');
     expect([smaller.title, bigger.title]).toEqual(['Dokument verkleinern (Strg + -)', 'Dokument vergrößern (Strg + +)']);
     expect(smaller).toHaveProperty('disabled', true);
     // The stage is 1000 px wide: "fit" draws at 740, one step up at 75 % = 465 even so.
@@ -401,7 +401,7 @@ describe('zoom', () => {
     const user = userEvent.setup();
     const { props, rerender } = renderWorkspace();
     await settle();
-    await user.click(button('Dokument vergrößern (Strg + Plus)'));
+    await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
     rerender({ settings: { ...DEFAULT_SETTINGS, themeMode: 'kontrast' } });
     expect(zoomSelect().value).toBe('0.75');
     rerender({ settings: { ...DEFAULT_SETTINGS, defaultZoom: 2 } });
@@ -540,6 +540,11 @@ describe('page sheets', () => {
     const canvas = sheet(1).querySelector('canvas')!;
     expect(canvas.width).toBe(740);
     rendering.renderTextLayer.mockClear();
+    // A first page beyond the keep margin at the start keeps the picture it was drawn with at once.
+    reportZone('200% 0px', sheet(1), false);
+    await settle();
+    expect(canvas.width).toBe(740);
+    reportZone('200% 0px', sheet(1), true);
     reportZone('200% 0px', sheet(1), false);
     await settle();
     expect([canvas.width, canvas.height]).toEqual([0, 0]);
@@ -552,6 +557,7 @@ describe('page sheets', () => {
     expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 2, 1]);
     expect(rendering.renderTextLayer.mock.calls.map((call) => call[1])).toEqual([1]);
     // The current page is never given up.
+    reportZone('200% 0px', sheet(0), true);
     reportZone('200% 0px', sheet(0), false);
     await settle();
     expect(sheet(0).querySelector('canvas')!.width).toBe(740);
@@ -567,7 +573,7 @@ describe('page sheets', () => {
     expect(sheet(1).querySelector('.page-sheet-meta')).not.toBeNull();
     expect(sheet(2).querySelector('.sheet-placeholder')!.textContent).toBe('Seite 3 wird geladen …');
     expect(sheetRenders().map(([index]) => index)).toEqual([0, 1]);
-    await user.click(button('Dokument vergrößern (Strg + Plus)'));
+    await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
     await settle();
     expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 0]);
     // The thumbnail of the failing page shows its number instead.

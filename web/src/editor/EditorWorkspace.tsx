@@ -244,7 +244,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
             {banner === 'signature' ? stageText.signatureBanner : stageText.textBanner}
           </div>
         ) : null}
-        <div ref={scrollerRef} className="document-scroll" onScroll={trackCurrentPage}>
+        {/* Focusable, so that the keyboard can scroll the pages. */}
+        <div ref={scrollerRef} className="document-scroll" tabIndex={0} onScroll={trackCurrentPage}>
           <div className="document-pages-stack">
             {sheetZones
               ? pages.map((page, index) => {

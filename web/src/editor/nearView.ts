@@ -86,7 +86,7 @@ export function useThumbnailZones(): PictureZones {
 
 /**
  * Whether an element's picture is wanted: true once it comes near (or from the start when
- * `initially`), false again once it goes far while not `pinned`.
+ * `initially`), false again once it leaves the keep margin while not `pinned`.
  */
 export function usePictureWanted(element: Element | null, zones: PictureZones | null, initially: boolean, pinned: boolean): boolean {
   const [wanted, setWanted] = useState(initially);
@@ -102,8 +102,12 @@ export function usePictureWanted(element: Element | null, zones: PictureZones | 
     const stopRender = zones.render.watch(element, (near) => {
       if (near) setWanted(true);
     });
+    // Only leaving the keep margin gives the picture up: a first page drawn at once while it
+    // lies beyond the margin keeps its picture until it has been near and gone again.
+    let hasBeenKept = false;
     const stopKeep = zones.keep.watch(element, (kept) => {
-      if (!kept && !pinnedRef.current) setWanted(false);
+      if (kept) hasBeenKept = true;
+      else if (hasBeenKept && !pinnedRef.current) setWanted(false);
     });
     return () => {
       stopRender();

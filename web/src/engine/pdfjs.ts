@@ -21,6 +21,14 @@ function parserWorker(): PDFWorker | undefined {
   return sharedWorker;
 }
 
+/**
+ * Starts the worker before the first document is opened: loading its script is the larger part
+ * of the wait for the first page.
+ */
+export function prepareParserWorker(): void {
+  parserWorker();
+}
+
 /** Opens a document in the rendering library; the library may take over the buffer it is given. */
 export function openRenderingDocument(data: Uint8Array): Promise<PDFDocumentProxy> {
   return getDocument({
