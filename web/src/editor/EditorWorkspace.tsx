@@ -107,6 +107,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         return;
       }
       if (!event.ctrlKey && !event.metaKey) return;
+      // The annotation clipboard's Ctrl/Meta+C and +V are tested here, before the zoom keys.
       const action = zoomKeyAction(event);
       if (!action) return;
       event.preventDefault();
