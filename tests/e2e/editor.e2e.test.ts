@@ -174,6 +174,13 @@ test('a long document: pages are drawn near the view only, far ones give their p
   const drawnAtStart = (await sheetInk(page)).filter((share) => share >= 0).length;
   expect(drawnAtStart).toBeGreaterThanOrEqual(3);
   expect(drawnAtStart).toBeLessThan(8);
+  // A sheet far below, never drawn, keeps the place of an A4 page (plus its 2 px borders) at every zoom.
+  const farSheetHeight = () =>
+    page.locator('section[data-page-index="30"] .document-sheet').evaluate((sheet) => Math.round(sheet.getBoundingClientRect().height));
+  expect(await farSheetHeight()).toBe(Math.round(740 * 1.414) + 4);
+  await page.keyboard.press('Control++');
+  await expect.poll(farSheetHeight).toBe(Math.round(465 * 1.414) + 4);
+  await page.keyboard.press('Control+0');
 
   const scroller = page.locator('.document-scroll');
   let peak = 0;
@@ -192,6 +199,11 @@ test('a long document: pages are drawn near the view only, far ones give their p
   expect(ink.slice(0, 20).every((share) => share === -1)).toBe(true);
   // Sheets near the end and the thumbnails near the top of the rail: far fewer than 80 pictures.
   expect(peak).toBeLessThan(30);
+  // The first page, drawn once and now far away, takes the new width's place after a zoom step.
+  const firstSheetHeight = () =>
+    page.locator('section[data-page-index="0"] .document-sheet').evaluate((sheet) => Math.round(sheet.getBoundingClientRect().height));
+  await page.keyboard.press('Control++');
+  await expect.poll(firstSheetHeight).toBe(Math.round(465 * 1.414) + 4);
   expect(errors).toEqual([]);
   await context.close();
 });

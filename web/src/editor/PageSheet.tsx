@@ -107,7 +107,6 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const width = Math.round(targetWidth);
   const aspect = drawnSize ? drawnSize.height / drawnSize.width : ESTIMATED_ASPECT;
   const reservedHeight = Math.round(targetWidth * aspect);
-  const sheetHeight = drawn && drawnSize ? drawnSize.height : reservedHeight;
   const selectable = activeTool === 'none' && draft === null && !redacted;
 
   return (
@@ -127,14 +126,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           {errorText}
         </div>
       ) : (
-        <div
-          className="document-sheet"
-          style={{
-            minWidth: width,
-            minHeight: drawn ? undefined : reservedHeight,
-            containIntrinsicSize: `auto ${width}px auto ${sheetHeight}px`,
-          }}
-        >
+        <div className="document-sheet" style={{ minWidth: width, minHeight: drawn ? undefined : reservedHeight }}>
           <canvas ref={canvasRef} className="document-canvas" role="img" aria-label={text.canvas(number, page.sourceName)} />
           <div
             ref={textLayerRef}

@@ -1,14 +1,8 @@
-import { useLayoutEffect, useState, type Ref } from 'react';
+import { useState, type Ref } from 'react';
 import { ArrowDown, ArrowUp, FilePlus, LayoutGrid, RotateCw, Trash2, X } from 'lucide-react';
 import type { Page, SourceMap } from '../engine/model';
 import { pagesRail as text } from './messages';
-import {
-  createPictureZones,
-  THUMBNAIL_KEEP_MARGIN,
-  THUMBNAIL_RENDER_MARGIN,
-  ThumbnailZonesContext,
-  type PictureZones,
-} from './nearView';
+import { ThumbnailZonesContext, useThumbnailListZones } from './nearView';
 import { PageThumbnail } from './PageThumbnail';
 
 export interface PagesRailProps {
@@ -39,14 +33,7 @@ export function PagesRail(props: PagesRailProps) {
   const { pages, sources, selectedIndex, busy, dragFrom, dragOver } = props;
   const total = pages.length;
   const [list, setList] = useState<HTMLUListElement | null>(null);
-  const [zones, setZones] = useState<PictureZones | null>(null);
-
-  useLayoutEffect(() => {
-    if (!list) return undefined;
-    const created = createPictureZones(list, THUMBNAIL_RENDER_MARGIN, THUMBNAIL_KEEP_MARGIN);
-    setZones(created);
-    return () => created.disconnect();
-  }, [list]);
+  const zones = useThumbnailListZones(list);
 
   const onlyPage = total <= 1;
   return (

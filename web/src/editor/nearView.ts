@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useRef, useState } from 'react';
+import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 /** Reports whether watched elements lie within a margin around a scroll container. */
 export interface NearViewZone {
@@ -73,6 +73,21 @@ export const THUMBNAIL_KEEP_MARGIN = '200% 0px';
 
 /** The zones of the list that holds the thumbnails (the pages rail, the organizer's grid). */
 export const ThumbnailZonesContext = createContext<PictureZones | null>(null);
+
+/**
+ * The zones of a scrolling list of thumbnails, for its `ThumbnailZonesContext`; null until the
+ * list element exists.
+ */
+export function useThumbnailListZones(list: Element | null): PictureZones | null {
+  const [zones, setZones] = useState<PictureZones | null>(null);
+  useLayoutEffect(() => {
+    if (!list) return undefined;
+    const created = createPictureZones(list, THUMBNAIL_RENDER_MARGIN, THUMBNAIL_KEEP_MARGIN);
+    setZones(created);
+    return () => created.disconnect();
+  }, [list]);
+  return zones;
+}
 
 let viewportThumbnailZones: PictureZones | null = null;
 
