@@ -213,8 +213,8 @@ void DesktopProgram::close_window_like_a_user() {
   if (!asked) throw std::runtime_error("the window manager could not ask the window to close");
 }
 
-bool DesktopProgram::kill_web_content_process() {
-  // Walk /proc for descendants of the program (the web process sits below a sandbox launcher).
+std::vector<int> DesktopProgram::web_content_processes() const {
+  // Walk /proc for descendants of the program.
   std::map<int, std::pair<int, std::string>> processes;  // pid -> parent, name
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename();
@@ -226,21 +226,27 @@ bool DesktopProgram::kill_web_content_process() {
     char state;
     int parent;
     rest >> state >> parent;
+    if (state == 'Z') continue;
     processes[std::stoi(name)] = {parent, stat.substr(open + 1, close - open - 1)};
   }
   const int program = pid();
-  bool found = false;
+  std::vector<int> found;
   for (const auto& [process, info] : processes) {
     if (info.second != "WebKitWebProces") continue;  // the kernel keeps 15 characters
     for (int ancestor = info.first; ancestor > 1 && processes.count(ancestor); ancestor = processes[ancestor].first) {
       if (ancestor == program) {
-        ::kill(process, SIGKILL);
-        found = true;
+        found.push_back(process);
         break;
       }
     }
   }
   return found;
+}
+
+std::vector<int> DesktopProgram::kill_web_content_process() {
+  std::vector<int> processes = web_content_processes();
+  for (int process : processes) ::kill(process, SIGKILL);
+  return processes;
 }
 
 int DesktopProgram::pid() const {

@@ -49,8 +49,10 @@ class DesktopProgram {
   // The program's exit code once it has ended, or nothing after the timeout.
   std::optional<int> wait_for_exit(std::chrono::seconds timeout = std::chrono::seconds(20));
   bool running() const;
-  // Ends the program's web content process as a crash would; answers whether one was found.
-  bool kill_web_content_process();
+  // The program's web content processes (they sit below a sandbox launcher).
+  std::vector<int> web_content_processes() const;
+  // Ends the program's web content processes as a crash would; answers the ones it ended.
+  std::vector<int> kill_web_content_process();
   std::string standard_error() const;
   int pid() const;
   const std::filesystem::path& home() const { return home_; }

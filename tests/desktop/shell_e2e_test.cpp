@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -113,7 +114,16 @@ TEST(DesktopShell, AClearedFlagAfterAWebProcessCrashKeepsTheWindowClosable) {
   DesktopProgram program;
   ASSERT_TRUE(program.invoke("set_unsaved_changes", R"({"hasUnsaved":true})").resolved);
   // End the web content process of the program, as a crash would.
-  ASSERT_TRUE(program.kill_web_content_process());
+  const std::vector<int> crashed = program.kill_web_content_process();
+  ASSERT_FALSE(crashed.empty());
+  // The program answers the crash by clearing the flag and reloading, which starts a new web
+  // process; a close that came before it had noticed the crash would still be guarded.
+  ASSERT_TRUE(eventually([&] {
+    for (int process : program.web_content_processes()) {
+      if (std::find(crashed.begin(), crashed.end(), process) == crashed.end()) return true;
+    }
+    return false;
+  })) << program.standard_error();
   program.close_window_like_a_user();
   EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
 }
