@@ -3,9 +3,7 @@
 namespace tormelbrook {
 
 Expected<std::shared_ptr<WebViewWindow>> TaskCall::calling_window() const {
-  if (!invocation.calling_window) {
-    return Expected<std::shared_ptr<WebViewWindow>>::failure(calling_window_failure_text(invocation.command));
-  }
+  if (!invocation.calling_window) return Failure{calling_window_failure_text(invocation.command)};
   return invocation.calling_window;
 }
 

@@ -32,18 +32,13 @@ std::string invalid_length_text(std::size_t length) {
 // Finds the value under `key`, or says why there is none.
 Expected<json*> find_argument(CommandArguments& arguments, std::string_view command, std::string_view key) {
   if (arguments.is_bytes()) {
-    return Expected<json*>::failure(
-        argument_failure_text(command, key, "the arguments are raw bytes, not a JSON object"));
+    return Failure{argument_failure_text(command, key, "the arguments are raw bytes, not a JSON object")};
   }
   json& parsed = arguments.parsed();
-  if (!parsed.is_object()) {
-    return Expected<json*>::failure(argument_failure_text(command, key, "command " + std::string(command) +
-                                                                            " missing required key " + std::string(key)));
-  }
-  auto found = parsed.find(key);
+  auto found = parsed.find(key);  // end() for anything but an object
   if (found == parsed.end()) {
-    return Expected<json*>::failure(argument_failure_text(command, key, "command " + std::string(command) +
-                                                                            " missing required key " + std::string(key)));
+    return Failure{argument_failure_text(
+        command, key, "command " + std::string(command) + " missing required key " + std::string(key))};
   }
   return &*found;
 }
@@ -91,62 +86,60 @@ std::string wrong_kind_text(const json& found, std::string_view expected) {
 Expected<std::string> read_string_argument(CommandArguments& arguments, std::string_view command,
                                            std::string_view key) {
   auto value = find_argument(arguments, command, key);
-  if (!value) return Expected<std::string>::failure(value.error());
+  if (!value) return Failure{value.error()};
   if (!(*value)->is_string()) {
-    return Expected<std::string>::failure(argument_failure_text(command, key, wrong_kind_text(**value, "a string")));
+    return Failure{argument_failure_text(command, key, wrong_kind_text(**value, "a string"))};
   }
   return (*value)->get<std::string>();
 }
 
 Expected<bool> read_bool_argument(CommandArguments& arguments, std::string_view command, std::string_view key) {
   auto value = find_argument(arguments, command, key);
-  if (!value) return Expected<bool>::failure(value.error());
+  if (!value) return Failure{value.error()};
   if (!(*value)->is_boolean()) {
-    return Expected<bool>::failure(argument_failure_text(command, key, wrong_kind_text(**value, "a boolean")));
+    return Failure{argument_failure_text(command, key, wrong_kind_text(**value, "a boolean"))};
   }
   return (*value)->get<bool>();
 }
 
 Expected<PdfFilePayload> read_pdf_file_payload(json& value) {
-  using Result = Expected<PdfFilePayload>;
   if (value.is_object()) {
     std::optional<std::string> name;
     std::optional<std::string> bytes;
     for (auto& [key, member] : value.items()) {
       if (key == "name" || key == "bytesBase64") {
-        if (!member.is_string()) return Result::failure(wrong_kind_text(member, "a string"));
+        if (!member.is_string()) return Failure{wrong_kind_text(member, "a string")};
         (key == "name" ? name : bytes) = std::move(member.get_ref<std::string&>());
       }
     }
-    if (!name) return Result::failure(missing_field_text("name"));
-    if (!bytes) return Result::failure(missing_field_text("bytesBase64"));
+    if (!name) return Failure{missing_field_text("name")};
+    if (!bytes) return Failure{missing_field_text("bytesBase64")};
     return PdfFilePayload{std::move(*name), std::move(*bytes)};
   }
   if (value.is_array()) {
-    if (value.empty()) return Result::failure(invalid_length_text(0));
-    if (!value[0].is_string()) return Result::failure(wrong_kind_text(value[0], "a string"));
-    if (value.size() == 1) return Result::failure(invalid_length_text(1));
-    if (!value[1].is_string()) return Result::failure(wrong_kind_text(value[1], "a string"));
+    if (value.empty()) return Failure{invalid_length_text(0)};
+    if (!value[0].is_string()) return Failure{wrong_kind_text(value[0], "a string")};
+    if (value.size() == 1) return Failure{invalid_length_text(1)};
+    if (!value[1].is_string()) return Failure{wrong_kind_text(value[1], "a string")};
     if (value.size() > 2) {
-      return Result::failure("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
+      return Failure{"invalid length " + std::to_string(value.size()) + ", expected fewer elements in array"};
     }
     return PdfFilePayload{std::move(value[0].get_ref<std::string&>()), std::move(value[1].get_ref<std::string&>())};
   }
-  return Result::failure(wrong_kind_text(value, PAYLOAD_STRUCT));
+  return Failure{wrong_kind_text(value, PAYLOAD_STRUCT)};
 }
 
 Expected<std::vector<PdfFilePayload>> read_pdf_file_list(CommandArguments& arguments, std::string_view command) {
-  using Result = Expected<std::vector<PdfFilePayload>>;
   constexpr std::string_view key = "files";
   auto value = find_argument(arguments, command, key);
-  if (!value) return Result::failure(value.error());
+  if (!value) return Failure{value.error()};
   json& files = **value;
-  if (!files.is_array()) return Result::failure(argument_failure_text(command, key, wrong_kind_text(files, "a sequence")));
+  if (!files.is_array()) return Failure{argument_failure_text(command, key, wrong_kind_text(files, "a sequence"))};
   std::vector<PdfFilePayload> list;
   list.reserve(files.size());
   for (auto& element : files) {
     auto payload = read_pdf_file_payload(element);
-    if (!payload) return Result::failure(argument_failure_text(command, key, payload.error()));
+    if (!payload) return Failure{argument_failure_text(command, key, payload.error())};
     list.push_back(std::move(*payload));
   }
   return list;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tormelbrook {
@@ -25,23 +26,23 @@ class CommandOutcome {
   std::string text_;
 };
 
-// Why something could not be had; converts to any Expected: `return Failure{"why"};`.
+// Why something could not be had; converts to any Expected: `return Failure{"why"};`, also
+// from a fixed sentence held as a string_view.
 struct Failure {
+  Failure(std::string why) : why(std::move(why)) {}
+  Failure(std::string_view why) : why(why) {}
+  Failure(const char* why) : why(why) {}
   std::string why;
 };
 
-// A value or the text of why it could not be had. Used by the argument readers and the update
-// component, whose texts never reach the page.
+// A value or the text of why it could not be had: the framework's text for the argument readers,
+// the German sentence for the folder save, and the update component's own text, which never
+// reaches the page.
 template <class T>
 class Expected {
  public:
   Expected(T value) : value_(std::move(value)) {}
   Expected(Failure failure) : error_(std::move(failure.why)) {}
-  static Expected failure(std::string why) {
-    Expected e;
-    e.error_ = std::move(why);
-    return e;
-  }
   explicit operator bool() const { return value_.has_value(); }
   T& operator*() { return *value_; }
   const T& operator*() const { return *value_; }
@@ -50,7 +51,6 @@ class Expected {
   const std::string& error() const { return error_; }
 
  private:
-  Expected() = default;
   std::optional<T> value_;
   std::string error_;
 };

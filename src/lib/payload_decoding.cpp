@@ -63,7 +63,7 @@ inline void store_little_endian(std::uint8_t* out, std::uint32_t v) {
   }
 }
 
-Expected<Bytes> invalid() { return Expected<Bytes>::failure(std::string(PAYLOAD_INVALID)); }
+Expected<Bytes> invalid() { return Failure{PAYLOAD_INVALID}; }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ Expected<Bytes> decode_base64_data(std::string_view text) {
     if (group[3] == PAD) continue;
     *o++ = static_cast<std::uint8_t>(group[2] << 6 | group[3]);
   }
-  if (filled != 0) return Expected<Bytes>::failure(std::string(PAYLOAD_INCOMPLETE));
+  if (filled != 0) return Failure{PAYLOAD_INCOMPLETE};
   out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }

@@ -21,15 +21,6 @@ constexpr std::string_view PDF_ENDING = ".pdf";
 constexpr std::string_view LONGEST_NUMBERED_ENDING = " (999).pdf";
 constexpr std::size_t STEM_MAX_BYTES = NAME_MAX - LONGEST_NUMBERED_ENDING.size();
 
-// A failure sentence, for whatever the function answers.
-struct Sentence {
-  std::string_view text;
-  template <class T>
-  operator Expected<T>() const {
-    return Expected<T>::failure(std::string(text));
-  }
-};
-
 // Linux names hold at most NAME_MAX bytes, where a cleaned name of 140 characters can take 560.
 // Cut at a character boundary, then drop the blanks and dots the cut may have uncovered.
 std::string fitting_stem(std::string_view stem) {
@@ -100,7 +91,7 @@ Expected<TargetFolder> TargetFolder::open(std::string path) {
   // O_PATH needs no right on the folder itself, only to reach it; creating files is judged later,
   // file by file. A link is followed to its target, which must be a directory.
   const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Sentence{FOLDER_UNAVAILABLE};
+  if (fd < 0) return Failure{FOLDER_UNAVAILABLE};
   return TargetFolder(fd, std::move(path));
 }
 
@@ -133,15 +124,15 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
     const int fd = open_new_file(folder.fd(), name);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return Sentence{FILE_NOT_CREATED};
+      return Failure{FILE_NOT_CREATED};
     }
     const bool written = write_all(fd, data);
     ::close(fd);
-    if (!written) return Sentence{FILE_NOT_WRITTEN};
+    if (!written) return Failure{FILE_NOT_WRITTEN};
     const std::string& base = folder.path();
     return base.empty() || base.back() == '/' ? base + name : base + "/" + name;
   }
-  return Sentence{TOO_MANY_COPIES};
+  return Failure{TOO_MANY_COPIES};
 }
 
 Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,
@@ -150,11 +141,11 @@ Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,
   for (PdfFilePayload& file : files) {
     Expected<Bytes> data = decode_base64_data(file.bytesBase64);
     release(file.bytesBase64);
-    if (!data) return Sentence{data.error()};
+    if (!data) return Failure{data.error()};
     const std::string name = clean_pdf_file_name(file.name);
     release(file.name);
     Expected<std::string> written = write_unique_pdf(folder, name, *data);
-    if (!written) return Sentence{written.error()};
+    if (!written) return Failure{written.error()};
     ++result.savedCount;
   }
   result.folderName = folder_display_name(folder.path());
@@ -191,19 +182,19 @@ Expected<std::optional<SaveToFolderResult>> save_pdfs_to_folder(std::vector<PdfF
                                                                const FolderPicker& pick_folder) {
   if (files.empty()) return std::optional<SaveToFolderResult>();
   const std::optional<FolderChoice> choice = pick_folder();
-  if (!choice) return Sentence{FOLDER_DIALOG_ENDED};
+  if (!choice) return Failure{FOLDER_DIALOG_ENDED};
   switch (choice->kind) {
     case FolderChoice::Kind::cancelled:
       return std::optional<SaveToFolderResult>();
     case FolderChoice::Kind::failed:
-      return Sentence{choice->text};
+      return Failure{choice->text};
     case FolderChoice::Kind::chosen:
       break;
   }
   Expected<TargetFolder> folder = TargetFolder::open(choice->text);
-  if (!folder) return Sentence{folder.error()};
+  if (!folder) return Failure{folder.error()};
   Expected<SaveToFolderResult> saved = save_pdfs_into_folder(*folder, files);
-  if (!saved) return Sentence{saved.error()};
+  if (!saved) return Failure{saved.error()};
   return std::optional<SaveToFolderResult>(std::move(*saved));
 }
 
