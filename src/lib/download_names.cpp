@@ -1,7 +1,9 @@
 #include "lib/download_names.hpp"
 
-#include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "lib/new_files.hpp"
 
 namespace tormelbrook {
 
@@ -19,19 +21,13 @@ std::string download_file_name(std::string_view suggested) {
 std::optional<std::filesystem::path> reserve_free_file(const std::filesystem::path& folder, std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == 0 || dot == std::string_view::npos) dot = name.size();
-  const std::string stem(name.substr(0, dot));
-  const std::string extension(name.substr(dot));
-  for (int number = 1; number <= 999; ++number) {
-    std::filesystem::path candidate =
-        folder / (number == 1 ? stem + extension : stem + " (" + std::to_string(number) + ")" + extension);
-    // "x": create only, fail when the name exists, so nothing is ever overwritten.
-    if (std::FILE* file = std::fopen(candidate.c_str(), "wbx")) {
-      std::fclose(file);
-      return candidate;
-    }
-    if (errno != EEXIST) return std::nullopt;
-  }
-  return std::nullopt;
+  const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return std::nullopt;
+  const NumberedFile file = create_numbered_file(folder_fd, name.substr(0, dot), name.substr(dot));
+  ::close(folder_fd);
+  if (file.outcome != NumberedFile::Outcome::created) return std::nullopt;
+  ::close(file.fd);
+  return folder / file.name;
 }
 
 }  // namespace tormelbrook

@@ -12,8 +12,9 @@ namespace tormelbrook {
 std::string download_file_name(std::string_view suggested);
 
 // Creates a new, empty file in `folder` under the first free name among "stem.ext" and
-// "stem (2).ext" to "stem (999).ext", and answers its path. An existing file is never touched;
-// nothing when every name is taken or the folder cannot be written.
+// "stem (2).ext" to "stem (999).ext", as the folder save names its copies, and answers its path.
+// An existing file is never touched; nothing when every name is taken or the folder cannot be
+// written.
 std::optional<std::filesystem::path> reserve_free_file(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace tormelbrook

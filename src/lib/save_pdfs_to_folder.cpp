@@ -4,12 +4,12 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "lib/file_name_cleaning.hpp"
+#include "lib/new_files.hpp"
 #include "lib/payload_decoding.hpp"
 #include "lib/unicode_text.hpp"
 
@@ -32,31 +32,6 @@ std::string fitting_stem(std::string_view stem) {
   std::string out;
   for (char32_t c : trim_name_ends(std::move(scalars))) append_utf8(out, c);
   return out;
-}
-
-std::string candidate_name(std::string_view stem, int number) {
-  std::string name(stem);
-  if (number > 1) name += " (" + std::to_string(number) + ")";
-  name += PDF_ENDING;
-  return name;
-}
-
-int open_new_file(int folder_fd, const std::string& name) {
-  int fd;
-  do {
-    fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data = data.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 void release(std::string& text) { std::string().swap(text); }
@@ -117,22 +92,20 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
                                       std::span<const std::uint8_t> data) {
   std::string_view stem = file_name;
   if (stem.ends_with(PDF_ENDING)) stem.remove_suffix(PDF_ENDING.size());
-  const std::string fitted = fitting_stem(stem);
-
-  for (int number = 1; number <= LAST_COPY_NUMBER; ++number) {
-    const std::string name = candidate_name(fitted, number);
-    const int fd = open_new_file(folder.fd(), name);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+  const NumberedFile file = create_numbered_file(folder.fd(), fitting_stem(stem), PDF_ENDING);
+  switch (file.outcome) {
+    case NumberedFile::Outcome::all_taken:
+      return Failure{TOO_MANY_COPIES};
+    case NumberedFile::Outcome::not_created:
       return Failure{FILE_NOT_CREATED};
-    }
-    const bool written = write_all(fd, data);
-    ::close(fd);
-    if (!written) return Failure{FILE_NOT_WRITTEN};
-    const std::string& base = folder.path();
-    return base.empty() || base.back() == '/' ? base + name : base + "/" + name;
+    case NumberedFile::Outcome::created:
+      break;
   }
-  return Failure{TOO_MANY_COPIES};
+  const bool written = write_all(file.fd, data);
+  ::close(file.fd);
+  if (!written) return Failure{FILE_NOT_WRITTEN};
+  const std::string& base = folder.path();
+  return base.empty() || base.back() == '/' ? base + file.name : base + "/" + file.name;
 }
 
 Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,

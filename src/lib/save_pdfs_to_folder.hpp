@@ -25,9 +25,6 @@ inline constexpr std::string_view FILE_NOT_WRITTEN =
 inline constexpr std::string_view TOO_MANY_COPIES =
     "Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.";
 
-// Names tried for one file: "x.pdf", then "x (2).pdf" to "x (999).pdf".
-inline constexpr int LAST_COPY_NUMBER = 999;
-
 struct SaveToFolderResult {
   std::uint64_t savedCount = 0;
   std::string folderName;
@@ -62,8 +59,9 @@ class TargetFolder {
   std::string path_;
 };
 
-// Creates the file under the first free name and writes `data`; never replaces anything, and a
-// link under a name counts as taken even when it leads nowhere. Returns the new file's path.
+// Creates the file under the first free name, "x.pdf" then "x (2).pdf" to "x (999).pdf", and
+// writes `data`; never replaces anything, and a link under a name counts as taken even when it
+// leads nowhere. Returns the new file's path.
 Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_view file_name,
                                       std::span<const std::uint8_t> data);
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Files the program creates and never replaces: the folder save's PDFs, downloads and the update
+// package with what it unpacks.
+namespace tormelbrook {
+
+// Creates `name` in the folder open as `folder_fd` (AT_FDCWD: the working folder) and opens it
+// for writing, only when nothing has that name: not a file, a folder or a link, even one that
+// leads nowhere. Answers the descriptor, or -1 with errno set.
+int create_new_file(int folder_fd, const char* name, mode_t mode);
+
+// Writes all of `bytes`; false when the file system takes no more.
+bool write_all(int fd, std::span<const std::uint8_t> bytes);
+
+// Names tried for one file: "<stem><ending>", then "<stem> (2)<ending>" to "<stem> (999)<ending>".
+inline constexpr int LAST_COPY_NUMBER = 999;
+
+// A new file under the first free one of those names.
+struct NumberedFile {
+  enum class Outcome { created, all_taken, not_created };
+  Outcome outcome;
+  int fd = -1;       // open for writing when created; the caller closes it
+  std::string name;  // the name it was created under
+};
+
+// `not_created` as soon as a name fails for another reason than being taken (no right to write,
+// no space, a name too long).
+NumberedFile create_numbered_file(int folder_fd, std::string_view stem, std::string_view ending);
+
+}  // namespace tormelbrook
