@@ -1,17 +1,19 @@
 #include "lib/update/package.hpp"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
+
+#include "lib/new_files.hpp"
 
 namespace tormelbrook::update {
 namespace {
@@ -20,13 +22,6 @@ namespace fs = std::filesystem;
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> prefix) {
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
-}
-
-std::string random_suffix() {
-  static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += alphabet[randombytes_uniform(sizeof alphabet - 1)];
-  return suffix;
 }
 
 class FileDescriptor {
@@ -48,18 +43,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -175,8 +158,7 @@ Expected<bool> extract_entry(zip_t* archive, zip_uint64_t index, int root_fd, co
   FileDescriptor parent_fd(*parent);
   if (is_folder) return true;
 
-  FileDescriptor out(::openat(parent_fd.get(), components.back().c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  FileDescriptor out(create_new_file(parent_fd.get(), components.back().c_str(), 0700));
   if (out.get() < 0) return Failure{system_error("create " + components.back())};
   std::unique_ptr<zip_file_t, ZipFileDeleter> file(zip_fopen_index(archive, index, 0));
   if (!file) return Failure{"cannot open entry " + components.back()};
@@ -216,17 +198,14 @@ std::string installer_file_name(std::string_view product_name, std::string_view 
 }
 
 Expected<fs::path> create_temporary_folder(const fs::path& parent, std::string_view prefix) {
-  if (sodium_init() < 0) return Failure{"libsodium could not be initialised"};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = parent / (std::string(prefix) + random_suffix());
-    if (::mkdir(candidate.c_str(), 0700) == 0) return candidate;
-    if (errno != EEXIST) return Failure{system_error("mkdir " + candidate.string())};
-  }
-  return Failure{"no free temporary folder name"};
+  // mkdtemp draws the six characters and creates the folder with 0700, never taking an existing one.
+  std::string pattern = (parent / prefix).string() + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return Failure{system_error("mkdir " + pattern)};
+  return fs::path(pattern);
 }
 
 Expected<bool> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  FileDescriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
+  FileDescriptor out(create_new_file(AT_FDCWD, path.c_str(), 0700));
   if (out.get() < 0) return Failure{system_error("create " + path.string())};
   if (!write_all(out.get(), bytes)) return Failure{system_error("write " + path.string())};
   if (!out.close()) return Failure{system_error("close " + path.string())};
