@@ -8,15 +8,6 @@
 namespace tormelbrook {
 namespace {
 
-std::u32string to_scalars(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    out += next_utf8_scalar(text, pos).value_or(U'\uFFFD');
-  }
-  return out;
-}
-
 bool is_replaced(char32_t c) {
   return c < 0x20 || c == U'"' || c == U'*' || c == U'/' || c == U':' || c == U'<' || c == U'>' ||
          c == U'?' || c == U'\\' || c == U'|';
@@ -53,7 +44,7 @@ std::u32string trim_name_ends(std::u32string text) {
 }
 
 std::string clean_pdf_file_name(std::string_view name) {
-  std::u32string base = to_scalars(name);
+  std::u32string base = utf8_to_scalars(name);
 
   const std::size_t separator = base.find_last_of(U"/\\");
   if (separator != std::u32string::npos) base.erase(0, separator + 1);
@@ -72,11 +63,7 @@ std::string clean_pdf_file_name(std::string_view name) {
   if (base.empty()) base = U"Dokument";
   if (is_device_name(base)) base += U"_Datei";
 
-  std::string out;
-  out.reserve(base.size() * 4 + 4);
-  for (char32_t c : base) append_utf8(out, c);
-  out += ".pdf";
-  return out;
+  return scalars_to_utf8(base) + ".pdf";
 }
 
 }  // namespace tormelbrook

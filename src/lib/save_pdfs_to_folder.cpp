@@ -27,11 +27,7 @@ std::string fitting_stem(std::string_view stem) {
   if (stem.size() <= STEM_MAX_BYTES) return std::string(stem);
   std::size_t cut = STEM_MAX_BYTES;
   while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-  std::u32string scalars;
-  for (std::size_t pos = 0; pos < cut;) scalars += next_utf8_scalar(stem, pos).value_or(U'\uFFFD');
-  std::string out;
-  for (char32_t c : trim_name_ends(std::move(scalars))) append_utf8(out, c);
-  return out;
+  return scalars_to_utf8(trim_name_ends(utf8_to_scalars(stem.substr(0, cut))));
 }
 
 void release(std::string& text) { std::string().swap(text); }

@@ -78,6 +78,20 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+std::u32string utf8_to_scalars(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) out += next_utf8_scalar(text, pos).value_or(U'\uFFFD');
+  return out;
+}
+
+std::string scalars_to_utf8(std::u32string_view scalars) {
+  std::string out;
+  out.reserve(scalars.size() * 4);
+  for (char32_t c : scalars) append_utf8(out, c);
+  return out;
+}
+
 std::string utf8_with_replacements(std::string_view text) {
   std::string out;
   out.reserve(text.size());

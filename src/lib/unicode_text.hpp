@@ -23,4 +23,8 @@ std::string utf8_with_replacements(std::string_view text);
 
 void append_utf8(std::string& out, char32_t c);
 
+// `text` as scalar values, every malformed sequence as U+FFFD, and back.
+std::u32string utf8_to_scalars(std::string_view text);
+std::string scalars_to_utf8(std::u32string_view scalars);
+
 }  // namespace tormelbrook
