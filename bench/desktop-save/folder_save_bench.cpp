@@ -43,8 +43,8 @@ void report(const std::string& what, std::vector<double> times) {
 }  // namespace
 
 int main() {
-  const Folder work;
-  const fs::path root = work.path;
+  const TemporaryFolder work;
+  const fs::path root = work.path();
   const fs::path target = root / "Ziel", input = root / "input";
   fs::create_directories(target);
   fs::create_directories(input);

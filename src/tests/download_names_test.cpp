@@ -36,7 +36,7 @@ TEST(ReserveFreeFile, NumbersBeforeTheLastDotAndNeverTouchesAFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fakes::TemporaryFolder temp;
+    test_files::TemporaryFolder temp;
     for (const std::string& name : c.existing) std::ofstream(temp.path() / name) << "alt";
     const std::optional<fs::path> reserved = reserve_free_file(temp.path(), c.name);
     ASSERT_TRUE(reserved);
@@ -44,6 +44,6 @@ TEST(ReserveFreeFile, NumbersBeforeTheLastDotAndNeverTouchesAFile) {
     EXPECT_EQ(fs::file_size(*reserved), 0u);
     for (const std::string& name : c.existing) EXPECT_EQ(fs::file_size(temp.path() / name), 3u);
   }
-  fakes::TemporaryFolder temp;
+  test_files::TemporaryFolder temp;
   EXPECT_FALSE(reserve_free_file(temp.path() / "fehlt", "Bericht.pdf"));
 }

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -25,22 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TempFolder = fakes::TemporaryFolder;
+using test_files::read_file;
+using test_files::TemporaryFolder;
+using test_files::write_file;
 
 std::string base64(const std::string& data) {
   gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(data.data()), data.size());
   std::string text(encoded);
   g_free(encoded);
   return text;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -116,7 +108,7 @@ TEST(WriteUniquePdf, TakesTheLowestFreeName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder temp;
+    TemporaryFolder temp;
     for (const std::string& name : c.existing) {
       if (name.back() == '/') {
         fs::create_directory(temp.path() / name.substr(0, name.size() - 1));
@@ -142,7 +134,7 @@ TEST(WriteUniquePdf, TakesTheLowestFreeName) {
 }
 
 TEST(WriteUniquePdf, AllNamesTakenGivesTheSentence) {
-  TempFolder temp;
+  TemporaryFolder temp;
   write_file(temp.path() / "x.pdf", "");
   for (int n = 2; n <= 999; ++n) write_file(temp.path() / ("x (" + std::to_string(n) + ").pdf"), "");
   const TargetFolder folder = open_folder(temp.path());
@@ -153,7 +145,7 @@ TEST(WriteUniquePdf, AllNamesTakenGivesTheSentence) {
 }
 
 TEST(WriteUniquePdf, FolderWithoutWriteRightsFailsOnTheFirstName) {
-  TempFolder temp;
+  TemporaryFolder temp;
   fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
@@ -169,7 +161,7 @@ TEST(WriteUniquePdf, FolderWithoutWriteRightsFailsOnTheFirstName) {
 // A write that stops half-way (here at a file-size limit, as on a full disk) gives the sentence
 // and leaves the part that was written.
 TEST(WriteUniquePdf, FailedWriteLeavesThePartWritten) {
-  TempFolder temp;
+  TemporaryFolder temp;
   const std::string answer = in_child_process(Rights::as_is, [&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
@@ -183,7 +175,7 @@ TEST(WriteUniquePdf, FailedWriteLeavesThePartWritten) {
 }
 
 TEST(WriteUniquePdf, EmptyDataMakesAnEmptyFile) {
-  TempFolder temp;
+  TemporaryFolder temp;
   const TargetFolder folder = open_folder(temp.path());
   ASSERT_TRUE(write_unique_pdf(folder, "leer.pdf", {}));
   EXPECT_EQ(fs::file_size(temp.path() / "leer.pdf"), 0u);
@@ -196,7 +188,7 @@ TEST(WriteUniquePdf, LongNamesAreShortenedToFitEveryNumber) {
   std::string fitted;
   for (int i = 0; i < 122; ++i) fitted += "ä";  // 244 bytes: the 123rd would split at 245
 
-  TempFolder temp;
+  TemporaryFolder temp;
   const TargetFolder folder = open_folder(temp.path());
   ASSERT_TRUE(write_unique_pdf(folder, stem + ".pdf", bytes_of("1")));
   ASSERT_TRUE(write_unique_pdf(folder, stem + ".pdf", bytes_of("2")));
@@ -211,7 +203,7 @@ TEST(WriteUniquePdf, LongNamesAreShortenedToFitEveryNumber) {
 
 // The file's whole path may exceed PATH_MAX: files are created relative to the opened folder.
 TEST(WriteUniquePdf, WorksBelowAFolderWithAVeryLongPath) {
-  TempFolder temp;
+  TemporaryFolder temp;
   fs::path deep = temp.path();
   while (deep.string().size() < 3900) deep /= std::string(200, 'o');
   fs::create_directories(deep);
@@ -225,7 +217,7 @@ TEST(WriteUniquePdf, WorksBelowAFolderWithAVeryLongPath) {
 
 // Two saves into one folder at once never share a file: each name goes to whoever creates it.
 TEST(WriteUniquePdf, SavesAtTheSameTimeNeverShareAFile) {
-  TempFolder temp;
+  TemporaryFolder temp;
   const TargetFolder folder = open_folder(temp.path());
   auto save_many = [&](char mark) {
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(write_unique_pdf(folder, "Teil.pdf", bytes_of(std::string(1, mark))));
@@ -241,7 +233,7 @@ TEST(WriteUniquePdf, SavesAtTheSameTimeNeverShareAFile) {
 }
 
 TEST(TargetFolder, OnlyAnExistingDirectoryPasses) {
-  TempFolder temp;
+  TemporaryFolder temp;
   fs::create_directory(temp.path() / "Ziel");
   write_file(temp.path() / "datei", "x");
   fs::create_directory_symlink(temp.path() / "Ziel", temp.path() / "verweis");
@@ -301,7 +293,7 @@ TEST(SavePdfsToFolder, EmptyListAnswersNullWithoutDialog) {
 }
 
 TEST(SavePdfsToFolder, DialogOutcomes) {
-  TempFolder temp;
+  TemporaryFolder temp;
   const std::vector<PdfFilePayload> one = {{"a.pdf", base64("A")}};
   struct Case {
     const char* what;
@@ -324,7 +316,7 @@ TEST(SavePdfsToFolder, DialogOutcomes) {
 }
 
 TEST(SavePdfsToFolder, WritesEveryRecordInOrder) {
-  TempFolder temp;
+  TemporaryFolder temp;
   write_file(temp.path() / "Teil 1.pdf", "schon da");
   const std::vector<PdfFilePayload> files = {
       {"Teil 1.pdf", base64("%PDF-eins")},
@@ -342,7 +334,7 @@ TEST(SavePdfsToFolder, WritesEveryRecordInOrder) {
 }
 
 TEST(SavePdfsToFolder, FolderReachedThroughALinkIsAccepted) {
-  TempFolder temp;
+  TemporaryFolder temp;
   fs::create_directory(temp.path() / "Ziel");
   fs::create_directory_symlink(temp.path() / "Ziel", temp.path() / "verweis");
   EXPECT_EQ(answer_of(save_pdfs_to_folder({{"x", base64("x")}}, choosing(temp.path() / "verweis"))),
@@ -362,7 +354,7 @@ TEST(SavePdfsToFolder, FirstFailureEndsTheCommandAndKeepsWhatWasWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder temp;
+    TemporaryFolder temp;
     std::vector<PdfFilePayload> files;
     for (int i = 1; i <= 5; ++i) files.push_back({"Teil " + std::to_string(i), base64("teil")});
     files[2].bytesBase64 = c.third;
@@ -372,7 +364,7 @@ TEST(SavePdfsToFolder, FirstFailureEndsTheCommandAndKeepsWhatWasWritten) {
 }
 
 TEST(SavePdfsToFolder, TooManyCopiesKeepsTheEarlierFiles) {
-  TempFolder temp;
+  TemporaryFolder temp;
   write_file(temp.path() / "voll.pdf", "");
   for (int n = 2; n <= 999; ++n) write_file(temp.path() / ("voll (" + std::to_string(n) + ").pdf"), "");
   const std::vector<PdfFilePayload> files = {{"erst", base64("1")}, {"voll", base64("2")},
@@ -384,7 +376,7 @@ TEST(SavePdfsToFolder, TooManyCopiesKeepsTheEarlierFiles) {
 }
 
 TEST(SavePdfsToFolder, SameNameTwiceGivesPlainAndNumberTwo) {
-  TempFolder temp;
+  TemporaryFolder temp;
   EXPECT_EQ(answer_of(save_pdfs_to_folder({{"a", base64("1")}, {"a.pdf", base64("2")}},
                                           choosing(temp.path()))),
             "ok 2 " + temp.path().filename().string());
@@ -393,7 +385,7 @@ TEST(SavePdfsToFolder, SameNameTwiceGivesPlainAndNumberTwo) {
 }
 
 TEST(SavePdfsToFolder, NameOf140UmlautsSaves) {
-  TempFolder temp;
+  TemporaryFolder temp;
   std::string name;
   for (int i = 0; i < 140; ++i) name += "ä";
   EXPECT_EQ(answer_of(save_pdfs_to_folder({{name, base64("x")}}, choosing(temp.path()))),
@@ -454,7 +446,7 @@ std::string files_json(const std::vector<PdfFilePayload>& files) {
 }  // namespace
 
 TEST(SavePdfsToFolderCommand, SavesThroughTheDialogOwnedByTheCallingWindow) {
-  TempFolder temp;
+  TemporaryFolder temp;
   const fs::path folder = temp.path() / "PDF-Teile";
   fs::create_directory(folder);
   write_file(folder / "Teil 2.pdf", "vorher");

@@ -23,7 +23,7 @@ std::vector<std::string> as_strings(const std::vector<std::filesystem::path>& pa
 }  // namespace
 
 TEST(CollectStartupPdfs, KeepsOnlyAcceptedFilesInOrder) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   const auto dir = folder.path().string() + "/";
   folder.file("one.pdf", 1);
   folder.file("largest.pdf", 104857600);
@@ -75,7 +75,7 @@ TEST(CollectStartupPdfs, KeepsOnlyAcceptedFilesInOrder) {
 }
 
 TEST(CollectStartupPdfs, StopsAtTwentyWithoutLookingFurther) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   std::vector<std::string> arguments{"tormelbrook-pdf"};
   for (int i = 0; i < 25; ++i) arguments.push_back(folder.file("f" + std::to_string(i) + ".pdf", 3).string());
   auto kept = as_strings(collect_startup_pdfs(arguments, "-"));
@@ -90,7 +90,7 @@ TEST(CollectStartupPdfs, StopsAtTwentyWithoutLookingFurther) {
 }
 
 TEST(TakeStartupPdfs, HandsTheFilesOverOnce) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   auto first = folder.file("Erster.PDF", 1, 'A');
   auto second = folder.file("b.pdf", 5, 'B');
   StartupPdfs pdfs;
@@ -104,7 +104,7 @@ TEST(TakeStartupPdfs, HandsTheFilesOverOnce) {
 }
 
 TEST(TakeStartupPdfs, LeavesOutWhatCannotBeHandedOver) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   auto kept = folder.file("kept.pdf", 2, 'k');
   auto removed = folder.file("removed.pdf", 2);
   auto emptied = folder.file("emptied.pdf", 2);
@@ -126,7 +126,7 @@ TEST(TakeStartupPdfs, LeavesOutWhatCannotBeHandedOver) {
 }
 
 TEST(TakeStartupPdfs, KeepsTheAnswerWithinItsBudget) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   auto small = folder.file("small.pdf", 300);
   auto large = folder.file("large.pdf", 3000);
   StartupPdfs pdfs;
@@ -142,7 +142,7 @@ TEST(TakeStartupPdfs, KeepsTheAnswerWithinItsBudget) {
 }
 
 TEST(TakeStartupPdfs, WritesTheLargestFileWhole) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   auto largest = folder.file("largest.pdf", 104857600, 'L');
   StartupPdfs pdfs;
   pdfs.paths = {largest};

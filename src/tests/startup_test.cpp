@@ -39,7 +39,7 @@ TEST(ClearStaleWebviewData, RemovesTheThreeFoldersOnlyWhenServiceWorkerIsThere) 
            {{"Cache", "Code Cache", "Local Storage"}, {"Cache", "Code Cache", "Local Storage"}},
            {{}, {}},
        }) {
-    fakes::TemporaryFolder folder;
+    test_files::TemporaryFolder folder;
     auto profile = folder.path() / "de.tormelbrook.pdf" / "EBWebView" / "Default";
     for (const auto& name : present) folder.file(std::filesystem::relative(profile / name / "data", folder.path()), 3);
     FakeEnvironment environment;
@@ -53,7 +53,7 @@ TEST(ClearStaleWebviewData, RemovesTheThreeFoldersOnlyWhenServiceWorkerIsThere) 
 }
 
 TEST(ClearStaleWebviewData, AMarkerThatIsAFileCountsToo) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   auto profile = folder.path() / "de.tormelbrook.pdf" / "EBWebView" / "Default";
   folder.file("de.tormelbrook.pdf/EBWebView/Default/Service Worker", 1);
   folder.file("de.tormelbrook.pdf/EBWebView/Default/Code Cache/js/x", 1);
@@ -65,7 +65,7 @@ TEST(ClearStaleWebviewData, AMarkerThatIsAFileCountsToo) {
 }
 
 TEST(ClearStaleWebviewData, DoesNothingWithoutItsVariable) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   folder.file("de.tormelbrook.pdf/EBWebView/Default/Service Worker/x", 1);
   FakeEnvironment environment;  // LOCALAPPDATA not set
   clear_stale_webview_data(environment, windows_webview_profile("de.tormelbrook.pdf"));
@@ -84,7 +84,7 @@ TEST(ClearStaleWebviewData, FindsTheLinuxProfileBelowTheXdgDataHome) {
 }
 
 TEST(Run, WorksThroughTheStagesInOrder) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   folder.file("de.tormelbrook.pdf/EBWebView/Default/Service Worker/x", 1);
   auto pdf = folder.file("a.pdf", 4);
   FakeEnvironment environment;
@@ -153,7 +153,7 @@ TEST(RunOnOwnThread, GivesTheThreadItsStackAndName) {
 }
 
 TEST(ClearStaleWebviewData, OnLinuxKeepsLocalStorage) {
-  fakes::TemporaryFolder folder;
+  test_files::TemporaryFolder folder;
   const std::string profile = "de.tormelbrook.pdf/webview/";
   for (std::string name : {"serviceworkers/x", "cache/CacheStorage/x", "cache/WebKitCache/x", "storage/x", "cache/HSTS/x"}) {
     folder.file(profile + name, 1);

@@ -1,47 +1,17 @@
 #pragma once
 
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "lib/folder_dialog.hpp"
 #include "lib/invocation.hpp"
 #include "lib/platform.hpp"
+#include "test_files.hpp"
 
 namespace tormelbrook::fakes {
-
-// A folder of its own below the system's temporary folder, removed at the end of the test.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("tormelbrook-test-" + std::to_string(random()) + "-" +
-                                                      std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
-  // Writes a file of `size` bytes (sparse when large) and answers its path.
-  std::filesystem::path file(const std::string& name, std::uintmax_t size, char fill = 'x') const {
-    auto path = path_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(std::min<std::uintmax_t>(size, 4096), fill);
-    std::filesystem::resize_file(path, size);
-    return path;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Records how a call was settled.
 class RecordingResponder : public Responder {

@@ -111,26 +111,23 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 }
 
 DesktopProgram::DesktopProgram(ProgramOptions options) {
-  std::string pattern = (fs::temp_directory_path() / "tormelbrook-e2e-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-  home_ = pattern;
-  fs::path wrapper = home_ / "start-program.sh";
+  fs::path wrapper = home() / "start-program.sh";
   std::ofstream(wrapper) << WRAPPER;
   fs::permissions(wrapper, fs::perms::owner_all);
 
   std::map<std::string, std::string> changes{
-      {"HOME", home_.string()},
-      {"XDG_DATA_HOME", (home_ / "data").string()},
-      {"XDG_CONFIG_HOME", (home_ / "config").string()},
-      {"XDG_CACHE_HOME", (home_ / "cache").string()},
+      {"HOME", home().string()},
+      {"XDG_DATA_HOME", (home() / "data").string()},
+      {"XDG_CONFIG_HOME", (home() / "config").string()},
+      {"XDG_CACHE_HOME", (home() / "cache").string()},
       {"TORMELBROOK_AUTOMATION", "1"},
       {"TORMELBROOK_E2E_UNDER_TEST", fs::absolute(options.binary).string()},
-      {"TORMELBROOK_E2E_DIR", home_.string()},
+      {"TORMELBROOK_E2E_DIR", home().string()},
   };
   for (const auto& [key, value] : options.environment) changes[key] = value;
   const int port = free_port();
   driver_pid_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port)}, environment_with(changes),
-                      home_ / "driver.log");
+                      home() / "driver.log");
   driver_.emplace("http://127.0.0.1:" + std::to_string(port));
   if (!eventually([&] {
         try {
@@ -167,8 +164,6 @@ DesktopProgram::~DesktopProgram() {
   if (running()) stop(pid(), SIGKILL);
   stop(driver_pid_, SIGTERM);
   stop(window_manager_pid_, SIGTERM);
-  std::error_code ignored;
-  fs::remove_all(home_, ignored);
 }
 
 json DesktopProgram::execute(const std::string& script, const json& args) {
@@ -202,10 +197,10 @@ InvokeResult DesktopProgram::invoke(const std::string& command, const std::optio
 
 void DesktopProgram::close_window_like_a_user() {
   if (window_manager_pid_ < 0) {
-    window_manager_pid_ = spawn({"openbox", "--sm-disable"}, environment_with({}), home_ / "openbox.log");
+    window_manager_pid_ = spawn({"openbox", "--sm-disable"}, environment_with({}), home() / "openbox.log");
   }
   bool asked = eventually([&] {
-    int pid = spawn({"wmctrl", "-c", "Tormelbrook PDF"}, environment_with({}), home_ / "wmctrl.log");
+    int pid = spawn({"wmctrl", "-c", "Tormelbrook PDF"}, environment_with({}), home() / "wmctrl.log");
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -250,59 +245,32 @@ std::vector<int> DesktopProgram::kill_web_content_process() {
 }
 
 int DesktopProgram::pid() const {
-  std::string text = read_file(home_ / "pid");
+  std::string text = read_file(home() / "pid");
   return text.empty() ? -1 : std::stoi(text);
 }
 
 bool DesktopProgram::running() const {
   int program = pid();
-  return program > 0 && !fs::exists(home_ / "exit-code") && ::kill(program, 0) == 0;
+  return program > 0 && !fs::exists(home() / "exit-code") && ::kill(program, 0) == 0;
 }
 
 std::optional<int> DesktopProgram::wait_for_exit(std::chrono::seconds timeout) {
-  if (!eventually([&] { return fs::exists(home_ / "exit-code"); }, timeout)) return std::nullopt;
-  return std::stoi(read_file(home_ / "exit-code"));
+  if (!eventually([&] { return fs::exists(home() / "exit-code"); }, timeout)) return std::nullopt;
+  return std::stoi(read_file(home() / "exit-code"));
 }
 
-std::string DesktopProgram::standard_error() const { return read_file(home_ / "stderr"); }
+std::string DesktopProgram::standard_error() const { return read_file(home() / "stderr"); }
 
 std::pair<int, std::string> run_directly(const fs::path& binary, const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& environment) {
-  std::string pattern = (fs::temp_directory_path() / "tormelbrook-run-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-  fs::path folder = pattern;
+  const TemporaryFolder folder;
   std::vector<std::string> argv{binary.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  int pid = spawn(argv, environment_with(environment), folder / "output");
+  int pid = spawn(argv, environment_with(environment), folder.path() / "output");
   int status = 0;
   bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30));
   if (!ended) stop(pid, SIGKILL);
-  std::string output = read_file(folder / "output");
-  fs::remove_all(folder);
-  return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-Folder::Folder() {
-  std::string pattern = (fs::temp_directory_path() / "tormelbrook-e2e-files-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-  path = pattern;
-}
-
-Folder::~Folder() {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
-fs::path Folder::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(path / name, std::ios::binary) << bytes;
-  return path / name;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(folder.path() / "output")};
 }
 
 }  // namespace tormelbrook::e2e

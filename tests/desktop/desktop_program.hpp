@@ -9,9 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/test_files.hpp"
 #include "webdriver_client.hpp"
 
 namespace tormelbrook::e2e {
+
+// The file helpers the unit tests use too.
+using test_files::read_file;
+using test_files::TemporaryFolder;
 
 // How a page call of the shell ended.
 struct InvokeResult {
@@ -55,30 +60,15 @@ class DesktopProgram {
   std::vector<int> kill_web_content_process();
   std::string standard_error() const;
   int pid() const;
-  const std::filesystem::path& home() const { return home_; }
+  const std::filesystem::path& home() const { return home_.path(); }
 
  private:
-  std::filesystem::path home_;
+  TemporaryFolder home_;
   int driver_pid_ = -1;
   int window_manager_pid_ = -1;
   std::optional<WebDriverClient> driver_;
   std::string session_;
 };
-
-// A folder of its own below the temporary folder, removed with its contents at the end.
-class Folder {
- public:
-  Folder();
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  // Writes a file into the folder and answers its path.
-  std::filesystem::path write(const std::string& name, const std::string& bytes) const;
-  std::filesystem::path path;
-};
-
-// The whole file, byte for byte; empty when it cannot be read.
-std::string read_file(const std::filesystem::path& path);
 
 // Polls `condition` until it holds or the timeout passes.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -14,8 +14,8 @@ namespace {
 
 // A folder to save into, "PDF-Teile", inside a folder of the test's own.
 struct TargetFolders {
-  Folder root_folder;
-  fs::path root = root_folder.path;
+  TemporaryFolder root_folder;
+  fs::path root = root_folder.path();
   fs::path target = root / "PDF-Teile";
   TargetFolders() { fs::create_directory(target); }
 };

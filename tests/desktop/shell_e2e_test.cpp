@@ -18,7 +18,7 @@ const std::string NOT_ALLOWED = "Diese Adresse ist nicht freigegeben.";
 }  // namespace
 
 TEST(DesktopShell, HandsTheStartupPdfsOverOnce) {
-  Folder files;
+  TemporaryFolder files;
   auto first = files.write("Erster Teil.pdf", std::string("%PDF-1.4\n%\xc3\xa4\xff\x00\n1 0 obj\n", 23));
   auto second = files.write("zweiter.PDF", "%PDF-1.7\nx");
   auto ignored = files.write("notiz.txt", "not a pdf");
@@ -42,11 +42,11 @@ TEST(DesktopShell, AnswersTheApplicationInformationInOrder) {
 }
 
 TEST(DesktopShell, RejectsWithPlainStringsAndRefusesUnknownCommands) {
-  Folder tools;
+  TemporaryFolder tools;
   // Stands in for the system's opener and records what it was given.
   tools.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
-  fs::permissions(tools.path / "xdg-open", fs::perms::owner_all);
-  DesktopProgram program({.environment = {{"PATH", tools.path.string() + ":/usr/bin:/bin"}}});
+  fs::permissions(tools.path() / "xdg-open", fs::perms::owner_all);
+  DesktopProgram program({.environment = {{"PATH", tools.path().string() + ":/usr/bin:/bin"}}});
 
   InvokeResult refused = program.invoke("open_external_url", R"({"url":"https://elsewhere.example/"})");
   EXPECT_FALSE(refused.resolved);
@@ -56,7 +56,7 @@ TEST(DesktopShell, RejectsWithPlainStringsAndRefusesUnknownCommands) {
   InvokeResult opened = program.invoke("open_external_url", R"({"url":"https://www.tormelbrook.example/impressum.html"})");
   EXPECT_TRUE(opened.resolved) << opened.rejection;
   EXPECT_EQ(opened.value_json, "null");
-  EXPECT_TRUE(eventually([&] { return read_file(tools.path / "opened") == "https://www.tormelbrook.example/impressum.html\n"; }));
+  EXPECT_TRUE(eventually([&] { return read_file(tools.path() / "opened") == "https://www.tormelbrook.example/impressum.html\n"; }));
 
   InvokeResult wrong_type = program.invoke("open_external_url", R"({"url":7})");
   EXPECT_FALSE(wrong_type.resolved);
@@ -73,8 +73,8 @@ TEST(DesktopShell, RejectsWithPlainStringsAndRefusesUnknownCommands) {
 }
 
 TEST(DesktopShell, ReportsAnOpenerThatCannotStart) {
-  Folder empty;
-  DesktopProgram program({.environment = {{"PATH", empty.path.string()}}});
+  TemporaryFolder empty;
+  DesktopProgram program({.environment = {{"PATH", empty.path().string()}}});
   InvokeResult failed = program.invoke("open_external_url", R"({"url":"mailto:kontakt@tormelbrook.example"})");
   EXPECT_FALSE(failed.resolved);
   EXPECT_EQ(failed.rejection, "Der Link konnte leider nicht im Browser geöffnet werden.");

@@ -6,12 +6,10 @@
 #include "desktop_program.hpp"
 #include "tests/update/loopback_server.hpp"
 #include "tests/update/minisign_peer.hpp"
-#include "tests/update/temp_folder.hpp"
 
 using namespace tormelbrook::e2e;
 using tormelbrook::update::test_support::LoopbackUpdateServer;
 using tormelbrook::update::test_support::MinisignPeer;
-using tormelbrook::update::test_support::TempFolder;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -27,7 +25,7 @@ class UpdateEndToEnd : public ::testing::Test {
  protected:
   LoopbackUpdateServer server;
   MinisignPeer peer{UPDATE_DIR / "update.pub", UPDATE_DIR / "update.key"};
-  TempFolder temporary;
+  TemporaryFolder temporary;
 
   void SetUp() override {
     fs::copy_file(server.ca_bundle(), UPDATE_DIR / "ca.crt", fs::copy_options::overwrite_existing);

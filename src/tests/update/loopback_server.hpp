@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/update/minisign_peer.hpp"
-#include "tests/update/temp_folder.hpp"
+#include "tests/test_files.hpp"
 
 extern char** environ;
 
@@ -112,7 +112,7 @@ class LoopbackUpdateServer {
     http_port_ = ports["http"].get<int>();
   }
 
-  TempFolder folder_;
+  test_files::TemporaryFolder folder_;
   pid_t pid_ = -1;
   int stdin_fd_ = -1;
   int https_port_ = 0;

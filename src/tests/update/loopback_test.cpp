@@ -15,7 +15,7 @@ using namespace tormelbrook;
 using namespace tormelbrook::update;
 using test_support::LoopbackUpdateServer;
 using test_support::MinisignPeer;
-using test_support::TempFolder;
+using tormelbrook::test_files::TemporaryFolder;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -71,7 +71,7 @@ class LoopbackTest : public ::testing::Test {
   ProxyVariables proxy_variables;
   LoopbackUpdateServer server;
   MinisignPeer peer;
-  TempFolder temp;
+  TemporaryFolder temp;
   RecordingLauncher launcher;
   bool exited = false;
 

@@ -5,12 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tests/update/temp_folder.hpp"
+#include "tests/test_files.hpp"
 
 // Debian's minisign tool as the peer that makes throw-away keys and real signatures.
 namespace tormelbrook::update::test_support {
@@ -23,11 +22,6 @@ inline std::string shell_quote(const std::string& text) {
 
 inline void run_or_throw(const std::string& command) {
   if (std::system((command + " </dev/null >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-inline std::string read_text_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline std::string to_base64(const std::string& text) {
@@ -53,7 +47,7 @@ class MinisignPeer {
   const std::filesystem::path& secret_key_path() const { return secret_key_; }
 
   // The settings' form: Base64 of the whole public-key file.
-  std::string pubkey_base64() const { return to_base64(read_text_file(public_key_path())); }
+  std::string pubkey_base64() const { return to_base64(test_files::read_file(public_key_path())); }
 
   // The text of the signature file for `data`, prehashed unless `legacy`.
   std::string sign(const std::vector<std::uint8_t>& data, const std::string& trusted_comment, bool legacy = false) const {
@@ -64,7 +58,7 @@ class MinisignPeer {
                           shell_quote(secret_key_path().string()) + " -m " + shell_quote(file.string());
     if (!trusted_comment.empty()) command += " -t " + shell_quote(trusted_comment);
     run_or_throw(command);
-    return read_text_file(file.string() + ".minisig");
+    return test_files::read_file(file.string() + ".minisig");
   }
 
   // What the manifest carries: Base64 of the signature file.
@@ -74,7 +68,7 @@ class MinisignPeer {
   }
 
  private:
-  TempFolder folder_;
+  test_files::TemporaryFolder folder_;
   std::filesystem::path public_key_;
   std::filesystem::path secret_key_;
   mutable int counter_ = 0;

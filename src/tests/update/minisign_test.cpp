@@ -45,7 +45,7 @@ TEST(Minisign, ReadsTheAlgorithmOfTheSignature) {
   EXPECT_TRUE(prehashed->prehashed);
   EXPECT_FALSE(legacy->prehashed);
   EXPECT_EQ(prehashed->trusted_comment, "c");
-  auto key = read_minisign_public_key(test_support::read_text_file(peer.public_key_path()));
+  auto key = read_minisign_public_key(tormelbrook::test_files::read_file(peer.public_key_path()));
   ASSERT_TRUE(key);
   EXPECT_EQ(key->key_id, prehashed->key_id);
 }
@@ -147,7 +147,7 @@ TEST(Minisign, RefusesKeysAndSignaturesThatAreNotCanonicalText) {
 
   std::string unpadded = pubkey;
   while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
-  const std::string key_file = test_support::read_text_file(peer.public_key_path());
+  const std::string key_file = tormelbrook::test_files::read_file(peer.public_key_path());
   const std::string key_line = key_file.substr(key_file.find('\n') + 1);
   struct Case {
     const char* name;

@@ -5,12 +5,13 @@
 #include <iterator>
 
 #include "lib/update/package.hpp"
-#include "tests/update/temp_folder.hpp"
+#include "tests/test_files.hpp"
 #include "tests/update/zip_fixture.hpp"
 
 using namespace tormelbrook::update;
 using test_support::make_zip;
-using test_support::TempFolder;
+using tormelbrook::test_files::read_file;
+using tormelbrook::test_files::TemporaryFolder;
 using test_support::ZipEntry;
 namespace fs = std::filesystem;
 
@@ -20,11 +21,6 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
   std::vector<std::uint8_t> out;
   for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
   return out;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::size_t count_entries(const fs::path& folder) {
@@ -65,7 +61,7 @@ TEST(Package, NamesItsTemporaryFolderAndFile) {
   EXPECT_EQ(installer_file_name("Tormelbrook PDF", "0.4.0", PackageKind::MsiPackage),
             "Tormelbrook PDF-0.4.0-installer.msi");
 
-  TempFolder parent;
+  TemporaryFolder parent;
   auto first = create_temporary_folder(parent.path(), "Tormelbrook PDF-0.4.0-updater-");
   auto second = create_temporary_folder(parent.path(), "Tormelbrook PDF-0.4.0-updater-");
   ASSERT_TRUE(first && second);
@@ -79,7 +75,7 @@ TEST(Package, NamesItsTemporaryFolderAndFile) {
 }
 
 TEST(Package, WritesOnlyANewFile) {
-  TempFolder folder;
+  TemporaryFolder folder;
   const auto content = bytes({0x4D, 0x5A, 1, 2, 3});
   ASSERT_TRUE(write_new_file(folder.path() / "setup.exe", content));
   EXPECT_EQ(read_file(folder.path() / "setup.exe"), std::string("MZ\x01\x02\x03", 5));
@@ -91,7 +87,7 @@ TEST(Package, WritesOnlyANewFile) {
 }
 
 TEST(Package, ExtractsStoredArchives) {
-  TempFolder folder;
+  TemporaryFolder folder;
   auto archive = make_zip({{"docs/", ""}, {"docs/readme.txt", "lies mich"}, {"setup.exe", "MZ setup"}, {"./b/c.txt", "c"}});
   auto extracted = extract_stored_zip(archive, folder.path());
   ASSERT_TRUE(extracted) << extracted.error();
@@ -122,7 +118,7 @@ TEST(Package, RefusesDangerousArchivesBeforeWritingAnything) {
       {"good entry before a bad one", {{"readme.txt", "x"}, {"../evil.exe", "MZ"}}},
   };
   for (const Case& c : cases) {
-    TempFolder folder;
+    TemporaryFolder folder;
     auto extracted = extract_stored_zip(make_zip(c.entries), folder.path());
     EXPECT_FALSE(extracted) << c.name;
     EXPECT_EQ(count_entries(folder.path()), 0u) << c.name;
@@ -130,7 +126,7 @@ TEST(Package, RefusesDangerousArchivesBeforeWritingAnything) {
 }
 
 TEST(Package, RefusesUnreadableArchives) {
-  TempFolder folder;
+  TemporaryFolder folder;
   auto archive = make_zip({{"setup.exe", "MZ setup"}});
   archive.resize(archive.size() - 10);
   EXPECT_FALSE(extract_stored_zip(archive, folder.path()));
@@ -138,8 +134,8 @@ TEST(Package, RefusesUnreadableArchives) {
 }
 
 TEST(Package, NeverWritesThroughWhatIsAlreadyInTheFolder) {
-  TempFolder outside;
-  TempFolder folder;
+  TemporaryFolder outside;
+  TemporaryFolder folder;
   fs::create_symlink(outside.path(), folder.path() / "docs");
   EXPECT_FALSE(extract_stored_zip(make_zip({{"docs/setup.exe", "MZ"}}), folder.path()));
   EXPECT_EQ(count_entries(outside.path()), 0u);
@@ -164,7 +160,7 @@ TEST(Package, FindsTheInstallerOnlyAtTheTopLevelWithAnExactExtension) {
       {"no installer", {{"readme.txt", "x"}}, nullptr},
   };
   for (const Case& c : cases) {
-    TempFolder folder;
+    TemporaryFolder folder;
     ASSERT_TRUE(extract_stored_zip(make_zip(c.entries), folder.path())) << c.name;
     auto installer = find_extracted_installer(folder.path());
     if (c.installer == nullptr) {

@@ -6,14 +6,14 @@
 #include <thread>
 
 #include "platform/linux/spawn_installer_launcher.hpp"
-#include "tests/update/temp_folder.hpp"
+#include "tests/test_files.hpp"
 
 using tormelbrook::platform::SpawnInstallerLauncher;
-using tormelbrook::update::test_support::TempFolder;
+using tormelbrook::test_files::TemporaryFolder;
 namespace fs = std::filesystem;
 
 TEST(SpawnInstallerLauncher, StartsTheFileWithTheParameterTextAsOneArgumentAndNoShell) {
-  TempFolder folder;
+  TemporaryFolder folder;
   SpawnInstallerLauncher launcher;
   // One argument, blank and quote included: no shell splits or interprets it.
   fs::path made = folder.path() / "a \"b\" $HOME;c.txt";
@@ -23,7 +23,7 @@ TEST(SpawnInstallerLauncher, StartsTheFileWithTheParameterTextAsOneArgumentAndNo
 }
 
 TEST(SpawnInstallerLauncher, ReportsWhatCannotBeStarted) {
-  TempFolder folder;
+  TemporaryFolder folder;
   SpawnInstallerLauncher launcher;
   EXPECT_FALSE(launcher.start((folder.path() / "missing.exe").string(), "/P /UPDATE"));
   // A Windows setup, even when marked executable, is no program here.

@@ -8,13 +8,14 @@
 #include "lib/update/update_messages.hpp"
 #include "lib/update/updater.hpp"
 #include "tests/update/minisign_peer.hpp"
-#include "tests/update/temp_folder.hpp"
+#include "tests/test_files.hpp"
 #include "tests/update/zip_fixture.hpp"
 
 using namespace tormelbrook;
 using namespace tormelbrook::update;
 using test_support::MinisignPeer;
-using test_support::TempFolder;
+using tormelbrook::test_files::read_file;
+using tormelbrook::test_files::TemporaryFolder;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -92,7 +93,7 @@ std::string manifest_text(const std::string& version, const json& extra = json::
 struct Harness {
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
   std::unique_ptr<RecordingLauncher> launcher = std::make_unique<RecordingLauncher>();
-  TempFolder temp;
+  TemporaryFolder temp;
   std::optional<fs::path> executable = fs::path("/opt/tormelbrook/tormelbrook-pdf");
   std::vector<std::string> events;
   json settings = {{"endpoints", {A}}, {"pubkey", ""}, {"windows", {{"installMode", "passive"}}}};
@@ -132,11 +133,6 @@ struct Harness {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(temp.path()), {}));
   }
 };
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 

@@ -73,7 +73,7 @@ void choose(GtkWindow* chooser, const fs::path& folder) {
 }  // namespace
 
 TEST(GtkFolderDialog, ShowsTheGermanTextsModalToTheWindowAndAnswersTheChoice) {
-  fakes::TemporaryFolder temp;
+  test_files::TemporaryFolder temp;
   const fs::path target = temp.path() / "PDF-Teile";
   fs::create_directory(target);
   ChooserRun run;
@@ -105,7 +105,7 @@ TEST(GtkFolderDialog, CancelAnswersCancelled) {
 }
 
 TEST(GtkFolderDialog, APathThatIsNoTextIsRefused) {
-  fakes::TemporaryFolder temp;
+  test_files::TemporaryFolder temp;
   const fs::path target = temp.path() / "Ordner\xff";
   fs::create_directory(target);
   ChooserRun run;

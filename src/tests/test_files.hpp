@@ -1,0 +1,66 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// Real files for the tests of every layer: a folder of the test's own and whole-file reading and
+// writing.
+namespace tormelbrook::test_files {
+
+// The whole file, byte for byte; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A new folder below the system's temporary folder, removed with everything in it at the end.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tormelbrook-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+    }
+    path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes a file into the folder and answers its path.
+  std::filesystem::path write(const std::string& name, std::string_view bytes) const {
+    write_file(path_ / name, bytes);
+    return path_ / name;
+  }
+
+  // Writes a file of `size` bytes (sparse when large), its folders too, and answers its path.
+  std::filesystem::path file(const std::string& name, std::uintmax_t size, char fill = 'x') const {
+    auto path = path_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    write_file(path, std::string(std::min<std::uintmax_t>(size, 4096), fill));
+    std::filesystem::resize_file(path, size);
+    return path;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace tormelbrook::test_files
