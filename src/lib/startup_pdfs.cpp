@@ -40,7 +40,7 @@ bool is_pdf_extension(std::string_view extension) {
 
 // What one record adds to the JSON answer: the encoded bytes plus the escaped name and framing.
 std::uint64_t record_cost(const std::string& name, std::uint64_t size) {
-  return (size + 2) / 3 * 4 + nlohmann::json(name).dump().size() + 32;
+  return base64_length(size) + nlohmann::json(name).dump().size() + 32;
 }
 
 }  // namespace
