@@ -27,17 +27,6 @@ std::optional<std::string_view> extension_of(std::string_view component) {
   return component.substr(dot + 1);
 }
 
-bool is_pdf_extension(std::string_view extension) {
-  if (extension.size() != 3 || !is_valid_utf8(extension)) return false;
-  constexpr std::string_view pdf = "pdf";
-  for (std::size_t i = 0; i < 3; ++i) {
-    char c = extension[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != pdf[i]) return false;
-  }
-  return true;
-}
-
 // What one record adds to the JSON answer: the encoded bytes plus the escaped name and framing.
 std::uint64_t record_cost(const std::string& name, std::uint64_t size) {
   return base64_length(size) + nlohmann::json(name).dump().size() + 32;
@@ -55,7 +44,7 @@ std::vector<std::filesystem::path> collect_startup_pdfs(const std::vector<std::s
       continue;
     }
     auto extension = extension_of(last_component(argument));
-    if (!extension || !is_pdf_extension(*extension)) continue;
+    if (!extension || !equals_ignoring_ascii_case(*extension, "pdf")) continue;
     auto size = regular_file_size(argument);
     if (!size || *size == 0 || *size > LARGEST_STARTUP_PDF) continue;
     paths.emplace_back(argument);

@@ -1,5 +1,7 @@
 #include "lib/unicode_text.hpp"
 
+#include <algorithm>
+
 namespace tormelbrook {
 
 bool is_unicode_white_space(char32_t c) {
@@ -76,6 +78,12 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::u32string utf8_to_scalars(std::string_view text) {

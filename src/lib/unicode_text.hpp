@@ -23,6 +23,9 @@ std::string utf8_with_replacements(std::string_view text);
 
 void append_utf8(std::string& out, char32_t c);
 
+// Equal when only the case of ASCII letters differs, as in file extensions and header names.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // `text` as scalar values, every malformed sequence as U+FFFD, and back.
 std::u32string utf8_to_scalars(std::string_view text);
 std::string scalars_to_utf8(std::u32string_view scalars);

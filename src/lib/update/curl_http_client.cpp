@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "lib/unicode_text.hpp"
+
 namespace tormelbrook::update {
 namespace {
 
@@ -44,15 +46,8 @@ std::optional<std::uint64_t> plain_decimal(std::string_view text) {
 }
 
 bool header_name_is(std::string_view line, std::string_view name) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char a = line[i];
-    char b = name[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
+  return line.size() > name.size() && line[name.size()] == ':' &&
+         equals_ignoring_ascii_case(line.substr(0, name.size()), name);
 }
 
 void finish_headers(Transfer& transfer) {
