@@ -16,6 +16,7 @@
 #include "lib/external_urls.hpp"
 #include "lib/product.hpp"
 #include "lib/save_pdfs_to_folder.hpp"
+#include "lib/update/semantic_version.hpp"
 #include "gtk_folder_dialog.hpp"
 #include "installer_launcher.hpp"
 #include "linux_services.hpp"
@@ -189,7 +190,8 @@ class Host {
     session_ = webkit_network_session_new(data_folder.c_str(), cache_folder.c_str());
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const char* allow[] = {"tormelbrook://tormelbrook.localhost/*", nullptr};
+    const std::string own_pages = origin_prefix() + "*";
+    const char* allow[] = {own_pages.c_str(), nullptr};
     WebKitUserScript* shim = webkit_user_script_new(shim_source(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, shim);
@@ -214,7 +216,9 @@ class Host {
                        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
                          WebKitApplicationInfo* info = webkit_application_info_new();
                          webkit_application_info_set_name(info, std::string(PRODUCT_NAME).c_str());
-                         webkit_application_info_set_version(info, 0, 3, 9);
+                         if (auto version = update::parse_semantic_version(APP_VERSION)) {
+                           webkit_application_info_set_version(info, version->major, version->minor, version->patch);
+                         }
                          webkit_automation_session_set_application_info(session, info);
                          webkit_application_info_unref(info);
                          g_signal_connect(session, "create-web-view",
