@@ -1,7 +1,6 @@
 #include "lib/download_names.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include "lib/new_files.hpp"
 
@@ -21,12 +20,10 @@ std::string download_file_name(std::string_view suggested) {
 std::optional<std::filesystem::path> reserve_free_file(const std::filesystem::path& folder, std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == 0 || dot == std::string_view::npos) dot = name.size();
-  const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd < 0) return std::nullopt;
-  const NumberedFile file = create_numbered_file(folder_fd, name.substr(0, dot), name.substr(dot));
-  ::close(folder_fd);
+  const FileDescriptor folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() < 0) return std::nullopt;
+  const NumberedFile file = create_numbered_file(folder_fd.get(), name.substr(0, dot), name.substr(dot));
   if (file.outcome != NumberedFile::Outcome::created) return std::nullopt;
-  ::close(file.fd);
   return folder / file.name;
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "lib/file_descriptor.hpp"
+
 namespace tormelbrook {
 
 std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path) {
@@ -16,13 +18,10 @@ std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path
 }
 
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Sized from the file's length; grows only if the file grows while it is read.
   std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), limit) + 1);
   std::uint64_t filled = 0;
@@ -31,16 +30,12 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem
       if (filled > limit) break;
       bytes.resize(std::min<std::uint64_t>(limit + 1, bytes.size() * 2));
     }
-    ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (got < 0) return std::nullopt;
     if (got == 0) break;
     filled += static_cast<std::uint64_t>(got);
   }
-  ::close(fd);
   bytes.resize(filled);
   return bytes;
 }

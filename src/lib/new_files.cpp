@@ -31,10 +31,10 @@ NumberedFile create_numbered_file(int folder_fd, std::string_view stem, std::str
     if (number > 1) name += " (" + std::to_string(number) + ")";
     name += ending;
     const int fd = create_new_file(folder_fd, name.c_str(), 0666);
-    if (fd >= 0) return {NumberedFile::Outcome::created, fd, std::move(name)};
-    if (errno != EEXIST) return {NumberedFile::Outcome::not_created, -1, {}};
+    if (fd >= 0) return {NumberedFile::Outcome::created, FileDescriptor(fd), std::move(name)};
+    if (errno != EEXIST) return {NumberedFile::Outcome::not_created, FileDescriptor(), {}};
   }
-  return {NumberedFile::Outcome::all_taken, -1, {}};
+  return {NumberedFile::Outcome::all_taken, FileDescriptor(), {}};
 }
 
 }  // namespace tormelbrook

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/file_descriptor.hpp"
+
 // Files the program creates and never replaces: the folder save's PDFs, downloads and the update
 // package with what it unpacks.
 namespace tormelbrook {
@@ -26,8 +28,8 @@ inline constexpr int LAST_COPY_NUMBER = 999;
 struct NumberedFile {
   enum class Outcome { created, all_taken, not_created };
   Outcome outcome;
-  int fd = -1;       // open for writing when created; the caller closes it
-  std::string name;  // the name it was created under
+  FileDescriptor fd;  // open for writing when created
+  std::string name;   // the name it was created under
 };
 
 // `not_created` as soon as a name fails for another reason than being taken (no right to write,

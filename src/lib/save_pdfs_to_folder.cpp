@@ -66,24 +66,6 @@ Expected<TargetFolder> TargetFolder::open(std::string path) {
   return TargetFolder(fd, std::move(path));
 }
 
-TargetFolder::TargetFolder(TargetFolder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
-
-TargetFolder& TargetFolder::operator=(TargetFolder&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-TargetFolder::~TargetFolder() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_view file_name,
                                       std::span<const std::uint8_t> data) {
   std::string_view stem = file_name;
@@ -97,9 +79,7 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
     case NumberedFile::Outcome::created:
       break;
   }
-  const bool written = write_all(file.fd, data);
-  ::close(file.fd);
-  if (!written) return Failure{FILE_NOT_WRITTEN};
+  if (!write_all(file.fd.get(), data)) return Failure{FILE_NOT_WRITTEN};
   const std::string& base = folder.path();
   return base.empty() || base.back() == '/' ? base + file.name : base + "/" + file.name;
 }

@@ -13,6 +13,7 @@
 #include "lib/application.hpp"
 #include "lib/command_arguments.hpp"
 #include "lib/command_outcome.hpp"
+#include "lib/file_descriptor.hpp"
 
 namespace tormelbrook {
 
@@ -44,18 +45,12 @@ class TargetFolder {
   // The folder test: the path, links followed, must name an existing directory.
   static Expected<TargetFolder> open(std::string path);
 
-  TargetFolder(TargetFolder&& other) noexcept;
-  TargetFolder& operator=(TargetFolder&& other) noexcept;
-  TargetFolder(const TargetFolder&) = delete;
-  TargetFolder& operator=(const TargetFolder&) = delete;
-  ~TargetFolder();
-
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
 
  private:
   TargetFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  int fd_;
+  FileDescriptor fd_;
   std::string path_;
 };
 
