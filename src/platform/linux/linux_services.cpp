@@ -39,19 +39,26 @@ bool XdgOpener::open(std::string_view url) {
   return started;
 }
 
-void end_process(int code) {
+namespace {
+
+// What was written must not be lost when the process image ends or is replaced.
+void flush_output() {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+}
+
+}  // namespace
+
+void end_process(int code) {
+  flush_output();
   ::_exit(code);
 }
 
 void LinuxProcessControl::exit(int code) { end_process(code); }
 
 void LinuxProcessControl::restart() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+  flush_output();
   std::vector<char*> argv;
   for (auto& argument : arguments_) argv.push_back(argument.data());
   argv.push_back(nullptr);
