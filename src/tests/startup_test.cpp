@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 
 #include "lib/startup.hpp"
@@ -10,14 +9,7 @@ using namespace tormelbrook;
 
 namespace {
 
-class FakeEnvironment : public Environment {
- public:
-  std::map<std::string, std::string> values;
-  std::optional<std::string> get(std::string_view name) const override {
-    auto found = values.find(std::string(name));
-    return found == values.end() ? std::nullopt : std::optional(found->second);
-  }
-};
+using fakes::FakeEnvironment;
 
 class FakeFramework : public Framework {
  public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,9 +10,20 @@
 #include "lib/folder_dialog.hpp"
 #include "lib/invocation.hpp"
 #include "lib/platform.hpp"
+#include "lib/startup.hpp"
 #include "test_files.hpp"
 
 namespace tormelbrook::fakes {
+
+// The environment variables a test sets; every other one is unset.
+class FakeEnvironment : public Environment {
+ public:
+  std::map<std::string, std::string> values;
+  std::optional<std::string> get(std::string_view name) const override {
+    auto found = values.find(std::string(name));
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+  }
+};
 
 // Records how a call was settled.
 class RecordingResponder : public Responder {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <future>
 #include <sstream>
 
 #include "lib/dispatcher.hpp"
@@ -12,11 +11,6 @@ using namespace tormelbrook;
 using json = nlohmann::json;
 
 namespace {
-
-class NoEnvironment : public Environment {
- public:
-  std::optional<std::string> get(std::string_view) const override { return std::nullopt; }
-};
 
 // Builds the application as the framework does, with the update settings changed first.
 class SettingsChangingFramework : public Framework {
@@ -42,7 +36,7 @@ struct Started {
 };
 
 Started start_with(std::function<void(json&)> change) {
-  NoEnvironment environment;
+  const fakes::FakeEnvironment environment;
   static const AssetTable assets{};
   StartupInputs inputs{{"/opt/tormelbrook/tormelbrook-pdf", "--flag"}, &environment, &assets, "-",
                        windows_webview_profile("de.tormelbrook.pdf")};
@@ -55,15 +49,9 @@ Started start_with(std::function<void(json&)> change) {
 
 // Dispatches one call and waits until its task has settled it.
 std::pair<bool, std::string> call(Application& app, const std::string& command, CommandArguments arguments) {
-  struct Forwarding : Responder {
-    std::promise<std::pair<bool, std::string>> settled;
-    void resolve(std::string text) override { settled.set_value({true, std::move(text)}); }
-    void reject(std::string text) override { settled.set_value({false, std::move(text)}); }
-  };
-  auto responder = std::make_shared<Forwarding>();
-  auto settled = responder->settled.get_future();
+  auto responder = std::make_shared<fakes::AwaitedResponder>();
   EXPECT_TRUE(dispatch_command(Invocation{command, std::move(arguments), nullptr, responder}, app));
-  return settled.get();
+  return responder->wait();
 }
 
 }  // namespace
