@@ -11,6 +11,7 @@
 #include "lib/invocation.hpp"
 #include "lib/platform.hpp"
 #include "lib/startup.hpp"
+#include "lib/update/installer_command.hpp"
 #include "test_files.hpp"
 
 namespace tormelbrook::fakes {
@@ -73,6 +74,20 @@ class FakeUrlOpener : public UrlOpener {
   }
   bool works = true;
   std::vector<std::string> opened;
+};
+
+// Records what it was asked to start, and answers as the test says.
+class RecordingInstallerLauncher final : public InstallerLauncher {
+ public:
+  bool succeed = true;
+  std::vector<update::InstallerCommand> started;
+  std::function<void()> on_start;
+
+  bool start(const std::string& file, const std::string& parameters) override {
+    started.push_back({file, parameters});
+    if (on_start) on_start();
+    return succeed;
+  }
 };
 
 // Records every step of a folder dialog; each step's outcome is set by the test.

@@ -8,6 +8,7 @@
 #include "lib/update/installer_command.hpp"
 #include "lib/update/update_commands.hpp"
 #include "lib/update/update_messages.hpp"
+#include "tests/test_support.hpp"
 #include "tests/update/loopback_server.hpp"
 #include "tests/update/minisign_peer.hpp"
 
@@ -23,15 +24,6 @@ namespace {
 
 const char* const MANIFEST_PATH = "/updates/tormelbrook-pdf/latest.json";
 const std::vector<std::uint8_t> SETUP = {'M', 'Z', 0x90, 0x00, 'l', 'o', 'o', 'p'};
-
-class RecordingLauncher final : public InstallerLauncher {
- public:
-  std::vector<InstallerCommand> started;
-  bool start(const std::string& file, const std::string& parameters) override {
-    started.push_back({file, parameters});
-    return true;
-  }
-};
 
 // A port on which nothing listens: bound, read and closed again.
 int closed_port() {
@@ -72,7 +64,7 @@ class LoopbackTest : public ::testing::Test {
   LoopbackUpdateServer server;
   MinisignPeer peer;
   TemporaryFolder temp;
-  RecordingLauncher launcher;
+  fakes::RecordingInstallerLauncher launcher;
   bool exited = false;
 
   json manifest(const std::string& version, const std::string& package_url) const {

@@ -7,8 +7,9 @@
 #include "lib/update/update_commands.hpp"
 #include "lib/update/update_messages.hpp"
 #include "lib/update/updater.hpp"
-#include "tests/update/minisign_peer.hpp"
 #include "tests/test_files.hpp"
+#include "tests/test_support.hpp"
+#include "tests/update/minisign_peer.hpp"
 #include "tests/update/zip_fixture.hpp"
 
 using namespace tormelbrook;
@@ -64,19 +65,6 @@ class FakeHttpClient final : public HttpClient {
   }
 };
 
-class RecordingLauncher final : public InstallerLauncher {
- public:
-  bool succeed = true;
-  std::vector<InstallerCommand> started;
-  std::function<void()> on_start;
-
-  bool start(const std::string& file, const std::string& parameters) override {
-    started.push_back({file, parameters});
-    if (on_start) on_start();
-    return succeed;
-  }
-};
-
 const char* const A = "https://a.example/latest.json";
 const char* const B = "https://b.example/latest.json";
 const char* const PACKAGE_URL = "https://downloads.example/setup.exe";
@@ -92,7 +80,7 @@ std::string manifest_text(const std::string& version, const json& extra = json::
 // One updater over fakes, with the compiled settings unless a test changes them.
 struct Harness {
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-  std::unique_ptr<RecordingLauncher> launcher = std::make_unique<RecordingLauncher>();
+  std::unique_ptr<fakes::RecordingInstallerLauncher> launcher = std::make_unique<fakes::RecordingInstallerLauncher>();
   TemporaryFolder temp;
   std::optional<fs::path> executable = fs::path("/opt/tormelbrook/tormelbrook-pdf");
   std::vector<std::string> events;
