@@ -51,7 +51,6 @@ export const closeDialog = {
   confirmLabel: 'Trotzdem schließen',
 } as const;
 
-export const KEEP_EDITING = 'Weiter bearbeiten';
 export const CLOSE_NOTICE_LABEL = 'Hinweis schließen';
 export const UNSAVED_PILL = 'Ungespeichert';
 
