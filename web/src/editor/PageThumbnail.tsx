@@ -3,6 +3,7 @@ import { GripVertical } from 'lucide-react';
 import { isCancellation } from '../engine/documents';
 import type { Page, Source } from '../engine/model';
 import { renderPageToCanvas } from '../engine/rendering';
+import { carriesFiles } from '../state/drops';
 import { thumbnail as text } from './messages';
 import { usePictureWanted, useThumbnailZones } from './nearView';
 import { releaseCanvas } from './canvasRelease';
@@ -28,8 +29,6 @@ export interface PageThumbnailProps {
   onDropOnPage?: (index: number) => void;
   onDragEndPage?: () => void;
 }
-
-const carriesFiles = (event: DragEvent) => Array.from(event.dataTransfer.types).includes('Files');
 
 /**
  * A page's small picture, drawn once it comes near the visible part of its list, with
@@ -87,13 +86,13 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
         },
         onDragOver: (event: DragEvent) => {
           // Files from outside go on to the application's own drop handling.
-          if (carriesFiles(event)) return;
+          if (carriesFiles(event.dataTransfer.types)) return;
           event.preventDefault();
           event.dataTransfer.dropEffect = 'move';
           props.onDragOverPage?.(index);
         },
         onDrop: (event: DragEvent) => {
-          if (carriesFiles(event)) return;
+          if (carriesFiles(event.dataTransfer.types)) return;
           event.preventDefault();
           event.stopPropagation();
           props.onDropOnPage?.(index);
