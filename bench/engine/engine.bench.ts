@@ -10,7 +10,7 @@ import { openPdfSource, releasePdfDocuments } from '../../web/src/engine/documen
 import { pagesFromSources, type Annotation, type Page, type Source } from '../../web/src/engine/model';
 import { buildOutputPdf } from '../../web/src/engine/outputBuilder';
 import { renderPageToCanvas } from '../../web/src/engine/rendering';
-import { toBase64 } from '../../tests/browser/pdfTools';
+import { base64ToBytes, bytesToBase64 } from '../../web/src/shell/base64';
 import { report, scannedPages, textPages, type BenchInput } from './inputs';
 
 interface ToolTiming {
@@ -65,7 +65,7 @@ function sourcesOf(input: BenchInput, count: number, prefix: string): Source[] {
 test('engine benchmark', async () => {
   Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
   await commands.benchReset();
-  const font = Uint8Array.from(atob(await commands.benchDejaVuSans()), (char) => char.charCodeAt(0));
+  const font = base64ToBytes(await commands.benchDejaVuSans());
   const inputs = {
     small: await textPages(2),
     large: await report(90, font),
@@ -87,7 +87,7 @@ test('engine benchmark', async () => {
   await buildOutputPdf(pagesFromSources(sourcesOf(inputs.small, 2, 'warm')), new Map(sourcesOf(inputs.small, 2, 'warm').map((s) => [s.id, s])));
 
   for (const [kind, input] of Object.entries(inputs)) {
-    const files = await commands.benchStoreInput(kind, toBase64(input.bytes), 20);
+    const files = await commands.benchStoreInput(kind, bytesToBase64(input.bytes), 20);
     for (const count of [2, 5, 20]) {
       const sources = sourcesOf(input, count, `${kind}-${count}`);
       const pages = pagesFromSources(sources);
@@ -104,7 +104,7 @@ test('engine benchmark', async () => {
 
   // Rendering: open a 300-page file, draw page 1 at 800 CSS pixels, and 20 thumbnails.
   const long = await report(300, font, 5);
-  const [longFile] = await commands.benchStoreInput('long', toBase64(long.bytes), 1);
+  const [longFile] = await commands.benchStoreInput('long', bytesToBase64(long.bytes), 1);
   let opened: Source | undefined;
   const firstPage = await timed(
     RUNS,
@@ -156,7 +156,7 @@ test('engine benchmark', async () => {
     const source = await openPdfSource(`${kind}.pdf`, input.bytes);
     const pages: Page[] = pagesFromSources([source]).map((page) => ({ ...page, annotations: [box] }));
     const ours = await timed(RUNS, () => buildOutputPdf(pages, new Map([[source.id, source]])));
-    const [file] = await commands.benchStoreInput(kind.replace(' ', '-'), toBase64(input.bytes), 1);
+    const [file] = await commands.benchStoreInput(kind.replace(' ', '-'), bytesToBase64(input.bytes), 1);
     const poppler = await commands.benchPdftoppm(file, ['-r', '172.8', '-png'], RUNS);
     const perPage = (value: number) => value / input.pageCount;
     lines.push(

@@ -1,5 +1,6 @@
 import { afterEach, expect, test } from 'vitest';
 import { commands } from 'vitest/browser';
+import { bytesToBase64 } from './base64';
 import { savePdfFile, savePdfFiles } from './delivery';
 
 const pickers = window as unknown as Record<string, unknown>;
@@ -20,14 +21,12 @@ function pdfBytes(label: string): Uint8Array {
   return new TextEncoder().encode(`%PDF-1.7\n% ${label}\n%%EOF\n`);
 }
 
-const base64 = (bytes: Uint8Array) => btoa(String.fromCharCode(...bytes));
-
 test('one PDF arrives as a download with its name and bytes', async () => {
   withoutPickers();
   await commands.startDownloadCapture();
   const bytes = pdfBytes('Bericht');
   expect(await savePdfFile(bytes, 'Bericht-Kopie')).toBe('Bericht-Kopie.pdf');
-  expect(await commands.takeDownloads(1)).toEqual([{ name: 'Bericht-Kopie.pdf', base64: base64(bytes) }]);
+  expect(await commands.takeDownloads(1)).toEqual([{ name: 'Bericht-Kopie.pdf', base64: bytesToBase64(bytes) }]);
 });
 
 test('three PDFs arrive as three downloads in list order', async () => {
@@ -38,7 +37,7 @@ test('three PDFs arrive as three downloads in list order', async () => {
   );
   expect(await savePdfFiles(files)).toEqual({ savedCount: 3 });
   const arrived = await commands.takeDownloads(3);
-  expect(arrived).toEqual(files.map((file) => ({ name: file.name, base64: base64(file.bytes) })));
+  expect(arrived).toEqual(files.map((file) => ({ name: file.name, base64: bytesToBase64(file.bytes) })));
 });
 
 test("Chromium's own pickers refuse to open outside a user action, and the files still arrive as downloads", async () => {
@@ -53,7 +52,7 @@ test("Chromium's own pickers refuse to open outside a user action, and the files
   ];
   expect(await savePdfFiles(parts)).toEqual({ savedCount: 2 });
   expect(await commands.takeDownloads(3)).toEqual([
-    { name: 'Einzeln.PDF', base64: base64(single) },
-    ...parts.map((part) => ({ name: part.name, base64: base64(part.bytes) })),
+    { name: 'Einzeln.PDF', base64: bytesToBase64(single) },
+    ...parts.map((part) => ({ name: part.name, base64: bytesToBase64(part.bytes) })),
   ]);
 });
