@@ -1,5 +1,7 @@
 import { PDFDocument } from 'pdf-lib';
 import type { BrowserContext, Page } from 'playwright-core';
+import type { FakeShellConfig } from '../../web/src/shell/testing/fakeShell.ts';
+import { addFakeShell } from './fake-shell';
 import type { useServedApp } from './fixtures';
 
 /** A PDF whose pages can be told apart by their widths. */
@@ -14,6 +16,8 @@ export interface AppPageOptions {
   width?: number;
   /** A settings record stored before the application starts. */
   settings?: Record<string, unknown>;
+  /** Runs the page inside the fake desktop program, set up before the application starts. */
+  fakeShell?: FakeShellConfig;
 }
 
 /**
@@ -31,6 +35,7 @@ export async function openAppPage(
     if (settings) localStorage.setItem('tormelbrook-pdf-settings-v1', JSON.stringify(settings));
   }, options.settings ?? null);
   const page = await context.newPage();
+  if (options.fakeShell) await addFakeShell(page, options.fakeShell);
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(app.url);

@@ -1,14 +1,11 @@
 import { expect, test } from 'vitest';
+import { openAppPage } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
 
 test('the built entry page renders the application in Chromium', async () => {
-  const context = await app.chromium.newContext();
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(app.url);
+  const { context, page, errors } = await openAppPage(app);
   await expect.poll(() => page.getByRole('heading', { level: 1, name: 'Was möchten Sie tun?' }).count()).toBe(1);
   expect(await page.locator('.statusbar .status-text').textContent()).toBe('Bereit – wählen Sie eine Aufgabe aus.');
   expect(errors).toEqual([]);

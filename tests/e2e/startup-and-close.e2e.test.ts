@@ -1,28 +1,21 @@
-import { PDFDocument } from 'pdf-lib';
 import { expect, test } from 'vitest';
-import { addFakeShell, fakeShellState, requestWindowClose } from './fake-shell';
+import { openAppPage, pdfWithPageWidths } from './app-page';
+import { fakeShellState, requestWindowClose } from './fake-shell';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
 
-async function pdfBase64(pageCount: number): Promise<string> {
-  const document = await PDFDocument.create();
-  for (let n = 0; n < pageCount; n += 1) document.addPage([300, 400]);
-  return Buffer.from(await document.save()).toString('base64');
-}
+const pdfBase64 = async (pageCount: number) => (await pdfWithPageWidths(Array(pageCount).fill(300))).toString('base64');
 
 test('inside the desktop program: start-up files open once, and closing with unsaved changes asks first', async () => {
-  const context = await app.chromium.newContext();
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await addFakeShell(page, {
-    startupPdfs: [
-      { name: 'Erste.pdf', bytesBase64: await pdfBase64(1) },
-      { name: 'Zweite.pdf', bytesBase64: await pdfBase64(2) },
-    ],
+  const { context, page, errors } = await openAppPage(app, {
+    fakeShell: {
+      startupPdfs: [
+        { name: 'Erste.pdf', bytesBase64: await pdfBase64(1) },
+        { name: 'Zweite.pdf', bytesBase64: await pdfBase64(2) },
+      ],
+    },
   });
-  await page.goto(app.url);
 
   // Two start-up files become one page list in the editor, which counts as unsaved.
   await expect.poll(() => page.locator('.status-text').textContent()).toBe(
@@ -54,10 +47,7 @@ test('inside the desktop program: start-up files open once, and closing with uns
 });
 
 test('inside the desktop program with nothing unsaved, closing needs no question', async () => {
-  const context = await app.chromium.newContext();
-  const page = await context.newPage();
-  await addFakeShell(page, { startupPdfs: [{ name: 'Eine.pdf', bytesBase64: await pdfBase64(1) }] });
-  await page.goto(app.url);
+  const { context, page } = await openAppPage(app, { fakeShell: { startupPdfs: [{ name: 'Eine.pdf', bytesBase64: await pdfBase64(1) }] } });
   await expect.poll(() => page.locator('.status-text').textContent()).toBe('1 Seite geöffnet („Eine.pdf“).');
   expect(await page.locator('.unsaved-pill').count()).toBe(0);
   expect(await requestWindowClose(page)).toBe('closed');
