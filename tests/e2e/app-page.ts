@@ -1,6 +1,7 @@
 import { PDFDocument } from 'pdf-lib';
 import type { BrowserContext, Page } from 'playwright-core';
 import type { FakeShellConfig } from '../../web/src/shell/testing/fakeShell.ts';
+import { SETTINGS_STORAGE_KEY } from '../../web/src/state/settings.ts';
 import { addFakeShell } from './fake-shell';
 import type { useServedApp } from './fixtures';
 
@@ -29,11 +30,14 @@ export async function openAppPage(
   options: AppPageOptions = {},
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
   const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: 820 } });
-  await context.addInitScript((settings) => {
-    // Members of the global object live on the window itself.
-    (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
-    if (settings) localStorage.setItem('tormelbrook-pdf-settings-v1', JSON.stringify(settings));
-  }, options.settings ?? null);
+  await context.addInitScript(
+    ([key, settings]) => {
+      // Members of the global object live on the window itself.
+      (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
+      if (settings) localStorage.setItem(key, JSON.stringify(settings));
+    },
+    [SETTINGS_STORAGE_KEY, options.settings ?? null] as const,
+  );
   const page = await context.newPage();
   if (options.fakeShell) await addFakeShell(page, options.fakeShell);
   const errors: string[] = [];
