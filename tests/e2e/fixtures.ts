@@ -67,14 +67,16 @@ export async function launchBrowser(): Promise<{
 }
 
 /**
- * Serves dist/ and launches Chromium once for a test file, closing both after its last test.
- * Read `url` and `chromium` inside the tests, not at the top of the file.
+ * Serves dist/ (with any extra files) and launches Chromium once for a test file, closing both
+ * after its last test. Read `url` and `chromium` inside the tests, not at the top of the file.
  */
-export function useServedApp(): { url: string; chromium: Awaited<ReturnType<typeof launchBrowser>> } {
+export function useServedApp(
+  extraFiles: Record<string, ExtraFile> = {},
+): { url: string; chromium: Awaited<ReturnType<typeof launchBrowser>> } {
   let server: Awaited<ReturnType<typeof serveDist>> | undefined;
   let chromium: Awaited<ReturnType<typeof launchBrowser>> | undefined;
   beforeAll(async () => {
-    server = await serveDist();
+    server = await serveDist(extraFiles);
     chromium = await launchBrowser();
   });
   afterAll(async () => {

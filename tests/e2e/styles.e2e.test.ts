@@ -1,8 +1,8 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, serveDist } from './fixtures';
+import { useServedApp } from './fixtures';
 
 // A page of the built stylesheet with the frame and editor skeleton, to measure the layout rules.
 const stylesheet = readFileSync(path.resolve(import.meta.dirname, '../../dist/index.html'), 'utf8').match(
@@ -31,23 +31,12 @@ const PROBE = `<!doctype html><html lang="de"><head><meta charset="UTF-8">
   <footer class="statusbar" id="status">Bereit</footer>
 </div></div></body></html>`;
 
-let server: Awaited<ReturnType<typeof serveDist>>;
-let chromium: Awaited<ReturnType<typeof launchBrowser>>;
-
-beforeAll(async () => {
-  server = await serveDist({ '/probe.html': { type: 'text/html', body: PROBE } });
-  chromium = await launchBrowser();
-});
-
-afterAll(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const app = useServedApp({ '/probe.html': { type: 'text/html', body: PROBE } });
 
 async function probe(width: number, root: Record<string, string> = {}, reducedMotion: 'reduce' | 'no-preference' = 'no-preference') {
-  const context = await chromium.newContext({ viewport: { width, height: 800 }, reducedMotion });
+  const context = await app.chromium.newContext({ viewport: { width, height: 800 }, reducedMotion });
   const page = await context.newPage();
-  await page.goto(`${server.url}probe.html`);
+  await page.goto(`${app.url}probe.html`);
   await page.evaluate((attributes) => {
     for (const [name, value] of Object.entries(attributes)) document.documentElement.setAttribute(name, value);
   }, root);
