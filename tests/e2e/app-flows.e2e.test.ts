@@ -1,8 +1,7 @@
-import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { choosePdfs, openAppPage, pdfWithPageWidths } from './app-page';
+import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
@@ -37,9 +36,9 @@ test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exac
   await expect.poll(() => statusText(page).textContent()).toBe('Letzter Schritt rückgängig gemacht.');
   await expect.poll(() => page.locator('.unsaved-pill').textContent()).toBe('Ungespeichert');
 
-  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')]);
-  expect(download.suggestedFilename()).toBe('Zusammengefuegt-Kopie.pdf');
-  const written = await PDFDocument.load(await readFile((await download.path())!));
+  const download = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+  expect(download.name).toBe('Zusammengefuegt-Kopie.pdf');
+  const written = await PDFDocument.load(download.bytes);
   expect(written.getPages().map((sheet) => [sheet.getSize().width, sheet.getRotation().angle])).toEqual([
     [200, 0],
     [220, 0],

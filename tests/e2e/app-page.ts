@@ -1,3 +1,4 @@
+import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
 import type { BrowserContext, Page } from 'playwright-core';
 import type { FakeShellConfig } from '../../web/src/shell/testing/fakeShell.ts';
@@ -50,4 +51,10 @@ export async function openAppPage(
 export async function choosePdfs(page: Page, button: string, files: { name: string; buffer: Buffer }[]): Promise<void> {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button, exact: true }).click()]);
   await chooser.setFiles(files.map((file) => ({ ...file, mimeType: 'application/pdf' })));
+}
+
+/** Runs the action and waits for the download it starts: the file's suggested name and its bytes. */
+export async function downloadFrom(page: Page, action: () => Promise<unknown>): Promise<{ name: string; bytes: Buffer }> {
+  const [download] = await Promise.all([page.waitForEvent('download'), action()]);
+  return { name: download.suggestedFilename(), bytes: await readFile((await download.path())!) };
 }

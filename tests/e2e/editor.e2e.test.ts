@@ -1,9 +1,8 @@
-import { readFile } from 'node:fs/promises';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { pdftotext } from '../pdfTools.ts';
-import { choosePdfs, openAppPage } from './app-page';
+import { choosePdfs, downloadFrom, openAppPage } from './app-page';
 import { scan, type Finding } from './axe';
 import { useServedApp } from './fixtures';
 
@@ -85,8 +84,7 @@ test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above pa
   );
   expect(await page.locator('.page-sheet-source').allTextContents()).toEqual(['Materialliste-Beispiel.pdf', 'Materialliste-Beispiel.pdf']);
 
-  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')]);
-  const bytes = await readFile((await download.path())!);
+  const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
   expect((await PDFDocument.load(bytes)).getPageCount()).toBe(2);
   const [first, second] = (await pdftotext(bytes)).split('\f');
   expect(first).toContain('Ablauf & Notizen');
@@ -161,8 +159,8 @@ test('at phone width the dock opens the pages sheet, a chosen page closes it, an
   await page.locator('.mobile-sheet-backdrop').click({ position: { x: 20, y: 20 } });
   await expect.poll(() => rail.isVisible()).toBe(false);
 
-  const [download] = await Promise.all([page.waitForEvent('download'), dock.getByRole('button', { name: 'Speichern' }).click()]);
-  expect(download.suggestedFilename()).toBe('Materialliste-Beispiel-Kopie.pdf');
+  const download = await downloadFrom(page, () => dock.getByRole('button', { name: 'Speichern' }).click());
+  expect(download.name).toBe('Materialliste-Beispiel-Kopie.pdf');
   expect(errors).toEqual([]);
   await context.close();
 });

@@ -1,8 +1,7 @@
-import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { choosePdfs, openAppPage, pdfWithPageWidths } from './app-page';
+import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
@@ -45,9 +44,9 @@ describe('start screen and intake screens', () => {
       .toBe('Ausgewählte Dateien (2) – 3 Seiten');
     expect(await page.locator('.combine-name').allTextContents()).toEqual(['Antrag.pdf', 'Belege.pdf']);
 
-    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Direkt speichern' }).click()]);
-    expect(download.suggestedFilename()).toBe('Zusammengefuegt.pdf');
-    const merged = await PDFDocument.load(await readFile((await download.path())!));
+    const download = await downloadFrom(page, () => page.getByRole('button', { name: 'Direkt speichern' }).click());
+    expect(download.name).toBe('Zusammengefuegt.pdf');
+    const merged = await PDFDocument.load(download.bytes);
     expect(merged.getPages().map((sheet) => sheet.getSize().width)).toEqual([200, 300, 310]);
     expect(errors).toEqual([]);
     await context.close();
