@@ -1,6 +1,7 @@
-import { PDFDocument, StandardFonts } from 'pdf-lib';
+import { PDFDocument } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
+import { textPdf } from '../../web/src/engine/testPdfs.ts';
 import { pdftotext } from '../pdfTools.ts';
 import { choosePdfs, downloadFrom, openAppPage } from './app-page';
 import { scan, type Finding } from './axe';
@@ -19,15 +20,9 @@ async function openPdf(page: Page, name: string, buffer: Buffer) {
   await page.locator('.document-canvas').first().waitFor();
 }
 
-/** A PDF whose pages carry their number in large type. */
-async function numberedPdf(pageCount: number): Promise<Buffer> {
-  const document = await PDFDocument.create();
-  const font = await document.embedFont(StandardFonts.Helvetica);
-  for (let number = 1; number <= pageCount; number += 1) {
-    document.addPage([595, 842]).drawText(`Seite Nummer ${number}`, { x: 60, y: 700, size: 40, font });
-  }
-  return Buffer.from(await document.save());
-}
+/** A4 pages that carry their number. */
+const numberedPdf = async (pageCount: number) =>
+  Buffer.from(await textPdf(Array.from({ length: pageCount }, (_, index) => `Seite Nummer ${index + 1}`)));
 
 /** Share of a sheet's canvas pixels that are not white, per page; -1 for a canvas holding no picture. */
 const sheetInk = (page: Page) =>
