@@ -1,39 +1,36 @@
 import { PDFDocument } from 'pdf-lib';
-import type { Page } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths } from './app-page';
+import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
 
 const PNG_BYTES = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
 
-const statusText = (page: Page) => page.locator('.statusbar .status-text');
-
 test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exactly those pages', async () => {
   const { context, page, errors } = await openAppPage(app);
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
   await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Bericht.pdf', buffer: await pdfWithPageWidths([200, 210, 220]) }]);
-  await expect.poll(() => statusText(page).textContent()).toBe('3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.');
+  await expect.poll(() => statusText(page)).toBe('3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.');
   await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
 
   await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Anhang.pdf', buffer: await pdfWithPageWidths([300, 310]) }]);
-  await expect.poll(() => statusText(page).textContent()).toBe('2 weitere Seite(n) hinzugefügt.');
+  await expect.poll(() => statusText(page)).toBe('2 weitere Seite(n) hinzugefügt.');
 
   // The first appended page is current: turn it.
   await page.getByRole('button', { name: 'Drehen', exact: true }).click();
-  await expect.poll(() => statusText(page).textContent()).toBe('Seite 4 um 90 Grad gedreht.');
+  await expect.poll(() => statusText(page)).toBe('Seite 4 um 90 Grad gedreht.');
 
   // Two pages back to page 2 of the report, and remove it.
   await page.keyboard.press('Control+PageUp');
   await page.keyboard.press('Control+PageUp');
   await page.getByRole('button', { name: 'Löschen', exact: true }).click();
-  await expect.poll(() => statusText(page).textContent()).toBe('Seite 2 entfernt (mit „Rückgängig“ holen Sie sie zurück).');
+  await expect.poll(() => statusText(page)).toBe('Seite 2 entfernt (mit „Rückgängig“ holen Sie sie zurück).');
 
   // A last turn, taken back with undo.
   await page.getByRole('button', { name: 'Drehen', exact: true }).click();
   await page.getByRole('button', { name: 'Rückgängig', exact: true }).click();
-  await expect.poll(() => statusText(page).textContent()).toBe('Letzter Schritt rückgängig gemacht.');
+  await expect.poll(() => statusText(page)).toBe('Letzter Schritt rückgängig gemacht.');
   await expect.poll(() => page.locator('.unsaved-pill').textContent()).toBe('Ungespeichert');
 
   const download = await downloadFrom(page, () => page.keyboard.press('Control+s'));
@@ -45,7 +42,7 @@ test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exac
     [300, 90],
     [310, 0],
   ]);
-  await expect.poll(() => statusText(page).textContent()).toBe(
+  await expect.poll(() => statusText(page)).toBe(
     'Als neue Kopie gespeichert: „Zusammengefuegt-Kopie.pdf“. Ihr Original blieb unverändert.',
   );
   await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
@@ -60,7 +57,7 @@ test('a file that is no PDF shows the German notice and nothing else changes', a
   await expect
     .poll(() => page.getByRole('alert').textContent())
     .toBe('Die Datei „Foto.pdf“ ist eigentlich ein PNG-Bild – keine echte PDF (auch wenn sie auf .pdf endet).');
-  expect(await statusText(page).textContent()).toBe('Öffnen fehlgeschlagen.');
+  expect(await statusText(page)).toBe('Öffnen fehlgeschlagen.');
   expect(await page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).isVisible()).toBe(true);
 
   // With a document open, the document stays exactly as it was.
@@ -68,7 +65,7 @@ test('a file that is no PDF shows the German notice and nothing else changes', a
   await expect.poll(() => page.locator('.rail-count').textContent()).toBe('1 / 2');
   expect(await page.getByRole('alert').count()).toBe(0);
   await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Foto.pdf', buffer: PNG_BYTES }]);
-  await expect.poll(() => statusText(page).textContent()).toBe('Öffnen fehlgeschlagen.');
+  await expect.poll(() => statusText(page)).toBe('Öffnen fehlgeschlagen.');
   expect(await page.getByRole('alert').textContent()).toContain('„Foto.pdf“ ist eigentlich ein PNG-Bild');
   expect(await page.locator('.rail-count').textContent()).toBe('1 / 2');
   expect(await page.locator('.unsaved-pill').count()).toBe(0);

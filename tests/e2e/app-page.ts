@@ -47,6 +47,9 @@ export async function openAppPage(
   return { context, page, errors };
 }
 
+/** The status bar's line. */
+export const statusText = (page: Page) => page.locator('.statusbar .status-text').textContent();
+
 /** Presses a pick button and hands the file chooser the given files as PDFs. */
 export async function choosePdfs(page: Page, button: string, files: { name: string; buffer: Buffer }[]): Promise<void> {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button, exact: true }).click()]);

@@ -3,7 +3,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { textPdf } from '../../web/src/engine/testPdfs.ts';
 import { pdftotext } from '../pdfTools.ts';
-import { choosePdfs, downloadFrom, openAppPage } from './app-page';
+import { choosePdfs, downloadFrom, openAppPage, statusText } from './app-page';
 import { scan, type Finding } from './axe';
 import { useServedApp } from './fixtures';
 
@@ -40,7 +40,6 @@ const sheetInk = (page: Page) =>
 const canvasesWithPicture = (page: Page) =>
   page.$$eval('canvas', (canvases) => (canvases as HTMLCanvasElement[]).filter((canvas) => canvas.width * canvas.height > 0).length);
 
-const statusText = (page: Page) => page.locator('.statusbar .status-text').textContent();
 const railCount = (page: Page) => page.locator('.rail-count').textContent();
 const zoomValue = (page: Page) => page.getByRole('combobox', { name: 'Dokumentgröße wählen' }).inputValue();
 const sheetWidth = (page: Page, index: number) =>

@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { openAppPage } from './app-page';
+import { openAppPage, statusText } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
@@ -7,7 +7,7 @@ const app = useServedApp();
 test('the built entry page renders the application in Chromium', async () => {
   const { context, page, errors } = await openAppPage(app);
   await expect.poll(() => page.getByRole('heading', { level: 1, name: 'Was möchten Sie tun?' }).count()).toBe(1);
-  expect(await page.locator('.statusbar .status-text').textContent()).toBe('Bereit – wählen Sie eine Aufgabe aus.');
+  expect(await statusText(page)).toBe('Bereit – wählen Sie eine Aufgabe aus.');
   expect(errors).toEqual([]);
   await context.close();
 });

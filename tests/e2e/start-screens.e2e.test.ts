@@ -1,7 +1,7 @@
 import { PDFDocument } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths } from './app-page';
+import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from './app-page';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
@@ -56,7 +56,7 @@ describe('start screen and intake screens', () => {
     const { context, page } = await openAppPage(app);
     await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
     const fileButton = page.getByRole('button', { name: 'Datei' });
-    await expect.poll(() => page.locator('.status-text').textContent()).toMatch(/Seiten geöffnet/);
+    await expect.poll(() => statusText(page)).toMatch(/Seiten geöffnet/);
 
     await fileButton.focus();
     await expect.poll(() => focused(page)).toBe('Datei');

@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { openAppPage, pdfWithPageWidths } from './app-page';
+import { openAppPage, pdfWithPageWidths, statusText } from './app-page';
 import { fakeShellState, requestWindowClose } from './fake-shell';
 import { useServedApp } from './fixtures';
 
@@ -18,7 +18,7 @@ test('inside the desktop program: start-up files open once, and closing with uns
   });
 
   // Two start-up files become one page list in the editor, which counts as unsaved.
-  await expect.poll(() => page.locator('.status-text').textContent()).toBe(
+  await expect.poll(() => statusText(page)).toBe(
     '3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.',
   );
   await expect.poll(() => page.locator('.unsaved-pill').textContent()).toBe('Ungespeichert');
@@ -38,7 +38,7 @@ test('inside the desktop program: start-up files open once, and closing with uns
 
   // A reload starts afresh: the program hands its start-up files over only once.
   await page.reload();
-  await expect.poll(() => page.locator('.status-text').textContent()).toBe('Bereit – wählen Sie eine Aufgabe aus.');
+  await expect.poll(() => statusText(page)).toBe('Bereit – wählen Sie eine Aufgabe aus.');
   const calls = (await fakeShellState(page)).calls.filter((call) => call.command === 'take_startup_pdfs');
   expect(calls).toHaveLength(2);
   expect(await page.locator('.unsaved-pill').count()).toBe(0);
@@ -48,7 +48,7 @@ test('inside the desktop program: start-up files open once, and closing with uns
 
 test('inside the desktop program with nothing unsaved, closing needs no question', async () => {
   const { context, page } = await openAppPage(app, { fakeShell: { startupPdfs: [{ name: 'Eine.pdf', bytesBase64: await pdfBase64(1) }] } });
-  await expect.poll(() => page.locator('.status-text').textContent()).toBe('1 Seite geöffnet („Eine.pdf“).');
+  await expect.poll(() => statusText(page)).toBe('1 Seite geöffnet („Eine.pdf“).');
   expect(await page.locator('.unsaved-pill').count()).toBe(0);
   expect(await requestWindowClose(page)).toBe('closed');
   expect(await page.getByRole('dialog').count()).toBe(0);
