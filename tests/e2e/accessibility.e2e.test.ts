@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, openAppPage, pdfWithPageWidths } from './app-page';
-import { scan, type Finding } from './axe';
+import { noFindingsIn, scan, type Finding } from './axe';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
@@ -9,8 +9,6 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violatio
   test('on the start, intake and combine screens, and at phone width', async () => {
     const { context, page } = await openAppPage(app, { settings: { themeMode: theme } });
     await expect.poll(() => page.locator('html').getAttribute('data-theme')).toBe(theme);
-    // Transitions would let axe measure colours half-way.
-    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
 
     const findings: Record<string, Finding[]> = {};
     findings.start = await scan(page);
@@ -49,7 +47,7 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violatio
     await expect.poll(() => page.getByRole('main').getAttribute('aria-label')).toBe('Startseite');
     findings['start-phone'] = await scan(page);
 
-    expect(findings).toEqual(Object.fromEntries(Object.keys(findings).map((key) => [key, []])));
+    expect(findings).toEqual(noFindingsIn(findings));
     await context.close();
   });
 });

@@ -18,7 +18,11 @@ export interface Finding {
  * a logotype, which the contrast criterion exempts; its colours are the brand's.
  */
 export async function scan(page: Page): Promise<Finding[]> {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: await axeSource });
+  if (!(await page.evaluate(() => 'axe' in window))) {
+    // Transitions would let axe measure colours half-way.
+    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
+    await page.addScriptTag({ content: await axeSource });
+  }
   return page.evaluate(async (tags) => {
     const axe = (window as unknown as { axe: typeof import('axe-core') }).axe;
     const result = await axe.run(document, { runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'] });
@@ -37,3 +41,8 @@ export async function scan(page: Page): Promise<Finding[]> {
   }, WCAG_22_A_AA);
 }
 
+
+/** What a record of scans by name must equal: an empty list for every scan. */
+export function noFindingsIn(findings: Record<string, Finding[]>): Record<string, Finding[]> {
+  return Object.fromEntries(Object.keys(findings).map((key) => [key, []]));
+}

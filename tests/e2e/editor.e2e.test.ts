@@ -4,7 +4,7 @@ import { describe, expect, test } from 'vitest';
 import { textPdf } from '../../web/src/engine/testPdfs.ts';
 import { pdftotext } from '../pdfTools.ts';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from './app-page';
-import { scan, type Finding } from './axe';
+import { noFindingsIn, scan, type Finding } from './axe';
 import { useServedApp } from './fixtures';
 
 const app = useServedApp();
@@ -204,8 +204,6 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violatio
   test('with the rails, focus reading, and at phone width with either sheet open', async () => {
     const { context, page, errors } = await openAppPage(app, { width: 1400, settings: { themeMode: theme } });
     await expect.poll(() => page.locator('html').getAttribute('data-theme')).toBe(theme);
-    // Transitions would let axe measure colours half-way.
-    await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
     await openSample(page);
     await expect.poll(() => page.locator('.thumb-canvas.is-ready').count()).toBe(2);
     const findings: Record<string, Finding[]> = {};
@@ -225,7 +223,7 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violatio
       findings[`phone-${sheet}`] = await scan(page);
       await page.getByRole('button', { name: close }).click();
     }
-    expect(findings).toEqual(Object.fromEntries(Object.keys(findings).map((key) => [key, []])));
+    expect(findings).toEqual(noFindingsIn(findings));
     expect(errors).toEqual([]);
     await context.close();
   });
