@@ -11,12 +11,9 @@ import { pagesFromSources, type Annotation, type Page, type Source } from '../..
 import { buildOutputPdf } from '../../web/src/engine/outputBuilder';
 import { renderPageToCanvas } from '../../web/src/engine/rendering';
 import { base64ToBytes, bytesToBase64 } from '../../web/src/shell/base64';
+import { median } from '../median';
 import { report, scannedPages, textPages, type BenchInput } from './inputs';
-
-interface ToolTiming {
-  ms: number;
-  bytes: number;
-}
+import type { ToolTiming } from './referenceTools';
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
@@ -31,11 +28,6 @@ declare module 'vitest/browser' {
 }
 
 const RUNS = 3;
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
 
 async function timed<T>(runs: number, body: () => Promise<T>, before?: () => void): Promise<{ ms: number; result: T }> {
   const times: number[] = [];
@@ -84,7 +76,8 @@ test('engine benchmark', async () => {
   ];
 
   // One untimed merge so that the timings below do not include compiling the code.
-  await buildOutputPdf(pagesFromSources(sourcesOf(inputs.small, 2, 'warm')), new Map(sourcesOf(inputs.small, 2, 'warm').map((s) => [s.id, s])));
+  const warm = sourcesOf(inputs.small, 2, 'warm');
+  await buildOutputPdf(pagesFromSources(warm), new Map(warm.map((source) => [source.id, source])));
 
   for (const [kind, input] of Object.entries(inputs)) {
     const files = await commands.benchStoreInput(kind, bytesToBase64(input.bytes), 20);
