@@ -1,3 +1,4 @@
+import { clamp } from '../shared/clamp';
 import { ZOOM_STEPS, type ZoomStep } from '../state/settings';
 
 /** "fit" follows the stage's width; a number is a share of the 620 px base width. */
@@ -16,8 +17,7 @@ const STAGE_SIDE_ROOM = 48;
 export function stepZoom(zoom: Zoom, delta: number): Zoom {
   const found = zoomSteps.indexOf(zoom);
   const position = found === -1 ? zoomSteps.indexOf(1) : found;
-  const next = Math.max(0, Math.min(zoomSteps.length - 1, position + delta));
-  return zoomSteps[next];
+  return zoomSteps[clamp(position + delta, 0, zoomSteps.length - 1)];
 }
 
 /** The CSS width of every page sheet. */

@@ -1,3 +1,4 @@
+import { clamp } from '../shared/clamp';
 import type { Annotation } from './model';
 
 /** A rectangle in PDF user space: origin bottom-left, y upwards. */
@@ -51,8 +52,8 @@ export function mapBoxToPdf(
 export function rotateAnnotationsQuarterTurn<T extends Annotation>(annotations: readonly T[]): T[] {
   return annotations.map((annotation) => ({
     ...annotation,
-    x: Math.max(0, Math.min(1 - annotation.height, 1 - annotation.y - annotation.height)),
-    y: Math.max(0, Math.min(1 - annotation.width, annotation.x)),
+    x: clamp(1 - annotation.y - annotation.height, 0, 1 - annotation.height),
+    y: clamp(annotation.x, 0, 1 - annotation.width),
     width: annotation.height,
     height: annotation.width,
   }));

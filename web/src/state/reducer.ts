@@ -1,5 +1,6 @@
 import { rotateAnnotationsQuarterTurn } from '../engine/geometry';
 import type { Annotation, Page, Source } from '../engine/model';
+import { clamp } from '../shared/clamp';
 import { hasUnsavedChanges } from './appState';
 import { BACK_TO_START_STATUS, discardDialog, pageStatus, taskStatus } from './messages';
 import { MAX_SAVED_SIGNATURES, type SavedSignature } from './savedSignatures';
@@ -74,10 +75,6 @@ const taskViews: Record<TaskKind, View> = {
   split: 'intake-split',
 };
 
-function clampIndex(index: number, length: number): number {
-  return Math.max(0, Math.min(length - 1, index));
-}
-
 function hasPageAt(state: AppState, index: number): boolean {
   return Number.isInteger(index) && index >= 0 && index < state.pages.length;
 }
@@ -93,7 +90,7 @@ function selectPage(state: AppState, index: number, scroll: boolean): AppState {
 /** The one road by which page operations change the list: one undo step, a clamped selection, one status text. */
 function commitPageList(state: AppState, pages: readonly Page[], index: number, statusText: string, scroll = false): AppState {
   const next = { ...state, undoStack: [...state.undoStack, state.pages], pages };
-  return { ...selectPage(next, clampIndex(index, pages.length), scroll), statusLine: statusText };
+  return { ...selectPage(next, clamp(index, 0, pages.length - 1), scroll), statusLine: statusText };
 }
 
 function replacePage(pages: readonly Page[], index: number, page: Page): Page[] {
@@ -180,7 +177,7 @@ export function appReducer(state: AppState, action: AppAction): AppState {
         ...state,
         undoStack: state.undoStack.slice(0, -1),
         pages,
-        selectedIndex: clampIndex(state.selectedIndex, pages.length),
+        selectedIndex: clamp(state.selectedIndex, 0, pages.length - 1),
         statusLine: pageStatus.undone,
       };
     }
