@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { isCancellation } from '../engine/documents';
-import type { Annotation, Page, Source } from '../engine/model';
+import { hasRedaction, type Annotation, type Page, type Source } from '../engine/model';
 import { renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
 import { releaseCanvas } from './canvasRelease';
 import type { ToolKind } from './editorState';
@@ -47,7 +47,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const [errorText, setErrorText] = useState<string | null>(null);
   // The first three pages and the current one are drawn at once; the others once they come near.
   const wanted = usePictureWanted(section, pictureZones, pageIndex < 3, isActive);
-  const redacted = page.annotations.some((annotation) => annotation.kind === 'redact');
+  const redacted = hasRedaction(page);
 
   const placeSection = useCallback(
     (element: HTMLElement | null) => {
