@@ -37,10 +37,6 @@ export function isDocumentOpen(state: AppState): boolean {
   return documentViews.has(state.view) && state.pages.length > 0;
 }
 
-export function isIntakeView(view: View): boolean {
-  return view.startsWith('intake-');
-}
-
 export function hasUnsavedChanges(state: AppState): boolean {
   if (state.view === 'intake-combine' && state.combineQueue.length > 0) return true;
   return isDocumentOpen(state) && pageListFingerprint(state.pages) !== state.savedFingerprint;
