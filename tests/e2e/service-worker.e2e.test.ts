@@ -1,9 +1,9 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
+import { DESKTOP_HOST } from '../../web/src/shared/product.ts';
 import { launchBrowser, serveDist } from './fixtures';
 
 const CACHE = 'tormelbrook-pdf-v9';
-const DESKTOP_HOST = 'tormelbrook.localhost';
 
 // A worker as an earlier web-app version left it: it stays registered and keeps its cache.
 const EARLY_WORKER = `
