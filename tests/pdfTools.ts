@@ -8,15 +8,22 @@ import { promisify } from 'node:util';
 
 const run = promisify(execFile);
 
-async function withPdfFile<T>(bytes: Uint8Array, use: (file: string, folder: string) => Promise<T>): Promise<T> {
+/** Runs `use` in a fresh temporary folder, removed afterwards. */
+export async function inTemporaryFolder<T>(use: (folder: string) => Promise<T>): Promise<T> {
   const folder = await mkdtemp(path.join(tmpdir(), 'tormelbrook-pdf-'));
   try {
-    const file = path.join(folder, 'in.pdf');
-    await writeFile(file, bytes);
-    return await use(file, folder);
+    return await use(folder);
   } finally {
     await rm(folder, { recursive: true, force: true });
   }
+}
+
+function withPdfFile<T>(bytes: Uint8Array, use: (file: string, folder: string) => Promise<T>): Promise<T> {
+  return inTemporaryFolder(async (folder) => {
+    const file = path.join(folder, 'in.pdf');
+    await writeFile(file, bytes);
+    return use(file, folder);
+  });
 }
 
 /** `qpdf --check`: resolves with its report, rejects when qpdf finds errors. */

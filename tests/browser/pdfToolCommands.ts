@@ -4,19 +4,17 @@
  * the browser side.
  */
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { BrowserCommand } from 'vitest/node';
-import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../pdfTools.ts';
+import { decompressedText, inTemporaryFolder, pdfinfo, pdftotext, qpdfCheck } from '../pdfTools.ts';
 
 const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64'));
 
 /** A JPEG 2000 image of one colour, made with OpenJPEG's encoder. */
-async function jpeg2000(width: number, height: number, rgb: [number, number, number]): Promise<string> {
-  const folder = await mkdtemp(path.join(tmpdir(), 'tormelbrook-jp2-'));
-  try {
+function jpeg2000(width: number, height: number, rgb: [number, number, number]): Promise<string> {
+  return inTemporaryFolder(async (folder) => {
     const pixels = Buffer.alloc(width * height * 3);
     for (let index = 0; index < width * height; index += 1) pixels.set(rgb, index * 3);
     const ppm = path.join(folder, 'in.ppm');
@@ -24,9 +22,7 @@ async function jpeg2000(width: number, height: number, rgb: [number, number, num
     const jp2 = path.join(folder, 'out.jp2');
     await promisify(execFile)('opj_compress', ['-i', ppm, '-o', jp2]);
     return (await readFile(jp2)).toString('base64');
-  } finally {
-    await rm(folder, { recursive: true, force: true });
-  }
+  });
 }
 
 const commands = {
