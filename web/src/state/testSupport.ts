@@ -1,4 +1,5 @@
 // Fakes of the engine, the bridge and storage for the Node tests of the state and flows.
+import { openMessages } from '../engine/messages';
 import type { OutputOptions, Page, Source, SourceMap } from '../engine/model';
 import type { NamedPdf, SaveToFolderResult } from '../shell/bridge';
 import type { ShareOutcome } from '../shell/delivery';
@@ -72,7 +73,7 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
         if (control.openGate) await control.openGate;
         const text = new TextDecoder().decode(bytes);
         const match = /^PDF:(\d+)$/.exec(text);
-        if (!match) throw new Error(`Die Datei „${name}“ ist eigentlich ein PNG-Bild – keine echte PDF (auch wenn sie auf .pdf endet).`);
+        if (!match) throw new Error(openMessages.pngImage(name));
         return { id: `src-${nextId++}`, name, bytes, pageCount: Number(match[1]) };
       },
       async buildOutputPdf(pages, sources, buildOptions) {
