@@ -4,6 +4,8 @@
  * damaged entry is repaired by the next write.
  */
 
+import type { HighlightColor, HighlightStrength } from '../engine/model';
+
 export const SETTINGS_STORAGE_KEY = 'tormelbrook-pdf-settings-v1';
 
 export const FONT_SCALES = ['normal', 'gross', 'sehr-gross'] as const;
@@ -13,8 +15,8 @@ export const READING_RULER_HEIGHTS = ['compact', 'normal', 'tall'] as const;
 export const MAGNIFIER_ZOOMS = [1.5, 2] as const;
 export const TEXT_COLORS = ['#13203b', '#1e4a8c', '#b42318', '#0b6d6d'] as const;
 export const TEXT_SIZE_PCT_RANGE = { min: 0.015, max: 0.04 } as const;
-export const HIGHLIGHT_COLORS = ['yellow', 'mint', 'coral', 'sky'] as const;
-export const HIGHLIGHT_STRENGTHS = ['soft', 'normal', 'strong'] as const;
+export const HIGHLIGHT_COLORS = ['yellow', 'mint', 'coral', 'sky'] as const satisfies readonly HighlightColor[];
+export const HIGHLIGHT_STRENGTHS = ['soft', 'normal', 'strong'] as const satisfies readonly HighlightStrength[];
 
 export type FontScale = (typeof FONT_SCALES)[number];
 export type ThemeMode = (typeof THEME_MODES)[number];
@@ -22,8 +24,6 @@ export type ZoomStep = (typeof ZOOM_STEPS)[number];
 export type ReadingRulerHeight = (typeof READING_RULER_HEIGHTS)[number];
 export type MagnifierZoom = (typeof MAGNIFIER_ZOOMS)[number];
 export type TextColor = (typeof TEXT_COLORS)[number];
-export type HighlightColor = (typeof HIGHLIGHT_COLORS)[number];
-export type HighlightStrength = (typeof HIGHLIGHT_STRENGTHS)[number];
 
 export interface Settings {
   fontScale: FontScale;
