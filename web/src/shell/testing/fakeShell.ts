@@ -22,7 +22,7 @@
  * argument and an unknown command are refused with the framework's own texts before any answer.
  */
 import { APP_VERSION, CONTACT_MAIL_LINK, MAKER_WEB_ADDRESS } from '../../shared/product';
-import type { PdfFilePayload } from '../bridge';
+import type { DesktopAppInfo, PdfFilePayload } from '../bridge';
 
 export type FakeAnswer =
   | { resolve: unknown; delayMs?: number }
@@ -40,7 +40,7 @@ export interface FakeShellConfig {
   /** What `take_startup_pdfs` hands over on its first call. */
   startupPdfs?: PdfFilePayload[];
   /** `desktop_app_info`'s answer. */
-  appInfo?: { version: string; distribution: string; updaterConfigured: boolean };
+  appInfo?: DesktopAppInfo;
   /** The display name of the folder "chosen" in the folder dialog. */
   folderName?: string;
   allowedUrls?: string[];
