@@ -60,11 +60,17 @@ describe('service worker in a browser', () => {
 
       await page.goto(server.url);
       await waitForControl(page);
-      // The first load ran before the worker existed; the next one passes through it.
+      // The first load ran before the worker existed; the next one passes through it. The page
+      // starts the PDF parser's worker at once, so its script belongs to the visit too.
       await page.reload();
       await waitForControl(page);
       await expect.poll(() => cachedPaths(page)).toEqual(
-        expect.arrayContaining(['/', expect.stringMatching(/^\/assets\/.+\.js$/), expect.stringMatching(/^\/assets\/.+\.css$/)]),
+        expect.arrayContaining([
+          '/',
+          expect.stringMatching(/^\/assets\/.+\.js$/),
+          expect.stringMatching(/^\/assets\/.+\.css$/),
+          expect.stringMatching(/^\/assets\/pdf\.worker[^/]*\.mjs$/),
+        ]),
       );
 
       await context.setOffline(true);
