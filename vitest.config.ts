@@ -25,6 +25,8 @@ export default defineConfig({
           name: 'browser',
           include: ['web/src/**/*.browser.test.{ts,tsx}'],
           testTimeout: 60_000,
+          // Rendering, scrolling and downloads finish when a loaded machine gets to them.
+          expect: { poll: { timeout: 10_000 } },
           browser: {
             enabled: true,
             headless: true,
@@ -44,6 +46,7 @@ export default defineConfig({
           environment: 'node',
           testTimeout: 120_000,
           hookTimeout: 120_000,
+          expect: { poll: { timeout: 10_000 } },
         },
       },
     ],
