@@ -19,7 +19,8 @@ describe('Base64', () => {
     for (let i = 0; i < bytes.length; i += 1) bytes[i] = (i * 131 + 7) % 256;
     const text = bytesToBase64(bytes);
     expect(text).toBe(Buffer.from(bytes).toString('base64'));
-    expect(base64ToBytes(text)).toEqual(bytes);
+    // Compared as one Buffer: an element-wise deep equality of 100 KB takes seconds on a busy machine.
+    expect(Buffer.from(base64ToBytes(text)).equals(Buffer.from(bytes))).toBe(true);
   });
 
   test('no conversion step receives more than one chunk of values', () => {
