@@ -27,6 +27,7 @@ test: build
 	@$(MAKE) --no-print-directory test-web test-desktop
 
 test-web:
+	npm run --silent check-dependencies
 	npx vitest run --project unit
 	npx vitest run --project browser
 	npx vitest run --project e2e

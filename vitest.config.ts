@@ -1,9 +1,9 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { playwright } from '@vitest/browser-playwright';
-import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
-import { downloadCommands } from './tests/browser/downloads.ts';
-import { pdfToolCommands } from './tests/browser/pdfToolCommands.ts';
+import { chromiumArgs, chromiumPath } from './tests/support/chromium.ts';
+import { downloadCommands } from './tests/support/downloads.ts';
+import { pdfToolCommands } from './tests/support/pdfToolCommands.ts';
 
 export default defineConfig({
   plugins: [react()],
@@ -16,7 +16,7 @@ export default defineConfig({
           include: ['web/src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
           exclude: ['**/*.browser.test.{ts,tsx}', '**/node_modules/**'],
           environment: 'node',
-          setupFiles: ['tests/unit/pdfjs-worker.ts'],
+          setupFiles: ['tests/support/pdfjsWorker.ts'],
         },
       },
       {

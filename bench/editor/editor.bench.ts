@@ -1,7 +1,7 @@
 // The editor with a 300-page PDF in Chromium, beside pdftoppm on the same file in the same run:
 // time to the first drawn page (against `pdftoppm -r 96 -f 1 -l 1`), time to the first 20
 // thumbnails, canvases holding a picture after scrolling to the end, and long tasks while scrolling.
-// Chromium runs with the flags of the tests (tests/chromium.ts): software canvas and
+// Chromium runs with the flags of the tests (tests/support/chromium.ts): software canvas and
 // compositing, the harder case for the page's one thread.
 import { execFile } from 'node:child_process';
 import { mkdir, stat, writeFile } from 'node:fs/promises';
@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
 import type { Browser } from 'playwright-core';
 import { expect, test } from 'vitest';
-import { launchBrowser, serveDist } from '../../tests/e2e/fixtures.ts';
+import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { median } from '../median.ts';
 
 const run = promisify(execFile);

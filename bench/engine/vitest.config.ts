@@ -3,7 +3,7 @@
 import path from 'node:path';
 import { defineConfig } from 'vitest/config';
 import { playwright } from '@vitest/browser-playwright';
-import { chromiumArgs, chromiumPath } from '../../tests/chromium.ts';
+import { chromiumArgs, chromiumPath } from '../../tests/support/chromium.ts';
 import { referenceToolCommands } from './referenceTools.ts';
 
 export default defineConfig({

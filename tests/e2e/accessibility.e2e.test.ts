@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
-import { choosePdfs, openAppPage, pdfWithPageWidths } from './app-page';
-import { noFindingsIn, scan, type Finding } from './axe';
-import { useServedApp } from './fixtures';
+import { choosePdfs, openAppPage, pdfWithPageWidths } from '../support/appPage.ts';
+import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
+import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
 

@@ -1,11 +1,11 @@
 import { PDFDocument } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { textPdf } from '../../web/src/engine/testPdfs.ts';
-import { pdftotext } from '../pdfTools.ts';
-import { choosePdfs, downloadFrom, openAppPage, statusText } from './app-page';
-import { noFindingsIn, scan, type Finding } from './axe';
-import { useServedApp } from './fixtures';
+import { textPdf } from '../support/testPdfs.ts';
+import { pdftotext } from '../support/pdfTools.ts';
+import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
+import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
+import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
 

@@ -1,6 +1,6 @@
 import { expect, test } from 'vitest';
-import { openAppPage, statusText } from './app-page';
-import { useServedApp } from './fixtures';
+import { openAppPage, statusText } from '../support/appPage.ts';
+import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
 

@@ -1,6 +1,6 @@
 import { expect, test } from 'vitest';
-import { useServedApp } from './fixtures';
-import { addFakeShell, fakeShellCalls, fakeShellState, requestWindowClose, setFakeShellAnswer } from './fake-shell';
+import { useServedApp } from '../support/servedApp.ts';
+import { addFakeShell, fakeShellCalls, fakeShellState, requestWindowClose, setFakeShellAnswer } from '../support/fakeShell.ts';
 
 const app = useServedApp();
 

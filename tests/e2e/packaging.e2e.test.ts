@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { describe, expect, test } from 'vitest';
-import { useServedApp } from './fixtures';
+import { useServedApp } from '../support/servedApp.ts';
 
 const dist = path.resolve(import.meta.dirname, '../../dist');
 

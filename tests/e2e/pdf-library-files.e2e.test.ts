@@ -1,7 +1,7 @@
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { expect, test } from 'vitest';
-import { useServedApp } from './fixtures';
+import { useServedApp } from '../support/servedApp.ts';
 
 const dist = path.resolve(import.meta.dirname, '../../dist');
 const app = useServedApp();

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DESKTOP_HOST } from '../../web/src/shared/product.ts';
-import { launchBrowser, serveDist } from './fixtures';
+import { launchBrowser, serveDist } from '../support/servedApp.ts';
 
 const CACHE = 'tormelbrook-pdf-v9';
 

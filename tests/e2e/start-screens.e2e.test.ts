@@ -1,8 +1,8 @@
 import { PDFDocument } from 'pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from './app-page';
-import { useServedApp } from './fixtures';
+import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.ts';
+import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
 

@@ -1,7 +1,7 @@
 import { expect, test } from 'vitest';
-import { openAppPage, pdfWithPageWidths, statusText } from './app-page';
-import { fakeShellState, requestWindowClose } from './fake-shell';
-import { useServedApp } from './fixtures';
+import { openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.ts';
+import { fakeShellState, requestWindowClose } from '../support/fakeShell.ts';
+import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
 

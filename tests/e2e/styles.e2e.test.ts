@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
-import { useServedApp } from './fixtures';
+import { useServedApp } from '../support/servedApp.ts';
 
 // A page of the built stylesheet with the frame and editor skeleton, to measure the layout rules.
 const stylesheet = readFileSync(path.resolve(import.meta.dirname, '../../dist/index.html'), 'utf8').match(

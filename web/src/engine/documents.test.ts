@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { qpdfEncrypt } from '../../../tests/pdfTools';
+import { qpdfEncrypt } from '../../../tests/support/pdfTools';
 import { isCancellation, loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
-import { textPdf } from './testPdfs';
+import { textPdf } from '../../../tests/support/testPdfs';
 
 afterEach(() => releasePdfDocuments());
 

@@ -1,14 +1,14 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream } from 'pdf-lib';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/browser/pdfTools';
+import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import { outputBaseName, type Annotation, type Page, type Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { renderPageToCanvas } from './rendering';
 import { SAMPLE_FILE_NAME, SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
-import { twoColourPng } from './testImages';
-import { PAGE_WORDS, entangledPdf, pageOf, textPdf, type FixturePage } from './testPdfs';
+import { twoColourPng } from '../../../tests/support/testImages';
+import { PAGE_WORDS, entangledPdf, pageOf, textPdf, type FixturePage } from '../../../tests/support/testPdfs';
 
 afterEach(() => {
   releasePdfDocuments();

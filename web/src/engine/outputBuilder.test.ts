@@ -1,6 +1,6 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRef } from 'pdf-lib';
 import { describe, expect, test } from 'vitest';
-import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/pdfTools';
+import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
 import type { Annotation, Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { splitIntoParts } from './split';
@@ -13,7 +13,7 @@ import {
   sourceOf,
   textPdf,
   type FixturePage,
-} from './testPdfs';
+} from '../../../tests/support/testPdfs';
 
 async function build(pages: Page[], sources: Map<string, Source>, stripMetadata?: boolean) {
   const bytes = await buildOutputPdf(pages, sources, stripMetadata === undefined ? undefined : { stripMetadata });

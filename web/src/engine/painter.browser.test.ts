@@ -3,7 +3,7 @@ import type { Annotation } from './model';
 import { engineMessages } from './messages';
 import { encodeCanvas } from './pageRaster';
 import { loadImage, paintAnnotations, renderTextToPng } from './painter';
-import { twoColourPng } from './testImages';
+import { twoColourPng } from '../../../tests/support/testImages';
 
 function whiteCanvas(width: number, height: number): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } {
   const canvas = document.createElement('canvas');

@@ -1,6 +1,6 @@
 import { PDFDocument, PDFName } from 'pdf-lib';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
-import { jpeg2000 } from '../../../tests/browser/pdfTools';
+import { jpeg2000 } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS } from './canvasLimits';
 import { isCancellation, loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import type { Source } from './model';
@@ -12,7 +12,7 @@ import {
   renderTextLayer,
 } from './rendering';
 import { createSampleDocument } from './sampleDocument';
-import { textPdf } from './testPdfs';
+import { textPdf } from '../../../tests/support/testPdfs';
 
 function setDevicePixelRatio(value: number): void {
   Object.defineProperty(window, 'devicePixelRatio', { value, configurable: true });

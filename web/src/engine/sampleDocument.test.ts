@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { pdffonts, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/pdfTools';
+import { pdffonts, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
 import { SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
 
 test('the sample has two A4 pages with its title and author', async () => {

@@ -2,7 +2,7 @@
 import { StrictMode } from 'react';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { installFakeShell, type FakeAnswer, type FakeShell, type FakeShellConfig } from './testing/fakeShell';
+import { installFakeShell, type FakeAnswer, type FakeShell, type FakeShellConfig } from '../../../tests/support/fakeShell';
 import { UpdateBanner } from './UpdateBanner';
 
 const AVAILABLE = { status: 'available', version: '0.4.0', notes: 'Schneller.', message: null };

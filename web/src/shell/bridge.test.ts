@@ -12,7 +12,7 @@ import {
   takeStartupPdfs,
   type NamedPdf,
 } from './bridge';
-import { installFakeShell, type FakeShell } from './testing/fakeShell';
+import { installFakeShell, type FakeShell } from '../../../tests/support/fakeShell';
 
 const PDF_A: NamedPdf = { name: 'A.pdf', bytes: new Uint8Array([0x25, 0x50, 0x44, 0x46, 0x2d]) };
 const PDF_B: NamedPdf = { name: 'B.PDF', bytes: new Uint8Array([0, 255, 128]) };

@@ -9,7 +9,7 @@ import {
   savePdfFiles,
   sharePdfFile,
 } from './delivery';
-import { installFakeShell, type FakeShell } from './testing/fakeShell';
+import { installFakeShell, type FakeShell } from '../../../tests/support/fakeShell';
 
 const bytes = (...values: number[]) => new Uint8Array(values);
 const pdf = (name: string, ...values: number[]): NamedPdf => ({ name, bytes: bytes(...values) });

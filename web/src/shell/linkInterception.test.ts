@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, expect, test } from 'vitest';
 import { installDesktopLinkInterception } from './linkInterception';
-import { installFakeShell, type FakeShell } from './testing/fakeShell';
+import { installFakeShell, type FakeShell } from '../../../tests/support/fakeShell';
 
 let shell: FakeShell | undefined;
 let remove: (() => void) | undefined;

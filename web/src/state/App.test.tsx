@@ -5,7 +5,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { Annotation } from '../engine/model';
 import { App } from './App';
 import { ErrorBoundary } from './ErrorBoundary';
-import { createTestApp, fakeFile, settle } from './testSupport';
+import { createTestApp, fakeFile, settle } from '../../../tests/support/appFakes';
 
 afterEach(cleanup);
 

@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { hasUnsavedChanges } from './appState';
 import { CLOSE_REQUEST_EVENT, type FileDragEvent } from './controller';
 import type { PickedFile } from './ports';
-import { createTestApp, deferred, fakeFile, settle } from './testSupport';
+import { createTestApp, deferred, fakeFile, settle } from '../../../tests/support/appFakes';
 
 /** A stand-in for the page's window: an event target that records what was prevented. */
 function fakeWindow() {

@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { pageListFingerprint } from '../engine/model';
 import type { Annotation } from '../engine/model';
 import { hasUnsavedChanges } from './appState';
-import { createTestApp, deferred, documentSnapshot, fakeFile, unreadableFile } from './testSupport';
+import { createTestApp, deferred, documentSnapshot, fakeFile, unreadableFile } from '../../../tests/support/appFakes';
 
 const redaction = (id = 'ann-r'): Annotation => ({ id, kind: 'redact', x: 0.1, y: 0.1, width: 0.2, height: 0.1 });
 

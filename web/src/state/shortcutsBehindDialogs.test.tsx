@@ -2,7 +2,7 @@
 import { afterEach, expect, test } from 'vitest';
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import { ModalDialog } from '../shared/ModalDialog';
-import { createTestApp } from './testSupport';
+import { createTestApp } from '../../../tests/support/appFakes';
 
 afterEach(cleanup);
 

@@ -1,6 +1,6 @@
 /**
  * Commands that browser tests run in Node: Debian's PDF tools judge the bytes that the
- * engine produced in Chromium. Bytes cross as Base64 text; tests/browser/pdfTools.ts is
+ * engine produced in Chromium. Bytes cross as Base64 text; browserPdfTools.ts is
  * the browser side.
  */
 import { execFile } from 'node:child_process';
@@ -8,7 +8,7 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { BrowserCommand } from 'vitest/node';
-import { decompressedText, inTemporaryFolder, pdfinfo, pdftotext, qpdfCheck } from '../pdfTools.ts';
+import { decompressedText, inTemporaryFolder, pdfinfo, pdftotext, qpdfCheck } from './pdfTools.ts';
 
 const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64'));
 

@@ -2,7 +2,7 @@ import path from 'node:path';
 import { afterAll, beforeAll } from 'vitest';
 import { preview, type PreviewServer } from 'vite';
 import { chromium, type Browser, type BrowserContext } from 'playwright-core';
-import { chromiumArgs, chromiumPath } from '../chromium.ts';
+import { chromiumArgs, chromiumPath } from './chromium.ts';
 
 const repoRoot = path.resolve(import.meta.dirname, '../..');
 

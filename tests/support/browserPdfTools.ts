@@ -1,4 +1,4 @@
-// The browser side of tests/browser/pdfToolCommands.ts: the same judges as tests/pdfTools.ts.
+// The browser side of pdfToolCommands.ts: the same judges as pdfTools.ts, reached from Chromium.
 import { commands } from 'vitest/browser';
 import { base64ToBytes, bytesToBase64 } from '../../web/src/shell/base64.ts';
 

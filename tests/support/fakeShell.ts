@@ -10,9 +10,10 @@
  *   shell.setAnswer('install_update', { reject: 'Das Update konnte nicht installiert werden.' });
  *   shell.uninstall();
  *
- * Playwright: `await addFakeShell(page, config)` from tests/e2e/fake-shell.ts before `page.goto`;
- * read the record with `fakeShellCalls(page)`. Like the real program, the fake outlives a reload of
- * the page: its record and state are kept in the tab's session storage.
+ * Playwright: `await addFakeShell(page, config)` before `page.goto` (or `openAppPage(app, { fakeShell })`);
+ * read the record with `fakeShellCalls(page)` or `fakeShellState(page)`, script with `setFakeShellAnswer`,
+ * close the window with `requestWindowClose(page)`. Like the real program, the fake outlives a reload
+ * of the page: its record and state are kept in the tab's session storage.
  *
  * An answer is `{ resolve: value }`, `{ reject: 'Satz' }` or `{ pending: true }` (never answers,
  * like an update that ends the program), each with an optional `delayMs`; a list of answers is
@@ -21,8 +22,9 @@
  * kept in the record, a folder save "writes" every file into `savedFiles`. A missing or mistyped
  * argument and an unknown command are refused with the framework's own texts before any answer.
  */
-import { APP_VERSION, CONTACT_MAIL_LINK, MAKER_WEB_ADDRESS } from '../../shared/product';
-import type { DesktopAppInfo, PdfFilePayload } from '../bridge';
+import type { Page } from 'playwright-core';
+import type { DesktopAppInfo, PdfFilePayload } from '../../web/src/shell/bridge.ts';
+import { APP_VERSION, CONTACT_MAIL_LINK, MAKER_WEB_ADDRESS } from '../../web/src/shared/product.ts';
 
 export type FakeAnswer =
   | { resolve: unknown; delayMs?: number }
@@ -264,4 +266,33 @@ export function installFakeShell(config: FakeShellConfig = {}): FakeShell {
       delete (window as { __tormelbrookFakeShell?: unknown }).__tormelbrookFakeShell;
     },
   });
+}
+
+/** Installs the fake in every document the Playwright page loads from now on; a reload keeps its state. */
+export async function addFakeShell(page: Page, config: FakeShellConfig = {}): Promise<void> {
+  await page.addInitScript(defineFakeShell, completeFakeShellConfig(config));
+}
+
+/** The calls the page has made so far, in order. */
+export function fakeShellCalls(page: Page): Promise<FakeShellCall[]> {
+  return page.evaluate(() => window.__tormelbrookFakeShell!.calls);
+}
+
+/** Reads the fake program's state: the unsaved flag, a confirmed close, opened addresses, saved files. */
+export function fakeShellState(
+  page: Page,
+): Promise<Pick<FakeShellState, 'calls' | 'unsaved' | 'closeConfirmed' | 'openedUrls' | 'savedFiles'>> {
+  return page.evaluate(() => {
+    const { calls, unsaved, closeConfirmed, openedUrls, savedFiles } = window.__tormelbrookFakeShell!;
+    return { calls, unsaved, closeConfirmed, openedUrls, savedFiles };
+  });
+}
+
+export function setFakeShellAnswer(page: Page, command: string, answer: FakeAnswer | FakeAnswer[]): Promise<void> {
+  return page.evaluate(([name, value]) => window.__tormelbrookFakeShell!.setAnswer(name, value), [command, answer] as const);
+}
+
+/** Does what the user closing the program's window does. */
+export function requestWindowClose(page: Page): Promise<'asked' | 'closed'> {
+  return page.evaluate(() => window.__tormelbrookFakeShell!.requestWindowClose());
 }

@@ -1,6 +1,6 @@
 // PDFs made in the tests, so every fixture shows exactly the structure it is about.
 import { PDFDocument, PDFName, PDFRef, PDFString, type PDFContext } from 'pdf-lib';
-import type { Page, Source } from './model';
+import type { Page, Source } from '../../web/src/engine/model.ts';
 
 export interface FixturePage {
   /** Shown as one line of text in Helvetica. */

@@ -1,12 +1,12 @@
 // Fakes of the engine, the bridge and storage for the Node tests of the state and flows.
-import { openMessages } from '../engine/messages';
-import type { OutputOptions, Page, Source, SourceMap } from '../engine/model';
-import type { NamedPdf, SaveToFolderResult } from '../shell/bridge';
-import type { ShareOutcome } from '../shell/delivery';
-import { createAppController } from './controller';
-import type { AppDependencies, PickedFile } from './ports';
-import type { SavedSignature } from './savedSignatures';
-import { loadSettings, type Settings } from './settings';
+import { openMessages } from '../../web/src/engine/messages.ts';
+import type { OutputOptions, Page, Source, SourceMap } from '../../web/src/engine/model.ts';
+import type { NamedPdf, SaveToFolderResult } from '../../web/src/shell/bridge.ts';
+import type { ShareOutcome } from '../../web/src/shell/delivery.ts';
+import { createAppController } from '../../web/src/state/controller.ts';
+import type { AppDependencies, PickedFile } from '../../web/src/state/ports.ts';
+import type { SavedSignature } from '../../web/src/state/savedSignatures.ts';
+import { loadSettings, type Settings } from '../../web/src/state/settings.ts';
 
 /** A fake file: its text decides what the fake engine makes of it ("PDF:3" is a PDF of three pages). */
 export function fakeFile(name: string, content = 'PDF:1'): PickedFile {

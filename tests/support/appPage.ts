@@ -1,10 +1,9 @@
 import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
 import type { BrowserContext, Page } from 'playwright-core';
-import type { FakeShellConfig } from '../../web/src/shell/testing/fakeShell.ts';
 import { SETTINGS_STORAGE_KEY } from '../../web/src/state/settings.ts';
-import { addFakeShell } from './fake-shell';
-import type { useServedApp } from './fixtures';
+import { addFakeShell, type FakeShellConfig } from './fakeShell.ts';
+import type { useServedApp } from './servedApp.ts';
 
 /** A PDF whose pages can be told apart by their widths. */
 export async function pdfWithPageWidths(widths: number[]): Promise<Buffer> {
