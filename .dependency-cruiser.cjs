@@ -27,6 +27,27 @@ module.exports = {
       from: { path: '^web/src/engine/', pathNot: testFile },
       to: { path: '^web/src/', pathNot: '^web/src/(engine|shared)/' },
     },
+    {
+      name: 'state-is-plain-rules',
+      comment: 'The application state holds rules, flows and storage only: no React, no component, no screen or editor.',
+      severity: 'error',
+      from: { path: '^web/src/state/' },
+      to: { path: ['^web/src/(app|screens|editor)/', '\\.tsx$', reactPackages] },
+    },
+    {
+      name: 'preferences-below-the-application',
+      comment: 'The settings record and the saved signatures are read by state, screens and editor alike, so they use none of them.',
+      severity: 'error',
+      from: { path: '^web/src/preferences/', pathNot: testFile },
+      to: { path: ['^web/src/(app|state|screens|editor|shell)/', '\\.tsx$', reactPackages] },
+    },
+    {
+      name: 'only-the-entry-uses-the-application-root',
+      comment: 'web/src/app is the composition root: it wires everything and nothing but the entry module builds on it.',
+      severity: 'error',
+      from: { path: '^web/src/', pathNot: ['^web/src/app/', '^web/src/main\\.tsx$'] },
+      to: { path: '^web/src/app/' },
+    },
   ],
   options: {
     doNotFollow: { path: 'node_modules' },

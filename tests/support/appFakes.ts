@@ -5,8 +5,8 @@ import type { NamedPdf, SaveToFolderResult } from '../../web/src/shell/bridge.ts
 import type { ShareOutcome } from '../../web/src/shell/delivery.ts';
 import { createAppController } from '../../web/src/state/controller.ts';
 import type { AppDependencies, PickedFile } from '../../web/src/state/ports.ts';
-import type { SavedSignature } from '../../web/src/state/savedSignatures.ts';
-import { loadSettings, type Settings } from '../../web/src/state/settings.ts';
+import type { SavedSignature } from '../../web/src/preferences/savedSignatures.ts';
+import { loadSettings, type Settings } from '../../web/src/preferences/settings.ts';
 
 /** A fake file: its text decides what the fake engine makes of it ("PDF:3" is a PDF of three pages). */
 export function fakeFile(name: string, content = 'PDF:1'): PickedFile {

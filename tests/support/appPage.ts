@@ -1,7 +1,7 @@
 import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
 import type { BrowserContext, Page } from 'playwright-core';
-import { SETTINGS_STORAGE_KEY } from '../../web/src/state/settings.ts';
+import { SETTINGS_STORAGE_KEY } from '../../web/src/preferences/settings.ts';
 import { addFakeShell, type FakeShellConfig } from './fakeShell.ts';
 import type { useServedApp } from './servedApp.ts';
 

@@ -1,12 +1,12 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import { App } from './app/App';
+import { ErrorBoundary } from './app/ErrorBoundary';
 // Sets up the PDF library: its worker and wasm decoders ship beside the script bundle.
 import { prepareParserWorker } from './engine/pdfjs';
 import { browserServiceWorkerEnvironment, setUpServiceWorker } from './entry/serviceWorkerSetup';
 import { isDesktopShell } from './shell/bridge';
 import { installDesktopLinkInterception } from './shell/linkInterception';
-import { ErrorBoundary } from './state/ErrorBoundary';
 import './styles/index.css';
 
 // Start-up, in this order: render, then the desktop link interception, then the service worker.

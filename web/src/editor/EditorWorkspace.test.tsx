@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Page, Source } from '../engine/model';
-import { DEFAULT_SETTINGS, type Settings } from '../state/settings';
+import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
 import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
 import { PageThumbnail } from './PageThumbnail';
 

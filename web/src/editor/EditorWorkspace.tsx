@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import type { Annotation, Page, SourceMap } from '../engine/model';
-import type { SavedSignature } from '../state/savedSignatures';
-import type { Settings } from '../state/settings';
+import type { SavedSignature } from '../preferences/savedSignatures';
+import type { Settings } from '../preferences/settings';
 import { pageAtProbe, PROBE_SHARE, SCROLL_TRACKING_PAUSE_MS, type SheetSpan } from './currentPage';
 import { editorReducer, initialEditorState, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';

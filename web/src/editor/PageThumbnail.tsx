@@ -3,7 +3,7 @@ import { GripVertical } from 'lucide-react';
 import { isCancellation } from '../engine/documents';
 import type { Page, Source } from '../engine/model';
 import { renderPageToCanvas } from '../engine/rendering';
-import { carriesFiles } from '../state/drops';
+import { carriesFiles } from '../shared/fileDrags';
 import { thumbnail as text } from './messages';
 import { usePictureWanted, useThumbnailZones } from './nearView';
 import { releaseCanvas } from './canvasRelease';

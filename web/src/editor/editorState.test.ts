@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { DEFAULT_SETTINGS, type Settings } from '../state/settings';
+import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
 import {
   clickToPlaceActive,
   editorReducer,

@@ -1,5 +1,5 @@
 import type { Annotation, FontFamily, HighlightColor, HighlightStrength } from '../engine/model';
-import type { Settings } from '../state/settings';
+import type { Settings } from '../preferences/settings';
 import { stepZoom, type Zoom } from './zoom';
 
 export type ToolKind = 'none' | 'text' | 'signature' | 'highlight' | 'redact';

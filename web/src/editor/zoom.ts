@@ -1,5 +1,5 @@
 import { clamp } from '../shared/clamp';
-import { ZOOM_STEPS, type ZoomStep } from '../state/settings';
+import { ZOOM_STEPS, type ZoomStep } from '../preferences/settings';
 
 /** "fit" follows the stage's width; a number is a share of the 620 px base width. */
 export type Zoom = 'fit' | ZoomStep;

@@ -1,7 +1,7 @@
 import { hasRedaction, pageListFingerprint } from '../engine/model';
+import type { SavedSignature } from '../preferences/savedSignatures';
+import type { Settings } from '../preferences/settings';
 import { READY_STATUS } from './messages';
-import type { SavedSignature } from './savedSignatures';
-import type { Settings } from './settings';
 import type { AppState, View } from './types';
 
 export function createInitialState(settings: Settings, savedSignatures: readonly SavedSignature[]): AppState {

@@ -1,14 +1,15 @@
 import { pagesFromSources, type Annotation, type Page } from '../engine/model';
+import { createSignatureId } from '../preferences/savedSignatures';
+import type { Settings } from '../preferences/settings';
+import { carriesFiles } from '../shared/fileDrags';
 import { isModalDialogOpen } from '../shared/modalLayers';
 import type { NamedPdf } from '../shell/bridge';
 import { createInitialState, isDocumentOpen, needsCloseQuestion } from './appState';
-import { carriesFiles, routeDrop } from './drops';
+import { routeDrop } from './drops';
 import { createTaskFlows } from './flows';
 import { closeDialog, combineTexts, deliveryTexts, discardDialog } from './messages';
 import type { AppDependencies, PickedFile } from './ports';
 import { discardConfirmation } from './reducer';
-import { createSignatureId } from './savedSignatures';
-import type { Settings } from './settings';
 import { shortcutFor } from './shortcuts';
 import { createAppStore, type AppStore } from './store';
 import type { ConfirmAction, ExportKind, OpenMode, OrganizerMode, TaskKind } from './types';

@@ -1,12 +1,12 @@
 import type { OutputOptions, Page, Source, SourceMap } from '../engine/model';
+import type { SavedSignature } from '../preferences/savedSignatures';
+import type { Settings } from '../preferences/settings';
 import type { NamedPdf, SaveToFolderResult } from '../shell/bridge';
 import type { ShareOutcome } from '../shell/delivery';
-import type { SavedSignature } from './savedSignatures';
-import type { Settings } from './settings';
 
 /**
  * What the application state needs from outside its pure rules. Production wires
- * the real engine, bridge and storage (see dependencies.ts); tests pass fakes.
+ * the real engine, bridge and storage (web/src/app/browserDependencies.ts); tests pass fakes.
  */
 export interface DocumentEngine {
   openPdfSource(name: string, bytes: Uint8Array): Promise<Source>;

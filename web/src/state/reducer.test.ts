@@ -1,8 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import { pageListFingerprint, pagesFromSources, type Annotation, type Source } from '../engine/model';
+import { loadSettings } from '../preferences/settings';
 import { createInitialState, hasUnsavedChanges, isDocumentOpen, redactedPageCount } from './appState';
 import { appReducer, discardConfirmation, type AppAction } from './reducer';
-import { loadSettings } from './settings';
 import type { AppState } from './types';
 
 const source = (id: string, pageCount: number, name = `${id}.pdf`): Source => ({

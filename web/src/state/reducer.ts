@@ -1,10 +1,10 @@
 import { rotateAnnotationsQuarterTurn } from '../engine/geometry';
 import type { Annotation, Page, Source } from '../engine/model';
+import { MAX_SAVED_SIGNATURES, type SavedSignature } from '../preferences/savedSignatures';
+import type { Settings } from '../preferences/settings';
 import { clamp } from '../shared/clamp';
 import { hasUnsavedChanges } from './appState';
 import { BACK_TO_START_STATUS, discardDialog, pageStatus, taskStatus } from './messages';
-import { MAX_SAVED_SIGNATURES, type SavedSignature } from './savedSignatures';
-import type { Settings } from './settings';
 import type {
   AppState,
   ConfirmAction,

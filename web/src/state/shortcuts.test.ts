@@ -1,8 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import { pagesFromSources, type Source } from '../engine/model';
+import { loadSettings } from '../preferences/settings';
 import { createInitialState } from './appState';
 import { dropOverlayLine, routeDrop } from './drops';
-import { loadSettings } from './settings';
 import { shortcutFor, type KeyPress } from './shortcuts';
 import type { AppState, View } from './types';
 

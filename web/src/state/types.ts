@@ -1,6 +1,6 @@
 import type { Page, Source, SourceMap } from '../engine/model';
-import type { SavedSignature } from './savedSignatures';
-import type { Settings } from './settings';
+import type { SavedSignature } from '../preferences/savedSignatures';
+import type { Settings } from '../preferences/settings';
 
 /** Which screen the content area shows. */
 export type View =

@@ -1,7 +1,7 @@
 // Placeholder until the real settings dialog lands; present for the life of the application.
 import { ModalDialog } from '../../shared/ModalDialog';
-import type { SavedSignature } from '../../state/savedSignatures';
-import type { Settings } from '../../state/settings';
+import type { SavedSignature } from '../../preferences/savedSignatures';
+import type { Settings } from '../../preferences/settings';
 
 export interface SettingsDialogProps {
   open: boolean;

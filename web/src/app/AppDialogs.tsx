@@ -2,8 +2,8 @@ import { useRef } from 'react';
 import { Check, Download, Share2, ShieldAlert, X } from 'lucide-react';
 import { ConfirmDialog } from '../shared/ConfirmDialog';
 import { ModalDialog } from '../shared/ModalDialog';
+import type { ConfirmDialog as ConfirmDialogState, ExportKind, ReadyToShare } from '../state/types';
 import { readyShareDialog, redactDialog } from './messages';
-import type { ConfirmDialog as ConfirmDialogState, ExportKind, ReadyToShare } from './types';
 
 export interface AppDialogsProps {
   redactExportIntent: ExportKind | null;

@@ -8,13 +8,14 @@ import { SettingsDialog } from '../screens/placeholders/SettingsDialog';
 import { TopBar } from '../screens/TopBar';
 import { WelcomeScreen } from '../screens/WelcomeScreen';
 import { UpdateBanner } from '../shell/UpdateBanner';
+import { hasUnsavedChanges, isDocumentOpen, needsCloseQuestion, redactedPageCount } from '../state/appState';
+import { createAppController, type AppController } from '../state/controller';
+import { dropOverlayLine } from '../state/drops';
+import { dropOverlay } from '../state/messages';
+import type { AppState, TaskKind } from '../state/types';
 import { AppDialogs } from './AppDialogs';
-import { hasUnsavedChanges, isDocumentOpen, needsCloseQuestion, redactedPageCount } from './appState';
-import { createAppController, type AppController } from './controller';
-import { browserDependencies } from './dependencies';
-import { dropOverlayLine } from './drops';
-import { CLOSE_NOTICE_LABEL, dropOverlay, UNSAVED_PILL } from './messages';
-import type { AppState, TaskKind } from './types';
+import { browserDependencies } from './browserDependencies';
+import { CLOSE_NOTICE_LABEL, UNSAVED_PILL } from './messages';
 
 export interface AppProps {
   /** Tests pass a controller on fakes; the page makes one on the real engine, bridge and storage. */

@@ -1,9 +1,9 @@
 import { buildOutputPdf, createSampleDocument, openPdfSource, releasePdfDocuments } from '../engine';
 import { confirmCloseWindow, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
 import { savePdfFile, savePdfFiles, sharePdfFile } from '../shell/delivery';
-import type { AppDependencies } from './ports';
-import { loadSavedSignatures, storeSavedSignatures } from './savedSignatures';
-import { applyAndStoreSettings, loadSettings } from './settings';
+import { loadSavedSignatures, storeSavedSignatures } from '../preferences/savedSignatures';
+import { applyAndStoreSettings, loadSettings } from '../preferences/settings';
+import type { AppDependencies } from '../state/ports';
 
 /** The real engine, bridge and storage, as the page uses them. */
 export function browserDependencies(): AppDependencies {

@@ -1,0 +1,69 @@
+// The import rules of .dependency-cruiser.cjs, run by the same command as `make test` on a small
+// tree laid out like the repository: each forbidden import must be reported under its rule, and
+// the imports the layering allows must pass.
+import { execFile } from 'node:child_process';
+import { mkdir, symlink, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { expect, test } from 'vitest';
+import { inTemporaryFolder } from '../support/pdfTools.ts';
+
+const repoRoot = path.resolve(import.meta.dirname, '../..');
+const depcruise = path.join(repoRoot, 'node_modules/dependency-cruiser/bin/dependency-cruise.mjs');
+
+/** File → its source: one import each, named after what it shows. */
+const tree: Record<string, string> = {
+  'web/src/main.tsx': "import { App } from './app/App';\nexport const root = App;\n",
+  'web/src/app/App.tsx': "import { Welcome } from '../screens/Welcome';\nimport { rules } from '../state/rules';\nexport const App = [Welcome, rules];\n",
+  'web/src/screens/Welcome.tsx': "import type { Record } from '../preferences/record';\nexport const Welcome = {} as Record;\n",
+  'web/src/screens/UsesRoot.tsx': "import { App } from '../app/App';\nexport const again = App;\n",
+  'web/src/editor/view.ts': "export const view = 1;\n",
+  'web/src/state/rules.ts': "import { model } from '../engine/model';\nimport type { Record } from '../preferences/record';\nexport const rules = [model] as unknown as Record[];\n",
+  'web/src/state/showsScreen.ts': "import { Welcome } from '../screens/Welcome';\nexport const shown = Welcome;\n",
+  'web/src/state/readsEditor.ts': "import type { view } from '../editor/view';\nexport type Seen = typeof view;\n",
+  'web/src/state/usesReact.ts': "import { useState } from 'react';\nexport const hook = useState;\n",
+  'web/src/state/usesRoot.ts': "import { App } from '../app/App';\nexport const root = App;\n",
+  'web/src/engine/model.ts': "export const model = 1;\n",
+  'web/src/engine/usesReact.ts': "import { createElement } from 'react';\nexport const make = createElement;\n",
+  'web/src/engine/readsState.ts': "import { rules } from '../state/rules';\nexport const up = rules;\n",
+  'web/src/preferences/record.ts': "import type { model } from '../engine/model';\nexport type Record = { zoom: typeof model };\n",
+  'web/src/preferences/readsState.ts': "import { rules } from '../state/rules';\nexport const up = rules;\n",
+  'web/src/shell/usesFake.ts': "import { fake } from '../../../tests/support/fake';\nexport const shell = fake;\n",
+  'web/src/shell/bridge.test.ts': "import { fake } from '../../../tests/support/fake';\nexport const tested = fake;\n",
+  'tests/support/fake.ts': "import { model } from '../../web/src/engine/model';\nexport const fake = model;\n",
+};
+
+test('every forbidden import is reported under its rule, and nothing else', async () => {
+  const violations = await inTemporaryFolder(async (folder) => {
+    for (const [file, source] of Object.entries(tree)) {
+      await mkdir(path.dirname(path.join(folder, file)), { recursive: true });
+      await writeFile(path.join(folder, file), source);
+    }
+    await writeFile(path.join(folder, 'tsconfig.json'), JSON.stringify({ compilerOptions: { jsx: 'react-jsx', strict: true } }));
+    await symlink(path.join(repoRoot, 'node_modules'), path.join(folder, 'node_modules'));
+    const args = [depcruise, '--config', path.join(repoRoot, '.dependency-cruiser.cjs'), '--output-type', 'json', 'web', 'tests'];
+    // The command fails when it finds a violation; its report is the same either way.
+    const report = await promisify(execFile)(process.execPath, args, { cwd: folder, maxBuffer: 16 << 20 }).catch(
+      (failure: { stdout?: string }) => ({ stdout: failure.stdout ?? '' }),
+    );
+    const summary = JSON.parse(report.stdout).summary as { violations: { from: string; to: string; rule: { name: string } }[] };
+    // The linked package folder resolves to its real place outside the tree.
+    const shown = (module: string) => module.replace(/^.*\/node_modules\//, 'node_modules/');
+    return summary.violations.map(({ from, to, rule }) => `${from} → ${shown(to)}: ${rule.name}`).sort();
+  });
+
+  expect(violations).toEqual(
+    [
+      'web/src/engine/readsState.ts → web/src/state/rules.ts: engine-is-the-bottom',
+      'web/src/engine/usesReact.ts → node_modules/react/index.js: engine-knows-no-react',
+      'web/src/preferences/readsState.ts → web/src/state/rules.ts: preferences-below-the-application',
+      'web/src/screens/UsesRoot.tsx → web/src/app/App.tsx: only-the-entry-uses-the-application-root',
+      'web/src/shell/usesFake.ts → tests/support/fake.ts: production-imports-no-test-support',
+      'web/src/state/readsEditor.ts → web/src/editor/view.ts: state-is-plain-rules',
+      'web/src/state/showsScreen.ts → web/src/screens/Welcome.tsx: state-is-plain-rules',
+      'web/src/state/usesReact.ts → node_modules/react/index.js: state-is-plain-rules',
+      'web/src/state/usesRoot.ts → web/src/app/App.tsx: only-the-entry-uses-the-application-root',
+      'web/src/state/usesRoot.ts → web/src/app/App.tsx: state-is-plain-rules',
+    ].sort(),
+  );
+}, 60_000);
