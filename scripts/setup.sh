@@ -7,7 +7,7 @@ apt_packages=(
   # build
   build-essential cmake ninja-build pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libcurl4-openssl-dev
-  libsodium-dev libzip-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsodium-dev libzip-dev libbrotli-dev libgtest-dev libgmock-dev
   # tests and the tools that check our output
   chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli
   xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils fonts-dejavu-core

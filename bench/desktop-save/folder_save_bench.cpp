@@ -1,16 +1,16 @@
 // Saving 20 PDFs of 5 MiB from the page into a folder, timed in the page from the call to the
-// answer: the bridge, the decoding and the writing. Beside it, the same decode-and-write work done
-// by coreutils (`base64 -d` per file into a folder) and a plain `cp` of the decoded files.
-// Runs the end-to-end build of the program under the display it is given (use xvfb-run -a).
-#include <sys/wait.h>
-
-#include <chrono>
+// answer: the bridge, the decoding and the writing, no process start. Beside it, in the same run,
+// the same decode-and-write work by coreutils (one `base64 -d` per file, its output into the
+// folder; 20 process starts included) and a plain `cp` of the decoded files. Medians of the
+// same number of rounds. Runs the end-to-end build of the program under the display it is given
+// (use xvfb-run -a).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <vector>
 
+#include "../process_runs.hpp"
 #include "desktop_program.hpp"
 #include "lib/base64_encoding.hpp"
 
@@ -27,22 +27,19 @@ void clear(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
 }
 
-double seconds_of(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+std::string name_of(int i, const char* extension) { return "Teil " + std::to_string(i) + extension; }
 
-void report(const std::string& what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
+void report(const std::string& what, const std::vector<double>& times, double ours) {
+  const double median = bench::median(times);
   const double mib = FILES * (FILE_BYTES / 1048576.0);
-  std::printf("%-44s best %7.1f ms  median %7.1f ms  (%.0f MiB/s)\n", what.c_str(), times.front() * 1000,
-              times[times.size() / 2] * 1000, mib / times.front());
+  std::printf("%-42s median %7.1f ms  (%4.0f MiB/s)  ours / this %5.2fx\n", what.c_str(), median * 1000, mib / median,
+              ours / median);
 }
 
 }  // namespace
 
 int main() {
+  const std::string load_before = bench::load_average();
   const TemporaryFolder work;
   const fs::path root = work.path();
   const fs::path target = root / "Ziel", input = root / "input";
@@ -57,9 +54,9 @@ int main() {
       const std::uint64_t word = random();
       std::memcpy(bytes.data() + j, &word, 8);
     }
-    std::ofstream(input / ("Teil " + std::to_string(i) + ".pdf"), std::ios::binary)
+    std::ofstream(input / name_of(i, ".pdf"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::ofstream(input / ("Teil " + std::to_string(i) + ".b64"), std::ios::binary) << tormelbrook::encode_base64_data(bytes);
+    std::ofstream(input / name_of(i, ".b64"), std::ios::binary) << tormelbrook::encode_base64_data(bytes);
   }
 
   std::vector<double> program_times, encode_times;
@@ -100,7 +97,7 @@ int main() {
       program_times.push_back(answer["ms"].get<double>() / 1000);
     }
     for (int i = 1; i <= FILES; ++i) {
-      if (fs::file_size(target / ("Teil " + std::to_string(i) + ".pdf")) != FILE_BYTES) {
+      if (fs::file_size(target / name_of(i, ".pdf")) != FILE_BYTES) {
         std::cerr << "wrong size of Teil " << i << "\n";
         return 1;
       }
@@ -108,18 +105,26 @@ int main() {
   }
 
   std::vector<double> base64_times, copy_times;
-  const std::string in = "'" + input.string() + "'", out = "'" + target.string() + "'";
+  std::vector<std::string> copy = {"cp"};
+  for (int i = 1; i <= FILES; ++i) copy.push_back(input / name_of(i, ".pdf"));
+  copy.push_back(target);
   for (int round = 0; round < ROUNDS; ++round) {
     clear(target);
-    base64_times.push_back(seconds_of("for i in $(seq 1 " + std::to_string(FILES) + "); do base64 -d " + in +
-                                      "/\"Teil $i.b64\" > " + out + "/\"Teil $i.pdf\"; done"));
+    double seconds = 0;
+    for (int i = 1; i <= FILES; ++i) {
+      seconds += bench::run_seconds({"base64", "-d", input / name_of(i, ".b64")}, target / name_of(i, ".pdf"));
+    }
+    base64_times.push_back(seconds);
     clear(target);
-    copy_times.push_back(seconds_of("cp " + in + "/*.pdf " + out + "/"));
+    copy_times.push_back(bench::run_seconds(copy, "/dev/null"));
   }
 
-  std::printf("20 files of 5 MiB (100 MiB) into one folder, %d rounds\n", ROUNDS);
-  report("desktop program: page call to answer", program_times);
-  report("coreutils: base64 -d of each file", base64_times);
-  report("coreutils: cp of the decoded files", copy_times);
+  const double ours = bench::median(program_times);
+  std::printf("20 files of 5 MiB (100 MiB) into one folder, median of %d rounds each\n", ROUNDS);
+  std::printf("load average before: %s, after: %s\n", load_before.c_str(), bench::load_average().c_str());
+  std::printf("%-42s median %7.1f ms  (%4.0f MiB/s)\n", "ours: page call to answer", ours * 1000,
+              FILES * (FILE_BYTES / 1048576.0) / ours);
+  report("coreutils: base64 -d of each file", base64_times, ours);
+  report("coreutils: cp of the decoded files", copy_times, ours);
   return 0;
 }

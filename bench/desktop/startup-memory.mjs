@@ -1,17 +1,34 @@
-// Start-up time to the first painted page and memory of the desktop program, beside Debian's
-// Chromium in app mode showing the same dist/ over http. Run under xvfb-run (see run.sh).
+// Start-up to the first contentful paint and memory of the desktop program, beside Debian's
+// Chromium in app mode showing the same dist/ over http, in the same run, alternating.
+//
+// Both are measured the same way. Each launch gets an X server of its own (Xvfb, the same screen)
+// and starts through the same small launcher that notes the wall-clock time and then replaces
+// itself with the program. The first contentful paint is the page's own "first-contentful-paint"
+// entry (timeOrigin + startTime), read afterwards, so polling does not shift it: the figure
+// includes the process start, the toolkit and engine start, the web process start, loading the
+// page (ours from memory, Chromium over http from this script) and the first paint. Ours runs
+// under WebKitWebDriver (automation on), Chromium with its remote-debugging port attached.
+//
+// Memory is taken two seconds after that paint, over the launched process and all descendants:
+// the physical footprint counts every resident page once (the union of the page frames in
+// /proc/<pid>/pagemap, which needs root), beside the sum of PSS (which swings with whatever else
+// shares those pages on the machine) and the sum of RSS. The X server's growth is shown apart:
+// window contents the X server keeps belong to neither tree.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
+import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, readSync, readdirSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
-import { join, extname } from 'node:path';
+import { loadavg, tmpdir } from 'node:os';
+import { extname, join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const root = new URL('../../', import.meta.url).pathname;
 const program = join(root, 'build/tormelbrook-pdf');
 const dist = join(root, 'dist');
-const runs = 5;
+const runs = Number(process.env.BENCH_RUNS ?? 5);
+const PAGE = 4096;
+const MiB = 1024 * 1024;
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const freePort = () =>
   new Promise((resolve) => {
     const server = createServer();
@@ -20,40 +37,6 @@ const freePort = () =>
       server.close(() => resolve(port));
     });
   });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Time from launch to the first contentful paint, read in the page.
-const paintScript = `
-  const paint = performance.getEntriesByType('paint').find(e => e.name === 'first-contentful-paint')
-    || performance.getEntriesByType('paint')[0];
-  return paint ? performance.timeOrigin + paint.startTime : null;`;
-
-// Resident and proportional memory of a process and all its descendants, in MiB.
-function treeMemory(rootPid) {
-  const parents = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {}
-  }
-  const inTree = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p)) if (p === rootPid) return true;
-    return false;
-  };
-  let rss = 0;
-  let pss = 0;
-  for (const pid of parents.keys()) {
-    if (!inTree(pid)) continue;
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
-    } catch {}
-  }
-  return { rss: rss / 1024, pss: pss / 1024 };
-}
 
 async function waitFor(fn, timeout = 30000) {
   const end = Date.now() + timeout;
@@ -67,84 +50,225 @@ async function waitFor(fn, timeout = 30000) {
   }
 }
 
+// The page's first contentful paint in wall-clock milliseconds, or null while there is none.
+const paintScript = `
+  const paint = performance.getEntriesByType('paint').find((entry) => entry.name === 'first-contentful-paint');
+  return paint ? performance.timeOrigin + paint.startTime : null;`;
+
+// Notes the launch time (bash's microsecond wall clock) and becomes the program.
+const work = mkdtempSync(join(tmpdir(), 'tormelbrook-bench-'));
+const launcher = join(work, 'launch');
+writeFileSync(launcher, '#!/bin/bash\nprintf %s "$EPOCHREALTIME" > "$BENCH_LAUNCH_STAMP"\nexec "$@"\n');
+chmodSync(launcher, 0o755);
+const launchedAt = (stamp) => Number(readFileSync(stamp, 'utf8').replace(',', '.')) * 1000;
+
+function children() {
+  const parents = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {}
+  }
+  return parents;
+}
+
+function treePids(rootPid) {
+  const parents = children();
+  const inTree = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p)) if (p === rootPid) return true;
+    return false;
+  };
+  return [...parents.keys()].filter(inTree);
+}
+
+// Adds the frames of every resident page of `pid` to `frames`; false when the kernel hides them.
+function addFrames(pid, frames) {
+  const smaps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
+  const fd = openSync(`/proc/${pid}/pagemap`, 'r');
+  let visible = true;
+  try {
+    let range = null;
+    for (const line of smaps.split('\n')) {
+      const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+      if (head) {
+        range = [parseInt(head[1], 16) / PAGE, parseInt(head[2], 16) / PAGE];
+        continue;
+      }
+      const rss = /^Rss:\s+(\d+) kB/.exec(line);
+      if (!rss || Number(rss[1]) === 0 || !range) continue;
+      for (let page = range[0]; page < range[1]; ) {
+        const count = Math.min(range[1] - page, 65536);
+        const buffer = Buffer.alloc(count * 8);
+        const read = readSync(fd, buffer, 0, buffer.length, page * 8);
+        for (let at = 0; at + 8 <= read; at += 8) {
+          const high = buffer.readUInt32LE(at + 4);
+          if (!(high & 0x80000000)) continue; // not present (or swapped out)
+          const frame = (high & 0x7fffff) * 2 ** 32 + buffer.readUInt32LE(at);
+          if (frame === 0) visible = false;
+          else frames.add(frame);
+        }
+        page += count;
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+  return visible;
+}
+
+// Memory of a process and all its descendants, in MiB.
+function treeMemory(rootPid) {
+  const frames = new Set();
+  let rss = 0;
+  let pss = 0;
+  let visible = true;
+  const pids = treePids(rootPid);
+  for (const pid of pids) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
+      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      visible = addFrames(pid, frames) && visible;
+    } catch {} // a process that ended meanwhile
+  }
+  return { processes: pids.length, footprint: visible ? (frames.size * PAGE) / MiB : NaN, pss: pss / 1024, rss: rss / 1024 };
+}
+
+const rssOf = (pid) => Number(/^Rss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024;
+
+// A fresh X server for one launch; answers its display and process.
+async function startX() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    server.on('exit', () => reject(new Error('Xvfb did not start')));
+  });
+  await sleep(200);
+  return { display, server, baseline: rssOf(server.pid) };
+}
+
+async function stopX(x) {
+  x.server.kill();
+  await new Promise((resolve) => x.server.once('exit', resolve));
+}
+
 async function measureDesktop() {
-  const home = mkdtempSync(join(tmpdir(), 'tormelbrook-bench-'));
+  const x = await startX();
+  const home = mkdtempSync(join(work, 'home-'));
+  const stamp = join(home, 'launched');
   const port = await freePort();
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), TORMELBROOK_AUTOMATION: '1' };
+  const env = {
+    ...process.env, DISPLAY: x.display, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'), TORMELBROOK_AUTOMATION: '1', BENCH_LAUNCH_STAMP: stamp,
+  };
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, path, body) =>
     (await (await fetch(base + path, { method, body: body && JSON.stringify(body) })).json()).value;
-  await waitFor(() => call('GET', '/status').then((v) => v.ready));
-  const launched = Date.now();
-  const session = await call('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
-  });
-  const id = session.sessionId;
-  const painted = await waitFor(() => call('POST', `/session/${id}/execute/sync`, { script: paintScript, args: [] }));
-  await sleep(2000);
-  const pid = Number(readFileSync('/proc/' + driver.pid + '/task/' + driver.pid + '/children', 'utf8').trim().split(' ')[0]);
-  const memory = treeMemory(pid);
-  await call('DELETE', `/session/${id}`).catch(() => {});
-  driver.kill();
-  await sleep(300);
-  rmSync(home, { recursive: true, force: true });
-  return { startup: painted - launched, ...memory };
+  try {
+    await waitFor(() => call('GET', '/status').then((value) => value.ready));
+    const session = await call('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: [program] } } },
+    });
+    const id = session.sessionId;
+    const painted = await waitFor(() => call('POST', `/session/${id}/execute/sync`, { script: paintScript, args: [] }));
+    await sleep(2000);
+    const pid = Number(readFileSync(`/proc/${driver.pid}/task/${driver.pid}/children`, 'utf8').trim().split(' ')[0]);
+    const memory = { ...treeMemory(pid), xServer: rssOf(x.server.pid) - x.baseline };
+    await call('DELETE', `/session/${id}`).catch(() => {});
+    return { paint: painted - launchedAt(stamp), ...memory };
+  } finally {
+    driver.kill();
+    await sleep(300);
+    await stopX(x);
+  }
 }
 
+// The flags of the browser tests (tests/support/chromium.ts), app mode and the program's window size.
+const chromiumFlags = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--disable-quic', '--no-first-run', '--no-default-browser-check', '--window-size=1240,820'];
+
 async function measureChromium(url) {
-  const profile = mkdtempSync(join(tmpdir(), 'tormelbrook-bench-chromium-'));
+  const x = await startX();
+  const profile = mkdtempSync(join(work, 'chromium-'));
+  const stamp = join(profile, 'launched');
   const port = await freePort();
-  const launched = Date.now();
   const browser = spawn(
-    '/usr/bin/chromium',
-    [`--app=${url}`, `--user-data-dir=${profile}`, `--remote-debugging-port=${port}`, '--no-first-run',
-      '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-default-browser-check', '--window-size=1240,820'],
-    { stdio: 'ignore' },
+    launcher,
+    ['/usr/bin/chromium', `--app=${url}`, `--user-data-dir=${join(profile, 'data')}`, `--remote-debugging-port=${port}`, ...chromiumFlags],
+    { stdio: 'ignore', env: { ...process.env, DISPLAY: x.display, BENCH_LAUNCH_STAMP: stamp } },
   );
-  const cdp = await waitFor(() => chromium.connectOverCDP(`http://127.0.0.1:${port}`), 30000);
-  const page = await waitFor(() => cdp.contexts().flatMap((c) => c.pages())[0]);
-  const painted = await waitFor(() => page.evaluate(new Function(paintScript)));
-  await sleep(2000);
-  const memory = treeMemory(browser.pid);
-  await cdp.close().catch(() => {});
-  browser.kill();
-  await sleep(300);
-  rmSync(profile, { recursive: true, force: true });
-  return { startup: painted - launched, ...memory };
+  let cdp;
+  try {
+    cdp = await waitFor(() => chromium.connectOverCDP(`http://127.0.0.1:${port}`), 30000);
+    const page = await waitFor(() => cdp.contexts().flatMap((context) => context.pages())[0]);
+    const painted = await waitFor(() => page.evaluate(new Function(paintScript)));
+    await sleep(2000);
+    const memory = { ...treeMemory(browser.pid), xServer: rssOf(x.server.pid) - x.baseline };
+    return { paint: painted - launchedAt(stamp), ...memory };
+  } finally {
+    await cdp?.close().catch(() => {});
+    browser.kill();
+    await sleep(300);
+    await stopX(x);
+  }
 }
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png', '.json': 'application/json',
   '.webmanifest': 'application/manifest+json', '.txt': 'text/plain' };
-const server = createServer((req, res) => {
-  let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+const server = createServer((request, response) => {
+  let path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
   if (path.endsWith('/')) path += 'index.html';
   const file = join(dist, path);
   if (!file.startsWith(dist) || !existsSync(file)) {
-    res.writeHead(404).end();
+    response.writeHead(404).end();
     return;
   }
-  res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-  res.end(readFileSync(file));
+  response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+  response.end(readFileSync(file));
 });
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const results = { desktop: [], chromium: [] };
-for (let i = 0; i < runs; i++) {
-  results.desktop.push(await measureDesktop());
-  results.chromium.push(await measureChromium(url));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const loadBefore = loadavg();
+const results = { ours: [], chromium: [] };
+try {
+  for (let index = 0; index < runs; index += 1) {
+    results.ours.push(await measureDesktop());
+    results.chromium.push(await measureChromium(url));
+  }
+} finally {
+  server.close();
+  rmSync(work, { recursive: true, force: true });
 }
-server.close();
-console.log(`median of ${runs} runs, alternating`);
-console.log('program                       first paint   RSS (tree)   PSS (tree)');
-for (const [name, label] of [['desktop', 'tormelbrook-pdf (WebKitGTK)'], ['chromium', 'chromium --app (http)']]) {
-  const r = results[name];
+
+const figure = (value, digits = 0) => (Number.isFinite(value) ? value.toFixed(digits) : 'n/a');
+const columns = [
+  ['first contentful paint', 'paint', 'ms'],
+  ['physical footprint', 'footprint', 'MiB'],
+  ['PSS (sum)', 'pss', 'MiB'],
+  ['RSS (sum)', 'rss', 'MiB'],
+  ['X server growth', 'xServer', 'MiB'],
+];
+console.log(`median of ${runs} alternating runs; load average before ${loadBefore.map((v) => v.toFixed(2)).join(' ')}, after ${loadavg().map((v) => v.toFixed(2)).join(' ')}`);
+console.log(`${''.padEnd(24)} ${'ours'.padStart(10)} ${'chromium'.padStart(10)} ${'ratio'.padStart(7)}   runs (ours | chromium)`);
+for (const [label, key, unit] of columns) {
+  const ours = median(results.ours.map((run) => run[key]));
+  const theirs = median(results.chromium.map((run) => run[key]));
+  const each = (list) => list.map((run) => figure(run[key])).join(' ');
   console.log(
-    `${label.padEnd(29)} ${median(r.map((x) => x.startup)).toFixed(0).padStart(8)} ms ` +
-      `${median(r.map((x) => x.rss)).toFixed(0).padStart(8)} MiB ${median(r.map((x) => x.pss)).toFixed(0).padStart(8)} MiB`,
+    `${`${label} (${unit})`.padEnd(24)} ${figure(ours).padStart(10)} ${figure(theirs).padStart(10)} ${`${figure(ours / theirs, 2)}x`.padStart(7)}   ${each(results.ours)} | ${each(results.chromium)}`,
   );
 }
+console.log(`processes in the tree: ours ${results.ours.map((run) => run.processes).join(' ')}, chromium ${results.chromium.map((run) => run.processes).join(' ')}`);
+console.log('ratio = ours / chromium (below 1: ours is faster or smaller)');

@@ -1,10 +1,14 @@
 // The editor with a 300-page PDF in Chromium, beside pdftoppm on the same file in the same run:
-// time to the first drawn page (against `pdftoppm -r 96 -f 1 -l 1`), time to the first 20
-// thumbnails, canvases holding a picture after scrolling to the end, and long tasks while scrolling.
+// time to the first drawn page (against `pdftoppm -f 1 -l 1` at the width of the editor's first
+// canvas, its plain PPM output), time to the first 20 thumbnails, canvases holding a picture after
+// scrolling to the end, and long tasks while scrolling. The editor's figure runs from the file
+// input's change to the first page in the DOM (no process start); pdftoppm's is a whole process
+// run, so it includes starting the tool (shown apart as `pdftoppm -v`).
 // Chromium runs with the flags of the tests (tests/support/chromium.ts): software canvas and
 // compositing, the harder case for the page's one thread.
 import { execFile } from 'node:child_process';
 import { mkdir, stat, writeFile } from 'node:fs/promises';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
@@ -57,15 +61,17 @@ async function longDocument() {
   return Buffer.from(await document.save());
 }
 
-async function timePdftoppm(file: string) {
+async function timeRuns(command: string, args: string[]) {
   const times: number[] = [];
   for (let index = 0; index < RUNS; index += 1) {
     const start = performance.now();
-    await run('pdftoppm', ['-r', '96', '-f', '1', '-l', '1', '-png', file, path.join(results, 'pdftoppm')]);
+    await run(command, args);
     times.push(performance.now() - start);
   }
   return median(times);
 }
+
+const loadAverage = () => loadavg().map((value) => value.toFixed(2)).join(' ');
 
 // Marks in the page, as soon as the DOM shows them: the file input's change, the first page
 // drawn, 20 thumbnails drawn; and every long task with its start.
@@ -127,17 +133,24 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
   const { browser } = chromium;
   const url = server.url;
   const errors: string[] = [];
+  const loadBefore = loadAverage();
   try {
-    const pdftoppmMs = await timePdftoppm(file);
-
     const firstPage: number[] = [];
+    let canvasWidth = 0;
     for (let index = 0; index < RUNS; index += 1) {
       const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
       const marks = await opened.page.evaluate(() => window.__bench);
       firstPage.push(marks.firstPage! - marks.start!);
+      canvasWidth = await opened.page.evaluate(
+        () => document.querySelector<HTMLCanvasElement>('section[data-page-index="0"] canvas.document-canvas')!.width,
+      );
       errors.push(...opened.errors);
       await opened.context.close();
     }
+    const pdftoppmMs = await timeRuns('pdftoppm', [
+      '-f', '1', '-l', '1', '-scale-to-x', String(canvasWidth), '-scale-to-y', '-1', file, path.join(results, 'pdftoppm'),
+    ]);
+    const processStartMs = await timeRuns('pdftoppm', ['-v']);
 
     // A window tall enough for 20 thumbnails in the rail.
     const thumbnails: number[] = [];
@@ -188,7 +201,15 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
     const report = {
       pages: PAGE_COUNT,
       fileMiB: round((await stat(file)).size / 2 ** 20),
-      firstPageMs: { editor: round(median(firstPage)), pdftoppm: round(pdftoppmMs), editorRuns: firstPage.map(round) },
+      loadAverage: { before: loadBefore, after: loadAverage() },
+      firstPageMs: {
+        editor: round(median(firstPage)),
+        pdftoppm: round(pdftoppmMs),
+        ratio: round(median(firstPage) / pdftoppmMs),
+        canvasWidth,
+        pdftoppmProcessStart: round(processStartMs),
+        editorRuns: firstPage.map(round),
+      },
       twentyThumbnailsMs: { median: round(median(thumbnails)), runs: thumbnails.map(round) },
       scroll: {
         durationMs: round(scrolled),
@@ -206,7 +227,10 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
     };
     await writeFile(path.join(results, 'editor.json'), `${JSON.stringify(report, null, 2)}\n`);
     console.log(`${PAGE_COUNT}-page PDF (${report.fileMiB} MiB), Chromium ${browser.version()}`);
-    console.log(`first page drawn:      editor ${report.firstPageMs.editor} ms (median of ${RUNS}) | pdftoppm -r 96 -f 1 -l 1: ${report.firstPageMs.pdftoppm} ms`);
+    console.log(`load average before ${report.loadAverage.before}, after ${report.loadAverage.after}`);
+    console.log(
+      `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${RUNS})`,
+    );
     console.log(`first 20 thumbnails:   ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window, median of 3)`);
     console.log(`canvases with picture: ${atStart.withPicture} after opening, ${atEnd.withPicture} after scrolling to the end (${atEnd.sheetsWithPicture} sheets, ${atEnd.thumbnailsWithPicture} thumbnails, ${report.scroll.picturesAtEnd.backingMiB} MiB), of ${atEnd.canvases} canvases`);
     console.log(`scrolling ${report.scroll.durationMs} ms: ${report.scroll.longTasksAfterFirstPage} long tasks over 50 ms, longest ${report.scroll.longestTaskMs} ms, over 100 ms: ${report.scroll.tasksOver100Ms}; rail at the end: ${railCount}`);

@@ -1,7 +1,8 @@
 /**
  * The document engine against Debian's reference tools, on the same files in one run:
  * merging with buildOutputPdf against qpdf and mutool, rendering against pdftoppm, and
- * what a redacted page costs against poppler's own rasterising to PNG.
+ * what a redacted page costs against poppler's own rasterising at the same resolution (its plain
+ * PPM output: a PNG writer would be most of its time, and the editor writes no PNG).
  * Run with bench/engine/run.sh; the report goes to bench/results/engine.md.
  */
 import { commands } from 'vitest/browser';
@@ -23,6 +24,8 @@ declare module 'vitest/browser' {
     benchQpdfMerge: (files: string[], runs: number, extra?: string[]) => Promise<ToolTiming>;
     benchMutoolMerge: (files: string[], runs: number) => Promise<ToolTiming>;
     benchPdftoppm: (file: string, args: string[], runs: number) => Promise<ToolTiming>;
+    benchProcessStart: (command: string, runs: number) => Promise<ToolTiming>;
+    benchLoadAverage: () => Promise<string>;
     benchWriteReport: (markdown: string) => Promise<string>;
   }
 }
@@ -62,10 +65,14 @@ test('engine benchmark', async () => {
     small: await textPages(2),
     large: await report(90, font),
   };
+  const loadBefore = await commands.benchLoadAverage();
+  const processStart = await commands.benchProcessStart('pdftoppm', RUNS);
   const lines: string[] = [
     '# Document engine benchmark',
     '',
-    `${new Date().toISOString()} · ${navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? navigator.userAgent} · median of ${RUNS} runs`,
+    `${new Date().toISOString()} · ${navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? navigator.userAgent} · median of ${RUNS} runs on each side · load average before: ${loadBefore}`,
+    '',
+    `Ours: the engine inside the running page (no process start, code already compiled by one untimed merge). The tools: whole process runs, so each figure includes starting the tool (\`pdftoppm -v\` alone: ${ms(processStart.ms)}), reading the file and writing its output files. Ratio: ours / the tool's.`,
     '',
     `Inputs: small = ${inputs.small.pageCount} text pages (${kb(inputs.small.bytes.length)}); large = ${inputs.large.pageCount}-page report with an embedded TrueType font, charts and ${Math.ceil(inputs.large.pageCount / 6)} photos (${kb(inputs.large.bytes.length)}). Every merged file is a separate copy on disk.`,
     '',
@@ -127,7 +134,7 @@ test('engine benchmark', async () => {
     '',
     `## Rendering a ${long.pageCount}-page file (${kb(long.bytes.length)}), document opened each time`,
     '',
-    '| task | ours (pdf.js in Chromium) | pdftoppm | ratio |',
+    '| task | ours (pdf.js in Chromium) | pdftoppm (PPM) | ratio |',
     '|---|---|---|---|',
     `| first page at 800 px wide | ${ms(firstPage.ms)} | ${ms(popplerFirst.ms)} | ${ratio(firstPage.ms, popplerFirst.ms)} |`,
     `| 20 thumbnails 150 px wide | ${ms(thumbnails.ms)} | ${ms(popplerThumbs.ms)} | ${ratio(thumbnails.ms, popplerThumbs.ms)} |`,
@@ -138,7 +145,7 @@ test('engine benchmark', async () => {
     '',
     '## Redacted pages (10 pages, one box each; the document is already open, as in the editor)',
     '',
-    '| page kind | input per page | ours: ms per page | ours: bytes per page | pdftoppm -r 172.8 -png: ms per page | bytes per page | time ratio | size ratio |',
+    '| page kind | input per page | ours: ms per page | ours: bytes per page | pdftoppm -r 172.8 (PPM): ms per page | time ratio | pdftoppm -png bytes per page (size only) | size ratio |',
     '|---|---|---|---|---|---|---|---|',
   );
   const box: Annotation = { id: 'r', kind: 'redact', x: 0.1, y: 0.3, width: 0.6, height: 0.05 };
@@ -150,14 +157,16 @@ test('engine benchmark', async () => {
     const pages: Page[] = pagesFromSources([source]).map((page) => ({ ...page, annotations: [box] }));
     const ours = await timed(RUNS, () => buildOutputPdf(pages, new Map([[source.id, source]])));
     const [file] = await commands.benchStoreInput(kind.replace(' ', '-'), bytesToBase64(input.bytes), 1);
-    const poppler = await commands.benchPdftoppm(file, ['-r', '172.8', '-png'], RUNS);
+    const poppler = await commands.benchPdftoppm(file, ['-r', '172.8'], RUNS);
+    const png = await commands.benchPdftoppm(file, ['-r', '172.8', '-png'], 1);
     const perPage = (value: number) => value / input.pageCount;
     lines.push(
-      `| ${kind} | ${kb(perPage(input.bytes.length))} | ${ms(perPage(ours.ms))} | ${kb(perPage(ours.result.length))} | ${ms(perPage(poppler.ms))} | ${kb(perPage(poppler.bytes))} | ${ratio(ours.ms, poppler.ms)} | ${ratio(ours.result.length, poppler.bytes)} |`,
+      `| ${kind} | ${kb(perPage(input.bytes.length))} | ${ms(perPage(ours.ms))} | ${kb(perPage(ours.result.length))} | ${ms(perPage(poppler.ms))} | ${ratio(ours.ms, poppler.ms)} | ${kb(perPage(png.bytes))} | ${ratio(ours.result.length, png.bytes)} |`,
     );
     releasePdfDocuments();
   }
 
+  lines.push('', `Load average after: ${await commands.benchLoadAverage()}`);
   const markdown = `${lines.join('\n')}\n`;
   const file = await commands.benchWriteReport(markdown);
   console.log(`${markdown}\nWritten to ${file}`);

@@ -1,10 +1,12 @@
 /**
  * The Node side of the engine benchmark: it keeps the generated inputs on disk and
- * times the reference tools (qpdf, mutool, pdftoppm) on exactly the same files.
+ * times the reference tools (qpdf, mutool, pdftoppm) on exactly the same files. Each tool's
+ * figure is a whole process run: start, reading the input, the work, writing its output files.
  * The browser side (engine.bench.ts) reaches these through vitest's browser commands.
  */
 import { execFile } from 'node:child_process';
 import { mkdir, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { BrowserCommand } from 'vitest/node';
@@ -64,6 +66,9 @@ const commands = {
     timeCommand('qpdf', (out) => ['--empty', ...extra, '--pages', ...files, '--', path.join(out, 'merged.pdf')], runs),
   benchMutoolMerge: (_, files, runs) => timeCommand('mutool', (out) => ['merge', '-o', path.join(out, 'merged.pdf'), ...files], runs),
   benchPdftoppm: (_, file, args, runs) => timeCommand('pdftoppm', (out) => [...args, file, path.join(out, 'page')], runs),
+  // What starting and ending the tool costs by itself, included in each of its figures.
+  benchProcessStart: (_, command, runs) => timeCommand(command, () => ['-v'], runs),
+  benchLoadAverage: () => loadavg().map((value) => value.toFixed(2)).join(' '),
   benchWriteReport: async (_, markdown) => {
     const file = path.join(repoRoot, 'bench/results/engine.md');
     await writeFile(file, markdown);
@@ -76,6 +81,8 @@ const commands = {
   benchQpdfMerge: BrowserCommand<[files: string[], runs: number, extra?: string[]]>;
   benchMutoolMerge: BrowserCommand<[files: string[], runs: number]>;
   benchPdftoppm: BrowserCommand<[file: string, args: string[], runs: number]>;
+  benchProcessStart: BrowserCommand<[command: string, runs: number]>;
+  benchLoadAverage: BrowserCommand<[]>;
   benchWriteReport: BrowserCommand<[markdown: string]>;
 };
 
