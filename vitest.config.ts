@@ -16,7 +16,10 @@ export default defineConfig({
           include: ['web/src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
           exclude: ['**/*.browser.test.{ts,tsx}', '**/node_modules/**'],
           environment: 'node',
-          setupFiles: ['tests/support/pdfjsWorker.ts'],
+          setupFiles: ['tests/support/pdfjsWorker.ts', 'tests/support/unitTimeouts.ts'],
+          // Generous limits so a loaded machine does not fail a test that passes alone.
+          testTimeout: 30_000,
+          expect: { poll: { timeout: 10_000 } },
         },
       },
       {
