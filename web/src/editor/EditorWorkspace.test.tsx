@@ -433,6 +433,7 @@ describe('scroll requests and the current page', () => {
     }
     scroller().getBoundingClientRect = () => ({ top: 0, bottom: 800, height: 800, left: 0, right: 1000, width: 1000, x: 0, y: 0, toJSON: () => ({}) });
     Object.defineProperty(scroller(), 'clientHeight', { configurable: true, value: 800 });
+    Object.defineProperty(scroller(), 'scrollHeight', { configurable: true, value: count * height });
   }
   const scrollTo = (top: number) => {
     scroller().scrollTop = top;
@@ -460,7 +461,7 @@ describe('scroll requests and the current page', () => {
     expect(props.onSelectPage).not.toHaveBeenCalled();
   });
 
-  test('each new token scrolls the current page to the top once and pauses the tracking for 500 ms', async () => {
+  test('each new token scrolls the current page to the top once; scrolling leaves that page current until the scroll arrives', async () => {
     vi.useFakeTimers({ now: 50_000 });
     const { props, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
@@ -472,13 +473,47 @@ describe('scroll requests and the current page', () => {
     expect(HTMLElement.prototype.scrollTo).toHaveBeenLastCalledWith({ top: 2000, behavior: 'smooth' });
     rerender({ selectedIndex: 2, scrollRequestToken: 7, pages: [...makePages(4)] });
     expect(HTMLElement.prototype.scrollTo).toHaveBeenCalledTimes(1);
+    // A slow smooth scroll passes other pages and takes longer than a second.
     scrollTo(100);
-    act(() => vi.advanceTimersByTime(499));
-    scrollTo(100);
+    act(() => vi.advanceTimersByTime(1500));
+    scrollTo(1100);
     expect(props.onSelectPage).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(1));
+    scrollTo(2000);
+    expect(props.onSelectPage).not.toHaveBeenCalled();
+    // Arrived: from now on scrolling tracks again.
     scrollTo(100);
     expect(props.onSelectPage).toHaveBeenCalledWith(0, false);
+  });
+
+  test('a requested page near the end stays current where the scroller stops short of it', async () => {
+    vi.useFakeTimers({ now: 50_000 });
+    const { props, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
+    await settle();
+    placeSheets(4);
+    // 4000 px of pages in an 800 px scroller: it stops at 3200, where page 4's middle is nearer the probe.
+    rerender({ selectedIndex: 2, scrollRequestToken: 1 });
+    scrollTo(3000);
+    act(() => vi.advanceTimersByTime(1000));
+    scrollTo(3200);
+    expect(props.onSelectPage).not.toHaveBeenCalled();
+  });
+
+  test.each([
+    ['a turn of the wheel', () => fireEvent.wheel(scroller(), { deltaY: 100 })],
+    ['a touch', () => fireEvent.touchStart(scroller())],
+    ['a key', () => fireEvent.keyDown(scroller(), { key: 'PageDown' })],
+    ['the time limit', () => act(() => vi.advanceTimersByTime(3000))],
+  ])('%s ends the wait for a requested scroll', async (_, interrupt) => {
+    vi.useFakeTimers({ now: 50_000 });
+    const { props, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
+    await settle();
+    placeSheets(4);
+    rerender({ selectedIndex: 2, scrollRequestToken: 1 });
+    scrollTo(1100);
+    expect(props.onSelectPage).not.toHaveBeenCalled();
+    interrupt();
+    scrollTo(1100);
+    expect(props.onSelectPage).toHaveBeenLastCalledWith(1, false);
   });
 
   test.each([

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState }
 import type { Annotation, Page, SourceMap } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
-import { pageAtProbe, PROBE_SHARE, SCROLL_TRACKING_PAUSE_MS, type SheetSpan } from './currentPage';
+import { pageAtProbe, PROBE_SHARE, SCROLL_ARRIVAL_LIMIT_MS, type SheetSpan } from './currentPage';
 import { editorReducer, initialEditorState, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
 import { focusStatus, stage as stageText } from './messages';
@@ -68,7 +68,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const sheetElements = useRef(new Map<string, HTMLElement>());
   const thumbElements = useRef(new Map<string, HTMLElement>());
   const lastScrollToken = useRef(0);
-  const scrollSuppressedUntil = useRef(0);
+  // A requested scroll on its way: until it arrives, scrolling leaves the current page alone.
+  const pendingScroll = useRef<{ target: number; until: number } | null>(null);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
   const [drawQueue] = useState(() => createSheetQueue());
   // Sheets are placed once the stage has been measured, so that the first pictures are drawn at their final width.
@@ -127,8 +128,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const element = uid === undefined ? undefined : sheetElements.current.get(uid);
     const scroller = scrollerRef.current;
     if (!element || !scroller) return;
-    scrollSuppressedUntil.current = Date.now() + SCROLL_TRACKING_PAUSE_MS;
-    revealInScroller(element, scroller, 'start', reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth');
+    const target = revealInScroller(element, scroller, 'start', reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth');
+    pendingScroll.current =
+      target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target, until: Date.now() + SCROLL_ARRIVAL_LIMIT_MS };
   }, [sheetsPlaced, scrollRequestToken, selectedIndex, pages, settings.reducedMotion]);
 
   useEffect(() => {
@@ -138,10 +140,24 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     if (item && rail) revealInScroller(item, scrollingAncestor(item, rail), 'nearest');
   }, [selectedIndex, pages]);
 
+  // The user's own scrolling takes over from a requested scroll still on its way.
+  const userScrolls = () => {
+    pendingScroll.current = null;
+  };
+
   const trackCurrentPage = () => {
     const { pages: list, selectedIndex: current, onSelectPage } = latest.current.props;
     const scroller = scrollerRef.current;
-    if (!scroller || Date.now() < scrollSuppressedUntil.current || list.length < 2) return;
+    if (!scroller || list.length < 2) return;
+    const pending = pendingScroll.current;
+    if (pending) {
+      if (Math.abs(scroller.scrollTop - pending.target) <= 1) {
+        pendingScroll.current = null;
+        return;
+      }
+      if (Date.now() < pending.until) return;
+      pendingScroll.current = null;
+    }
     const probe = scroller.getBoundingClientRect().top + scroller.clientHeight * PROBE_SHARE;
     const spans: SheetSpan[] = [];
     list.forEach((page, index) => {
@@ -246,7 +262,16 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           </div>
         ) : null}
         {/* Focusable, so that the keyboard can scroll the pages. */}
-        <div ref={scrollerRef} className="document-scroll" tabIndex={0} onScroll={trackCurrentPage}>
+        <div
+          ref={scrollerRef}
+          className="document-scroll"
+          tabIndex={0}
+          onScroll={trackCurrentPage}
+          onWheel={userScrolls}
+          onTouchStart={userScrolls}
+          onPointerDown={userScrolls}
+          onKeyDown={userScrolls}
+        >
           <div className="document-pages-stack">
             {sheetZones
               ? pages.map((page, index) => {

@@ -12,13 +12,14 @@ function scrollMarginTop(element: Element): number {
  * Scrolls only `scroller` so that `element` shows: "start" puts its top (less its scroll margin)
  * at the scroller's top; "nearest" moves as little as possible and not at all when it shows already.
  * Unlike scrollIntoView it never moves the window or other clipping ancestors.
+ * Returns the scroll position it heads for, or null when it does not scroll.
  */
 export function revealInScroller(
   element: Element,
   scroller: HTMLElement,
   block: 'start' | 'nearest',
   behavior: ScrollBehavior = 'auto',
-): void {
+): number | null {
   const frame = scroller.getBoundingClientRect();
   const box = element.getBoundingClientRect();
   const top = box.top - frame.top - scroller.clientTop + scroller.scrollTop;
@@ -29,10 +30,13 @@ export function revealInScroller(
     const bottom = top + box.height;
     const viewTop = scroller.scrollTop;
     const viewBottom = viewTop + scroller.clientHeight;
-    if (top >= viewTop && bottom <= viewBottom) return;
+    if (top >= viewTop && bottom <= viewBottom) return null;
     target = top < viewTop || box.height > scroller.clientHeight ? top : bottom - scroller.clientHeight;
   }
+  // Where the scroller can actually stop: a page near the end cannot reach the top.
+  const reachable = Math.max(0, Math.min(target, scroller.scrollHeight - scroller.clientHeight));
   scroller.scrollTo({ top: Math.max(0, target), behavior });
+  return reachable;
 }
 
 /** The nearest ancestor of `element` below `boundary` (or the boundary) that scrolls vertically. */
