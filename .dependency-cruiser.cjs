@@ -42,6 +42,27 @@ module.exports = {
       to: { path: ['^web/src/(app|state|screens|editor|shell)/', '\\.tsx$', reactPackages] },
     },
     {
+      name: 'shell-below-the-application',
+      comment: 'The way out of the page (bridge, delivery, update banner) knows nothing of the application that uses it.',
+      severity: 'error',
+      from: { path: '^web/src/shell/', pathNot: testFile },
+      to: { path: '^web/src/(app|state|operations|preferences|screens|editor)/' },
+    },
+    {
+      name: 'operations-are-a-contract',
+      comment: 'The operation slices are types only, shared by the state that makes them and the screens that call them.',
+      severity: 'error',
+      from: { path: '^web/src/operations/' },
+      to: { path: ['^web/src/(app|state|screens|editor|shell)/', '\\.tsx$', reactPackages] },
+    },
+    {
+      name: 'screens-and-editor-receive-operations',
+      comment: 'Screens and editor get data and operation slices as props; they never reach into the state or the root.',
+      severity: 'error',
+      from: { path: '^web/src/(screens|editor)/' },
+      to: { path: '^web/src/(state|app)/' },
+    },
+    {
       name: 'only-the-entry-uses-the-application-root',
       comment: 'web/src/app is the composition root: it wires everything and nothing but the entry module builds on it.',
       severity: 'error',

@@ -147,11 +147,11 @@ export function createTestApp(options: Parameters<typeof createFakes>[0] = {}) {
   return {
     ...fakes,
     app,
-    ops: app.ops,
+    ops: app.operations,
     state,
     /** Opens one file (or several) in the editor as the file picker would. */
     async openDocument(...files: PickedFile[]) {
-      await app.ops.openFiles(files.length ? files : [fakeFile('Bericht.pdf', 'PDF:4')], 'edit');
+      await app.openFiles(files.length ? files : [fakeFile('Bericht.pdf', 'PDF:4')], 'edit');
       return state();
     },
   };

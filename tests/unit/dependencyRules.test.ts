@@ -15,10 +15,16 @@ const depcruise = path.join(repoRoot, 'node_modules/dependency-cruiser/bin/depen
 const tree: Record<string, string> = {
   'web/src/main.tsx': "import { App } from './app/App';\nexport const root = App;\n",
   'web/src/app/App.tsx': "import { Welcome } from '../screens/Welcome';\nimport { rules } from '../state/rules';\nexport const App = [Welcome, rules];\n",
-  'web/src/screens/Welcome.tsx': "import type { Record } from '../preferences/record';\nexport const Welcome = {} as Record;\n",
+  'web/src/screens/Welcome.tsx':
+    "import type { Operations } from '../operations';\nimport type { Record } from '../preferences/record';\nexport const Welcome = {} as Record & Operations;\n",
+  'web/src/screens/ReadsState.tsx': "import type { Seen } from '../state/readsEditor';\nexport const seen = 1 as Seen;\n",
+  'web/src/operations/index.ts': "import type { model } from '../engine/model';\nexport type Operations = { select(page: typeof model): void };\n",
+  'web/src/operations/readsState.ts': "import type { Seen } from '../state/readsEditor';\nexport type Again = Seen;\n",
   'web/src/screens/UsesRoot.tsx': "import { App } from '../app/App';\nexport const again = App;\n",
   'web/src/editor/view.ts': "export const view = 1;\n",
-  'web/src/state/rules.ts': "import { model } from '../engine/model';\nimport type { Record } from '../preferences/record';\nexport const rules = [model] as unknown as Record[];\n",
+  'web/src/editor/usesRules.ts': "import { rules } from '../state/rules';\nexport const used = rules;\n",
+  'web/src/state/rules.ts':
+    "import { model } from '../engine/model';\nimport type { Operations } from '../operations';\nimport type { Record } from '../preferences/record';\nexport const rules = [model] as unknown as (Record & Operations)[];\n",
   'web/src/state/showsScreen.ts': "import { Welcome } from '../screens/Welcome';\nexport const shown = Welcome;\n",
   'web/src/state/readsEditor.ts': "import type { view } from '../editor/view';\nexport type Seen = typeof view;\n",
   'web/src/state/usesReact.ts': "import { useState } from 'react';\nexport const hook = useState;\n",
@@ -29,6 +35,7 @@ const tree: Record<string, string> = {
   'web/src/preferences/record.ts': "import type { model } from '../engine/model';\nexport type Record = { zoom: typeof model };\n",
   'web/src/preferences/readsState.ts': "import { rules } from '../state/rules';\nexport const up = rules;\n",
   'web/src/shell/usesFake.ts': "import { fake } from '../../../tests/support/fake';\nexport const shell = fake;\n",
+  'web/src/shell/readsPreferences.ts': "import type { Record } from '../preferences/record';\nexport const kept = {} as Record;\n",
   'web/src/shell/bridge.test.ts': "import { fake } from '../../../tests/support/fake';\nexport const tested = fake;\n",
   'tests/support/fake.ts': "import { model } from '../../web/src/engine/model';\nexport const fake = model;\n",
 };
@@ -54,10 +61,15 @@ test('every forbidden import is reported under its rule, and nothing else', asyn
 
   expect(violations).toEqual(
     [
+      'web/src/editor/usesRules.ts → web/src/state/rules.ts: screens-and-editor-receive-operations',
       'web/src/engine/readsState.ts → web/src/state/rules.ts: engine-is-the-bottom',
+      'web/src/operations/readsState.ts → web/src/state/readsEditor.ts: operations-are-a-contract',
       'web/src/engine/usesReact.ts → node_modules/react/index.js: engine-knows-no-react',
       'web/src/preferences/readsState.ts → web/src/state/rules.ts: preferences-below-the-application',
+      'web/src/screens/ReadsState.tsx → web/src/state/readsEditor.ts: screens-and-editor-receive-operations',
       'web/src/screens/UsesRoot.tsx → web/src/app/App.tsx: only-the-entry-uses-the-application-root',
+      'web/src/screens/UsesRoot.tsx → web/src/app/App.tsx: screens-and-editor-receive-operations',
+      'web/src/shell/readsPreferences.ts → web/src/preferences/record.ts: shell-below-the-application',
       'web/src/shell/usesFake.ts → tests/support/fake.ts: production-imports-no-test-support',
       'web/src/state/readsEditor.ts → web/src/editor/view.ts: state-is-plain-rules',
       'web/src/state/showsScreen.ts → web/src/screens/Welcome.tsx: state-is-plain-rules',

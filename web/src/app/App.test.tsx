@@ -93,7 +93,7 @@ describe('the application shell', () => {
   test('the redaction confirmation speaks of "1 Seite", focuses "Abbrechen" and carries the metadata choice', async () => {
     const app = await openEditor();
     const redaction: Annotation = { id: 'ann-1', kind: 'redact', x: 0.1, y: 0.1, width: 0.2, height: 0.1 };
-    act(() => app.ops.onCommitAnnotation(1, redaction, false));
+    act(() => app.ops.pages.commitAnnotation(1, redaction, false));
     await press('s', true);
     const dialog = screen.getByRole('dialog', { name: 'Sichere Kopie mit Schwärzung speichern' });
     expect(dialog.textContent).toContain(

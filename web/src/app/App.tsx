@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
 import { X } from 'lucide-react';
 import { EditorWorkspace } from '../editor/EditorWorkspace';
+import type { TaskKind } from '../operations';
 import { IntakeScreen } from '../screens/IntakeScreen';
 import { CompressScreen } from '../screens/placeholders/CompressScreen';
 import { OrganizerScreen } from '../screens/placeholders/OrganizerScreen';
@@ -12,7 +13,7 @@ import { hasUnsavedChanges, isDocumentOpen, needsCloseQuestion, redactedPageCoun
 import { createAppController, type AppController } from '../state/controller';
 import { dropOverlayLine } from '../state/drops';
 import { dropOverlay } from '../state/messages';
-import type { AppState, TaskKind } from '../state/types';
+import type { AppState } from '../state/types';
 import { AppDialogs } from './AppDialogs';
 import { browserDependencies } from './browserDependencies';
 import { CLOSE_NOTICE_LABEL, UNSAVED_PILL } from './messages';
@@ -50,7 +51,7 @@ export function App(props: AppProps) {
     [controller],
   );
 
-  const ops = controller.ops;
+  const operations = controller.operations;
   const documentOpen = isDocumentOpen(state);
   const unsaved = hasUnsavedChanges(state);
   const classes = ['app-shell', documentOpen ? 'is-editor' : 'is-welcome', state.isDragging ? 'is-dragging' : ''].filter(Boolean).join(' ');
@@ -78,15 +79,7 @@ export function App(props: AppProps) {
         hasUnsavedChanges={unsaved}
         canUndo={state.undoStack.length > 0}
         busy={state.busy}
-        onOpenSettings={ops.onOpenSettings}
-        onBackToStart={ops.onBackToStart}
-        onOpenOtherPdf={ops.onOpenOtherPdf}
-        onAppendPdf={ops.onAppendPdf}
-        onOpenSplit={ops.onOpenSplit}
-        onOpenCompress={ops.onOpenCompress}
-        onUndo={ops.onUndo}
-        onSaveCopy={ops.onSaveCopy}
-        onShareCopy={ops.onShareCopy}
+        operations={operations}
       />
       {state.notice ? (
         <div
@@ -94,7 +87,7 @@ export function App(props: AppProps) {
           role={state.notice.kind === 'error' ? 'alert' : 'status'}
         >
           <span>{state.notice.text}</span>
-          <button type="button" className="notice-close" aria-label={CLOSE_NOTICE_LABEL} onClick={ops.onDismissNotice}>
+          <button type="button" className="notice-close" aria-label={CLOSE_NOTICE_LABEL} onClick={operations.status.dismissNotice}>
             <X size={18} aria-hidden="true" />
           </button>
         </div>
@@ -119,9 +112,7 @@ export function App(props: AppProps) {
         open={state.settingsOpen}
         settings={state.settings}
         savedSignatures={state.savedSignatures}
-        onChange={ops.onChange}
-        onDeleteSignature={ops.onDeleteSignature}
-        onClose={ops.onCloseSettings}
+        operations={operations}
       />
       <AppDialogs
         redactExportIntent={state.redactExportIntent}
@@ -129,14 +120,7 @@ export function App(props: AppProps) {
         stripMetadata={state.stripMetadata}
         confirmDialog={state.confirmDialog}
         readyToShare={state.readyToShare}
-        onStripMetadataChange={ops.onStripMetadataChange}
-        onCancelRedactExport={ops.onCancelRedactExport}
-        onConfirmRedactExport={ops.onConfirmRedactExport}
-        onCancelConfirm={ops.onCancelConfirm}
-        onConfirmConfirm={ops.onConfirmConfirm}
-        onTriggerReadyShare={ops.onTriggerReadyShare}
-        onFallbackSaveReadyShare={ops.onFallbackSaveReadyShare}
-        onCancelReadyShare={ops.onCancelReadyShare}
+        operations={operations}
       />
     </div>
   );
@@ -144,36 +128,12 @@ export function App(props: AppProps) {
 
 /** Exactly one screen in the content area; the document screens only while a document is open. */
 function Screen({ state, controller, documentOpen }: { state: AppState; controller: AppController; documentOpen: boolean }) {
-  const ops = controller.ops;
+  const operations = controller.operations;
   const intakeTask = intakeTasks[state.view];
 
-  if (state.view === 'welcome') {
-    return (
-      <WelcomeScreen
-        busy={state.busy}
-        onOpenSingle={ops.onOpenSingle}
-        onCombine={ops.onCombine}
-        onSplit={ops.onSplit}
-        onCompress={ops.onCompress}
-        onOpenSample={ops.onOpenSample}
-      />
-    );
-  }
+  if (state.view === 'welcome') return <WelcomeScreen busy={state.busy} operations={operations} />;
   if (intakeTask) {
-    return (
-      <IntakeScreen
-        task={intakeTask}
-        busy={state.busy}
-        combineQueue={state.combineQueue}
-        onPickFiles={() => ops.onPickFiles(intakeTask)}
-        onOpenSample={ops.onOpenSample}
-        onMoveQueueItem={ops.onMoveQueueItem}
-        onRemoveQueueItem={ops.onRemoveQueueItem}
-        onCombineOpenEditor={ops.onCombineOpenEditor}
-        onCombineSaveDirect={ops.onCombineSaveDirect}
-        onCombineShareDirect={ops.onCombineShareDirect}
-      />
-    );
+    return <IntakeScreen task={intakeTask} busy={state.busy} combineQueue={state.combineQueue} operations={operations} />;
   }
   if (!documentOpen) return null;
 
@@ -184,13 +144,7 @@ function Screen({ state, controller, documentOpen }: { state: AppState; controll
         sources={state.sources}
         initialMode={state.organizerMode}
         busy={state.busy}
-        onBackToEditor={ops.onBackToEditor}
-        onReorderPage={ops.onReorderPage}
-        onRotateAt={ops.onRotateAt}
-        onRemoveAt={ops.onRemoveAt}
-        onAddMorePdfs={ops.onAddMorePdfs}
-        onExtractSelected={ops.onExtractSelected}
-        onSaveSplitParts={ops.onSaveSplitParts}
+        operations={operations}
       />
     );
   }
@@ -201,10 +155,7 @@ function Screen({ state, controller, documentOpen }: { state: AppState; controll
         sources={state.sources}
         busy={state.busy}
         defaultStripMetadata={state.settings.stripMetadataDefault}
-        onBackToEditor={() => ops.onBackToEditor()}
-        onSaveCompressed={ops.onSaveCompressed}
-        onShareCompressed={ops.onShareCompressed}
-        onStatus={ops.onStatus}
+        operations={operations}
       />
     );
   }
@@ -215,23 +166,8 @@ function Screen({ state, controller, documentOpen }: { state: AppState; controll
       selectedIndex={state.selectedIndex}
       scrollRequestToken={state.scrollRequestToken}
       settings={state.settings}
-      savedSignatures={state.savedSignatures}
       busy={state.busy}
-      onSettingsChange={ops.onSettingsChange}
-      onSaveSignature={ops.onSaveSignature}
-      onDeleteSavedSignature={ops.onDeleteSavedSignature}
-      onSelectPage={ops.onSelectPage}
-      onMovePage={ops.onMovePage}
-      onReorderPage={ops.onReorderPage}
-      onRotatePage={ops.onRotatePage}
-      onRemovePage={ops.onRemovePage}
-      onAddMorePdfs={ops.onAddMorePdfs}
-      onOpenOrganizer={ops.onOpenOrganizer}
-      onCommitAnnotation={ops.onCommitAnnotation}
-      onDeleteAnnotation={ops.onDeleteAnnotation}
-      onSaveCopy={ops.onSaveCopy}
-      onShareCopy={ops.onShareCopy}
-      onStatus={ops.onStatus}
+      operations={operations}
     />
   );
 }

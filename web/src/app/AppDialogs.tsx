@@ -1,5 +1,6 @@
 import { useRef } from 'react';
 import { Check, Download, Share2, ShieldAlert, X } from 'lucide-react';
+import type { AppOperations } from '../operations';
 import { ConfirmDialog } from '../shared/ConfirmDialog';
 import { ModalDialog } from '../shared/ModalDialog';
 import type { ConfirmDialog as ConfirmDialogState, ExportKind, ReadyToShare } from '../state/types';
@@ -11,20 +12,14 @@ export interface AppDialogsProps {
   stripMetadata: boolean;
   confirmDialog: ConfirmDialogState | null;
   readyToShare: ReadyToShare | null;
-  onStripMetadataChange: (ticked: boolean) => void;
-  onCancelRedactExport: () => void;
-  onConfirmRedactExport: () => void;
-  onCancelConfirm: () => void;
-  onConfirmConfirm: () => void;
-  onTriggerReadyShare: () => void;
-  onFallbackSaveReadyShare: () => void;
-  onCancelReadyShare: () => void;
+  operations: Pick<AppOperations, 'dialogs'>;
 }
 
 const teal = { color: 'var(--teal)' } as const;
 
 /** The application's three dialogs, the generic confirmation last so that it lies on top. */
 export function AppDialogs(props: AppDialogsProps) {
+  const { dialogs } = props.operations;
   return (
     <>
       {props.redactExportIntent ? (
@@ -32,17 +27,17 @@ export function AppDialogs(props: AppDialogsProps) {
           kind={props.redactExportIntent}
           redactedPageCount={props.redactedPageCount}
           stripMetadata={props.stripMetadata}
-          onStripMetadataChange={props.onStripMetadataChange}
-          onCancel={props.onCancelRedactExport}
-          onConfirm={props.onConfirmRedactExport}
+          onStripMetadataChange={dialogs.setStripMetadata}
+          onCancel={dialogs.cancelRedactedExport}
+          onConfirm={dialogs.confirmRedactedExport}
         />
       ) : null}
       {props.readyToShare ? (
         <ReadyToShareDialog
           fileName={props.readyToShare.fileName}
-          onShare={props.onTriggerReadyShare}
-          onSaveInstead={props.onFallbackSaveReadyShare}
-          onCancel={props.onCancelReadyShare}
+          onShare={dialogs.openShareMenu}
+          onSaveInstead={dialogs.saveInsteadOfSharing}
+          onCancel={dialogs.cancelSharing}
         />
       ) : null}
       {props.confirmDialog ? (
@@ -51,8 +46,8 @@ export function AppDialogs(props: AppDialogsProps) {
           title={props.confirmDialog.title}
           message={props.confirmDialog.message}
           confirmLabel={props.confirmDialog.confirmLabel}
-          onConfirm={props.onConfirmConfirm}
-          onCancel={props.onCancelConfirm}
+          onConfirm={dialogs.confirmQuestion}
+          onCancel={dialogs.keepEditing}
         />
       ) : null}
     </>

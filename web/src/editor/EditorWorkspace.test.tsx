@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { operationSpies } from '../../../tests/support/operationSpies';
 import type { Page, Source } from '../engine/model';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
 import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
@@ -66,38 +67,24 @@ const makePages = (count: number, changes: Partial<Page> = {}): Page[] =>
     ...changes,
   }));
 
-function workspaceProps(changes: Partial<EditorWorkspaceProps> = {}): EditorWorkspaceProps {
-  return {
+function renderWorkspace(changes: Partial<EditorWorkspaceProps> = {}) {
+  const { operations, calls } = operationSpies();
+  const props: EditorWorkspaceProps = {
     pages: makePages(3),
     sources: new Map([[source.id, source]]),
     selectedIndex: 0,
     scrollRequestToken: 0,
     settings: DEFAULT_SETTINGS,
-    savedSignatures: [],
     busy: false,
-    onSettingsChange: vi.fn(),
-    onSaveSignature: vi.fn(),
-    onDeleteSavedSignature: vi.fn(),
-    onSelectPage: vi.fn(),
-    onMovePage: vi.fn(),
-    onReorderPage: vi.fn(),
-    onRotatePage: vi.fn(),
-    onRemovePage: vi.fn(),
-    onAddMorePdfs: vi.fn(),
-    onOpenOrganizer: vi.fn(),
-    onCommitAnnotation: vi.fn(),
-    onDeleteAnnotation: vi.fn(),
-    onSaveCopy: vi.fn(),
-    onShareCopy: vi.fn(),
-    onStatus: vi.fn(),
+    operations,
     ...changes,
   };
-}
-
-function renderWorkspace(changes: Partial<EditorWorkspaceProps> = {}) {
-  const props = workspaceProps(changes);
   const view = render(<EditorWorkspace {...props} />);
-  return { props, rerender: (more: Partial<EditorWorkspaceProps>) => view.rerender(<EditorWorkspace {...props} {...more} />) };
+  return {
+    operations,
+    calls,
+    rerender: (more: Partial<EditorWorkspaceProps>) => view.rerender(<EditorWorkspace {...props} {...more} />),
+  };
 }
 
 /** Widths at which the page sheets (not the thumbnails) were drawn, by page index. */
@@ -193,7 +180,7 @@ describe('the pages rail', () => {
 
   test('the page buttons work from the keyboard as the alternative to dragging', async () => {
     const user = userEvent.setup();
-    const { props } = renderWorkspace({ selectedIndex: 1 });
+    const { operations } = renderWorkspace({ selectedIndex: 1 });
     await settle();
     button('Hoch').focus();
     await user.keyboard('{Enter}');
@@ -203,21 +190,25 @@ describe('the pages rail', () => {
     await user.click(button('Löschen'));
     await user.click(button('PDF hinzufügen'));
     await user.click(button('Alle Seiten / Aufteilen'));
-    expect((props.onMovePage as ReturnType<typeof vi.fn>).mock.calls).toEqual([[-1], [1]]);
-    expect(props.onRotatePage).toHaveBeenCalledTimes(1);
-    expect(props.onRemovePage).toHaveBeenCalledTimes(1);
-    expect(props.onAddMorePdfs).toHaveBeenCalledTimes(1);
-    expect(props.onOpenOrganizer).toHaveBeenCalledWith('organize');
+    // The buttons act on the current page, the second one.
+    expect(operations.pages.reorderPage.mock.calls).toEqual([
+      [1, 0],
+      [1, 2],
+    ]);
+    expect(operations.pages.rotatePage.mock.calls).toEqual([[1]]);
+    expect(operations.pages.removePage.mock.calls).toEqual([[1]]);
+    expect(operations.files.appendPdfs).toHaveBeenCalledTimes(1);
+    expect(operations.views.openOrganizer.mock.calls).toEqual([['organize']]);
   });
 
   test('choosing a thumbnail makes its page current with a scroll and closes the pages sheet', async () => {
     const user = userEvent.setup();
-    const { props } = renderWorkspace();
+    const { operations } = renderWorkspace();
     await settle();
     await user.click(button(/^Seiten \(1\/3\)/));
     expect(document.querySelector('.rail-pages')!.classList.contains('is-mobile-open')).toBe(true);
     await user.click(button(/^Seite 3 aus/));
-    expect(props.onSelectPage).toHaveBeenCalledWith(2, true);
+    expect(operations.pages.selectPage).toHaveBeenCalledWith(2, true);
     expect(document.querySelector('.rail-pages')!.classList.contains('is-mobile-open')).toBe(false);
   });
 });
@@ -227,7 +218,7 @@ describe('dragging thumbnails', () => {
   const transfer = (types: string[]) => ({ types, setData: vi.fn(), effectAllowed: '', dropEffect: '' });
 
   test('a drop moves the dragged page to the target and the bar marks the target meanwhile', async () => {
-    const { props } = renderWorkspace();
+    const { operations } = renderWorkspace();
     await settle();
     const dataTransfer = transfer(['text/plain']);
     fireEvent.dragStart(wrap(1), { dataTransfer });
@@ -243,7 +234,7 @@ describe('dragging thumbnails', () => {
     document.body.addEventListener('drop', bubbled);
     fireEvent.drop(wrap(0), { dataTransfer });
     document.body.removeEventListener('drop', bubbled);
-    expect(props.onReorderPage).toHaveBeenCalledWith(1, 0);
+    expect(operations.pages.reorderPage).toHaveBeenCalledWith(1, 0);
     expect(bubbled).not.toHaveBeenCalled();
     expect(document.querySelectorAll('.is-drop-target')).toHaveLength(0);
   });
@@ -252,15 +243,15 @@ describe('dragging thumbnails', () => {
     ['a drop on the dragged thumbnail itself', () => fireEvent.dragStart(wrap(2), { dataTransfer: transfer(['text/plain']) }), 2],
     ['a text dropped without a drag from the rail', () => undefined, 0],
   ])('%s changes nothing', async (_, start, target) => {
-    const { props } = renderWorkspace();
+    const { operations } = renderWorkspace();
     await settle();
     start();
     fireEvent.drop(wrap(target), { dataTransfer: transfer(['text/plain']) });
-    expect(props.onReorderPage).not.toHaveBeenCalled();
+    expect(operations.pages.reorderPage).not.toHaveBeenCalled();
   });
 
   test('files from outside pass through to the application', async () => {
-    const { props } = renderWorkspace();
+    const { operations } = renderWorkspace();
     await settle();
     fireEvent.dragStart(wrap(1), { dataTransfer: transfer(['text/plain']) });
     const files = transfer(['Files']);
@@ -270,7 +261,7 @@ describe('dragging thumbnails', () => {
     expect(fireEvent.drop(wrap(0), { dataTransfer: files })).toBe(true);
     document.body.removeEventListener('drop', bubbled);
     expect(bubbled).toHaveBeenCalledTimes(1);
-    expect(props.onReorderPage).not.toHaveBeenCalled();
+    expect(operations.pages.reorderPage).not.toHaveBeenCalled();
   });
 
   test('a drag that ends without a drop clears the marker', async () => {
@@ -399,14 +390,14 @@ describe('zoom', () => {
 
   test('a changed default zoom in the settings applies at once; zooming in the editor leaves the settings alone', async () => {
     const user = userEvent.setup();
-    const { props, rerender } = renderWorkspace();
+    const { calls, rerender } = renderWorkspace();
     await settle();
     await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
     rerender({ settings: { ...DEFAULT_SETTINGS, themeMode: 'kontrast' } });
     expect(zoomSelect().value).toBe('0.75');
     rerender({ settings: { ...DEFAULT_SETTINGS, defaultZoom: 2 } });
     expect(zoomSelect().value).toBe('2');
-    expect(props.onSettingsChange).not.toHaveBeenCalled();
+    expect(calls).toEqual([]);
   });
 
   test('the fitted width follows the stage and focus reading widens it', async () => {
@@ -441,29 +432,29 @@ describe('scroll requests and the current page', () => {
   };
 
   test('scrolling makes the page at the probe line current, without a scroll request', async () => {
-    const { props } = renderWorkspace({ pages: makePages(4) });
+    const { operations } = renderWorkspace({ pages: makePages(4) });
     await settle();
     placeSheets(4);
     // Probe at 240 px: page 1's middle (500) is nearest until page 2's middle comes closer.
     scrollTo(100);
-    expect(props.onSelectPage).not.toHaveBeenCalled();
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
     scrollTo(1100);
-    expect(props.onSelectPage).toHaveBeenLastCalledWith(1, false);
+    expect(operations.pages.selectPage).toHaveBeenLastCalledWith(1, false);
     scrollTo(2500);
-    expect(props.onSelectPage).toHaveBeenLastCalledWith(2, false);
+    expect(operations.pages.selectPage).toHaveBeenLastCalledWith(2, false);
   });
 
   test('with a single page scrolling never changes the current page', async () => {
-    const { props } = renderWorkspace({ pages: makePages(1) });
+    const { operations } = renderWorkspace({ pages: makePages(1) });
     await settle();
     placeSheets(1);
     scrollTo(5000);
-    expect(props.onSelectPage).not.toHaveBeenCalled();
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
   });
 
   test('each new token scrolls the current page to the top once; scrolling leaves that page current until the scroll arrives', async () => {
     vi.useFakeTimers({ now: 50_000 });
-    const { props, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
+    const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
     placeSheets(4);
     expect(HTMLElement.prototype.scrollTo).not.toHaveBeenCalled();
@@ -477,17 +468,17 @@ describe('scroll requests and the current page', () => {
     scrollTo(100);
     act(() => vi.advanceTimersByTime(1500));
     scrollTo(1100);
-    expect(props.onSelectPage).not.toHaveBeenCalled();
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
     scrollTo(2000);
-    expect(props.onSelectPage).not.toHaveBeenCalled();
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
     // Arrived: from now on scrolling tracks again.
     scrollTo(100);
-    expect(props.onSelectPage).toHaveBeenCalledWith(0, false);
+    expect(operations.pages.selectPage).toHaveBeenCalledWith(0, false);
   });
 
   test('a requested page near the end stays current where the scroller stops short of it', async () => {
     vi.useFakeTimers({ now: 50_000 });
-    const { props, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
+    const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
     placeSheets(4);
     // 4000 px of pages in an 800 px scroller: it stops at 3200, where page 4's middle is nearer the probe.
@@ -495,7 +486,7 @@ describe('scroll requests and the current page', () => {
     scrollTo(3000);
     act(() => vi.advanceTimersByTime(1000));
     scrollTo(3200);
-    expect(props.onSelectPage).not.toHaveBeenCalled();
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
   });
 
   test.each([
@@ -505,15 +496,15 @@ describe('scroll requests and the current page', () => {
     ['the time limit', () => act(() => vi.advanceTimersByTime(3000))],
   ])('%s ends the wait for a requested scroll', async (_, interrupt) => {
     vi.useFakeTimers({ now: 50_000 });
-    const { props, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
+    const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
     placeSheets(4);
     rerender({ selectedIndex: 2, scrollRequestToken: 1 });
     scrollTo(1100);
-    expect(props.onSelectPage).not.toHaveBeenCalled();
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
     interrupt();
     scrollTo(1100);
-    expect(props.onSelectPage).toHaveBeenLastCalledWith(1, false);
+    expect(operations.pages.selectPage).toHaveBeenLastCalledWith(1, false);
   });
 
   test.each([
@@ -542,12 +533,12 @@ describe('page sheets', () => {
   });
 
   test('a pointer press on another page makes it current without a scroll request', async () => {
-    const { props } = renderWorkspace({ pages: makePages(2) });
+    const { operations } = renderWorkspace({ pages: makePages(2) });
     await settle();
     fireEvent.pointerDown(sheet(0));
-    expect(props.onSelectPage).not.toHaveBeenCalled();
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
     fireEvent.pointerDown(sheet(1));
-    expect(props.onSelectPage).toHaveBeenCalledWith(1, false);
+    expect(operations.pages.selectPage).toHaveBeenCalledWith(1, false);
   });
 
   test('only the first three and the current page are drawn at once; the others when they come near', async () => {
@@ -641,29 +632,29 @@ describe('page sheets', () => {
 describe('focus reading and the phone dock', () => {
   test('focus reading hides the rails, narrates both ways and ends with Escape without a word', async () => {
     const user = userEvent.setup();
-    const { props } = renderWorkspace();
+    const { operations } = renderWorkspace();
     await settle();
     const toggle = button(/Groß lesen/);
     expect([toggle.getAttribute('aria-pressed'), toggle.title]).toEqual(['false', 'Seitenleisten ausblenden und Dokument besonders groß lesen']);
     await user.click(toggle);
     expect(document.querySelector('.editor-layout')!.className).toBe('editor-layout is-focus-read');
-    expect(props.onStatus).toHaveBeenLastCalledWith('Groß-Lesen aktiv: Seitenleisten ausgeblendet. Tipp: Strg + Mausrad zoomt bis 300 %.');
+    expect(operations.status.showStatus).toHaveBeenLastCalledWith('Groß-Lesen aktiv: Seitenleisten ausgeblendet. Tipp: Strg + Mausrad zoomt bis 300 %.');
     expect([toggle.textContent, toggle.getAttribute('aria-pressed'), toggle.title]).toEqual([
       'Leisten zeigen',
       'true',
       'Seitenleisten links und rechts wieder einblenden (Esc)',
     ]);
     await user.click(toggle);
-    expect(props.onStatus).toHaveBeenLastCalledWith('Seitenleisten wieder eingeblendet.');
+    expect(operations.status.showStatus).toHaveBeenLastCalledWith('Seitenleisten wieder eingeblendet.');
     await user.click(toggle);
     await user.keyboard('{Escape}');
     expect(document.querySelector('.editor-layout')!.className).toBe('editor-layout');
-    expect(props.onStatus).toHaveBeenCalledTimes(3);
+    expect(operations.status.showStatus).toHaveBeenCalledTimes(3);
   });
 
   test('the dock opens and closes the sheets, and saves and sends with the sheets closed', async () => {
     const user = userEvent.setup();
-    const { props } = renderWorkspace({ selectedIndex: 1 });
+    const { calls } = renderWorkspace({ selectedIndex: 1 });
     await settle();
     const dock = screen.getByRole('navigation', { name: 'Schnellzugriff' });
     const [pages, tools, save, share] = within(dock).getAllByRole('button');
@@ -694,6 +685,6 @@ describe('focus reading and the phone dock', () => {
     await user.click(tools);
     await user.click(share);
     expect(openSheets()).toEqual([false, false]);
-    expect([props.onSaveCopy, props.onShareCopy].map((spy) => (spy as ReturnType<typeof vi.fn>).mock.calls.length)).toEqual([1, 1]);
+    expect(calls).toEqual(['exports.saveCopy', 'exports.shareCopy']);
   });
 });

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
-import type { Annotation, Page, SourceMap } from '../engine/model';
-import type { SavedSignature } from '../preferences/savedSignatures';
+import type { Page, SourceMap } from '../engine/model';
+import type { AppOperations } from '../operations';
 import type { Settings } from '../preferences/settings';
 import { pageAtProbe, PROBE_SHARE, SCROLL_ARRIVAL_LIMIT_MS, type SheetSpan } from './currentPage';
 import { editorReducer, initialEditorState, stageBanner } from './editorState';
@@ -22,24 +22,11 @@ export interface EditorWorkspaceProps {
   /** Every new value asks for the current page to be scrolled into view. */
   scrollRequestToken: number;
   settings: Settings;
-  savedSignatures: readonly SavedSignature[];
   busy: boolean;
-  onSettingsChange: (settings: Settings) => void;
-  onSaveSignature: (dataUrl: string, label?: string) => void;
-  onDeleteSavedSignature: (id: string) => void;
-  onSelectPage: (index: number, scroll?: boolean) => void;
-  onMovePage: (delta: number) => void;
-  onReorderPage: (from: number, to: number) => void;
-  onRotatePage: () => void;
-  onRemovePage: () => void;
-  onAddMorePdfs: () => void;
-  onOpenOrganizer: (mode: 'organize' | 'split') => void;
-  onCommitAnnotation: (pageIndex: number, annotation: Annotation, isExisting: boolean) => void;
-  onDeleteAnnotation: (pageIndex: number, id: string) => void;
-  onSaveCopy: () => void;
-  onShareCopy: () => void;
-  onStatus: (text: string) => void;
+  operations: EditorOperations;
 }
+
+export type EditorOperations = Pick<AppOperations, 'views' | 'files' | 'pages' | 'exports' | 'status'>;
 
 interface PageCallbacks {
   registerSheet: (element: HTMLElement | null) => void;
@@ -108,7 +95,6 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         return;
       }
       if (!event.ctrlKey && !event.metaKey) return;
-      // The annotation clipboard's Ctrl/Meta+C and +V are tested here, before the zoom keys.
       const action = zoomKeyAction(event);
       if (!action) return;
       event.preventDefault();
@@ -146,7 +132,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   };
 
   const trackCurrentPage = () => {
-    const { pages: list, selectedIndex: current, onSelectPage } = latest.current.props;
+    const { pages: list, selectedIndex: current, operations } = latest.current.props;
     const scroller = scrollerRef.current;
     if (!scroller || list.length < 2) return;
     const pending = pendingScroll.current;
@@ -167,7 +153,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       spans.push({ index, top: box.top, height: box.height });
     });
     const winner = pageAtProbe(probe, spans);
-    if (winner !== null && winner !== current) onSelectPage(winner, false);
+    if (winner !== null && winner !== current) operations.pages.selectPage(winner, false);
   };
 
   // Callbacks per page, made once per uid so that unchanged sheets and thumbnails are not drawn again.
@@ -185,12 +171,12 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       registerThumb: register(thumbElements.current),
       activate: () => {
         const index = indexOf();
-        if (index !== -1) latest.current.props.onSelectPage(index, false);
+        if (index !== -1) latest.current.props.operations.pages.selectPage(index, false);
       },
       selectThumb: () => {
         const index = indexOf();
         if (index === -1) return;
-        latest.current.props.onSelectPage(index, true);
+        latest.current.props.operations.pages.selectPage(index, true);
         dispatch({ type: 'close-mobile-sheet' });
       },
     };
@@ -215,14 +201,14 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const onDropOnPage = useCallback((to: number) => {
     // The source comes from the drag this rail started, never from the dropped text.
     const from = latest.current.state.dragFrom;
-    if (from !== null && from !== to) latest.current.props.onReorderPage(from, to);
+    if (from !== null && from !== to) latest.current.props.operations.pages.reorderPage(from, to);
     dispatch({ type: 'drag-end' });
   }, []);
 
   const toggleFocusRead = () => {
     const on = !state.focusRead;
     dispatch({ type: 'set-focus-read', on });
-    props.onStatus(on ? focusStatus.on : focusStatus.off);
+    props.operations.status.showStatus(on ? focusStatus.on : focusStatus.off);
   };
   const closeMobile = () => dispatch({ type: 'close-mobile-sheet' });
 
@@ -230,6 +216,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const banner = stageBanner(state);
   const draft = state.draft;
   const total = pages.length;
+  const { views, files, pages: pageOperations, exports } = props.operations;
 
   return (
     <div className={`editor-layout${state.focusRead ? ' is-focus-read' : ''}`}>
@@ -249,11 +236,11 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         onDropOnPage={onDropOnPage}
         onDragEndPage={onDragEndPage}
         onCloseMobile={closeMobile}
-        onOpenOrganizer={() => props.onOpenOrganizer('organize')}
-        onMovePage={props.onMovePage}
-        onRotatePage={props.onRotatePage}
-        onRemovePage={props.onRemovePage}
-        onAddMorePdfs={props.onAddMorePdfs}
+        onOpenOrganizer={() => views.openOrganizer('organize')}
+        onMovePage={(delta) => pageOperations.reorderPage(selectedIndex, selectedIndex + delta)}
+        onRotatePage={() => pageOperations.rotatePage(selectedIndex)}
+        onRemovePage={() => pageOperations.removePage(selectedIndex)}
+        onAppendPdfs={() => files.appendPdfs()}
       />
       <main ref={stageRef} className="document-stage" aria-label={stageText.label}>
         {banner ? (
@@ -305,10 +292,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           onStepZoom={(delta) => dispatch({ type: 'step-zoom', delta })}
           onSetZoom={(zoom: Zoom) => dispatch({ type: 'set-zoom', zoom })}
           onToggleFocusRead={toggleFocusRead}
-        >
-          {/* The read-aloud, ruler and magnifier pills go here. */}
-        </FloatingControls>
-        {/* The magnifier lens goes here, after the floating controls. */}
+        />
       </main>
       <ToolsRail isMobileOpen={state.mobileSheet === 'tools'} onCloseMobile={closeMobile} />
       <MobileDock
@@ -321,11 +305,11 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         onToggleTools={() => dispatch({ type: 'toggle-mobile-sheet', sheet: 'tools' })}
         onSave={() => {
           closeMobile();
-          props.onSaveCopy();
+          exports.saveCopy();
         }}
         onShare={() => {
           closeMobile();
-          props.onShareCopy();
+          exports.shareCopy();
         }}
       />
     </div>

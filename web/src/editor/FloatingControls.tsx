@@ -1,4 +1,3 @@
-import type { ReactNode } from 'react';
 import { Maximize2, Minimize2, ZoomIn, ZoomOut } from 'lucide-react';
 import { floating as text } from './messages';
 import { zoomFromOptionValue, zoomOptionValue, zoomSteps, type Zoom } from './zoom';
@@ -11,11 +10,9 @@ export interface FloatingControlsProps {
   onStepZoom: (delta: number) => void;
   onSetZoom: (zoom: Zoom) => void;
   onToggleFocusRead: () => void;
-  /** The reading-aid pills (read aloud, ruler, magnifier) follow the focus-reading button. */
-  children?: ReactNode;
 }
 
-/** The pills over the bottom of the document: zoom, focus reading and the reading aids. */
+/** The pills over the bottom of the document: zoom and focus reading. */
 export function FloatingControls(props: FloatingControlsProps) {
   const { zoom, focusRead, hiddenForDraft } = props;
   return (
@@ -73,7 +70,6 @@ export function FloatingControls(props: FloatingControlsProps) {
         {focusRead ? <Minimize2 size={17} aria-hidden="true" /> : <Maximize2 size={17} aria-hidden="true" />}
         <span>{focusRead ? text.focusOff : text.focusOn}</span>
       </button>
-      {props.children}
     </div>
   );
 }

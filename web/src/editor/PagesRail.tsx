@@ -25,7 +25,7 @@ export interface PagesRailProps {
   onMovePage: (delta: number) => void;
   onRotatePage: () => void;
   onRemovePage: () => void;
-  onAddMorePdfs: () => void;
+  onAppendPdfs: () => void;
 }
 
 /** The left column: all pages as thumbnails and the buttons for the current page. */
@@ -124,7 +124,7 @@ export function PagesRail(props: PagesRailProps) {
             {text.remove}
           </button>
         </div>
-        <button type="button" className="btn btn-add-pdf" disabled={busy} onClick={props.onAddMorePdfs}>
+        <button type="button" className="btn btn-add-pdf" disabled={busy} onClick={props.onAppendPdfs}>
           <FilePlus size={17} aria-hidden="true" />
           {text.addPdf}
         </button>

@@ -6,10 +6,7 @@ export interface ToolsRailProps {
   onCloseMobile: () => void;
 }
 
-/**
- * The right column (on phones the tools sheet). Holds its header for now; the annotation
- * tools, their panels, the clipboard card and the reading-aid switches follow it.
- */
+/** The right column (on phones the tools sheet). */
 export function ToolsRail(props: ToolsRailProps) {
   return (
     <aside className={`rail rail-tools${props.isMobileOpen ? ' is-mobile-open' : ''}`} aria-label={text.label} id="editor-tools-rail">

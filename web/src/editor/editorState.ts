@@ -27,11 +27,7 @@ export interface MagnifierPointer {
   canvas: HTMLCanvasElement;
 }
 
-/**
- * Everything the editor keeps while it is shown; leaving the editor discards it.
- * The annotation, tool and reading-aid fields are held here from the start so that
- * those parts only add operations on them.
- */
+/** Everything the editor keeps while it is shown; leaving the editor discards it. */
 export interface EditorState {
   zoom: Zoom;
   focusRead: boolean;

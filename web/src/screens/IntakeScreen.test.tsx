@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { useState } from 'react';
+import { operationSpies } from '../../../tests/support/operationSpies';
 import type { Source } from '../engine/model';
 import { IntakeScreen, type IntakeScreenProps } from './IntakeScreen';
 
@@ -10,21 +11,10 @@ afterEach(cleanup);
 const source = (id: string, name: string, pageCount: number): Source => ({ id, name, pageCount, bytes: new Uint8Array() });
 
 function renderIntake(overrides: Partial<IntakeScreenProps> = {}) {
-  const props: IntakeScreenProps = {
-    task: 'edit',
-    busy: false,
-    combineQueue: [],
-    onPickFiles: vi.fn(),
-    onOpenSample: vi.fn(),
-    onMoveQueueItem: vi.fn(),
-    onRemoveQueueItem: vi.fn(),
-    onCombineOpenEditor: vi.fn(),
-    onCombineSaveDirect: vi.fn(),
-    onCombineShareDirect: vi.fn(),
-    ...overrides,
-  };
+  const { operations, calls } = operationSpies();
+  const props: IntakeScreenProps = { task: 'edit', busy: false, combineQueue: [], operations, ...overrides };
   const view = render(<IntakeScreen {...props} />);
-  return { props, ...view };
+  return { props, operations, calls, ...view };
 }
 
 describe('IntakeScreen for one file', () => {
@@ -33,22 +23,22 @@ describe('IntakeScreen for one file', () => {
     ['split', 'PDF aufteilen', 'intake-badge-coral', 'Welche PDF möchten Sie aufteilen?', 'PDF zum Aufteilen wählen', false],
     ['compress', 'PDF verkleinern', 'intake-badge-mint', 'Welche PDF möchten Sie kleiner machen?', 'PDF zum Verkleinern wählen', false],
   ] as const)('%s: badge, heading and main button with the focus', (task, badge, badgeClass, title, buttonLabel, hasSample) => {
-    const { props } = renderIntake({ task });
+    const { operations } = renderIntake({ task });
     const main = screen.getByRole('main', { name: badge });
     expect(within(main).getByRole('region', { name: title })).toBeTruthy();
     expect(screen.getByText(badge, { selector: '.intake-badge' }).classList).toContain(badgeClass);
     const button = screen.getByRole('button', { name: buttonLabel });
     expect(document.activeElement).toBe(button);
     fireEvent.click(button);
-    expect(props.onPickFiles).toHaveBeenCalledTimes(1);
+    expect(operations.files.pickFiles.mock.calls).toEqual([[task]]);
     expect(screen.getByText('Oder ziehen Sie Ihre PDF-Datei einfach hier ins Fenster.')).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Erst mal mit Beispiel ausprobieren' }) !== null).toBe(hasSample);
   });
 
   test('the sample of the edit screen runs its operation; while busy both buttons are disabled', () => {
-    const { props, rerender } = renderIntake();
+    const { props, calls, rerender } = renderIntake();
     fireEvent.click(screen.getByRole('button', { name: 'Erst mal mit Beispiel ausprobieren' }));
-    expect(props.onOpenSample).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(['files.openSample']);
     rerender(<IntakeScreen {...props} busy />);
     for (const button of screen.getAllByRole('button')) expect((button as HTMLButtonElement).disabled).toBe(true);
   });
@@ -75,7 +65,7 @@ describe('IntakeScreen for combining', () => {
   });
 
   test('rows show position, name and pages; moves are offered only where the row can go', () => {
-    const { props } = renderIntake({ task: 'combine', combineQueue: [source('a', 'Antrag.pdf', 1), source('b', 'Belege.pdf', 4)] });
+    const { operations } = renderIntake({ task: 'combine', combineQueue: [source('a', 'Antrag.pdf', 1), source('b', 'Belege.pdf', 4)] });
     const rows = within(screen.getByRole('list', { name: 'Reihenfolge der PDFs zum Zusammenfügen' })).getAllByRole('listitem');
     expect(rows.map((row) => row.textContent)).toEqual(['1Antrag.pdf1 Seite', '2Belege.pdf4 Seiten']);
     const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
@@ -86,22 +76,20 @@ describe('IntakeScreen for combining', () => {
     fireEvent.click(button('Antrag.pdf nach unten verschieben'));
     fireEvent.click(button('Belege.pdf nach oben verschieben'));
     fireEvent.click(button('Belege.pdf aus der Liste entfernen'));
-    expect(vi.mocked(props.onMoveQueueItem).mock.calls).toEqual([
+    expect(operations.combine.moveQueueItem.mock.calls).toEqual([
       [0, 1],
       [1, -1],
     ]);
-    expect(props.onRemoveQueueItem).toHaveBeenCalledWith(1);
+    expect(operations.combine.removeQueueItem).toHaveBeenCalledWith(1);
   });
 
   test('the three final actions run their operations; while busy every button is disabled', () => {
     const queue = [source('a', 'a.pdf', 1), source('b', 'b.pdf', 2)];
-    const { props, rerender } = renderIntake({ task: 'combine', combineQueue: queue });
+    const { props, calls, rerender } = renderIntake({ task: 'combine', combineQueue: queue });
     fireEvent.click(screen.getByRole('button', { name: 'Verbinden & prüfen' }));
     fireEvent.click(screen.getByRole('button', { name: 'Direkt speichern' }));
     fireEvent.click(screen.getByRole('button', { name: 'Weitersenden' }));
-    expect(props.onCombineOpenEditor).toHaveBeenCalledTimes(1);
-    expect(props.onCombineSaveDirect).toHaveBeenCalledTimes(1);
-    expect(props.onCombineShareDirect).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual(['combine.combineInEditor', 'combine.saveCombined', 'combine.shareCombined']);
     rerender(<IntakeScreen {...props} busy />);
     for (const button of screen.getAllByRole('button')) expect((button as HTMLButtonElement).disabled).toBe(true);
   });
@@ -109,26 +97,16 @@ describe('IntakeScreen for combining', () => {
   test('the keyboard focus stays on the list when a row moves to an end or is removed', () => {
     function Harness() {
       const [queue, setQueue] = useState([source('a', 'a.pdf', 1), source('b', 'b.pdf', 1), source('c', 'c.pdf', 1)]);
-      return (
-        <IntakeScreen
-          task="combine"
-          busy={false}
-          combineQueue={queue}
-          onPickFiles={() => {}}
-          onOpenSample={() => {}}
-          onMoveQueueItem={(index, delta) =>
-            setQueue((list) => {
-              const next = [...list];
-              next.splice(index + delta, 0, ...next.splice(index, 1));
-              return next;
-            })
-          }
-          onRemoveQueueItem={(index) => setQueue((list) => list.filter((_, at) => at !== index))}
-          onCombineOpenEditor={() => {}}
-          onCombineSaveDirect={() => {}}
-          onCombineShareDirect={() => {}}
-        />
+      const [{ operations }] = useState(operationSpies);
+      operations.combine.moveQueueItem.mockImplementation((index, delta) =>
+        setQueue((list) => {
+          const next = [...list];
+          next.splice(index + delta, 0, ...next.splice(index, 1));
+          return next;
+        }),
       );
+      operations.combine.removeQueueItem.mockImplementation((index) => setQueue((list) => list.filter((_, at) => at !== index)));
+      return <IntakeScreen task="combine" busy={false} combineQueue={queue} operations={operations} />;
     }
     render(<Harness />);
     const press = (name: string) => {

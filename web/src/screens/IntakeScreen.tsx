@@ -15,19 +15,13 @@ import {
   type LucideProps,
 } from 'lucide-react';
 import type { Source } from '../engine/model';
-import type { TaskKind } from '../state/types';
+import type { AppOperations, TaskKind } from '../operations';
 
 export interface IntakeScreenProps {
   task: TaskKind;
   busy: boolean;
   combineQueue: readonly Source[];
-  onPickFiles: () => void;
-  onOpenSample: () => void;
-  onMoveQueueItem: (index: number, delta: number) => void;
-  onRemoveQueueItem: (index: number) => void;
-  onCombineOpenEditor: () => void;
-  onCombineSaveDirect: () => void;
-  onCombineShareDirect: () => void;
+  operations: Pick<AppOperations, 'files' | 'combine'>;
 }
 
 interface SingleIntake {
@@ -87,7 +81,8 @@ export function IntakeScreen(props: IntakeScreenProps) {
   return props.task === 'combine' ? <CombineIntake {...props} /> : <SingleFileIntake {...props} />;
 }
 
-function SingleFileIntake({ task, busy, onPickFiles, onOpenSample }: IntakeScreenProps) {
+function SingleFileIntake({ task, busy, operations }: IntakeScreenProps) {
+  const { files } = operations;
   const content = task === 'split' || task === 'compress' ? SINGLE_INTAKES[task] : SINGLE_INTAKES.edit;
   const mainButton = useInitialFocus(task);
   const Icon = content.icon;
@@ -105,7 +100,7 @@ function SingleFileIntake({ task, busy, onPickFiles, onOpenSample }: IntakeScree
         <p className="intake-desc">{content.desc}</p>
 
         <div className="intake-dropzone">
-          <button ref={mainButton} type="button" className="btn btn-primary btn-intake-main" disabled={busy} onClick={onPickFiles}>
+          <button ref={mainButton} type="button" className="btn btn-primary btn-intake-main" disabled={busy} onClick={() => files.pickFiles(task)}>
             <FolderOpen size={20} aria-hidden="true" />
             {content.buttonLabel}
           </button>
@@ -117,7 +112,7 @@ function SingleFileIntake({ task, busy, onPickFiles, onOpenSample }: IntakeScree
 
         {content === SINGLE_INTAKES.edit && (
           <div className="intake-alt">
-            <button type="button" className="btn btn-sample" disabled={busy} onClick={onOpenSample}>
+            <button type="button" className="btn btn-sample" disabled={busy} onClick={() => files.openSample()}>
               <Sparkles size={18} aria-hidden="true" />
               Erst mal mit Beispiel ausprobieren
             </button>
@@ -128,17 +123,8 @@ function SingleFileIntake({ task, busy, onPickFiles, onOpenSample }: IntakeScree
   );
 }
 
-function CombineIntake({
-  task,
-  busy,
-  combineQueue,
-  onPickFiles,
-  onMoveQueueItem,
-  onRemoveQueueItem,
-  onCombineOpenEditor,
-  onCombineSaveDirect,
-  onCombineShareDirect,
-}: IntakeScreenProps) {
+function CombineIntake({ task, busy, combineQueue, operations }: IntakeScreenProps) {
+  const { files, combine } = operations;
   const mainButton = useInitialFocus(task);
   const list = useRef<HTMLOListElement>(null);
   const pendingFocus = useRef<QueueFocus | null>(null);
@@ -162,12 +148,12 @@ function CombineIntake({
     const pressed = delta < 0 ? 'up' : 'down';
     const opposite = delta < 0 ? 'down' : 'up';
     pendingFocus.current = { sourceId: combineQueue[index].id, action: reachesEnd ? opposite : pressed };
-    onMoveQueueItem(index, delta);
+    combine.moveQueueItem(index, delta);
   };
   const remove = (index: number) => {
     const neighbour = combineQueue[index + 1] ?? combineQueue[index - 1];
     pendingFocus.current = { sourceId: neighbour?.id ?? null, action: 'remove' };
-    onRemoveQueueItem(index);
+    combine.removeQueueItem(index);
   };
 
   return (
@@ -185,7 +171,7 @@ function CombineIntake({
         </p>
 
         <div className="combine-dropzone">
-          <button ref={mainButton} type="button" className="btn btn-primary btn-intake-main" disabled={busy} onClick={onPickFiles}>
+          <button ref={mainButton} type="button" className="btn btn-primary btn-intake-main" disabled={busy} onClick={() => files.pickFiles(task)}>
             <FolderOpen size={20} aria-hidden="true" />
             {count === 0 ? 'Erste PDF auswählen' : 'Weitere PDF hinzufügen'}
           </button>
@@ -255,15 +241,15 @@ function CombineIntake({
         <div className="combine-footer">
           {count >= 2 ? (
             <div className="combine-ready-actions">
-              <button type="button" className="btn btn-primary btn-intake-main" disabled={busy} onClick={onCombineOpenEditor}>
+              <button type="button" className="btn btn-primary btn-intake-main" disabled={busy} onClick={() => combine.combineInEditor()}>
                 <FilePlus size={19} aria-hidden="true" />
                 Verbinden &amp; prüfen
               </button>
-              <button type="button" className="btn btn-pill btn-intake-main" disabled={busy} onClick={onCombineSaveDirect}>
+              <button type="button" className="btn btn-pill btn-intake-main" disabled={busy} onClick={() => combine.saveCombined()}>
                 <Download size={19} aria-hidden="true" />
                 Direkt speichern
               </button>
-              <button type="button" className="btn btn-pill btn-intake-main" disabled={busy} onClick={onCombineShareDirect}>
+              <button type="button" className="btn btn-pill btn-intake-main" disabled={busy} onClick={() => combine.shareCombined()}>
                 <Share2 size={19} aria-hidden="true" />
                 Weitersenden
               </button>

@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, type Mock } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { operationSpies, type SpiedOperations } from '../../../tests/support/operationSpies';
 import { TopBar, type TopBarProps } from './TopBar';
 
 afterEach(cleanup);
 
 function renderTopBar(overrides: Partial<TopBarProps> = {}) {
-  const calls: string[] = [];
-  const operation = (name: string) => vi.fn(() => void calls.push(name));
+  const { operations, calls } = operationSpies();
   const props: TopBarProps = {
     showBackToStart: true,
     isDocumentOpen: true,
@@ -15,19 +15,11 @@ function renderTopBar(overrides: Partial<TopBarProps> = {}) {
     hasUnsavedChanges: false,
     canUndo: true,
     busy: false,
-    onOpenSettings: operation('onOpenSettings'),
-    onBackToStart: operation('onBackToStart'),
-    onOpenOtherPdf: operation('onOpenOtherPdf'),
-    onAppendPdf: operation('onAppendPdf'),
-    onOpenSplit: operation('onOpenSplit'),
-    onOpenCompress: operation('onOpenCompress'),
-    onUndo: operation('onUndo'),
-    onSaveCopy: operation('onSaveCopy'),
-    onShareCopy: operation('onShareCopy'),
+    operations,
     ...overrides,
   };
   const view = render(<TopBar {...props} />);
-  return { props, calls, ...view };
+  return { props, operations, calls, ...view };
 }
 
 const buttonNames = () =>
@@ -65,12 +57,12 @@ describe('TopBar controls', () => {
   test('every button runs its operation and carries its title', () => {
     const { calls } = renderTopBar();
     const expected = [
-      ['Tormelbrook PDF – Zur Startseite zurückkehren', 'Zur Startseite zurückkehren', 'onBackToStart'],
-      ['Startseite', 'Zurück zur Startseite (Strg+W)', 'onBackToStart'],
-      ['Rückgängig', 'Letzten Schritt zurücknehmen (Strg+Z)', 'onUndo'],
-      ['Speichern', 'Als neue PDF-Kopie speichern (Strg+S)', 'onSaveCopy'],
-      ['Senden', 'PDF direkt weitersenden oder teilen', 'onShareCopy'],
-      ['Einstellungen', 'Einstellungen, Ansicht & Lesehilfen, Voreinstellungen & Updates öffnen', 'onOpenSettings'],
+      ['Tormelbrook PDF – Zur Startseite zurückkehren', 'Zur Startseite zurückkehren', 'views.backToStart'],
+      ['Startseite', 'Zurück zur Startseite (Strg+W)', 'views.backToStart'],
+      ['Rückgängig', 'Letzten Schritt zurücknehmen (Strg+Z)', 'pages.undo'],
+      ['Speichern', 'Als neue PDF-Kopie speichern (Strg+S)', 'exports.saveCopy'],
+      ['Senden', 'PDF direkt weitersenden oder teilen', 'exports.shareCopy'],
+      ['Einstellungen', 'Einstellungen, Ansicht & Lesehilfen, Voreinstellungen & Updates öffnen', 'settings.openSettings'],
     ];
     for (const [name, title, operation] of expected) {
       const button = screen.getByRole('button', { name });
@@ -166,21 +158,21 @@ describe('File menu', () => {
     expect(calls).toEqual([]);
   });
 
-  test.each([
-    ['Andere PDF öffnen (Strg+O)', 'onOpenOtherPdf'],
-    ['Weitere PDF anhängen', 'onAppendPdf'],
-    ['PDF aufteilen / Alle Seiten', 'onOpenSplit'],
-    ['PDF verkleinern', 'onOpenCompress'],
-    ['Abbrechen & Startseite (Strg+W)', 'onBackToStart'],
-  ])('"%s" closes the menu first, then runs %s', (label, operation) => {
+  test.each<[string, (operations: SpiedOperations) => Mock, unknown[]]>([
+    ['Andere PDF öffnen (Strg+O)', ({ views }) => views.startTask, ['edit']],
+    ['Weitere PDF anhängen', ({ files }) => files.appendPdfs, []],
+    ['PDF aufteilen / Alle Seiten', ({ views }) => views.openOrganizer, ['split']],
+    ['PDF verkleinern', ({ views }) => views.openCompress, []],
+    ['Abbrechen & Startseite (Strg+W)', ({ views }) => views.backToStart, []],
+  ])('"%s" closes the menu first, then runs its operation', (label, spyOf, args) => {
     let menuOpenWhenRun: boolean | undefined;
-    const { props } = renderTopBar();
-    (props[operation as keyof TopBarProps] as ReturnType<typeof vi.fn>).mockImplementation(() => {
+    const spy = spyOf(renderTopBar().operations);
+    spy.mockImplementation(() => {
       menuOpenWhenRun = fileButton().getAttribute('aria-expanded') === 'true';
     });
     fireEvent.click(fileButton());
     fireEvent.click(screen.getByRole('menuitem', { name: label }));
-    expect(props[operation as keyof TopBarProps]).toHaveBeenCalledTimes(1);
+    expect(spy.mock.calls).toEqual([args]);
     expect(screen.queryByRole('menu')).toBeNull();
     expect(document.activeElement).toBe(fileButton());
     expect(menuOpenWhenRun).toBe(false);

@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { flushSync } from 'react-dom';
 import { ChevronDown, Download, FolderOpen, House, Settings, Share2, Undo2 } from 'lucide-react';
+import type { AppOperations } from '../operations';
 import { BrandMark } from './BrandMark';
 
 export interface TopBarProps {
@@ -10,37 +11,36 @@ export interface TopBarProps {
   hasUnsavedChanges: boolean;
   canUndo: boolean;
   busy: boolean;
-  onOpenSettings: () => void;
-  onBackToStart: () => void;
-  onOpenOtherPdf: () => void;
-  onAppendPdf: () => void;
-  onOpenSplit: () => void;
-  onOpenCompress: () => void;
-  onUndo: () => void;
-  onSaveCopy: () => void;
-  onShareCopy: () => void;
+  operations: TopBarOperations;
 }
 
-type FileMenuOperation = 'onOpenOtherPdf' | 'onAppendPdf' | 'onOpenSplit' | 'onOpenCompress' | 'onBackToStart';
+export type TopBarOperations = Pick<AppOperations, 'views' | 'files' | 'pages' | 'exports' | 'settings'>;
 
-const FILE_MENU: readonly (readonly { label: string; operation: FileMenuOperation }[])[] = [
+interface FileMenuItem {
+  label: string;
+  run: (operations: TopBarOperations) => void;
+}
+
+const FILE_MENU: readonly (readonly FileMenuItem[])[] = [
   [
-    { label: 'Andere PDF öffnen (Strg+O)', operation: 'onOpenOtherPdf' },
-    { label: 'Weitere PDF anhängen', operation: 'onAppendPdf' },
-    { label: 'PDF aufteilen / Alle Seiten', operation: 'onOpenSplit' },
-    { label: 'PDF verkleinern', operation: 'onOpenCompress' },
+    { label: 'Andere PDF öffnen (Strg+O)', run: ({ views }) => views.startTask('edit') },
+    { label: 'Weitere PDF anhängen', run: ({ files }) => files.appendPdfs() },
+    { label: 'PDF aufteilen / Alle Seiten', run: ({ views }) => views.openOrganizer('split') },
+    { label: 'PDF verkleinern', run: ({ views }) => views.openCompress() },
   ],
-  [{ label: 'Abbrechen & Startseite (Strg+W)', operation: 'onBackToStart' }],
+  [{ label: 'Abbrechen & Startseite (Strg+W)', run: ({ views }) => views.backToStart() }],
 ];
 
 /** The bar on every screen: brand, way back to the start, File menu, undo, save, send, settings. */
 export function TopBar(props: TopBarProps) {
   const { showBackToStart, isDocumentOpen, hideExportActions, hasUnsavedChanges, canUndo, busy } = props;
+  const { views, pages, exports, settings } = props.operations;
+  const backToStart = () => views.backToStart();
 
   return (
     <header className="topbar">
       <BrandMark
-        onClick={showBackToStart ? props.onBackToStart : undefined}
+        onClick={showBackToStart ? backToStart : undefined}
         title={showBackToStart ? 'Zur Startseite zurückkehren' : undefined}
       />
       <div className="topbar-actions">
@@ -54,7 +54,7 @@ export function TopBar(props: TopBarProps) {
                 : 'Zurück zur Startseite (Strg+W)'
             }
             disabled={busy}
-            onClick={props.onBackToStart}
+            onClick={backToStart}
           >
             <House size={17} aria-hidden="true" />
             <span className="topbar-label-full">Startseite</span>
@@ -64,14 +64,14 @@ export function TopBar(props: TopBarProps) {
             {hasUnsavedChanges && <span className="unsaved-dot" title="Ungespeicherte Änderungen" aria-hidden="true" />}
           </button>
         )}
-        {isDocumentOpen && <FileMenu {...props} />}
+        {isDocumentOpen && <FileMenu operations={props.operations} />}
         {isDocumentOpen && (
           <button
             type="button"
             className="btn btn-pill btn-topbar"
             title="Letzten Schritt zurücknehmen (Strg+Z)"
             disabled={busy || !canUndo}
-            onClick={props.onUndo}
+            onClick={() => pages.undo()}
           >
             <Undo2 size={17} aria-hidden="true" />
             <span className="topbar-label-full">Rückgängig</span>
@@ -84,7 +84,7 @@ export function TopBar(props: TopBarProps) {
               className="btn btn-primary btn-topbar desktop-only-action"
               title="Als neue PDF-Kopie speichern (Strg+S)"
               disabled={busy}
-              onClick={props.onSaveCopy}
+              onClick={() => exports.saveCopy()}
             >
               <Download size={17} aria-hidden="true" />
               Speichern
@@ -94,7 +94,7 @@ export function TopBar(props: TopBarProps) {
               className="btn btn-pill btn-topbar desktop-only-action"
               title="PDF direkt weitersenden oder teilen"
               disabled={busy}
-              onClick={props.onShareCopy}
+              onClick={() => exports.shareCopy()}
             >
               <Share2 size={17} aria-hidden="true" />
               Senden
@@ -105,7 +105,7 @@ export function TopBar(props: TopBarProps) {
           type="button"
           className="btn btn-pill btn-topbar"
           title="Einstellungen, Ansicht & Lesehilfen, Voreinstellungen & Updates öffnen"
-          onClick={props.onOpenSettings}
+          onClick={() => settings.openSettings()}
         >
           <Settings size={17} aria-hidden="true" />
           <span className="topbar-label-full">Einstellungen</span>
@@ -116,7 +116,7 @@ export function TopBar(props: TopBarProps) {
 }
 
 /** "Datei" with its menu, keyboard model of a menu button: arrows, Home/End, Escape, Tab. */
-function FileMenu(props: TopBarProps) {
+function FileMenu({ operations }: { operations: TopBarOperations }) {
   const [open, setOpen] = useState(false);
   const wrap = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
@@ -172,11 +172,11 @@ function FileMenu(props: TopBarProps) {
     event.preventDefault();
   };
 
-  const choose = (operation: FileMenuOperation) => {
+  const choose = (item: FileMenuItem) => {
     // The menu is gone before the item's operation runs (it may open a picker or a dialog).
     flushSync(() => setOpen(false));
     button.current?.focus();
-    props[operation]();
+    item.run(operations);
   };
 
   return (
@@ -204,9 +204,9 @@ function FileMenu(props: TopBarProps) {
         <div ref={menu} id={menuId} className="dropdown-menu" role="menu" aria-label="Datei" onKeyDown={onMenuKeyDown}>
           {FILE_MENU.map((group, groupIndex) => [
             groupIndex > 0 && <div key={`sep-${groupIndex}`} className="dropdown-sep" role="separator" />,
-            ...group.map(({ label, operation }) => (
-              <button key={operation} type="button" role="menuitem" tabIndex={-1} className="dropdown-item" onClick={() => choose(operation)}>
-                {label}
+            ...group.map((item) => (
+              <button key={item.label} type="button" role="menuitem" tabIndex={-1} className="dropdown-item" onClick={() => choose(item)}>
+                {item.label}
               </button>
             )),
           ])}

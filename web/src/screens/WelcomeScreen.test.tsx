@@ -1,22 +1,17 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { operationSpies } from '../../../tests/support/operationSpies';
 import { WelcomeScreen, type WelcomeScreenProps } from './WelcomeScreen';
 import { BrandMark } from './BrandMark';
 
 afterEach(cleanup);
 
 function renderWelcome(busy = false) {
-  const props: WelcomeScreenProps = {
-    busy,
-    onOpenSingle: vi.fn(),
-    onCombine: vi.fn(),
-    onSplit: vi.fn(),
-    onCompress: vi.fn(),
-    onOpenSample: vi.fn(),
-  };
+  const { operations, calls } = operationSpies();
+  const props: WelcomeScreenProps = { busy, operations };
   render(<WelcomeScreen {...props} />);
-  return props;
+  return { operations, calls };
 }
 
 describe('WelcomeScreen', () => {
@@ -30,17 +25,19 @@ describe('WelcomeScreen', () => {
   });
 
   test.each([
-    ['PDF bearbeiten', 'Text, Unterschrift, Markieren & Schwärzen', 'hero-btn-teal', 'onOpenSingle'],
-    ['PDFs zusammenfügen', 'Mehrere Dateien zu einer PDF verbinden', 'hero-btn-sun', 'onCombine'],
-    ['PDF aufteilen', 'Seiten sauber in einzelne PDFs trennen', 'hero-btn-coral', 'onSplit'],
-    ['PDF verkleinern', 'Passend für E-Mail, WhatsApp & Portale', 'hero-btn-mint', 'onCompress'],
-    ['Mit Beispiel ausprobieren', null, 'btn-sample', 'onOpenSample'],
-  ] as const)('"%s" runs its operation', (label, sub, colourClass, operation) => {
-    const props = renderWelcome();
+    ['PDF bearbeiten', 'Text, Unterschrift, Markieren & Schwärzen', 'hero-btn-teal', 'views.startTask', ['edit']],
+    ['PDFs zusammenfügen', 'Mehrere Dateien zu einer PDF verbinden', 'hero-btn-sun', 'views.startTask', ['combine']],
+    ['PDF aufteilen', 'Seiten sauber in einzelne PDFs trennen', 'hero-btn-coral', 'views.startTask', ['split']],
+    ['PDF verkleinern', 'Passend für E-Mail, WhatsApp & Portale', 'hero-btn-mint', 'views.startTask', ['compress']],
+    ['Mit Beispiel ausprobieren', null, 'btn-sample', 'files.openSample', []],
+  ] as const)('"%s" runs %s%j', (label, sub, colourClass, operation, args) => {
+    const { operations, calls } = renderWelcome();
     const button = screen.getByRole('button', { name: sub ? `${label} ${sub}` : label });
     expect(button.classList).toContain(colourClass);
     fireEvent.click(button);
-    expect(props[operation]).toHaveBeenCalledTimes(1);
+    expect(calls).toEqual([operation]);
+    const spy = operation === 'files.openSample' ? operations.files.openSample : operations.views.startTask;
+    expect(spy.mock.calls).toEqual([args]);
   });
 
   test('the four tasks appear in order and every start button is disabled while busy', () => {

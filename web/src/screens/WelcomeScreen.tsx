@@ -1,14 +1,11 @@
 import { useEffect, useRef, type ComponentType } from 'react';
 import { ChevronRight, FileDown, FilePlus, FileText, Scissors, ShieldCheck, Sparkles, type LucideProps } from 'lucide-react';
+import type { AppOperations, TaskKind } from '../operations';
 import { MAKER_WEB_ADDRESS } from '../shared/product';
 
 export interface WelcomeScreenProps {
   busy: boolean;
-  onOpenSingle: () => void;
-  onCombine: () => void;
-  onSplit: () => void;
-  onCompress: () => void;
-  onOpenSample: () => void;
+  operations: Pick<AppOperations, 'views' | 'files'>;
 }
 
 interface StartAction {
@@ -16,14 +13,14 @@ interface StartAction {
   Icon: ComponentType<LucideProps>;
   label: string;
   sub: string;
-  operation: keyof Omit<WelcomeScreenProps, 'busy' | 'onOpenSample'>;
+  task: TaskKind;
 }
 
 const START_ACTIONS: readonly StartAction[] = [
-  { colorClass: 'hero-btn-teal', Icon: FileText, label: 'PDF bearbeiten', sub: 'Text, Unterschrift, Markieren & Schwärzen', operation: 'onOpenSingle' },
-  { colorClass: 'hero-btn-sun', Icon: FilePlus, label: 'PDFs zusammenfügen', sub: 'Mehrere Dateien zu einer PDF verbinden', operation: 'onCombine' },
-  { colorClass: 'hero-btn-coral', Icon: Scissors, label: 'PDF aufteilen', sub: 'Seiten sauber in einzelne PDFs trennen', operation: 'onSplit' },
-  { colorClass: 'hero-btn-mint', Icon: FileDown, label: 'PDF verkleinern', sub: 'Passend für E-Mail, WhatsApp & Portale', operation: 'onCompress' },
+  { colorClass: 'hero-btn-teal', Icon: FileText, label: 'PDF bearbeiten', sub: 'Text, Unterschrift, Markieren & Schwärzen', task: 'edit' },
+  { colorClass: 'hero-btn-sun', Icon: FilePlus, label: 'PDFs zusammenfügen', sub: 'Mehrere Dateien zu einer PDF verbinden', task: 'combine' },
+  { colorClass: 'hero-btn-coral', Icon: Scissors, label: 'PDF aufteilen', sub: 'Seiten sauber in einzelne PDFs trennen', task: 'split' },
+  { colorClass: 'hero-btn-mint', Icon: FileDown, label: 'PDF verkleinern', sub: 'Passend für E-Mail, WhatsApp & Portale', task: 'compress' },
 ];
 
 export const IMPRINT_URL = `${MAKER_WEB_ADDRESS}impressum.html`;
@@ -31,7 +28,7 @@ export const PRIVACY_URL = `${MAKER_WEB_ADDRESS}datenschutz.html`;
 
 /** The start screen: four tasks, the sample document and the legal links. */
 export function WelcomeScreen(props: WelcomeScreenProps) {
-  const { busy, onOpenSample } = props;
+  const { busy, operations } = props;
   const firstAction = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
@@ -55,14 +52,14 @@ export function WelcomeScreen(props: WelcomeScreenProps) {
         </div>
 
         <div className="welcome-actions">
-          {START_ACTIONS.map(({ colorClass, Icon, label, sub, operation }, index) => (
+          {START_ACTIONS.map(({ colorClass, Icon, label, sub, task }, index) => (
             <button
-              key={operation}
+              key={task}
               ref={index === 0 ? firstAction : undefined}
               type="button"
               className={`hero-btn ${colorClass}`}
               disabled={busy}
-              onClick={() => props[operation]()}
+              onClick={() => operations.views.startTask(task)}
             >
               <span className="hero-btn-icon">
                 <Icon size={26} strokeWidth={2.1} aria-hidden="true" />
@@ -77,7 +74,7 @@ export function WelcomeScreen(props: WelcomeScreenProps) {
         </div>
 
         <div className="welcome-secondary">
-          <button type="button" className="btn btn-sample" disabled={busy} onClick={onOpenSample}>
+          <button type="button" className="btn btn-sample" disabled={busy} onClick={() => operations.files.openSample()}>
             <Sparkles size={17} aria-hidden="true" />
             Mit Beispiel ausprobieren
           </button>

@@ -38,13 +38,13 @@ describe('reports and storage while mounted', () => {
     await t.openDocument();
     // Opening is a long operation: the guard stands while it runs.
     expect(t.reports).toEqual([false, true, false]);
-    t.ops.onRotatePage();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     expect(t.reports).toEqual([false, true, false, true]);
-    await t.ops.onSaveCopy();
+    await t.ops.exports.saveCopy();
     expect(t.reports.at(-1)).toBe(false);
-    t.ops.onRemovePage();
-    t.ops.onUndo();
+    t.ops.pages.removePage(t.state().selectedIndex);
+    t.ops.pages.undo();
     expect(t.reports.slice(-2)).toEqual([true, false]);
   });
 
@@ -54,7 +54,7 @@ describe('reports and storage while mounted', () => {
     t.reports.length = 0;
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const saving = t.ops.onSaveCopy();
+    const saving = t.ops.exports.saveCopy();
     expect(t.reports).toEqual([true]);
     expect(hasUnsavedChanges(t.state())).toBe(false);
     gate.resolve();
@@ -65,14 +65,14 @@ describe('reports and storage while mounted', () => {
   test('settings are applied and stored once at start and after every change; signatures after every change', () => {
     const t = mounted();
     expect(t.appliedSettings).toHaveLength(1);
-    t.ops.onChange({ ...t.state().settings, autoCheckUpdates: false });
+    t.ops.settings.changeSettings({ ...t.state().settings, autoCheckUpdates: false });
     expect(t.appliedSettings.at(-1)?.autoCheckUpdates).toBe(false);
     expect(t.storedSignatures).toEqual([]);
-    t.ops.onSaveSignature('data:image/png;base64,AAAA');
+    t.ops.signatures.saveSignature('data:image/png;base64,AAAA');
     expect(t.storedSignatures).toEqual([[{ id: 'sig-1700000000000-4fzy', label: 'Unterschrift 1', dataUrl: 'data:image/png;base64,AAAA' }]]);
-    t.ops.onSaveSignature('data:image/png;base64,AAAA');
+    t.ops.signatures.saveSignature('data:image/png;base64,AAAA');
     expect(t.storedSignatures).toHaveLength(1);
-    t.ops.onDeleteSignature('sig-1700000000000-4fzy');
+    t.ops.signatures.deleteSignature('sig-1700000000000-4fzy');
     expect(t.storedSignatures.at(-1)).toEqual([]);
   });
 
@@ -81,12 +81,12 @@ describe('reports and storage while mounted', () => {
     t.unmount();
     const again = t.app.mount(t.win);
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const event = press(t.win, 'z', { ctrlKey: true });
     expect(event.defaultPrevented).toBe(true);
     expect(t.state().undoStack).toHaveLength(0);
     again();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     expect(press(t.win, 'z', { ctrlKey: true }).defaultPrevented).toBe(false);
   });
 });
@@ -104,7 +104,7 @@ describe('global shortcuts through the window', () => {
   test('Ctrl+Z undoes, but not in a text field', async () => {
     const t = mounted();
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     expect(press(t.win, 'z', { ctrlKey: true, tagName: 'TEXTAREA' }).defaultPrevented).toBe(false);
     expect(t.state().undoStack).toHaveLength(1);
     press(t.win, 'z', { ctrlKey: true });
@@ -122,8 +122,8 @@ describe('global shortcuts through the window', () => {
 
   test('on the combine intake with files: Ctrl+W asks first, Ctrl+O drops the list at once', async () => {
     const t = mounted();
-    t.ops.onCombine();
-    await t.ops.openFiles([fakeFile('a.pdf')], 'combine-queue');
+    t.ops.views.startTask('combine');
+    await t.app.openFiles([fakeFile('a.pdf')], 'combine-queue');
     press(t.win, 'w', { ctrlKey: true });
     expect(t.state().confirmDialog?.title).toBe('Änderungen abbrechen und zur Startseite?');
     expect(press(t.win, 'o', { ctrlKey: true }).defaultPrevented).toBe(false);
@@ -138,14 +138,14 @@ describe('global shortcuts through the window', () => {
   test('with unsaved changes Ctrl+O asks before starting anew; confirming releases and starts', async () => {
     const t = mounted();
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     press(t.win, 'o', { ctrlKey: true });
     expect(t.state().confirmDialog).toMatchObject({
       title: 'Aktuelle Änderungen abbrechen und neue Aufgabe starten?',
       confirmLabel: 'Änderungen abbrechen',
     });
     t.released.length = 0;
-    t.ops.onConfirmConfirm();
+    t.ops.dialogs.confirmQuestion();
     expect(t.state()).toMatchObject({ view: 'intake-edit', confirmDialog: null });
     expect(t.released).toEqual(['all']);
   });
@@ -153,10 +153,10 @@ describe('global shortcuts through the window', () => {
   test('"Weiter bearbeiten" keeps everything', async () => {
     const t = mounted();
     await t.openDocument();
-    t.ops.onRotatePage();
-    t.ops.onBackToStart();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
+    t.ops.views.backToStart();
     const pages = t.state().pages;
-    t.ops.onCancelConfirm();
+    t.ops.dialogs.keepEditing();
     expect(t.state()).toMatchObject({ view: 'editor', confirmDialog: null, pages });
   });
 
@@ -181,7 +181,7 @@ describe('the close protocol', () => {
   test('with unsaved changes the question comes; only "Trotzdem schließen" closes', async () => {
     const t = mounted();
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     t.win.dispatchEvent(new Event(CLOSE_REQUEST_EVENT));
     expect(t.state().confirmDialog).toMatchObject({
       title: 'Ungespeicherte Änderungen – trotzdem schließen?',
@@ -189,10 +189,10 @@ describe('the close protocol', () => {
         'Sie haben noch ungespeicherte Änderungen. Ihr Original bleibt immer unverändert – möchten Sie die App wirklich schließen?',
       confirmLabel: 'Trotzdem schließen',
     });
-    t.ops.onCancelConfirm();
+    t.ops.dialogs.keepEditing();
     expect(t.counters.closeConfirmations).toBe(0);
     t.win.dispatchEvent(new Event(CLOSE_REQUEST_EVENT));
-    t.ops.onConfirmConfirm();
+    t.ops.dialogs.confirmQuestion();
     expect(t.counters.closeConfirmations).toBe(1);
     expect(t.state().confirmDialog).toBeNull();
   });
@@ -200,8 +200,8 @@ describe('the close protocol', () => {
   test('saving between the report and the request: no question', async () => {
     const t = mounted();
     await t.openDocument();
-    t.ops.onRotatePage();
-    await t.ops.onSaveCopy();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
+    await t.ops.exports.saveCopy();
     t.win.dispatchEvent(new Event(CLOSE_REQUEST_EVENT));
     expect(t.counters.closeConfirmations).toBe(1);
   });
@@ -211,7 +211,7 @@ describe('the close protocol', () => {
     await t.openDocument();
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const saving = t.ops.onSaveCopy();
+    const saving = t.ops.exports.saveCopy();
     t.win.dispatchEvent(new Event(CLOSE_REQUEST_EVENT));
     expect(t.state().confirmDialog?.confirmLabel).toBe('Trotzdem schließen');
     expect(t.counters.closeConfirmations).toBe(0);
@@ -223,7 +223,7 @@ describe('the close protocol', () => {
     const t = mounted();
     expect(beforeUnload(t.win)).toMatchObject({ defaultPrevented: false, returnValue: 'untouched' });
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     expect(beforeUnload(t.win)).toMatchObject({ defaultPrevented: true, returnValue: '' });
   });
 });
@@ -292,7 +292,7 @@ describe('start-up files', () => {
     t.control.startupFiles = answer.promise;
     t.app.mount(fakeWindow());
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const pages = t.state().pages;
     answer.resolve([startupPdf('eins.pdf', 'PDF:1')]);
     await settle();
@@ -346,7 +346,7 @@ describe('file drops', () => {
 
   test('two files dropped on the split intake open only the first', async () => {
     const t = mounted();
-    t.ops.onSplit();
+    t.ops.views.startTask('split');
     t.app.onDrop(drag(['Files'], [fakeFile('a.pdf', 'PDF:3'), fakeFile('b.pdf', 'PDF:1')]));
     await settle();
     expect(t.state()).toMatchObject({ view: 'organizer', organizerMode: 'split' });
@@ -356,7 +356,7 @@ describe('file drops', () => {
   test('files dropped on the organizer are appended and the view stays', async () => {
     const t = mounted();
     await t.openDocument();
-    t.ops.onOpenOrganizer('organize');
+    t.ops.views.openOrganizer('organize');
     t.app.onDrop(drag(['Files'], [fakeFile('neu.pdf', 'PDF:2')]));
     await settle();
     expect(t.state().view).toBe('organizer');
@@ -369,10 +369,10 @@ describe('the file picker', () => {
     const t = mounted();
     const requests: boolean[] = [];
     t.app.attachFilePicker((multiple) => requests.push(multiple));
-    t.ops.onPickFiles('combine');
-    t.ops.onPickFiles('split');
+    t.ops.files.pickFiles('combine');
+    t.ops.files.pickFiles('split');
     await t.openDocument();
-    t.ops.onAddMorePdfs();
+    t.ops.files.appendPdfs();
     expect(requests).toEqual([true, false, true]);
     t.app.onFilesChosen([fakeFile('mehr.pdf', 'PDF:1')]);
     await settle();

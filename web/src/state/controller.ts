@@ -1,4 +1,5 @@
 import { pagesFromSources, type Annotation, type Page } from '../engine/model';
+import type { AppOperations, OrganizerMode, TaskKind } from '../operations';
 import { createSignatureId } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { carriesFiles } from '../shared/fileDrags';
@@ -12,7 +13,7 @@ import type { AppDependencies, PickedFile } from './ports';
 import { discardConfirmation } from './reducer';
 import { shortcutFor } from './shortcuts';
 import { createAppStore, type AppStore } from './store';
-import type { ConfirmAction, ExportKind, OpenMode, OrganizerMode, TaskKind } from './types';
+import type { ConfirmAction, OpenMode } from './types';
 
 /** The close request the desktop shell dispatches on the page's window. */
 export const CLOSE_REQUEST_EVENT = 'tormelbrook-close-requested';
@@ -32,7 +33,6 @@ const intakeOpenModes: Record<TaskKind, OpenMode> = {
 };
 
 export type AppController = ReturnType<typeof createAppController>;
-export type AppOperations = AppController['ops'];
 
 /**
  * Owns the store and every operation the screens call. Creating it has no effect
@@ -96,12 +96,12 @@ export function createAppController(deps: AppDependencies) {
     }
   }
 
-  function onBackToStart(): void {
+  function backToStart(): void {
     if (get().busy) return;
     confirmDiscard({ kind: 'reset-to-welcome' }, discardDialog.backToStartTitle);
   }
 
-  function onSelectPage(index: number, scroll = false): void {
+  function selectPage(index: number, scroll = false): void {
     dispatch({ type: 'select-page', index, scroll });
   }
 
@@ -140,27 +140,27 @@ export function createAppController(deps: AppDependencies) {
 
   // ---- dialogs --------------------------------------------------------------------------
 
-  function onConfirmConfirm(): void {
+  function confirmQuestion(): void {
     const dialog = get().confirmDialog;
     if (!dialog) return;
     dispatch({ type: 'close-confirmation' });
     runConfirmAction(dialog.onConfirm);
   }
 
-  function onConfirmRedactExport(): Promise<void> {
+  function confirmRedactedExport(): Promise<void> {
     const { redactExportIntent: kind, stripMetadata } = get();
     if (!kind) return Promise.resolve();
     dispatch({ type: 'set-redact-intent', kind: null });
     return flows.exportCopy(kind, stripMetadata);
   }
 
-  function onCancelReadyShare(): void {
+  function cancelSharing(): void {
     if (!get().readyToShare) return;
     dispatch({ type: 'set-ready-to-share', value: null });
     dispatch({ type: 'set-status', text: deliveryTexts.shareCancelled });
   }
 
-  function onFallbackSaveReadyShare(): Promise<void> {
+  function saveInsteadOfSharing(): Promise<void> {
     const ready = get().readyToShare;
     if (!ready) return Promise.resolve();
     dispatch({ type: 'set-ready-to-share', value: null });
@@ -168,7 +168,7 @@ export function createAppController(deps: AppDependencies) {
   }
 
   /** Shares inside the click that called it: the browser grants sharing only to a user action. */
-  function onTriggerReadyShare(): Promise<void> {
+  function openShareMenu(): Promise<void> {
     const ready = get().readyToShare;
     if (!ready) return Promise.resolve();
     dispatch({ type: 'set-ready-to-share', value: null });
@@ -193,12 +193,12 @@ export function createAppController(deps: AppDependencies) {
 
   // ---- the combine list -----------------------------------------------------------------
 
-  function onMoveQueueItem(index: number, delta: number): void {
+  function moveQueueItem(index: number, delta: number): void {
     if (get().busy) return;
     dispatch({ type: 'queue-moved', index, delta });
   }
 
-  function onRemoveQueueItem(index: number): void {
+  function removeQueueItem(index: number): void {
     const state = get();
     // A running direct merge reads these documents.
     if (state.busy) return;
@@ -208,7 +208,7 @@ export function createAppController(deps: AppDependencies) {
     dispatch({ type: 'queue-removed', index });
   }
 
-  function onCombineOpenEditor(): void {
+  function combineInEditor(): void {
     const state = get();
     if (state.busy || state.combineQueue.length < 2) return;
     const pages = pagesFromSources(state.combineQueue);
@@ -217,86 +217,70 @@ export function createAppController(deps: AppDependencies) {
 
   // ---- the operations the screens receive -------------------------------------------
 
-  const ops = {
-    // page list and selection
-    onSelectPage,
-    onReorderPage: (from: number, to: number) => dispatch({ type: 'reorder-page', from, to }),
-    onMovePage: (delta: number) => {
-      const { selectedIndex } = get();
-      dispatch({ type: 'reorder-page', from: selectedIndex, to: selectedIndex + delta });
+  const operations = {
+    views: {
+      startTask,
+      backToStart,
+      openOrganizer: (mode: OrganizerMode) => dispatch({ type: 'open-organizer', mode }),
+      openCompress: () => dispatch({ type: 'open-compress' }),
+      backToEditor: (pageIndex?: number) => dispatch({ type: 'back-to-editor', index: pageIndex }),
     },
-    onRotatePage: () => dispatch({ type: 'rotate-page', index: get().selectedIndex }),
-    onRotateAt: (index: number) => dispatch({ type: 'rotate-page', index }),
-    onRemovePage: () => dispatch({ type: 'remove-page', index: get().selectedIndex }),
-    onRemoveAt: (index: number) => dispatch({ type: 'remove-page', index }),
-    onCommitAnnotation: (pageIndex: number, annotation: Annotation, isExisting: boolean) =>
-      dispatch({ type: 'commit-annotation', pageIndex, annotation, isExisting }),
-    onDeleteAnnotation: (pageIndex: number, id: string) => dispatch({ type: 'delete-annotation', pageIndex, id }),
-    onUndo: () => dispatch({ type: 'undo' }),
-    onStatus: (text: string) => dispatch({ type: 'set-status', text }),
-
-    // settings and saved signatures
-    onSettingsChange: (settings: Settings) => dispatch({ type: 'change-settings', settings }),
-    onChange: (settings: Settings) => dispatch({ type: 'change-settings', settings }),
-    onSaveSignature: (dataUrl: string, label?: string) =>
-      dispatch({ type: 'save-signature', dataUrl, label, id: createSignatureId(now(), random()) }),
-    onDeleteSavedSignature: (id: string) => dispatch({ type: 'delete-signature', id }),
-    onDeleteSignature: (id: string) => dispatch({ type: 'delete-signature', id }),
-    onOpenSettings: () => dispatch({ type: 'set-settings-open', open: true }),
-    onCloseSettings: () => dispatch({ type: 'set-settings-open', open: false }),
-
-    // views
-    startTask,
-    onOpenSingle: () => startTask('edit'),
-    onCombine: () => startTask('combine'),
-    onSplit: () => startTask('split'),
-    onCompress: () => startTask('compress'),
-    onOpenOtherPdf: () => startTask('edit'),
-    onBackToStart,
-    resetToWelcome,
-    confirmDiscard,
-    onOpenSplit: () => dispatch({ type: 'open-organizer', mode: 'split' }),
-    onOpenCompress: () => dispatch({ type: 'open-compress' }),
-    onOpenOrganizer: (mode: OrganizerMode) => dispatch({ type: 'open-organizer', mode }),
-    onBackToEditor: (index?: number) => dispatch({ type: 'back-to-editor', index }),
-    onDismissNotice: () => dispatch({ type: 'clear-notice' }),
-
-    // opening files
-    openFiles: flows.openFiles,
-    pickFiles,
-    /** The intake screen's main button: the open mode follows the task. */
-    onPickFiles: (task: TaskKind) => pickFiles(intakeOpenModes[task]),
-    onAppendPdf: () => pickFiles('append'),
-    onAddMorePdfs: () => pickFiles('append'),
-    onOpenSample: flows.onOpenSample,
-
-    // the combine list
-    onMoveQueueItem,
-    onRemoveQueueItem,
-    onCombineOpenEditor,
-    onCombineSaveDirect: () => flows.combineDirect('save'),
-    onCombineShareDirect: () => flows.combineDirect('share'),
-
-    // exports
-    onSaveCopy: () => flows.requestCopyExport('save'),
-    onShareCopy: () => flows.requestCopyExport('share'),
-    requestCopyExport: (kind: ExportKind) => flows.requestCopyExport(kind),
-    exportCopy: flows.exportCopy,
-    onExtractSelected: flows.onExtractSelected,
-    onSaveSplitParts: flows.onSaveSplitParts,
-    onSaveCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'save', compressedPages),
-    onShareCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'share', compressedPages),
-
-    // dialogs
-    onStripMetadataChange: (ticked: boolean) => dispatch({ type: 'set-strip-metadata', value: ticked }),
-    onCancelRedactExport: () => dispatch({ type: 'set-redact-intent', kind: null }),
-    onConfirmRedactExport,
-    onCancelConfirm: () => dispatch({ type: 'close-confirmation' }),
-    onConfirmConfirm,
-    onTriggerReadyShare,
-    onFallbackSaveReadyShare,
-    onCancelReadyShare,
-  };
+    files: {
+      /** The intake screen's main button: the open mode follows the task. */
+      pickFiles: (task: TaskKind) => pickFiles(intakeOpenModes[task]),
+      appendPdfs: () => pickFiles('append'),
+      openSample: flows.openSample,
+    },
+    pages: {
+      selectPage,
+      reorderPage: (from: number, to: number) => dispatch({ type: 'reorder-page', from, to }),
+      rotatePage: (index: number) => dispatch({ type: 'rotate-page', index }),
+      removePage: (index: number) => dispatch({ type: 'remove-page', index }),
+      commitAnnotation: (pageIndex: number, annotation: Annotation, isExisting: boolean) =>
+        dispatch({ type: 'commit-annotation', pageIndex, annotation, isExisting }),
+      deleteAnnotation: (pageIndex: number, id: string) => dispatch({ type: 'delete-annotation', pageIndex, id }),
+      undo: () => dispatch({ type: 'undo' }),
+    },
+    combine: {
+      moveQueueItem,
+      removeQueueItem,
+      combineInEditor,
+      saveCombined: () => flows.combineDirect('save'),
+      shareCombined: () => flows.combineDirect('share'),
+    },
+    exports: {
+      saveCopy: () => flows.requestCopyExport('save'),
+      shareCopy: () => flows.requestCopyExport('share'),
+      extractPages: flows.extractPages,
+      saveSplitParts: flows.saveSplitParts,
+      saveCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'save', compressedPages),
+      shareCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'share', compressedPages),
+    },
+    settings: {
+      openSettings: () => dispatch({ type: 'set-settings-open', open: true }),
+      closeSettings: () => dispatch({ type: 'set-settings-open', open: false }),
+      changeSettings: (settings: Settings) => dispatch({ type: 'change-settings', settings }),
+    },
+    signatures: {
+      saveSignature: (dataUrl: string, label?: string) =>
+        dispatch({ type: 'save-signature', dataUrl, label, id: createSignatureId(now(), random()) }),
+      deleteSignature: (id: string) => dispatch({ type: 'delete-signature', id }),
+    },
+    status: {
+      showStatus: (text: string) => dispatch({ type: 'set-status', text }),
+      dismissNotice: () => dispatch({ type: 'clear-notice' }),
+    },
+    dialogs: {
+      setStripMetadata: (ticked: boolean) => dispatch({ type: 'set-strip-metadata', value: ticked }),
+      confirmRedactedExport,
+      cancelRedactedExport: () => dispatch({ type: 'set-redact-intent', kind: null }),
+      openShareMenu,
+      saveInsteadOfSharing,
+      cancelSharing,
+      confirmQuestion,
+      keepEditing: () => dispatch({ type: 'close-confirmation' }),
+    },
+  } satisfies AppOperations;
 
   // ---- the page's life ----------------------------------------------------------------
 
@@ -320,14 +304,14 @@ export function createAppController(deps: AppDependencies) {
       case 'start-task':
         return startTask('edit');
       case 'save-copy':
-        void ops.onSaveCopy();
+        void operations.exports.saveCopy();
         return;
       case 'undo':
-        return ops.onUndo();
+        return operations.pages.undo();
       case 'back-to-start':
-        return onBackToStart();
+        return backToStart();
       case 'select-page':
-        return onSelectPage(command.index, true);
+        return selectPage(command.index, true);
     }
   }
 
@@ -421,5 +405,5 @@ export function createAppController(deps: AppDependencies) {
     };
   }
 
-  return { store, ops, mount, attachFilePicker, onFilesChosen, onDragOver, onDragLeave, onDrop };
+  return { store, operations, openFiles: flows.openFiles, mount, attachFilePicker, onFilesChosen, onDragOver, onDragLeave, onDrop };
 }

@@ -9,7 +9,7 @@ const redaction = (id = 'ann-r'): Annotation => ({ id, kind: 'redact', x: 0.1, y
 describe('opening files', () => {
   test('one PDF of one page opens in the editor and counts as saved', async () => {
     const t = createTestApp();
-    await t.ops.openFiles([fakeFile('Brief.pdf', 'PDF:1')], 'edit');
+    await t.app.openFiles([fakeFile('Brief.pdf', 'PDF:1')], 'edit');
     const state = t.state();
     expect(state).toMatchObject({ view: 'editor', busy: false, statusLine: '1 Seite geöffnet („Brief.pdf“).', selectedIndex: 0 });
     expect(state.pages).toHaveLength(1);
@@ -19,7 +19,7 @@ describe('opening files', () => {
 
   test('two PDFs opened together in mode "edit" give one page list that counts as unsaved', async () => {
     const t = createTestApp();
-    await t.ops.openFiles([fakeFile('a.pdf', 'PDF:2'), fakeFile('b.pdf', 'PDF:1')], 'edit');
+    await t.app.openFiles([fakeFile('a.pdf', 'PDF:2'), fakeFile('b.pdf', 'PDF:1')], 'edit');
     const state = t.state();
     expect(state.statusLine).toBe('3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.');
     expect(state.pages.map((page) => page.sourceName)).toEqual(['a.pdf', 'a.pdf', 'b.pdf']);
@@ -31,12 +31,12 @@ describe('opening files', () => {
     const t = createTestApp();
     const gate = deferred<void>();
     t.control.openGate = gate.promise;
-    const one = t.ops.openFiles([fakeFile('Brief.pdf')], 'edit');
+    const one = t.app.openFiles([fakeFile('Brief.pdf')], 'edit');
     expect(t.state()).toMatchObject({ busy: true, statusLine: 'Lade „Brief.pdf“ …' });
     gate.resolve();
     await one;
     t.control.openGate = null;
-    const many = t.ops.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], 'combine-queue');
+    const many = t.app.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], 'combine-queue');
     expect(t.state().statusLine).toBe('Lade PDF-Dateien …');
     await many;
   });
@@ -48,16 +48,16 @@ describe('opening files', () => {
     ['append with no document open', 'append', 'PDF:3', { view: 'editor', statusLine: '3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.' }],
   ] as const)('mode %s replaces the document', async (_name, mode, content, expected) => {
     const t = createTestApp();
-    await t.ops.openFiles([fakeFile('Scan.pdf', content)], mode);
+    await t.app.openFiles([fakeFile('Scan.pdf', content)], mode);
     expect(t.state()).toMatchObject(expected);
     expect(hasUnsavedChanges(t.state())).toBe(false);
   });
 
   test('mode "combine-queue" adds to the list and shows the combine intake', async () => {
     const t = createTestApp();
-    await t.ops.openFiles([fakeFile('a.pdf')], 'combine-queue');
+    await t.app.openFiles([fakeFile('a.pdf')], 'combine-queue');
     expect(t.state()).toMatchObject({ view: 'intake-combine', statusLine: '„a.pdf“ zur Liste hinzugefügt.' });
-    await t.ops.openFiles([fakeFile('b.pdf'), fakeFile('c.pdf')], 'combine-queue');
+    await t.app.openFiles([fakeFile('b.pdf'), fakeFile('c.pdf')], 'combine-queue');
     expect(t.state().statusLine).toBe('2 PDF-Dateien zur Liste hinzugefügt.');
     expect(t.state().combineQueue.map((source) => source.name)).toEqual(['a.pdf', 'b.pdf', 'c.pdf']);
     expect(hasUnsavedChanges(t.state())).toBe(true);
@@ -66,13 +66,13 @@ describe('opening files', () => {
   test('appending two files selects and scrolls to the first new page; one undo removes them all', async () => {
     const t = createTestApp();
     const opened = await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
-    await t.ops.openFiles([fakeFile('x.pdf', 'PDF:1'), fakeFile('y.pdf', 'PDF:2')], 'append');
+    await t.app.openFiles([fakeFile('x.pdf', 'PDF:1'), fakeFile('y.pdf', 'PDF:2')], 'append');
     const appended = t.state();
     expect(appended.pages).toHaveLength(6);
     expect(appended).toMatchObject({ selectedIndex: 3, scrollRequestToken: opened.scrollRequestToken + 1, statusLine: '3 weitere Seite(n) hinzugefügt.', view: 'editor' });
     expect(appended.savedFingerprint).toBe(opened.savedFingerprint);
     expect(appended.sources.size).toBe(3);
-    t.ops.onUndo();
+    t.ops.pages.undo();
     expect(t.state().pages).toEqual(opened.pages);
     expect(t.state().sources.size).toBe(3);
     expect(hasUnsavedChanges(t.state())).toBe(false);
@@ -81,18 +81,18 @@ describe('opening files', () => {
   test('appending keeps the organizer or compression screen', async () => {
     const t = createTestApp();
     await t.openDocument();
-    t.ops.onOpenCompress();
-    await t.ops.openFiles([fakeFile('x.pdf')], 'append');
+    t.ops.views.openCompress();
+    await t.app.openFiles([fakeFile('x.pdf')], 'append');
     expect(t.state().view).toBe('compress');
   });
 
   test('a file that is no PDF among three: its message, "Öffnen fehlgeschlagen." and nothing else changes', async () => {
     const t = createTestApp();
     const before = await t.openDocument(fakeFile('Bericht.pdf', 'PDF:2'));
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const edited = t.state();
     t.released.length = 0;
-    await t.ops.openFiles([fakeFile('a.pdf'), fakeFile('Foto.pdf', 'PNG'), fakeFile('c.pdf')], 'edit');
+    await t.app.openFiles([fakeFile('a.pdf'), fakeFile('Foto.pdf', 'PNG'), fakeFile('c.pdf')], 'edit');
     const after = t.state();
     expect(after.notice).toEqual({
       kind: 'error',
@@ -108,7 +108,7 @@ describe('opening files', () => {
 
   test('a file that cannot be read shows the flow\'s own sentence, not the browser\'s', async () => {
     const t = createTestApp();
-    await t.ops.openFiles([unreadableFile('weg.pdf')], 'edit');
+    await t.app.openFiles([unreadableFile('weg.pdf')], 'edit');
     expect(t.state().notice).toEqual({ kind: 'error', text: 'Die Datei konnte leider nicht geöffnet werden.' });
     expect(t.state().view).toBe('welcome');
   });
@@ -118,10 +118,10 @@ describe('opening files', () => {
     await t.openDocument();
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const exporting = t.ops.onSaveCopy();
+    const exporting = t.ops.exports.saveCopy();
     const pagesDuringExport = t.state().pages;
-    await t.ops.openFiles([fakeFile('neu.pdf')], 'append');
-    await t.ops.openFiles([fakeFile('neu.pdf')], 'edit');
+    await t.app.openFiles([fakeFile('neu.pdf')], 'append');
+    await t.app.openFiles([fakeFile('neu.pdf')], 'edit');
     expect(t.state().pages).toBe(pagesDuringExport);
     gate.resolve();
     await exporting;
@@ -130,7 +130,7 @@ describe('opening files', () => {
   test('an empty file list does nothing', async () => {
     const t = createTestApp();
     const before = t.state();
-    await t.ops.openFiles([], 'edit');
+    await t.app.openFiles([], 'edit');
     expect(t.state()).toBe(before);
   });
 });
@@ -138,7 +138,7 @@ describe('opening files', () => {
 describe('the sample document', () => {
   test('opens as "Materialliste-Beispiel.pdf" in the editor', async () => {
     const t = createTestApp();
-    await t.ops.onOpenSample();
+    await t.ops.files.openSample();
     expect(t.state()).toMatchObject({ view: 'editor', busy: false, statusLine: '2 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.' });
     expect(t.state().pages[0].sourceName).toBe('Materialliste-Beispiel.pdf');
   });
@@ -146,7 +146,7 @@ describe('the sample document', () => {
   test('a failing creation shows its own sentence even for an error object, and the start text stays', async () => {
     const t = createTestApp();
     t.control.sampleFailure = new Error('pdf-lib exploded');
-    await t.ops.onOpenSample();
+    await t.ops.files.openSample();
     expect(t.state()).toMatchObject({
       view: 'welcome',
       busy: false,
@@ -158,8 +158,8 @@ describe('the sample document', () => {
 
 describe('the combine list', () => {
   async function queueOf(t: ReturnType<typeof createTestApp>, ...contents: string[]) {
-    t.ops.onCombine();
-    await t.ops.openFiles(contents.map((content, index) => fakeFile(`${index + 1}.pdf`, content)), 'combine-queue');
+    t.ops.views.startTask('combine');
+    await t.app.openFiles(contents.map((content, index) => fakeFile(`${index + 1}.pdf`, content)), 'combine-queue');
   }
 
   test('removing an entry releases its rendering document', async () => {
@@ -167,10 +167,10 @@ describe('the combine list', () => {
     await queueOf(t, 'PDF:1', 'PDF:2');
     t.released.length = 0;
     const [first] = t.state().combineQueue;
-    t.ops.onRemoveQueueItem(0);
+    t.ops.combine.removeQueueItem(0);
     expect(t.released).toEqual([[first.id]]);
     expect(t.state().combineQueue.map((source) => source.name)).toEqual(['2.pdf']);
-    t.ops.onRemoveQueueItem(5);
+    t.ops.combine.removeQueueItem(5);
     expect(t.state().combineQueue).toHaveLength(1);
   });
 
@@ -178,7 +178,7 @@ describe('the combine list', () => {
     const t = createTestApp();
     await queueOf(t, 'PDF:1', 'PDF:2');
     t.released.length = 0;
-    t.ops.onCombineOpenEditor();
+    t.ops.combine.combineInEditor();
     expect(t.state()).toMatchObject({
       view: 'editor',
       statusLine: '2 PDFs verbunden (3 Seiten). Scrollen Sie durch alle Seiten und speichern oder senden Sie weiter.',
@@ -192,8 +192,8 @@ describe('the combine list', () => {
     const t = createTestApp();
     await queueOf(t, 'PDF:1');
     const before = t.state();
-    t.ops.onCombineOpenEditor();
-    await t.ops.onCombineSaveDirect();
+    t.ops.combine.combineInEditor();
+    await t.ops.combine.saveCombined();
     expect(t.state()).toBe(before);
     expect(t.builds).toEqual([]);
   });
@@ -202,7 +202,7 @@ describe('the combine list', () => {
     const t = createTestApp();
     await queueOf(t, 'PDF:1', 'PDF:2');
     const queue = t.state().combineQueue;
-    await t.ops.onCombineSaveDirect();
+    await t.ops.combine.saveCombined();
     expect(t.builds[0].options).toBeUndefined();
     expect(t.builds[0].pages.map((page) => page.sourceId)).toEqual([queue[0].id, queue[1].id, queue[1].id]);
     expect(t.saved.map((file) => file.name)).toEqual(['Zusammengefuegt.pdf']);
@@ -216,7 +216,7 @@ describe('the combine list', () => {
     await queueOf(t, 'PDF:1', 'PDF:2');
     const before = t.state();
     t.control.buildFailure = 'boom';
-    await t.ops.onCombineShareDirect();
+    await t.ops.combine.shareCombined();
     expect(t.state()).toMatchObject({
       notice: { kind: 'error', text: 'Die PDFs konnten leider nicht verbunden werden.' },
       statusLine: 'Zusammenfügen fehlgeschlagen.',
@@ -230,12 +230,12 @@ describe('the combine list', () => {
     await queueOf(t, 'PDF:1', 'PDF:2', 'PDF:1');
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const merging = t.ops.onCombineSaveDirect();
+    const merging = t.ops.combine.saveCombined();
     t.released.length = 0;
     const queue = t.state().combineQueue;
-    t.ops.onRemoveQueueItem(0);
-    t.ops.onMoveQueueItem(0, 1);
-    t.ops.onCombineOpenEditor();
+    t.ops.combine.removeQueueItem(0);
+    t.ops.combine.moveQueueItem(0, 1);
+    t.ops.combine.combineInEditor();
     expect(t.state().combineQueue).toBe(queue);
     expect(t.released).toEqual([]);
     gate.resolve();
@@ -247,10 +247,10 @@ describe('the copy export', () => {
   test('Ctrl+S material: "-Kopie.pdf", document information kept, saved mark recorded', async () => {
     const t = createTestApp({ settings: { stripMetadataDefault: true } });
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const saving = t.ops.onSaveCopy();
+    const saving = t.ops.exports.saveCopy();
     expect(t.state()).toMatchObject({ busy: true, statusLine: 'Erstelle neue PDF-Kopie …' });
     gate.resolve();
     await saving;
@@ -263,10 +263,10 @@ describe('the copy export', () => {
   test('the saved mark is the list that was written, not one edited while the save picker was open', async () => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const written = t.state().pages;
-    const saving = t.ops.onSaveCopy();
-    t.ops.onRotateAt(2);
+    const saving = t.ops.exports.saveCopy();
+    t.ops.pages.rotatePage(2);
     await saving;
     expect(t.state().savedFingerprint).toBe(pageListFingerprint(written));
     expect(hasUnsavedChanges(t.state())).toBe(true);
@@ -275,20 +275,20 @@ describe('the copy export', () => {
   test('a cancelled save picker leaves the saved mark and says so', async () => {
     const t = createTestApp();
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const before = t.state().savedFingerprint;
     t.control.saveAnswer = null;
-    await t.ops.onSaveCopy();
+    await t.ops.exports.saveCopy();
     expect(t.state()).toMatchObject({ statusLine: 'Speichern abgebrochen. Ihr Dokument bleibt offen.', savedFingerprint: before, notice: null });
   });
 
   test('a failing build shows the builder\'s message and offers no file', async () => {
     const t = createTestApp();
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const before = t.state();
     t.control.buildFailure = new Error('Die Quelldatei „Bericht.pdf“ ist nicht mehr verfügbar.');
-    await t.ops.onShareCopy();
+    await t.ops.exports.shareCopy();
     expect(t.state()).toMatchObject({
       notice: { kind: 'error', text: 'Die Quelldatei „Bericht.pdf“ ist nicht mehr verfügbar.' },
       statusLine: 'Vorgang fehlgeschlagen.',
@@ -301,13 +301,13 @@ describe('the copy export', () => {
   test('with one redacted page the confirmation opens first; confirming builds "-geschwaerzt.pdf" with the choice', async () => {
     const t = createTestApp({ settings: { stripMetadataDefault: true } });
     await t.openDocument(fakeFile('Vertrag.pdf', 'PDF:2'));
-    t.ops.onCommitAnnotation(1, redaction(), false);
-    await t.ops.onSaveCopy();
+    t.ops.pages.commitAnnotation(1, redaction(), false);
+    await t.ops.exports.saveCopy();
     expect(t.state().redactExportIntent).toBe('save');
     expect(t.builds).toEqual([]);
 
-    t.ops.onStripMetadataChange(false);
-    const exporting = t.ops.onConfirmRedactExport();
+    t.ops.dialogs.setStripMetadata(false);
+    const exporting = t.ops.dialogs.confirmRedactedExport();
     expect(t.state()).toMatchObject({ redactExportIntent: null, statusLine: 'Baue geschwärzte Seiten sicher als Bild neu auf …' });
     await exporting;
     expect(t.builds[0].options).toEqual({ stripMetadata: false });
@@ -319,22 +319,22 @@ describe('the copy export', () => {
   test('cancelling the redaction confirmation exports nothing', async () => {
     const t = createTestApp();
     await t.openDocument();
-    t.ops.onCommitAnnotation(0, redaction(), false);
-    await t.ops.onShareCopy();
-    t.ops.onCancelRedactExport();
+    t.ops.pages.commitAnnotation(0, redaction(), false);
+    await t.ops.exports.shareCopy();
+    t.ops.dialogs.cancelRedactedExport();
     expect(t.state().redactExportIntent).toBeNull();
     expect(t.builds).toEqual([]);
   });
 
   test.each([
-    ['share', 'Bereite PDF zum Weitersenden vor …'],
-    ['save', 'Erstelle neue PDF-Kopie …'],
-  ] as const)('the %s start text', async (kind, text) => {
+    ['shareCopy', 'Bereite PDF zum Weitersenden vor …'],
+    ['saveCopy', 'Erstelle neue PDF-Kopie …'],
+  ] as const)('the start text of %s', async (operation, text) => {
     const t = createTestApp();
     await t.openDocument();
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const running = t.ops.requestCopyExport(kind);
+    const running = t.ops.exports[operation]();
     expect(t.state().statusLine).toBe(text);
     gate.resolve();
     await running;
@@ -345,9 +345,9 @@ describe('delivery outcomes', () => {
   async function sharedCopy(...outcomes: ('shared' | 'cancelled' | 'needs-gesture' | 'unsupported')[]) {
     const t = createTestApp();
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:2'));
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     t.control.shareAnswers = outcomes;
-    await t.ops.onShareCopy();
+    await t.ops.exports.shareCopy();
     return t;
   }
 
@@ -379,7 +379,7 @@ describe('delivery outcomes', () => {
     await t.openDocument();
     t.control.shareAnswers = ['unsupported'];
     t.control.saveAnswer = null;
-    await t.ops.onShareCopy();
+    await t.ops.exports.shareCopy();
     expect(t.state()).toMatchObject({ statusLine: 'Abgebrochen.', notice: null });
   });
 
@@ -390,7 +390,7 @@ describe('delivery outcomes', () => {
     expect(t.state().statusLine).toBe('PDF ist fertig – tippen Sie auf „Teilen-Menü öffnen“.');
     expect(t.state().busy).toBe(false);
 
-    const click = t.ops.onTriggerReadyShare();
+    const click = t.ops.dialogs.openShareMenu();
     // The share call happened synchronously, inside the click.
     expect(t.shared).toEqual(['Bericht-Kopie.pdf', 'Bericht-Kopie.pdf']);
     expect(t.state().readyToShare).toBeNull();
@@ -401,33 +401,33 @@ describe('delivery outcomes', () => {
 
   test('the ready-to-share dialog: a failing share falls back to saving, "Stattdessen speichern" saves, "Abbrechen" cancels', async () => {
     const fallback = await sharedCopy('needs-gesture', 'unsupported');
-    await fallback.ops.onTriggerReadyShare();
+    await fallback.ops.dialogs.openShareMenu();
     expect(fallback.state().statusLine).toBe('Als „Bericht-Kopie.pdf“ gespeichert – bereit zum Anhängen.');
     expect(hasUnsavedChanges(fallback.state())).toBe(false);
 
     const saveInstead = await sharedCopy('needs-gesture');
-    await saveInstead.ops.onFallbackSaveReadyShare();
+    await saveInstead.ops.dialogs.saveInsteadOfSharing();
     expect(saveInstead.state().statusLine).toBe('Als neue Kopie gespeichert: „Bericht-Kopie.pdf“. Ihr Original blieb unverändert.');
     expect(hasUnsavedChanges(saveInstead.state())).toBe(false);
 
     const cancel = await sharedCopy('needs-gesture');
-    cancel.ops.onCancelReadyShare();
+    cancel.ops.dialogs.cancelSharing();
     expect(cancel.state()).toMatchObject({ readyToShare: null, statusLine: 'Weitersenden abgebrochen.' });
     expect(hasUnsavedChanges(cancel.state())).toBe(true);
 
     const cancelledSheet = await sharedCopy('needs-gesture', 'cancelled');
-    await cancelledSheet.ops.onTriggerReadyShare();
+    await cancelledSheet.ops.dialogs.openShareMenu();
     expect(cancelledSheet.state().statusLine).toBe('Weitersenden abgebrochen.');
   });
 
   test('a direct merge shared through the dialog never marks the document saved', async () => {
     const t = createTestApp();
-    t.ops.onCombine();
-    await t.ops.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], 'combine-queue');
+    t.ops.views.startTask('combine');
+    await t.app.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], 'combine-queue');
     t.control.shareAnswers = ['needs-gesture', 'shared'];
-    await t.ops.onCombineShareDirect();
+    await t.ops.combine.shareCombined();
     expect(t.state().readyToShare?.markSaved).toBe(false);
-    await t.ops.onTriggerReadyShare();
+    await t.ops.dialogs.openShareMenu();
     expect(hasUnsavedChanges(t.state())).toBe(true);
   });
 });
@@ -436,23 +436,23 @@ describe('compressed, selected and split results', () => {
   test('a compressed result is "-klein.pdf" and marks as saved the list the screen compressed', async () => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Scan.pdf', 'PDF:2'));
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     const compressed = t.state().pages;
-    t.ops.onRotateAt(1);
-    await t.ops.onSaveCompressed(new Uint8Array([1, 2, 3]), compressed);
+    t.ops.pages.rotatePage(1);
+    await t.ops.exports.saveCompressed(new Uint8Array([1, 2, 3]), compressed);
     expect(t.saved[0]).toEqual({ name: 'Scan-klein.pdf', bytes: new Uint8Array([1, 2, 3]) });
     expect(t.state().savedFingerprint).toBe(pageListFingerprint(compressed));
 
-    t.ops.onUndo();
+    t.ops.pages.undo();
     expect(hasUnsavedChanges(t.state())).toBe(false);
   });
 
   test('a compressed result without its list marks the current list', async () => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Scan.pdf', 'PDF:2'));
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
     t.control.shareAnswers = ['shared'];
-    await t.ops.onShareCompressed(new Uint8Array([1]));
+    await t.ops.exports.shareCompressed(new Uint8Array([1]));
     expect(t.shared).toEqual(['Scan-klein.pdf']);
     expect(hasUnsavedChanges(t.state())).toBe(false);
   });
@@ -460,9 +460,9 @@ describe('compressed, selected and split results', () => {
   test('extracting pages 2 and 4 of Bericht.pdf offers Bericht-Auswahl.pdf and leaves the unsaved state', async () => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
-    t.ops.onRotateAt(0);
+    t.ops.pages.rotatePage(0);
     const before = t.state();
-    await t.ops.onExtractSelected([1, 3, 9]);
+    await t.ops.exports.extractPages([1, 3, 9]);
     expect(t.builds[0].pages.map((page) => page.sourcePageIndex)).toEqual([1, 3]);
     expect(t.builds[0].options).toBeUndefined();
     expect(t.saved.map((file) => file.name)).toEqual(['Bericht-Auswahl.pdf']);
@@ -474,8 +474,8 @@ describe('compressed, selected and split results', () => {
     const t = createTestApp();
     await t.openDocument();
     const before = t.state();
-    await t.ops.onExtractSelected([]);
-    await t.ops.onExtractSelected([7]);
+    await t.ops.exports.extractPages([]);
+    await t.ops.exports.extractPages([7]);
     expect(t.state()).toBe(before);
   });
 
@@ -483,7 +483,7 @@ describe('compressed, selected and split results', () => {
     const t = createTestApp();
     await t.openDocument();
     t.control.buildFailure = 'kaputt';
-    await t.ops.onExtractSelected([0]);
+    await t.ops.exports.extractPages([0]);
     expect(t.state()).toMatchObject({
       notice: { kind: 'error', text: 'Die ausgewählten Seiten konnten leider nicht gespeichert werden.' },
       statusLine: 'Speichern fehlgeschlagen.',
@@ -495,7 +495,7 @@ describe('compressed, selected and split results', () => {
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const saving = t.ops.onSaveSplitParts([3], [2]);
+    const saving = t.ops.exports.saveSplitParts([3], [2]);
     expect(t.state().statusLine).toBe('Erstelle Teil 2 als eigene PDF …');
     gate.resolve();
     await saving;
@@ -508,18 +508,18 @@ describe('compressed, selected and split results', () => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
     t.control.saveManyAnswer = { savedCount: 2, folderName: 'Ablage' };
-    const saving = t.ops.onSaveSplitParts([3]);
+    const saving = t.ops.exports.saveSplitParts([3]);
     expect(t.state().statusLine).toBe('Erstelle 2 einzelne PDF-Dateien …');
     await saving;
     expect(t.savedMany[0].map((file) => file.name)).toEqual(['Bericht-Teil-1-Seiten-1-3.pdf', 'Bericht-Teil-2-Seite-4.pdf']);
     expect(t.state().statusLine).toBe('Fertig! 2 einzelne PDF-Dateien im Ordner „Ablage“ gespeichert. Ihr Original blieb unverändert.');
 
     t.control.saveManyAnswer = { savedCount: 2 };
-    await t.ops.onSaveSplitParts([3], []);
+    await t.ops.exports.saveSplitParts([3], []);
     expect(t.state().statusLine).toBe('Fertig! 2 einzelne PDF-Dateien gespeichert. Ihr Original blieb unverändert.');
 
     t.control.saveManyAnswer = null;
-    await t.ops.onSaveSplitParts([3]);
+    await t.ops.exports.saveSplitParts([3]);
     expect(t.state().statusLine).toBe('Aufteilen abgebrochen. Es wurden keine Dateien geschrieben.');
   });
 
@@ -527,7 +527,7 @@ describe('compressed, selected and split results', () => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
     t.control.saveManyAnswer = 'Der gewählte Zielordner ist nicht verfügbar.';
-    await t.ops.onSaveSplitParts([1, 2]);
+    await t.ops.exports.saveSplitParts([1, 2]);
     expect(t.state()).toMatchObject({
       notice: { kind: 'error', text: 'Beim Aufteilen der PDF ist leider ein Fehler aufgetreten.' },
       statusLine: 'Aufteilen fehlgeschlagen.',
@@ -539,7 +539,7 @@ describe('compressed, selected and split results', () => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
     const before = t.state();
-    await t.ops.onSaveSplitParts([2], [7]);
+    await t.ops.exports.saveSplitParts([2], [7]);
     expect(t.state()).toBe(before);
   });
 });
@@ -548,18 +548,23 @@ describe('one long operation at a time', () => {
   test('a second start while busy is ignored, and tasks, start screen and Ctrl+O wait', async () => {
     const t = createTestApp();
     await t.openDocument();
-    t.ops.onRotatePage();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
+    // The question before losing the change is open when the save starts.
+    t.ops.views.backToStart();
     const gate = deferred<void>();
     t.control.buildGate = gate.promise;
-    const first = t.ops.onSaveCopy();
+    const first = t.ops.exports.saveCopy();
     const busyState = t.state();
-    await t.ops.onShareCopy();
-    await t.ops.onExtractSelected([0]);
-    t.ops.startTask('split');
-    t.ops.onBackToStart();
-    t.ops.resetToWelcome();
+    expect(busyState.confirmDialog).not.toBeNull();
+    await t.ops.exports.shareCopy();
+    await t.ops.exports.extractPages([0]);
+    t.ops.views.startTask('split');
+    t.ops.views.backToStart();
     expect(t.builds).toHaveLength(1);
     expect(t.state()).toBe(busyState);
+    // Confirming it now closes the question and leaves the document under the running save alone.
+    t.ops.dialogs.confirmQuestion();
+    expect(t.state()).toMatchObject({ confirmDialog: null, view: 'editor', pages: busyState.pages });
     gate.resolve();
     await first;
     expect(t.state().busy).toBe(false);
@@ -570,10 +575,10 @@ describe('one long operation at a time', () => {
     await t.openDocument(fakeFile('Alt.pdf', 'PDF:2'));
     const gate = deferred<void>();
     t.control.openGate = gate.promise;
-    const appending = t.ops.openFiles([fakeFile('spät.pdf')], 'append');
+    const appending = t.app.openFiles([fakeFile('spät.pdf')], 'append');
     // The busy flag stops the screens; a state replaced behind the flow's back must still win.
     t.app.store.dispatch({ type: 'operation-ended' });
-    t.ops.startTask('edit');
+    t.ops.views.startTask('edit');
     const replaced = t.state();
     t.released.length = 0;
     gate.resolve();

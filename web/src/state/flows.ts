@@ -181,7 +181,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     });
   }
 
-  async function onOpenSample(): Promise<void> {
+  async function openSample(): Promise<void> {
     if (store.getState().busy) return;
     let bytes: Uint8Array | null = null;
     await runLongOperation({ startText: sampleTexts.start, ownSentence: sampleTexts.failed, alwaysOwnSentence: true }, async () => {
@@ -247,7 +247,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     return runLongOperation({ ownSentence: compressedTexts.failed }, () => deliverPdf(bytes, fileName, kind, fingerprint, generation));
   }
 
-  function onExtractSelected(indices: readonly number[]): Promise<void> {
+  function extractPages(indices: readonly number[]): Promise<void> {
     const state = store.getState();
     if (state.busy || indices.length === 0) return Promise.resolve();
     const chosen = indices.filter((index) => Number.isInteger(index) && index >= 0 && index < state.pages.length).map((index) => state.pages[index]);
@@ -265,7 +265,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     );
   }
 
-  function onSaveSplitParts(cutPoints: readonly number[], partNumbers?: readonly number[]): Promise<void> {
+  function saveSplitParts(cutPoints: readonly number[], partNumbers?: readonly number[]): Promise<void> {
     const state = store.getState();
     const parts = splitIntoParts(state.pages, cutPoints);
     const chosen = partNumbers && partNumbers.length > 0 ? parts.filter((part) => partNumbers.includes(part.partNumber)) : parts;
@@ -302,13 +302,13 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
   return {
     makeFile,
     openFiles,
-    onOpenSample,
+    openSample,
     combineDirect,
     requestCopyExport,
     exportCopy,
     deliverCompressed,
     deliverPdf,
-    onExtractSelected,
-    onSaveSplitParts,
+    extractPages,
+    saveSplitParts,
   };
 }

@@ -1,4 +1,4 @@
-import type { TaskKind } from './types';
+import type { TaskKind } from '../operations';
 
 /** Every text of the application state and its task flows that the user reads. */
 

@@ -1,21 +1,12 @@
 import { rotateAnnotationsQuarterTurn } from '../engine/geometry';
 import type { Annotation, Page, Source } from '../engine/model';
+import type { OrganizerMode, TaskKind } from '../operations';
 import { MAX_SAVED_SIGNATURES, type SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { clamp } from '../shared/clamp';
 import { hasUnsavedChanges } from './appState';
 import { BACK_TO_START_STATUS, discardDialog, pageStatus, taskStatus } from './messages';
-import type {
-  AppState,
-  ConfirmAction,
-  ExportKind,
-  Notice,
-  OpenMode,
-  OrganizerMode,
-  ReadyToShare,
-  TaskKind,
-  View,
-} from './types';
+import type { AppState, ConfirmAction, ExportKind, Notice, OpenMode, ReadyToShare, View } from './types';
 
 /**
  * Every change of the application state. The reducer is pure: releasing

@@ -1,4 +1,5 @@
 import type { Page, Source, SourceMap } from '../engine/model';
+import type { OrganizerMode, TaskKind } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 
@@ -13,16 +14,11 @@ export type View =
   | 'organizer'
   | 'compress';
 
-/** The four tasks of the start screen, each with its intake view. */
-export type TaskKind = 'edit' | 'combine' | 'split' | 'compress';
-
 /** How picked, dropped or handed-over files are opened. */
 export type OpenMode = 'edit' | 'combine-queue' | 'append' | 'split' | 'compress';
 
 /** Where an export goes. */
 export type ExportKind = 'save' | 'share';
-
-export type OrganizerMode = 'organize' | 'split';
 
 /** The one dismissible message of the application; a new one replaces the old. */
 export interface Notice {

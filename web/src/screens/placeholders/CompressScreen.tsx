@@ -1,22 +1,19 @@
 // Placeholder until the real compression screen lands.
 import type { Page, SourceMap } from '../../engine/model';
+import type { AppOperations } from '../../operations';
 
 export interface CompressScreenProps {
   pages: readonly Page[];
   sources: SourceMap;
   busy: boolean;
   defaultStripMetadata: boolean;
-  onBackToEditor: () => void;
-  /** `compressedPages`: the page list the result was computed from, recorded as saved. */
-  onSaveCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => void;
-  onShareCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => void;
-  onStatus: (text: string) => void;
+  operations: Pick<AppOperations, 'views' | 'exports' | 'status'>;
 }
 
-export function CompressScreen({ onBackToEditor }: CompressScreenProps) {
+export function CompressScreen({ operations }: CompressScreenProps) {
   return (
     <main className="compress-screen">
-      <button type="button" onClick={onBackToEditor}>
+      <button type="button" onClick={() => operations.views.backToEditor()}>
         Zurück zum Bearbeiten
       </button>
     </main>

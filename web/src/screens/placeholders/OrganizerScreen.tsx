@@ -1,27 +1,22 @@
 // Placeholder until the real organizer lands.
 import type { Page, SourceMap } from '../../engine/model';
+import type { AppOperations, OrganizerMode } from '../../operations';
 
 export interface OrganizerScreenProps {
   pages: readonly Page[];
   sources: SourceMap;
-  initialMode: 'organize' | 'split';
+  initialMode: OrganizerMode;
   busy: boolean;
-  onBackToEditor: (index?: number) => void;
-  onReorderPage: (from: number, to: number) => void;
-  onRotateAt: (index: number) => void;
-  onRemoveAt: (index: number) => void;
-  onAddMorePdfs: () => void;
-  onExtractSelected: (indices: readonly number[]) => void;
-  onSaveSplitParts: (cuts: readonly number[], partNumbers?: readonly number[]) => void;
+  operations: Pick<AppOperations, 'views' | 'files' | 'pages' | 'exports'>;
 }
 
-export function OrganizerScreen({ pages, busy, onBackToEditor, onAddMorePdfs }: OrganizerScreenProps) {
+export function OrganizerScreen({ pages, busy, operations }: OrganizerScreenProps) {
   return (
     <main className="organizer">
-      <button type="button" onClick={() => onBackToEditor()}>
+      <button type="button" onClick={() => operations.views.backToEditor()}>
         Zurück zum Bearbeiten
       </button>
-      <button type="button" disabled={busy} onClick={onAddMorePdfs}>
+      <button type="button" disabled={busy} onClick={() => operations.files.appendPdfs()}>
         PDF hinzufügen
       </button>
       <p>{pages.length} Seiten</p>

@@ -1,22 +1,22 @@
 // Placeholder until the real settings dialog lands; present for the life of the application.
-import { ModalDialog } from '../../shared/ModalDialog';
+import type { AppOperations } from '../../operations';
 import type { SavedSignature } from '../../preferences/savedSignatures';
 import type { Settings } from '../../preferences/settings';
+import { ModalDialog } from '../../shared/ModalDialog';
 
 export interface SettingsDialogProps {
   open: boolean;
   settings: Settings;
   savedSignatures: readonly SavedSignature[];
-  onChange: (settings: Settings) => void;
-  onDeleteSignature: (id: string) => void;
-  onClose: () => void;
+  operations: Pick<AppOperations, 'settings' | 'signatures'>;
 }
 
-export function SettingsDialog({ open, onClose }: SettingsDialogProps) {
+export function SettingsDialog({ open, operations }: SettingsDialogProps) {
+  const close = () => operations.settings.closeSettings();
   return (
-    <ModalDialog labelledBy="settings-title" open={open} onEscape={onClose}>
+    <ModalDialog labelledBy="settings-title" open={open} onEscape={close}>
       <h2 id="settings-title">Einstellungen</h2>
-      <button type="button" onClick={onClose}>
+      <button type="button" onClick={close}>
         Schließen
       </button>
     </ModalDialog>
