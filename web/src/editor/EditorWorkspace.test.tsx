@@ -563,6 +563,8 @@ describe('page sheets', () => {
     vi.stubGlobal('IntersectionObserver', FakeIntersectionObserver);
     renderWorkspace({ pages: makePages(4) });
     await settle();
+    // On a busy machine the first three pages may still be drawing: their text layers come before counting anew.
+    await vi.waitFor(() => expect(rendering.renderTextLayer.mock.calls.map((call) => call[1])).toEqual([0, 1, 2]));
     const canvas = sheet(1).querySelector('canvas')!;
     expect(canvas.width).toBe(740);
     rendering.renderTextLayer.mockClear();
