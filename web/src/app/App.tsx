@@ -4,7 +4,7 @@ import { EditorWorkspace } from '../editor/EditorWorkspace';
 import type { TaskKind } from '../operations';
 import { IntakeScreen } from '../screens/IntakeScreen';
 import { CompressScreen } from '../screens/placeholders/CompressScreen';
-import { OrganizerScreen } from '../screens/placeholders/OrganizerScreen';
+import { OrganizerScreen } from '../screens/organizer/OrganizerScreen';
 import { SettingsDialog } from '../screens/placeholders/SettingsDialog';
 import { TopBar } from '../screens/TopBar';
 import { WelcomeScreen } from '../screens/WelcomeScreen';
