@@ -1,6 +1,6 @@
 import { readFile } from 'node:fs/promises';
 import { PDFDocument } from 'pdf-lib';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, Download, Page } from 'playwright-core';
 import { SETTINGS_STORAGE_KEY } from '../../web/src/preferences/settings.ts';
 import { addFakeShell, type FakeShellConfig } from './fakeShell.ts';
 import type { useServedApp } from './servedApp.ts';
@@ -19,6 +19,8 @@ export interface AppPageOptions {
   settings?: Record<string, unknown>;
   /** Runs the page inside the fake desktop program, set up before the application starts. */
   fakeShell?: FakeShellConfig;
+  /** Takes the directory picker away too, as browsers without it have: several files download. */
+  withoutDirectoryPicker?: boolean;
 }
 
 /**
@@ -31,12 +33,13 @@ export async function openAppPage(
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
   const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: 820 } });
   await context.addInitScript(
-    ([key, settings]) => {
+    ([key, settings, withoutDirectoryPicker]) => {
       // Members of the global object live on the window itself.
       (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
+      if (withoutDirectoryPicker) (window as unknown as Record<string, unknown>).showDirectoryPicker = undefined;
       if (settings) localStorage.setItem(key, JSON.stringify(settings));
     },
-    [SETTINGS_STORAGE_KEY, options.settings ?? null] as const,
+    [SETTINGS_STORAGE_KEY, options.settings ?? null, options.withoutDirectoryPicker ?? false] as const,
   );
   const page = await context.newPage();
   if (options.fakeShell) await addFakeShell(page, options.fakeShell);
@@ -57,6 +60,26 @@ export async function choosePdfs(page: Page, button: string, files: { name: stri
 
 /** Runs the action and waits for the download it starts: the file's suggested name and its bytes. */
 export async function downloadFrom(page: Page, action: () => Promise<unknown>): Promise<{ name: string; bytes: Buffer }> {
-  const [download] = await Promise.all([page.waitForEvent('download'), action()]);
-  return { name: download.suggestedFilename(), bytes: await readFile((await download.path())!) };
+  return (await downloadsFrom(page, 1, action))[0];
+}
+
+/** Runs the action and waits for the `count` downloads it starts, in the order they came. */
+export async function downloadsFrom(
+  page: Page,
+  count: number,
+  action: () => Promise<unknown>,
+): Promise<{ name: string; bytes: Buffer }[]> {
+  const downloads: Download[] = [];
+  const all = new Promise<void>((resolve) => {
+    const take = (download: Download) => {
+      downloads.push(download);
+      if (downloads.length < count) return;
+      page.off('download', take);
+      resolve();
+    };
+    page.on('download', take);
+  });
+  await action();
+  await all;
+  return Promise.all(downloads.map(async (download) => ({ name: download.suggestedFilename(), bytes: await readFile((await download.path())!) })));
 }

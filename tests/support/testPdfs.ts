@@ -219,3 +219,57 @@ export function pageOf(source: Source, index: number, extra: Partial<Page> = {})
 
 export const sourceMap = (...sources: Source[]): Map<string, Source> =>
   new Map(sources.map((source) => [source.id, source]));
+
+/** German number words in upper case, to mark what belongs to which page. */
+export const NUMBER_WORDS = ['EINS', 'ZWEI', 'DREI', 'VIER', 'FUENF', 'SECHS', 'SIEBEN', 'ACHT', 'NEUN', 'ZEHN'] as const;
+
+/**
+ * Pages that show "Seite" and their number word, each drawing a form of its own from one
+ * resource dictionary that all pages share; page 1 links to the last page (by destination and
+ * by action) and the last page carries a note. A copy of page 1 that follows its links or its
+ * resources would carry the last page's word.
+ */
+export async function sharedDictionaryPdf(pageCount: number): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const font = helvetica(context);
+  const words = NUMBER_WORDS.slice(0, pageCount);
+  const forms = Object.fromEntries(
+    words.map((word, index) => [
+      `Fm${index + 1}`,
+      context.register(
+        context.flateStream(textContent(`Formular ${word}`, 10, 10), {
+          Type: 'XObject',
+          Subtype: 'Form',
+          BBox: [0, 0, 400, 40],
+          Resources: { Font: { F1: font } },
+        }),
+      ),
+    ]),
+  );
+  const sharedResources = context.register(context.obj({ Font: { F1: font }, XObject: forms }));
+  const pages = words.map((word, index) => {
+    const page = document.addPage([595, 842]);
+    page.node.set(PDFName.of('Resources'), sharedResources);
+    page.node.set(
+      PDFName.of('Contents'),
+      context.register(context.flateStream(`${textContent(`Seite ${word}`)}q 1 0 0 1 72 600 cm /Fm${index + 1} Do Q\n`)),
+    );
+    return page;
+  });
+  const last = pages[pages.length - 1];
+  const annotation = (fields: Record<string, unknown>) =>
+    context.register(context.obj({ Type: 'Annot', Rect: [72, 100, 200, 130], ...fields } as never));
+  pages[0].node.set(
+    PDFName.of('Annots'),
+    context.obj([
+      annotation({ Subtype: 'Link', Dest: [last.ref, 'Fit'] }),
+      annotation({ Subtype: 'Link', A: { S: 'GoTo', D: [last.ref, 'XYZ', 0, 800, 0] } }),
+    ]),
+  );
+  last.node.set(
+    PDFName.of('Annots'),
+    context.obj([annotation({ Subtype: 'Text', P: last.ref, Contents: PDFString.of(`Notiz ${words[words.length - 1]}`) })]),
+  );
+  return document.save();
+}
