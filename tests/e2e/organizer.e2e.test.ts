@@ -189,6 +189,22 @@ test('the looks: 212 px cards, 66 px markers, a ticked drop target grows with a 
   await context.close();
 });
 
+test('on a phone the whole screen scrolls, and cards far down are drawn once scrolled near', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 390 });
+  await openForSplitting(page, 9);
+  const stage = page.getByRole('main', { name: 'Alle Seiten ordnen und aufteilen' });
+  const drawn = (number: number) => card(page, number).locator('.thumb-canvas.is-ready').count();
+  await expect.poll(() => drawn(1)).toBe(1);
+  expect(await drawn(9)).toBe(0);
+  expect(await page.locator('.organizer-grid').evaluate((grid) => grid.scrollHeight - grid.clientHeight)).toBe(0);
+  await stage.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+  await expect.poll(() => drawn(9)).toBe(1);
+  // The bar scrolled away with the cards.
+  expect(await page.locator('.organizer-bar').evaluate((bar) => bar.getBoundingClientRect().bottom)).toBeLessThan(0);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
 describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violations in the theme "%s"', (theme) => {
   test('in both modes, at desktop and at phone width', async () => {
     const { context, page } = await openAppPage(app, { width: 1400, settings: { themeMode: theme } });
