@@ -217,6 +217,10 @@ export function pageOf(source: Source, index: number, extra: Partial<Page> = {})
   };
 }
 
+/** The first `count` pages of a source in order, page n with the short uid "pn". */
+export const pageList = (source: Source, count: number): Page[] =>
+  Array.from({ length: count }, (_, index) => pageOf(source, index, { uid: `p${index + 1}` }));
+
 export const sourceMap = (...sources: Source[]): Map<string, Source> =>
   new Map(sources.map((source) => [source.id, source]));
 

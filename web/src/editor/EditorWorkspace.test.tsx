@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { operationSpies } from '../../../tests/support/operationSpies';
+import { pageList } from '../../../tests/support/testPdfs';
 import type { Page, Source } from '../engine/model';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
 import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
@@ -56,16 +57,7 @@ function reportZone(margin: string, target: Element, isIntersecting: boolean) {
 }
 
 const source: Source = { id: 'src-1', name: 'Vertrag.pdf', bytes: new Uint8Array(), pageCount: 8 };
-const makePages = (count: number, changes: Partial<Page> = {}): Page[] =>
-  Array.from({ length: count }, (_, index) => ({
-    uid: `p${index + 1}`,
-    sourceId: source.id,
-    sourceName: source.name,
-    sourcePageIndex: index,
-    rotation: 0,
-    annotations: [],
-    ...changes,
-  }));
+const makePages = (count: number): Page[] => pageList(source, count);
 
 function renderWorkspace(changes: Partial<EditorWorkspaceProps> = {}) {
   const { operations, calls } = operationSpies();
@@ -137,7 +129,7 @@ afterEach(() => {
 
 describe('the pages rail', () => {
   test('shows the count, a labelled thumbnail per page and the buttons for the current page', async () => {
-    renderWorkspace({ pages: makePages(3, { rotation: 0 }).map((page, index) => (index === 1 ? { ...page, rotation: 90 } : page)), selectedIndex: 1 });
+    renderWorkspace({ pages: makePages(3).map((page, index) => (index === 1 ? { ...page, rotation: 90 } : page)), selectedIndex: 1 });
     await settle();
     const rail = screen.getByRole('complementary', { name: 'Seitenübersicht' });
     expect(within(rail).getByText('2 / 3').getAttribute('aria-live')).toBe('polite');

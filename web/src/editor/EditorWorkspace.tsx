@@ -8,6 +8,7 @@ import { FloatingControls } from './FloatingControls';
 import { focusStatus, stage as stageText } from './messages';
 import { MobileDock } from './MobileDock';
 import { createPictureZones, SHEET_KEEP_MARGIN, SHEET_RENDER_MARGIN, type PictureZones } from './nearView';
+import { usePageDrag } from './pageDrag';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
 import { createSheetQueue } from './sheetQueue';
@@ -195,15 +196,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     [callbacksFor],
   );
 
-  const onDragStartPage = useCallback((index: number) => dispatch({ type: 'drag-start', index }), []);
-  const onDragOverPage = useCallback((index: number) => dispatch({ type: 'drag-over', index }), []);
-  const onDragEndPage = useCallback(() => dispatch({ type: 'drag-end' }), []);
-  const onDropOnPage = useCallback((to: number) => {
-    // The source comes from the drag this rail started, never from the dropped text.
-    const from = latest.current.state.dragFrom;
-    if (from !== null && from !== to) latest.current.props.operations.pages.reorderPage(from, to);
-    dispatch({ type: 'drag-end' });
-  }, []);
+  const { drag, handlers: dragHandlers } = usePageDrag(props.operations.pages.reorderPage);
 
   const toggleFocusRead = () => {
     const on = !state.focusRead;
@@ -228,13 +221,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         selectedIndex={selectedIndex}
         busy={busy}
         isMobileOpen={state.mobileSheet === 'pages'}
-        dragFrom={state.dragFrom}
-        dragOver={state.dragOver}
+        drag={drag}
+        dragHandlers={dragHandlers}
         thumbnailCallbacks={thumbnailCallbacks}
-        onDragStartPage={onDragStartPage}
-        onDragOverPage={onDragOverPage}
-        onDropOnPage={onDropOnPage}
-        onDragEndPage={onDragEndPage}
         onCloseMobile={closeMobile}
         onOpenOrganizer={() => views.openOrganizer('organize')}
         onMovePage={(delta) => pageOperations.reorderPage(selectedIndex, selectedIndex + delta)}

@@ -2,6 +2,7 @@ import { useState, type Ref } from 'react';
 import { ArrowDown, ArrowUp, FilePlus, LayoutGrid, RotateCw, Trash2, X } from 'lucide-react';
 import type { Page, SourceMap } from '../engine/model';
 import { pagesRail as text } from './messages';
+import { isDropTarget, type PageDrag, type PageDragHandlers } from './pageDrag';
 import { ThumbnailZonesContext, useThumbnailListZones } from './nearView';
 import { PageThumbnail } from './PageThumbnail';
 
@@ -12,14 +13,10 @@ export interface PagesRailProps {
   selectedIndex: number;
   busy: boolean;
   isMobileOpen: boolean;
-  dragFrom: number | null;
-  dragOver: number | null;
+  drag: PageDrag;
+  dragHandlers: PageDragHandlers;
   /** Stable per page, so that thumbnails of unchanged pages are not drawn again. */
   thumbnailCallbacks: (uid: string) => { register: (element: HTMLElement | null) => void; select: () => void };
-  onDragStartPage: (index: number) => void;
-  onDragOverPage: (index: number) => void;
-  onDropOnPage: (index: number) => void;
-  onDragEndPage: () => void;
   onCloseMobile: () => void;
   onOpenOrganizer: () => void;
   onMovePage: (delta: number) => void;
@@ -30,7 +27,7 @@ export interface PagesRailProps {
 
 /** The left column: all pages as thumbnails and the buttons for the current page. */
 export function PagesRail(props: PagesRailProps) {
-  const { pages, sources, selectedIndex, busy, dragFrom, dragOver } = props;
+  const { pages, sources, selectedIndex, busy, drag, dragHandlers } = props;
   const total = pages.length;
   const [list, setList] = useState<HTMLUListElement | null>(null);
   const zones = useThumbnailListZones(list);
@@ -74,12 +71,9 @@ export function PagesRail(props: PagesRailProps) {
                     displayNumber={index + 1}
                     selected={index === selectedIndex}
                     index={index}
-                    isDropTarget={dragOver === index && dragFrom !== index}
+                    isDropTarget={isDropTarget(drag, index)}
                     onSelect={callbacks.select}
-                    onDragStartPage={props.onDragStartPage}
-                    onDragOverPage={props.onDragOverPage}
-                    onDropOnPage={props.onDropOnPage}
-                    onDragEndPage={props.onDragEndPage}
+                    {...dragHandlers}
                   />
                 </li>
               );

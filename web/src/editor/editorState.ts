@@ -33,8 +33,6 @@ export interface EditorState {
   focusRead: boolean;
   mobileSheet: MobileSheet;
   stageWidth: number;
-  dragFrom: number | null;
-  dragOver: number | null;
   activeTool: ToolKind;
   draft: Draft | null;
   clipboard: ClipboardEntry | null;
@@ -65,8 +63,6 @@ export function initialEditorState(settings: Settings): EditorState {
     focusRead: false,
     mobileSheet: 'none',
     stageWidth: 640,
-    dragFrom: null,
-    dragOver: null,
     activeTool: 'none',
     draft: null,
     clipboard: null,
@@ -108,10 +104,7 @@ export type EditorAction =
   | { type: 'set-focus-read'; on: boolean }
   | { type: 'toggle-mobile-sheet'; sheet: Exclude<MobileSheet, 'none'> }
   | { type: 'close-mobile-sheet' }
-  | { type: 'stage-width'; width: number }
-  | { type: 'drag-start'; index: number }
-  | { type: 'drag-over'; index: number }
-  | { type: 'drag-end' };
+  | { type: 'stage-width'; width: number };
 
 export function editorReducer(state: EditorState, action: EditorAction): EditorState {
   switch (action.type) {
@@ -142,12 +135,6 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       return state.mobileSheet === 'none' ? state : { ...state, mobileSheet: 'none' };
     case 'stage-width':
       return state.stageWidth === action.width ? state : { ...state, stageWidth: action.width };
-    case 'drag-start':
-      return { ...state, dragFrom: action.index };
-    case 'drag-over':
-      return state.dragOver === action.index ? state : { ...state, dragOver: action.index };
-    case 'drag-end':
-      return state.dragFrom === null && state.dragOver === null ? state : { ...state, dragFrom: null, dragOver: null };
   }
 }
 

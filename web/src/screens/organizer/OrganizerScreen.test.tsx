@@ -2,21 +2,14 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { operationSpies } from '../../../../tests/support/operationSpies';
+import { pageList, sourceOf } from '../../../../tests/support/testPdfs';
 import type { Page } from '../../engine/model';
 import { OrganizerScreen, type OrganizerScreenProps } from './OrganizerScreen';
 
 afterEach(cleanup);
 
 // The thumbnails' pictures are not the subject here: without a source they keep their loading text.
-const makePages = (count: number): Page[] =>
-  Array.from({ length: count }, (_, index) => ({
-    uid: `p${index + 1}`,
-    sourceId: 'src-1',
-    sourceName: 'Bericht.pdf',
-    sourcePageIndex: index,
-    rotation: 0,
-    annotations: [],
-  }));
+const makePages = (count: number): Page[] => pageList(sourceOf(new Uint8Array(), count), count);
 
 function renderOrganizer(changes: Partial<OrganizerScreenProps> = {}) {
   const { operations, calls } = operationSpies();

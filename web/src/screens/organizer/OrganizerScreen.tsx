@@ -13,6 +13,7 @@ import {
 } from 'lucide-react';
 import { PageThumbnail } from '../../editor/PageThumbnail';
 import { ThumbnailZonesContext, useThumbnailListZones } from '../../editor/nearView';
+import { isDropTarget, usePageDrag } from '../../editor/pageDrag';
 import type { Page, SourceMap } from '../../engine/model';
 import { splitIntoParts, type Part } from '../../engine/split';
 import type { AppOperations, OrganizerMode } from '../../operations';
@@ -76,15 +77,7 @@ export function OrganizerScreen(props: OrganizerScreenProps) {
     return click;
   }, []);
 
-  const onDragStartPage = useCallback((index: number) => dispatch({ type: 'drag-start', index }), []);
-  const onDragOverPage = useCallback((index: number) => dispatch({ type: 'drag-over', index }), []);
-  const onDragEndPage = useCallback(() => dispatch({ type: 'drag-end' }), []);
-  const onDropOnPage = useCallback((to: number) => {
-    // The source is the drag this grid started, never the dropped text.
-    const from = latest.current.state.dragFrom;
-    if (from !== null && from !== to) latest.current.props.operations.pages.reorderPage(from, to);
-    dispatch({ type: 'drag-end' });
-  }, []);
+  const { drag, handlers: dragHandlers } = usePageDrag(operations.pages.reorderPage);
 
   const [stage, setStage] = useState<HTMLElement | null>(null);
   const [grid, setGrid] = useState<HTMLUListElement | null>(null);
@@ -155,7 +148,7 @@ export function OrganizerScreen(props: OrganizerScreenProps) {
                 'org-card',
                 organize && checked ? 'is-checked' : '',
                 !organize && excluded ? 'is-part-excluded' : '',
-                state.dragOver === index && state.dragFrom !== index ? 'is-drop-target' : '',
+                isDropTarget(drag, index) ? 'is-drop-target' : '',
               ].filter(Boolean);
               return (
                 <li key={page.uid} className="org-slot" role="listitem">
@@ -201,10 +194,7 @@ export function OrganizerScreen(props: OrganizerScreenProps) {
                       isDropTarget={false}
                       moveHint={text.thumbnailMoveHint}
                       onSelect={thumbnailClick(page.uid)}
-                      onDragStartPage={onDragStartPage}
-                      onDragOverPage={onDragOverPage}
-                      onDropOnPage={onDropOnPage}
-                      onDragEndPage={onDragEndPage}
+                      {...dragHandlers}
                     />
                     {organize ? (
                       <CardActions index={index} pageCount={pages.length} busy={busy} operations={operations} />

@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { pageList, sourceOf } from '../../../../tests/support/testPdfs';
 import type { Page } from '../../engine/model';
 import { splitIntoParts } from '../../engine/split';
 import { splitTexts } from './messages';
@@ -16,15 +17,7 @@ import {
   type OrganizerState,
 } from './organizerState';
 
-const pages = (count: number): Page[] =>
-  Array.from({ length: count }, (_, index) => ({
-    uid: `p${index + 1}`,
-    sourceId: 's',
-    sourceName: 'Bericht.pdf',
-    sourcePageIndex: index,
-    rotation: 0,
-    annotations: [],
-  }));
+const pages = (count: number): Page[] => pageList(sourceOf(new Uint8Array(), count), count);
 
 const run = (state: OrganizerState, ...actions: OrganizerAction[]) => actions.reduce(organizerReducer, state);
 
@@ -117,14 +110,8 @@ describe('what the screen derives', () => {
   });
 });
 
-test('dragging remembers where it started and where it is, and forgets both at the end', () => {
+test('a tick toggles, and switching the mode there and back keeps ticks and cuts', () => {
   const start = initialOrganizerState('organize', 4);
-  const over = run(start, { type: 'drag-start', index: 2 }, { type: 'drag-over', index: 0 });
-  expect([over.dragFrom, over.dragOver]).toEqual([2, 0]);
-  expect(run(over, { type: 'drag-over', index: 0 })).toBe(over);
-  const ended = run(over, { type: 'drag-end' });
-  expect([ended.dragFrom, ended.dragOver]).toEqual([null, null]);
-  // The mode switch keeps ticks and cuts.
   const ticked = run(start, { type: 'toggle-selection', uid: 'p3' }, { type: 'set-mode', mode: 'split' }, { type: 'set-mode', mode: 'organize' });
   expect([...ticked.selectedUids]).toEqual(['p3']);
   expect(ticked.cuts).toEqual([2]);

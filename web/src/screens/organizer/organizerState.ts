@@ -11,8 +11,6 @@ export interface OrganizerState {
   cuts: readonly number[];
   /** Part numbers unticked in the split mode. */
   excludedParts: ReadonlySet<number>;
-  dragFrom: number | null;
-  dragOver: number | null;
 }
 
 export type OrganizerAction =
@@ -22,10 +20,7 @@ export type OrganizerAction =
   /** Cuts after every page of a list of `pageCount` pages but the last. */
   | { type: 'cut-every-page'; pageCount: number }
   | { type: 'reset-cuts' }
-  | { type: 'toggle-part'; partNumber: number }
-  | { type: 'drag-start'; index: number }
-  | { type: 'drag-over'; index: number }
-  | { type: 'drag-end' };
+  | { type: 'toggle-part'; partNumber: number };
 
 /** The first cut halves the list, so that a split can be saved at once. */
 export function initialCuts(pageCount: number): number[] {
@@ -38,8 +33,6 @@ export function initialOrganizerState(mode: OrganizerMode, pageCount: number): O
     selectedUids: new Set(),
     cuts: initialCuts(pageCount),
     excludedParts: new Set(),
-    dragFrom: null,
-    dragOver: null,
   };
 }
 
@@ -74,12 +67,6 @@ export function organizerReducer(state: OrganizerState, action: OrganizerAction)
       return { ...state, cuts: [], excludedParts: noExcludedParts };
     case 'toggle-part':
       return { ...state, excludedParts: toggled(state.excludedParts, action.partNumber) };
-    case 'drag-start':
-      return { ...state, dragFrom: action.index };
-    case 'drag-over':
-      return state.dragOver === action.index ? state : { ...state, dragOver: action.index };
-    case 'drag-end':
-      return state.dragFrom === null && state.dragOver === null ? state : { ...state, dragFrom: null, dragOver: null };
   }
 }
 
