@@ -456,9 +456,9 @@ describe('scroll requests and the current page', () => {
     expect(HTMLElement.prototype.scrollTo).toHaveBeenLastCalledWith({ top: 2000, behavior: 'smooth' });
     rerender({ selectedIndex: 2, scrollRequestToken: 7, pages: [...makePages(4)] });
     expect(HTMLElement.prototype.scrollTo).toHaveBeenCalledTimes(1);
-    // A slow smooth scroll passes other pages and takes longer than a second.
+    // A slow smooth scroll passes other pages and may take seconds.
     scrollTo(100);
-    act(() => vi.advanceTimersByTime(1500));
+    act(() => vi.advanceTimersByTime(10_000));
     scrollTo(1100);
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
     scrollTo(2000);
@@ -485,7 +485,6 @@ describe('scroll requests and the current page', () => {
     ['a turn of the wheel', () => fireEvent.wheel(scroller(), { deltaY: 100 })],
     ['a touch', () => fireEvent.touchStart(scroller())],
     ['a key', () => fireEvent.keyDown(scroller(), { key: 'PageDown' })],
-    ['the time limit', () => act(() => vi.advanceTimersByTime(3000))],
   ])('%s ends the wait for a requested scroll', async (_, interrupt) => {
     vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState }
 import type { Page, SourceMap } from '../engine/model';
 import type { AppOperations } from '../operations';
 import type { Settings } from '../preferences/settings';
-import { pageAtProbe, PROBE_SHARE, SCROLL_ARRIVAL_LIMIT_MS, type SheetSpan } from './currentPage';
+import { pageAtProbe, PROBE_SHARE, type SheetSpan } from './currentPage';
 import { editorReducer, initialEditorState, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
 import { focusStatus, stage as stageText } from './messages';
@@ -56,8 +56,10 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const sheetElements = useRef(new Map<string, HTMLElement>());
   const thumbElements = useRef(new Map<string, HTMLElement>());
   const lastScrollToken = useRef(0);
-  // A requested scroll on its way: until it arrives, scrolling leaves the current page alone.
-  const pendingScroll = useRef<{ target: number; until: number } | null>(null);
+  // A requested scroll on its way: until it arrives or the user scrolls himself, scrolling leaves the
+  // current page alone. No time limit: on a busy machine the scroll can take seconds, and pages whose
+  // size settles meanwhile move it back and forth.
+  const pendingScroll = useRef<{ target: number } | null>(null);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
   const [drawQueue] = useState(() => createSheetQueue());
   // Sheets are placed once the stage has been measured, so that the first pictures are drawn at their final width.
@@ -117,7 +119,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     if (!element || !scroller) return;
     const target = revealInScroller(element, scroller, 'start', reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth');
     pendingScroll.current =
-      target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target, until: Date.now() + SCROLL_ARRIVAL_LIMIT_MS };
+      target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target };
   }, [sheetsPlaced, scrollRequestToken, selectedIndex, pages, settings.reducedMotion]);
 
   useEffect(() => {
@@ -138,12 +140,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     if (!scroller || list.length < 2) return;
     const pending = pendingScroll.current;
     if (pending) {
-      if (Math.abs(scroller.scrollTop - pending.target) <= 1) {
-        pendingScroll.current = null;
-        return;
-      }
-      if (Date.now() < pending.until) return;
-      pendingScroll.current = null;
+      if (Math.abs(scroller.scrollTop - pending.target) <= 1) pendingScroll.current = null;
+      return;
     }
     const probe = scroller.getBoundingClientRect().top + scroller.clientHeight * PROBE_SHARE;
     const spans: SheetSpan[] = [];

@@ -1,13 +1,6 @@
 /** The probe line lies this share of the scroller's visible height below its top edge. */
 export const PROBE_SHARE = 0.3;
 
-/**
- * After a scroll request the current page stays as requested until the scroll arrives, the user
- * scrolls himself, or this long has passed (a busy machine can take well over a second to finish a
- * smooth scroll, and a page near the end may never reach the top).
- */
-export const SCROLL_ARRIVAL_LIMIT_MS = 3000;
-
 /** A page's sheet position in viewport coordinates; pages without a sheet element are left out. */
 export interface SheetSpan {
   index: number;
