@@ -90,11 +90,23 @@ const sheet = (index: number) => document.querySelector<HTMLElement>(`section[da
 const scroller = () => document.querySelector<HTMLElement>('.document-scroll')!;
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const zoomSelect = () => screen.getByRole<HTMLSelectElement>('combobox', { name: 'Dokumentgröße wählen' });
-/** Lets the sheets take their turns at drawing, a frame apart. */
+const drawingsStarted = () => rendering.renderPageToCanvas.mock.calls.length + rendering.renderTextLayer.mock.calls.length;
+/**
+ * Lets the sheets take their turns at drawing, a frame apart. On a busy machine the turns come late,
+ * so with real timers it waits until two spells of 100 ms in a row start no drawing.
+ */
 const settle = () =>
   act(async () => {
-    if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(100);
-    else await new Promise((resolve) => setTimeout(resolve, 100));
+    if (vi.isFakeTimers()) {
+      await vi.advanceTimersByTimeAsync(100);
+      return;
+    }
+    let seen = drawingsStarted();
+    for (let round = 0, quiet = 0; round < 50 && quiet < 2; round += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      quiet = drawingsStarted() === seen ? quiet + 1 : 0;
+      seen = drawingsStarted();
+    }
   });
 
 let stageClientWidth = 1000;
