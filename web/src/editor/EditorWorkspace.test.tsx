@@ -456,7 +456,7 @@ describe('scroll requests and the current page', () => {
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
   });
 
-  test('each new token scrolls the current page to the top once; scrolling leaves that page current until the scroll arrives', async () => {
+  test('each new token scrolls the current page to the top once; scrolling leaves that page current until the user scrolls himself', async () => {
     vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
@@ -474,8 +474,10 @@ describe('scroll requests and the current page', () => {
     scrollTo(1100);
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
     scrollTo(2000);
+    // Arrived, and then moved by pages settling: still the requested page, until the user scrolls.
+    scrollTo(1100);
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
-    // Arrived: from now on scrolling tracks again.
+    fireEvent.wheel(scroller(), { deltaY: -100 });
     scrollTo(100);
     expect(operations.pages.selectPage).toHaveBeenCalledWith(0, false);
   });

@@ -56,9 +56,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const sheetElements = useRef(new Map<string, HTMLElement>());
   const thumbElements = useRef(new Map<string, HTMLElement>());
   const lastScrollToken = useRef(0);
-  // A requested scroll on its way: until it arrives or the user scrolls himself, scrolling leaves the
-  // current page alone. No time limit: on a busy machine the scroll can take seconds, and pages whose
-  // size settles meanwhile move it back and forth.
+  // After a scroll request the requested page stays current until the user scrolls himself. Neither its
+  // arrival nor a time limit ends that: on a busy machine the scroll takes seconds, pages whose size
+  // settles meanwhile move it back and forth, and near the end the page below may sit nearer the probe.
   const pendingScroll = useRef<{ target: number } | null>(null);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
   const [drawQueue] = useState(() => createSheetQueue());
@@ -138,11 +138,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const { pages: list, selectedIndex: current, operations } = latest.current.props;
     const scroller = scrollerRef.current;
     if (!scroller || list.length < 2) return;
-    const pending = pendingScroll.current;
-    if (pending) {
-      if (Math.abs(scroller.scrollTop - pending.target) <= 1) pendingScroll.current = null;
-      return;
-    }
+    if (pendingScroll.current) return;
     const probe = scroller.getBoundingClientRect().top + scroller.clientHeight * PROBE_SHARE;
     const spans: SheetSpan[] = [];
     list.forEach((page, index) => {
