@@ -7,6 +7,27 @@ Expected<std::shared_ptr<WebViewWindow>> TaskCall::calling_window() const {
   return invocation.calling_window;
 }
 
+TaskAnswer TaskCall::continue_blocking(std::function<CommandOutcome()> rest) const {
+  app.task_runtime().spawn_blocking_detached(
+      [rest = std::move(rest), responder = invocation.responder, command = invocation.command] {
+        // Nothing may escape a detached job: the call is settled whatever happens.
+        CommandOutcome outcome = CommandOutcome::null();
+        try {
+          outcome = rest();
+        } catch (const std::exception& e) {
+          outcome = CommandOutcome::rejected(task_failure_text(command, e.what()));
+        } catch (...) {
+          outcome = CommandOutcome::rejected(task_failure_text(command, "an unknown failure"));
+        }
+        responder->settle(std::move(outcome));
+      });
+  return std::nullopt;
+}
+
+std::string task_failure_text(std::string_view command, std::string_view cause) {
+  return "command " + std::string(command) + " failed: " + std::string(cause);
+}
+
 void ApplicationBuilder::add_component(std::string name, std::unique_ptr<Component> component) {
   components_.emplace_back(std::move(name), std::move(component));
 }
@@ -25,7 +46,7 @@ std::unique_ptr<Application> ApplicationBuilder::build(CompiledAppConfig config,
   app->components_ = std::move(components_);
   app->task_commands_ = std::move(task_commands_);
   app->services_ = std::move(services);
-  app->task_runtime_ = std::make_unique<TaskRuntime>();
+  app->task_runtime_ = std::make_unique<TaskRuntime>(task_workers_);
   return app;
 }
 

@@ -29,6 +29,10 @@ class Component {
   virtual void setup(const CompiledAppConfig& config) = 0;
 };
 
+// What a long command gives back on its worker: the outcome, with which the dispatcher settles the
+// call, or nothing when the rest of the command went on elsewhere and settles the call itself.
+using TaskAnswer = std::optional<CommandOutcome>;
+
 // What a task command gets: the call's arguments and calling window to read, and the application.
 // It runs on a worker of the task runtime.
 struct TaskCall {
@@ -37,11 +41,19 @@ struct TaskCall {
 
   // The calling window, or the framework's text when the caller is no web-view window.
   Expected<std::shared_ptr<WebViewWindow>> calling_window() const;
+
+  // Hands the rest of the command to the runtime's blocking pool, which settles the call with what
+  // `rest` returns. For every wait on the user, the network or the disk: the worker goes free at
+  // once, so no command waits behind another.
+  TaskAnswer continue_blocking(std::function<CommandOutcome()> rest) const;
 };
 
 // The body of a long command: reads its own arguments, does its work off the UI thread, and
-// answers. The dispatcher settles the call with what it returns.
-using TaskCommand = std::function<CommandOutcome(TaskCall&)>;
+// answers (see TaskAnswer).
+using TaskCommand = std::function<TaskAnswer(TaskCall&)>;
+
+// The rejection of a command whose body failed unexpectedly (threw).
+std::string task_failure_text(std::string_view command, std::string_view cause);
 
 // The three commands that run as tasks. An empty slot answers like a command without handler.
 struct TaskCommandTable {
@@ -75,6 +87,8 @@ class ApplicationBuilder {
   void manage(std::unique_ptr<StartupPdfs> state) { startup_pdfs_ = std::move(state); }
   void add_component(std::string name, std::unique_ptr<Component> component);
   void set_task_commands(TaskCommandTable table) { task_commands_ = std::move(table); }
+  // Workers of the task runtime; 0: one per core, at least two.
+  void set_task_workers(std::size_t workers) { task_workers_ = workers; }
 
   // Sets up the components with the configuration. Throws std::runtime_error with the cause when
   // the application cannot be built.
@@ -84,6 +98,7 @@ class ApplicationBuilder {
   std::unique_ptr<StartupPdfs> startup_pdfs_;
   std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
   TaskCommandTable task_commands_;
+  std::size_t task_workers_ = 0;
 };
 
 // The application handle: what commands reach through the framework.

@@ -85,16 +85,16 @@ bool dispatch_command(Invocation&& invocation, Application& app) {
       app.task_runtime().spawn([invocation = std::move(invocation), &app, command = *command]() mutable {
         const TaskCommand& body = task_command(command, app.task_commands());
         TaskCall call{invocation, app};
-        CommandOutcome outcome = CommandOutcome::rejected(command_not_found_text(invocation.command));
+        TaskAnswer outcome = CommandOutcome::rejected(command_not_found_text(invocation.command));
         if (body) {
           try {
             outcome = body(call);
           } catch (const std::exception& e) {
             // A body that throws must still settle the call, and must not end the worker.
-            outcome = CommandOutcome::rejected("command " + invocation.command + " failed: " + e.what());
+            outcome = CommandOutcome::rejected(task_failure_text(invocation.command, e.what()));
           }
         }
-        invocation.responder->settle(std::move(outcome));
+        if (outcome) invocation.responder->settle(std::move(*outcome));
       });
       return true;
     }

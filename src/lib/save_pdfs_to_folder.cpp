@@ -147,34 +147,34 @@ Expected<std::optional<SaveToFolderResult>> save_pdfs_to_folder(std::vector<PdfF
   return std::optional<SaveToFolderResult>(std::move(*saved));
 }
 
-CommandOutcome save_pdfs_to_folder_command(TaskCall& call) {
-  SaveInProgress counted;
+TaskAnswer save_pdfs_to_folder_command(TaskCall& call) {
+  auto counted = std::make_shared<SaveInProgress>();
   Expected<std::shared_ptr<WebViewWindow>> window = call.calling_window();
   if (!window) return CommandOutcome::rejected(window.error());
   Expected<std::vector<PdfFilePayload>> files = read_pdf_file_list(call.invocation.arguments);
   if (!files) return CommandOutcome::rejected(files.error());
+  if (files->empty()) return CommandOutcome::null();
 
-  const auto pick_folder = [&]() -> std::optional<FolderChoice> {
-    std::optional<OwnerWindow> owner;
-    if (void* native = (*window)->native_handle()) owner = OwnerWindow{native};
-    auto make_dialog = call.app.platform().folder_dialog;
-    // The dialog blocks its thread until the user answers; an exception in it is an abnormal end.
-    std::future<FolderChoice> choice = call.app.task_runtime().spawn_blocking([make_dialog, owner] {
-      std::unique_ptr<FolderDialogBackend> dialog = make_dialog ? make_dialog() : nullptr;
-      if (!dialog) return FolderChoice::failed(FOLDER_DIALOG_NOT_PREPARED);
-      return pick_target_folder(*dialog, owner);
-    });
-    try {
-      return choice.get();
-    } catch (...) {
-      return std::nullopt;
-    }
-  };
-
-  Expected<std::optional<SaveToFolderResult>> saved = save_pdfs_to_folder(std::move(*files), pick_folder);
-  if (!saved) return CommandOutcome::rejected(saved.error());
-  if (!*saved) return CommandOutcome::null();
-  return CommandOutcome::resolved(to_json(**saved));
+  std::optional<OwnerWindow> owner;
+  if (void* native = (*window)->native_handle()) owner = OwnerWindow{native};
+  // The dialog waits on the user and the writing on the disk: both on the blocking pool, so the
+  // worker goes free for the other commands at once.
+  return call.continue_blocking([counted, owner, make_dialog = call.app.platform().folder_dialog,
+                                 files = std::make_shared<std::vector<PdfFilePayload>>(std::move(*files))] {
+    const auto pick_folder = [&]() -> std::optional<FolderChoice> {
+      try {
+        std::unique_ptr<FolderDialogBackend> dialog = make_dialog ? make_dialog() : nullptr;
+        if (!dialog) return FolderChoice::failed(FOLDER_DIALOG_NOT_PREPARED);
+        return pick_target_folder(*dialog, owner);
+      } catch (...) {
+        return std::nullopt;  // the dialog ended abnormally
+      }
+    };
+    Expected<std::optional<SaveToFolderResult>> saved = save_pdfs_to_folder(std::move(*files), pick_folder);
+    if (!saved) return CommandOutcome::rejected(saved.error());
+    if (!*saved) return CommandOutcome::null();
+    return CommandOutcome::resolved(to_json(**saved));
+  });
 }
 
 }  // namespace tormelbrook

@@ -65,8 +65,7 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
 Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,
                                                   std::vector<PdfFilePayload>& files);
 
-// Runs the folder dialog on the blocking pool and waits for it; nothing when that blocking task
-// ended abnormally.
+// Runs the folder dialog and waits for it; nothing when the dialog ended abnormally.
 using FolderPicker = std::function<std::optional<FolderChoice>()>;
 
 // The whole command after its arguments are read: null (nothing) for an empty list or a cancelled
@@ -74,9 +73,9 @@ using FolderPicker = std::function<std::optional<FolderChoice>()>;
 Expected<std::optional<SaveToFolderResult>> save_pdfs_to_folder(std::vector<PdfFilePayload> files,
                                                                const FolderPicker& pick_folder);
 
-// The task command: reads the calling window, then `files`, shows the platform's folder dialog
-// on the blocking pool, owned by the calling window, and saves.
-CommandOutcome save_pdfs_to_folder_command(TaskCall& call);
+// The task command: reads the calling window, then `files`, on its worker; then shows the
+// platform's folder dialog, owned by the calling window, and saves, both on the blocking pool.
+TaskAnswer save_pdfs_to_folder_command(TaskCall& call);
 
 // Counts a save from its start to its answer, so that the program can let it finish at exit.
 class SaveInProgress {

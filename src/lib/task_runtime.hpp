@@ -25,7 +25,12 @@ class TaskRuntime {
   // Starts a detached task on a worker; nothing waits for it or cancels it.
   void spawn(std::function<void()> task);
 
-  // Runs a blocking job on the blocking pool; the future carries its result or exception.
+  // Runs a blocking job on the blocking pool and lets go of it: the job answers for itself. This is
+  // how a command waits for a dialog, the network or a slow disk without holding a worker.
+  void spawn_blocking_detached(std::function<void()> job) { enqueue_blocking(std::move(job)); }
+
+  // Runs a blocking job on the blocking pool; the future carries its result or exception. Waiting
+  // for it on a worker would hold that worker: tasks hand their rest to the pool instead.
   template <class F>
   auto spawn_blocking(F job) -> std::future<decltype(job())> {
     using Result = decltype(job());

@@ -186,6 +186,29 @@ TEST(Dispatcher, RunsTheLongCommandsAsTasksThatReadTheirOwnArguments) {
   EXPECT_EQ(*notifying->outcome, std::make_pair(true, std::string("1")));
 }
 
+TEST(Dispatcher, SettlesALongCommandWhateverItsBlockingRestThrows) {
+  TaskCommandTable table;
+  table.check_for_update = [](TaskCall& call) {
+    return call.continue_blocking([]() -> CommandOutcome { throw std::runtime_error("kaputt"); });
+  };
+  table.install_update = [](TaskCall& call) {
+    return call.continue_blocking([]() -> CommandOutcome { throw 42; });
+  };
+  table.save_pdfs_to_folder = [](TaskCall& call) {
+    return call.continue_blocking([] { return CommandOutcome::resolved("7"); });
+  };
+  Harness harness(table);
+  for (const auto& [name, expected] : std::vector<std::pair<std::string, std::pair<bool, std::string>>>{
+           {"check_for_update", {false, "command check_for_update failed: kaputt"}},
+           {"install_update", {false, "command install_update failed: an unknown failure"}},
+           {"save_pdfs_to_folder", {true, "7"}},
+       }) {
+    auto responder = std::make_shared<fakes::AwaitedResponder>();
+    ASSERT_TRUE(dispatch_command(Invocation{name, args("{}"), harness.window, responder}, *harness.app));
+    EXPECT_EQ(responder->wait_for(std::chrono::seconds(10)), expected) << name;
+  }
+}
+
 TEST(Dispatcher, AnswersALongCommandWithoutHandlerAsNotFound) {
   Harness harness;
   for (std::string name : {"check_for_update", "install_update", "save_pdfs_to_folder"}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -39,10 +40,16 @@ class AwaitedResponder : public Responder {
  public:
   void resolve(std::string json_text) override { settled_.set_value({true, std::move(json_text)}); }
   void reject(std::string message) override { settled_.set_value({false, std::move(message)}); }
-  std::pair<bool, std::string> wait() { return settled_.get_future().get(); }
+  std::pair<bool, std::string> wait() { return outcome_.get(); }
+  // How the call was settled, or nothing when it was not within `timeout`.
+  std::optional<std::pair<bool, std::string>> wait_for(std::chrono::milliseconds timeout) {
+    if (outcome_.wait_for(timeout) != std::future_status::ready) return std::nullopt;
+    return outcome_.get();
+  }
 
  private:
   std::promise<std::pair<bool, std::string>> settled_;
+  std::shared_future<std::pair<bool, std::string>> outcome_ = settled_.get_future().share();
 };
 
 class FakeWindow : public WebViewWindow {

@@ -85,18 +85,26 @@ UpdatePlatform update_platform_of(const Application& app) {
   return platform;
 }
 
-CommandOutcome check_for_update_command(TaskCall& call) {
-  UpdateCheckResult result = check_for_update(call.app.component<UpdateComponent>(), update_platform_of(call.app));
-  return CommandOutcome::resolved(to_json(result));
+// Both commands wait on the network for as long as a transfer does not stall, so they run on the
+// blocking pool and leave the workers to the other commands.
+TaskAnswer check_for_update_command(TaskCall& call) {
+  Application& app = call.app;
+  return call.continue_blocking([&app] {
+    UpdateCheckResult result = check_for_update(app.component<UpdateComponent>(), update_platform_of(app));
+    return CommandOutcome::resolved(to_json(result));
+  });
 }
 
-CommandOutcome install_update_command(TaskCall& call) {
-  ProcessControl* process = call.app.platform().process;
-  InstallUpdateAnswer answer = install_update(call.app.component<UpdateComponent>(), update_platform_of(call.app), [process] {
-    if (process != nullptr) process->restart();
+TaskAnswer install_update_command(TaskCall& call) {
+  Application& app = call.app;
+  return call.continue_blocking([&app] {
+    ProcessControl* process = app.platform().process;
+    InstallUpdateAnswer answer = install_update(app.component<UpdateComponent>(), update_platform_of(app), [process] {
+      if (process != nullptr) process->restart();
+    });
+    if (std::holds_alternative<NoNewerRelease>(answer)) return CommandOutcome::null();
+    return CommandOutcome::rejected(std::string(std::get<std::string_view>(answer)));
   });
-  if (std::holds_alternative<NoNewerRelease>(answer)) return CommandOutcome::null();
-  return CommandOutcome::rejected(std::string(std::get<std::string_view>(answer)));
 }
 
 }  // namespace tormelbrook::update

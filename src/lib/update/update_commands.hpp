@@ -38,9 +38,9 @@ InstallUpdateAnswer install_update(const UpdateComponent* component, UpdatePlatf
 // What the platform and the framework give an updater of this application.
 UpdatePlatform update_platform_of(const Application& app);
 
-// The two commands as the dispatcher runs them, on a worker of the task runtime. Whatever the page
-// passes is ignored.
-CommandOutcome check_for_update_command(TaskCall& call);
-CommandOutcome install_update_command(TaskCall& call);
+// The two commands as the dispatcher runs them: started on a worker of the task runtime, they go on
+// on its blocking pool and settle the call from there. Whatever the page passes is ignored.
+TaskAnswer check_for_update_command(TaskCall& call);
+TaskAnswer install_update_command(TaskCall& call);
 
 }  // namespace tormelbrook::update

@@ -16,6 +16,7 @@ using namespace tormelbrook;
 using namespace tormelbrook::update;
 using test_support::LoopbackUpdateServer;
 using test_support::MinisignPeer;
+using test_support::ProxyVariables;
 using tormelbrook::test_files::TemporaryFolder;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -37,26 +38,6 @@ int closed_port() {
   ::close(fd);
   return ntohs(address.sin_port);
 }
-
-// The proxy variables of the machine running the tests must not steer these requests.
-class ProxyVariables {
- public:
-  ProxyVariables() {
-    for (const char* name : NAMES) {
-      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
-      ::unsetenv(name);
-    }
-  }
-  ~ProxyVariables() {
-    for (const char* name : NAMES) ::unsetenv(name);
-    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-  }
-
- private:
-  static constexpr const char* NAMES[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                                          "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-  std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 class LoopbackTest : public ::testing::Test {
  protected:
