@@ -31,7 +31,15 @@ struct Transfer {
   HttpResponse* response;
   bool headers_done = false;
   std::optional<std::uint64_t> content_length;
+  bool too_long = false;
 };
+
+// The body may not outgrow the request's limit, nor the length the server announced.
+bool within_limits(const Transfer& transfer, std::uint64_t length) {
+  const std::uint64_t limit = transfer.request->max_body_bytes;
+  if (limit != 0 && length > limit) return false;
+  return !transfer.content_length || length <= *transfer.content_length;
+}
 
 std::optional<std::uint64_t> plain_decimal(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -71,7 +79,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 300 || status > 399) finish_headers(*transfer);
+    if (status < 300 || status > 399) {
+      finish_headers(*transfer);
+      // An announced body beyond the limit is refused before a byte of it arrives.
+      if (transfer->content_length && !within_limits(*transfer, *transfer->content_length)) {
+        transfer->too_long = true;
+        return 0;
+      }
+    }
   }
   return size * count;
 }
@@ -81,6 +96,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   finish_headers(*transfer);
   std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(data), size * count);
   auto& body = transfer->response->body;
+  if (!within_limits(*transfer, body.size() + piece.size())) {
+    transfer->too_long = true;
+    return 0;  // ends the transfer
+  }
   body.insert(body.end(), piece.begin(), piece.end());
   if (transfer->request->on_piece) transfer->request->on_piece(piece);
   return size * count;
@@ -122,6 +141,11 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request) {
   if (!ca_bundle_.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, ca_bundle_.c_str());
   // Proxy answers to CONNECT would otherwise reach the header callback like an answer.
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (request.stall.seconds > 0) {
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, request.stall.bytes_per_second);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.stall.seconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.stall.seconds);
+  }
   // Worker threads must not receive SIGALRM/SIGPIPE from name resolution or closed sockets.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
@@ -138,7 +162,9 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request) {
   }
   // A refused redirect or too many of them leave no answer, like a failed connection.
   response.outcome = transfer.headers_done ? HttpResponse::Outcome::BrokenBody : HttpResponse::Outcome::NoAnswer;
-  response.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+  response.error = transfer.too_long ? "the body is longer than allowed or announced"
+                   : error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+  if (transfer.too_long) std::vector<std::uint8_t>().swap(response.body);
   return response;
 }
 

@@ -38,6 +38,8 @@ Expected<std::optional<AvailableUpdate>> Updater::check() const {
                                                                         : AllowedSchemes::HttpsOnly;
     request.accept_invalid_certs = settings_->dangerous_accept_invalid_certs;
     request.accept_invalid_hostnames = settings_->dangerous_accept_invalid_hostnames;
+    request.stall = UPDATE_STALL_LIMIT;
+    request.max_body_bytes = MANIFEST_MAX_BYTES;
     HttpResponse response = platform_.http->get(request);
 
     if (response.outcome == HttpResponse::Outcome::ClientNotSetUp) return Failure{response.error};
@@ -83,6 +85,8 @@ Expected<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& upd
   request.schemes = AllowedSchemes::HttpAndHttps;
   request.accept_invalid_certs = settings_->dangerous_accept_invalid_certs;
   request.accept_invalid_hostnames = settings_->dangerous_accept_invalid_hostnames;
+  request.stall = UPDATE_STALL_LIMIT;
+  request.max_body_bytes = PACKAGE_MAX_BYTES;
   std::optional<std::uint64_t> total;
   bool accepted = false;
   request.on_headers = [&](long status, std::optional<std::uint64_t> length) {

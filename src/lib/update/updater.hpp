@@ -19,6 +19,15 @@
 
 namespace tormelbrook::update {
 
+// A transfer that moves less than a byte a second for a minute has stalled and ends; a slow one
+// that keeps moving finishes.
+inline constexpr StallLimit UPDATE_STALL_LIMIT{1, 60};
+// A release manifest is a few hundred bytes; an endless answer must not fill the memory.
+inline constexpr std::uint64_t MANIFEST_MAX_BYTES = 1 << 20;
+// The package is held in memory until its signature holds: generous for an installer, far below
+// what would exhaust the memory.
+inline constexpr std::uint64_t PACKAGE_MAX_BYTES = 256ULL << 20;
+
 // What the running program tells the update component about itself. The update source and its
 // installers are the Windows program's, so the platform names stay "windows" and "x86_64" and
 // the installer kind is the NSIS setup on every platform.

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "lib/update/curl_http_client.hpp"
 #include "lib/update/installer_command.hpp"
@@ -15,8 +16,8 @@
 using namespace tormelbrook;
 using namespace tormelbrook::update;
 using test_support::LoopbackUpdateServer;
-using test_support::MinisignPeer;
 using test_support::ProxyVariables;
+using test_support::MinisignPeer;
 using tormelbrook::test_files::TemporaryFolder;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -196,4 +197,76 @@ TEST_F(LoopbackTest, RejectsAFailedDownloadWithoutWritingAnything) {
   answer = install(server.https_url(MANIFEST_PATH));
   EXPECT_EQ(std::get<std::string_view>(answer), messages::INSTALL_FAILED);
   EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(LoopbackTest, EndsAnEndlessManifestAsOfflineWithBoundedMemory) {
+  server.set_routes({{"/endless.json", {{"endless", true}}}});
+  EXPECT_EQ(check(server.https_url("/endless.json")).status, "offline");
+  // The client hung up soon after the manifest's limit, instead of reading on.
+  std::optional<std::uint64_t> sent;
+  for (int i = 0; i < 200 && !sent; ++i) {
+    for (const auto& request : server.requests()) {
+      if (request.value("event", "") == "closed") sent = request["sent"].get<std::uint64_t>();
+    }
+    if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_LT(*sent, 32u << 20);
+}
+
+TEST_F(LoopbackTest, RefusesAPackageLongerThanItsLimitBeforeItArrives) {
+  server.set_routes({{MANIFEST_PATH, {{"body", manifest("0.4.0", server.https_url("/huge.exe")).dump()}}},
+                     {"/huge.exe", {{"announce", PACKAGE_MAX_BYTES + 1}}}});
+  auto answer = install(server.https_url(MANIFEST_PATH));
+  ASSERT_TRUE(std::holds_alternative<std::string_view>(answer));
+  EXPECT_EQ(std::get<std::string_view>(answer), messages::INSTALL_FAILED);
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  EXPECT_TRUE(launcher.started.empty());
+}
+
+// The client's mechanism with short limits: what stalls ends, what keeps moving finishes, and a body
+// never outgrows its limit or its announced length.
+TEST_F(LoopbackTest, EndsStalledTransfersAndBodiesBeyondTheirLength) {
+  using Outcome = HttpResponse::Outcome;
+  test_support::SilentServer silent;
+  server.set_routes({{"/silent", {{"silent", true}}},
+                     {"/drip", {{"drip", {{"bytes", 6}, {"every", 400}}}}},
+                     {"/five-thousand", {{"body", std::string(5000, 'x')}}},
+                     {"/endless", {{"endless", true}}},
+                     {"/cut-short", {{"announce", 10}}}});
+  struct Case {
+    const char* name;
+    std::string url;
+    std::uint64_t max_body_bytes;
+    Outcome outcome;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"no answer after the request", server.https_url("/silent"), 0, Outcome::NoAnswer, ""},
+      {"a server that accepts and never speaks", silent.url() + "/latest.json", 0, Outcome::NoAnswer, ""},
+      {"a slow body that keeps moving", server.https_url("/drip"), 0, Outcome::Complete, "MMMMMM"},
+      {"a body beyond the limit", server.https_url("/five-thousand"), 1000, Outcome::BrokenBody, ""},
+      {"an endless body", server.https_url("/endless"), 100000, Outcome::BrokenBody, ""},
+      {"a body that stops before its announced length", server.https_url("/cut-short"), 0, Outcome::BrokenBody, "MZ"},
+  };
+  CurlHttpClient client("tormelbrook-pdf-updater/0.3.9", server.ca_bundle());
+  for (const Case& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    request.accept = "application/json";
+    request.schemes = AllowedSchemes::HttpAndHttps;
+    request.stall = {1, 1};
+    request.max_body_bytes = c.max_body_bytes;
+    const auto started = std::chrono::steady_clock::now();
+    HttpResponse response = client.get(request);
+    EXPECT_EQ(response.outcome, c.outcome) << c.name << ": " << response.error;
+    EXPECT_EQ(std::string(response.body.begin(), response.body.end()), c.body) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.name;
+  }
+  // A proxy that never answers the tunnel request ends as well.
+  ::setenv("https_proxy", silent.url().c_str(), 1);
+  HttpRequest request;
+  request.url = server.https_url("/drip");
+  request.stall = {1, 1};
+  EXPECT_EQ(client.get(request).outcome, Outcome::NoAnswer);
 }

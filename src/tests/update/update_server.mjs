@@ -6,7 +6,13 @@
 // Every request is appended to <folder>/requests.jsonl. Prints {"https":port,"http":port} once
 // listening and ends when its standard input closes.
 //
-// routes.json: { "/path": { "status": 200, "body": "text" | "file": "name", "location": "url" } }
+// routes.json: { "/path": { "status": 200, "body": "text" | "file": "name", "location": "url" } },
+// or one of these answers that misbehave on purpose:
+//   "endless": true             a 200 whose chunked body never ends; when the client hangs up, the
+//                               bytes it was sent are logged ({ event: "closed", path, sent })
+//   "drip": { "bytes": n, "every": ms }   n bytes, one at a time, `every` ms apart
+//   "silent": true              reads the request and never answers
+//   "announce": n               a 200 that announces n bytes and then sends "MZ" alone
 import fs from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
@@ -30,6 +36,41 @@ function answer(scheme) {
     const route = routes[url.pathname];
     if (!route) {
       response.writeHead(404).end('not found');
+      return;
+    }
+    if (route.silent) return;
+    if (route.endless) {
+      let sent = 0;
+      const chunk = Buffer.alloc(65536, 0x20);
+      response.writeHead(200, { 'content-type': 'application/json' });
+      response.write('{"version":"0.4.0","notes":"');
+      const more = () => {
+        while (!response.destroyed && response.write(chunk)) sent += chunk.length;
+      };
+      response.on('drain', () => {
+        sent += chunk.length;
+        more();
+      });
+      request.socket.on('close', () => log({ scheme, event: 'closed', path: url.pathname, sent }));
+      more();
+      return;
+    }
+    if (route.drip) {
+      response.writeHead(200, { 'content-length': String(route.drip.bytes) });
+      let left = route.drip.bytes;
+      const timer = setInterval(() => {
+        if (left-- <= 0 || response.destroyed) {
+          clearInterval(timer);
+          response.end();
+          return;
+        }
+        response.write('M');
+      }, route.drip.every);
+      return;
+    }
+    if (route.announce) {
+      response.writeHead(200, { 'content-length': String(route.announce) });
+      response.write('MZ');
       return;
     }
     const headers = route.location ? { location: route.location } : {};

@@ -180,6 +180,10 @@ TEST(UpdaterCheck, RequestsJsonOverHttpsOnly) {
   EXPECT_EQ(harness.http->requests[0].schemes, AllowedSchemes::HttpsOnly);
   EXPECT_FALSE(harness.http->requests[0].accept_invalid_certs);
   EXPECT_FALSE(harness.http->requests[0].accept_invalid_hostnames);
+  // Less than a byte a second for a minute ends the check; an answer beyond 1 MiB too.
+  EXPECT_EQ(harness.http->requests[0].stall.bytes_per_second, 1);
+  EXPECT_EQ(harness.http->requests[0].stall.seconds, 60);
+  EXPECT_EQ(harness.http->requests[0].max_body_bytes, 1u << 20);
 
   Harness insecure;
   insecure.settings = {{"endpoints", {"http://a.example/latest.json"}},
@@ -407,6 +411,8 @@ TEST_F(InstallTest, WritesTheSetupAndStartsItWithTheRestartArguments) {
   EXPECT_EQ(download.url, PACKAGE_URL);
   EXPECT_EQ(download.accept, "application/octet-stream");
   EXPECT_EQ(download.schemes, AllowedSchemes::HttpAndHttps);
+  EXPECT_EQ(download.stall.seconds, 60);
+  EXPECT_EQ(download.max_body_bytes, 256u << 20);
   EXPECT_EQ(pieces, (std::vector<std::size_t>{4, 4, 1}));
   EXPECT_TRUE(finished);
 }
