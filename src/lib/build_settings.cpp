@@ -9,6 +9,9 @@ nlohmann::json compiled_updater_settings() {
       {"endpoints", nlohmann::json::array({TORMELBROOK_UPDATE_ENDPOINT})},
       {"pubkey", TORMELBROOK_UPDATE_PUBKEY},
       {"windows", {{"installMode", "passive"}}},
+      // Every package is signed with its version in the trusted comment; without this check an
+      // older, validly signed package could be served under a newer manifest.
+      {"requireSignedVersion", true},
   };
 }
 

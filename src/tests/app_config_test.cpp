@@ -29,6 +29,7 @@ TEST(AppConfig, HoldsTheCompiledValues) {
   EXPECT_EQ(updater["endpoints"], json::array({TORMELBROOK_UPDATE_ENDPOINT}));
   EXPECT_EQ(updater["pubkey"], TORMELBROOK_UPDATE_PUBKEY);
   EXPECT_EQ(updater["windows"]["installMode"], "passive");
+  EXPECT_EQ(updater["requireSignedVersion"], true);
   EXPECT_EQ(config.bundle.resources, std::vector<std::string>{"NUTZUNGSBEDINGUNGEN.txt"});
 }
 

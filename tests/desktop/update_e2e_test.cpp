@@ -33,14 +33,16 @@ class UpdateEndToEnd : public ::testing::Test {
     server.put_file("setup.exe", SETUP);
   }
 
-  // Announces 0.4.0 with the setup, signed over `signed_bytes`.
-  void announce(const std::vector<std::uint8_t>& signed_bytes) {
+  // Announces 0.4.0 with the setup, signed over `signed_bytes` with `trusted_comment`, which names
+  // the version as every release's signature does.
+  void announce(const std::vector<std::uint8_t>& signed_bytes,
+                const std::string& trusted_comment = "timestamp:1\tfile:setup.exe\tversion:0.4.0") {
     json manifest = {{"version", "0.4.0"},
                      {"notes", "Schneller speichern"},
                      {"pub_date", "2026-05-01T10:00:00Z"},
                      {"platforms",
                       {{"windows-x86_64",
-                        {{"url", HOST + "/downloads/setup.exe"}, {"signature", peer.sign_base64(signed_bytes, "timestamp:1")}}}}}};
+                        {{"url", HOST + "/downloads/setup.exe"}, {"signature", peer.sign_base64(signed_bytes, trusted_comment)}}}}}};
     server.set_routes({{"/updates/tormelbrook-pdf/latest.json", {{"body", manifest.dump()}}},
                        {"/downloads/setup.exe", {{"file", "setup.exe"}}}});
   }
@@ -122,4 +124,17 @@ TEST_F(UpdateEndToEnd, RejectsABadSignatureAndKeepsRunning) {
   std::size_t downloads = 0;
   for (const auto& request : server.requests()) downloads += request["path"] == "/downloads/setup.exe";
   EXPECT_EQ(downloads, 2u);
+}
+
+TEST_F(UpdateEndToEnd, RefusesAnOlderPackageServedUnderANewerVersion) {
+  // Validly signed packages, but not for the version the manifest announces: an older release's,
+  // and one whose signature names no version at all.
+  for (std::string trusted_comment : {"timestamp:1\tfile:setup.exe\tversion:0.3.8", "timestamp:1\tfile:setup.exe"}) {
+    announce(SETUP, trusted_comment);
+    DesktopProgram program(options({}));
+    InvokeResult install = program.invoke("install_update");
+    EXPECT_FALSE(install.resolved) << trusted_comment;
+    EXPECT_EQ(install.rejection, "Das Update konnte nicht installiert werden.") << trusted_comment;
+    EXPECT_FALSE(fs::exists(RECORD)) << trusted_comment;
+  }
 }

@@ -53,7 +53,7 @@ class LoopbackTest : public ::testing::Test {
     return {{"version", version},
             {"notes", "Schneller speichern"},
             {"pub_date", "2026-05-01T10:00:00Z"},
-            {"platforms", {{"windows-x86_64", {{"url", package_url}, {"signature", peer.sign_base64(SETUP, "timestamp:1")}}}}}};
+            {"platforms", {{"windows-x86_64", {{"url", package_url}, {"signature", peer.sign_base64(SETUP, "timestamp:1\tversion:" + version)}}}}}};
   }
 
   // The platform of the program, with the update client trusting `ca_bundle`.

@@ -189,3 +189,25 @@ TEST(Minisign, DecodesOnlyCanonicalBase64) {
     }
   }
 }
+
+TEST(Minisign, TheReleaseSigningScriptNamesThePackagesVersion) {
+  MinisignPeer peer;
+  tormelbrook::test_files::TemporaryFolder folder;
+  const auto package = folder.write("Tormelbrook PDF setup.exe", std::string(PACKAGE.begin(), PACKAGE.end()));
+  const std::string script = TORMELBROOK_TEST_SOURCE_DIR "/../scripts/sign-update-package.sh";
+  const auto output = folder.path() / "signature.txt";
+  ASSERT_EQ(std::system((test_support::shell_quote(script) + " " + test_support::shell_quote(package.string()) +
+                         " 0.4.0 " + test_support::shell_quote(peer.secret_key_path().string()) + " > " +
+                         test_support::shell_quote(output.string()) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::string signature = tormelbrook::test_files::read_file(output);
+  EXPECT_TRUE(verify_package_signature(PACKAGE, signature, peer.pubkey_base64(), "0.4.0", true));
+  EXPECT_FALSE(verify_package_signature(PACKAGE, signature, peer.pubkey_base64(), "0.4.1", true));
+  // Anything but a version is refused before signing.
+  EXPECT_NE(std::system((test_support::shell_quote(script) + " " + test_support::shell_quote(package.string()) +
+                         " \"$(printf '0.4.0\\tversion:9.9.9')\" " + test_support::shell_quote(peer.secret_key_path().string()) +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+}
