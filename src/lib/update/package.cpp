@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <limits.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,9 +35,6 @@ struct ZipSourceDeleter {
 struct ZipArchiveDeleter {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
-struct ZipFileDeleter {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 // Splits an entry name into folder components; refuses anything that could leave the folder.
 std::optional<std::vector<std::string>> safe_components(std::string_view name) {
@@ -63,10 +62,21 @@ std::uint64_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::
   return value;
 }
 
-// libzip hands out entry names as C strings, so a NUL inside a stored name would silently cut
-// it short. This walks the central directory itself and reports whether every name is free of
-// NUL; nullopt when the directory cannot be found where the end record says.
-std::optional<bool> entry_names_free_of_nul(std::span<const std::uint8_t> archive) {
+// One entry as the archive's central directory and its local header place it.
+struct PlacedEntry {
+  std::string name;  // the raw bytes, NUL included
+  std::uint32_t crc = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t size = 0;
+  std::uint64_t header_offset = 0;  // the local header
+  std::uint64_t data_offset = 0;    // the entry's data, right after the local header
+};
+
+// Where every entry lies. libzip tells neither where an entry's data starts nor whether two
+// entries share bytes, and it hands names out as C strings, which a NUL would cut short; this
+// walks the directory itself so that those can be judged. Nothing when the directory or a local
+// header is not where the archive says, or reaches beyond the archive.
+std::optional<std::vector<PlacedEntry>> read_placed_entries(std::span<const std::uint8_t> archive) {
   constexpr std::size_t end_record_size = 22;
   if (archive.size() < end_record_size) return std::nullopt;
   std::size_t end = archive.size() - end_record_size;
@@ -87,19 +97,73 @@ std::optional<bool> entry_names_free_of_nul(std::span<const std::uint8_t> archiv
     count = read_le(archive, record + 32, 8);
     offset = read_le(archive, record + 48, 8);
   }
+  const std::uint64_t directory = offset;
+  // Every entry takes at least 46 bytes of directory: a count beyond that is a lie.
+  if (directory > archive.size() || count > (archive.size() - directory) / 46) return std::nullopt;
+  std::vector<PlacedEntry> entries;
+  entries.reserve(count);
   for (std::uint64_t i = 0; i < count; ++i) {
     if (offset > archive.size() || archive.size() - offset < 46 || read_le(archive, offset, 4) != 0x02014b50) {
       return std::nullopt;
     }
-    std::size_t name_length = read_le(archive, offset + 28, 2);
-    std::size_t extra_length = read_le(archive, offset + 30, 2);
-    std::size_t comment_length = read_le(archive, offset + 32, 2);
-    if (archive.size() - offset - 46 < name_length) return std::nullopt;
+    PlacedEntry entry;
+    entry.crc = static_cast<std::uint32_t>(read_le(archive, offset + 16, 4));
+    entry.compressed_size = read_le(archive, offset + 20, 4);
+    entry.size = read_le(archive, offset + 24, 4);
+    const std::size_t name_length = read_le(archive, offset + 28, 2);
+    const std::size_t extra_length = read_le(archive, offset + 30, 2);
+    const std::size_t comment_length = read_le(archive, offset + 32, 2);
+    entry.header_offset = read_le(archive, offset + 42, 4);
+    if (archive.size() - offset - 46 < name_length + extra_length + comment_length) return std::nullopt;
     auto name = archive.subspan(offset + 46, name_length);
-    if (std::find(name.begin(), name.end(), 0) != name.end()) return false;
+    entry.name.assign(name.begin(), name.end());
+    // ZIP64 sizes and offset, in this order, for each field that says 0xFFFFFFFF.
+    auto extra = archive.subspan(offset + 46 + name_length, extra_length);
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+      const std::size_t id = read_le(extra, at, 2);
+      const std::size_t length = read_le(extra, at + 2, 2);
+      if (extra.size() - at - 4 < length) return std::nullopt;
+      if (id == 0x0001) {
+        std::size_t field = at + 4;
+        for (std::uint64_t* value : {&entry.size, &entry.compressed_size, &entry.header_offset}) {
+          if (*value != 0xFFFFFFFF) continue;
+          if (field + 8 > at + 4 + length) return std::nullopt;
+          *value = read_le(extra, field, 8);
+          field += 8;
+        }
+      }
+      at += 4 + length;
+    }
     offset += 46 + name_length + extra_length + comment_length;
+
+    const std::uint64_t header = entry.header_offset;
+    if (header > directory || directory - header < 30 || read_le(archive, header, 4) != 0x04034b50) return std::nullopt;
+    entry.data_offset = header + 30 + read_le(archive, header + 26, 2) + read_le(archive, header + 28, 2);
+    if (entry.data_offset > directory || directory - entry.data_offset < entry.compressed_size) return std::nullopt;
+    entries.push_back(std::move(entry));
   }
-  return true;
+  return entries;
+}
+
+std::uint32_t crc_of(std::span<const std::uint8_t> data) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (std::size_t at = 0; at < data.size(); at += std::size_t{1} << 30) {
+    const std::size_t piece = std::min(data.size() - at, std::size_t{1} << 30);
+    crc = crc32(crc, data.data() + at, static_cast<uInt>(piece));
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+// No two entries may share a byte: an entry whose data holds further entries would have them
+// written again and again (a small archive that writes gigabytes).
+bool entries_overlap(std::vector<PlacedEntry> entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const PlacedEntry& a, const PlacedEntry& b) { return a.header_offset < b.header_offset; });
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const PlacedEntry& before = entries[i - 1];
+    if (entries[i].header_offset < before.data_offset + before.compressed_size) return true;
+  }
+  return false;
 }
 
 bool is_symbolic_link(zip_t* archive, zip_uint64_t index) {
@@ -132,7 +196,7 @@ Expected<int> open_parent_folder(int root_fd, const std::vector<std::string>& co
   return current;
 }
 
-Expected<bool> extract_entry(zip_t* archive, zip_uint64_t index, int root_fd, const std::vector<std::string>& components,
+Expected<bool> extract_entry(std::span<const std::uint8_t> data, int root_fd, const std::vector<std::string>& components,
                             bool is_folder) {
   auto parent = open_parent_folder(root_fd, components, is_folder ? components.size() : components.size() - 1);
   if (!parent) return Failure{parent.error()};
@@ -141,17 +205,7 @@ Expected<bool> extract_entry(zip_t* archive, zip_uint64_t index, int root_fd, co
 
   FileDescriptor out(create_new_file(parent_fd.get(), components.back().c_str(), 0700));
   if (out.get() < 0) return Failure{system_error("create " + components.back())};
-  std::unique_ptr<zip_file_t, ZipFileDeleter> file(zip_fopen_index(archive, index, 0));
-  if (!file) return Failure{"cannot open entry " + components.back()};
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  while (true) {
-    zip_int64_t read = zip_fread(file.get(), buffer.data(), buffer.size());
-    if (read < 0) return Failure{"cannot read entry " + components.back()};
-    if (read == 0) break;
-    if (!write_all(out.get(), std::span(buffer.data(), static_cast<std::size_t>(read)))) {
-      return Failure{system_error("write " + components.back())};
-    }
-  }
+  if (!write_all(out.get(), data)) return Failure{system_error("write " + components.back())};
   if (!out.close()) return Failure{system_error("close " + components.back())};
   return true;
 }
@@ -209,23 +263,32 @@ Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive_bytes, c
 
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return Failure{"cannot read the archive"};
-  auto free_of_nul = entry_names_free_of_nul(archive_bytes);
-  if (!free_of_nul) return Failure{"cannot read the archive's directory"};
-  if (!*free_of_nul) return Failure{"an entry name holds NUL"};
+  auto placed = read_placed_entries(archive_bytes);
+  if (!placed) return Failure{"cannot read the archive's directory"};
+  // libzip and the walk above must see the same archive, entry by entry.
+  if (placed->size() != static_cast<std::uint64_t>(count)) return Failure{"the archive's directory reads two ways"};
+  if (entries_overlap(*placed)) return Failure{"entries of the archive share bytes"};
 
-  // Every entry is checked before the first byte is written.
+  // Everything is checked before the first byte is written.
   struct Entry {
-    zip_uint64_t index;
+    std::span<const std::uint8_t> data;
     std::vector<std::string> components;
     bool is_folder;
   };
   std::vector<Entry> entries;
   std::set<std::vector<std::string>> seen;
+  std::set<std::vector<std::string>> folders;
+  std::uint64_t total = 0;
   for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
+    const PlacedEntry& place = (*placed)[index];
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &stat) != 0) return Failure{"cannot read entry"};
     std::string_view name = stat.name;
+    if (place.name != name) {
+      return Failure{place.name.find('\0') != std::string::npos ? "an entry name holds NUL"
+                                                                 : "the archive's directory reads two ways"};
+    }
     if (!(stat.valid & ZIP_STAT_COMP_METHOD) || stat.comp_method != ZIP_CM_STORE) {
       return Failure{"entry `" + std::string(name) + "` is compressed"};
     }
@@ -233,16 +296,42 @@ Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive_bytes, c
       return Failure{"entry `" + std::string(name) + "` is encrypted"};
     }
     if (is_symbolic_link(archive.get(), index)) return Failure{"entry `" + std::string(name) + "` is a symbolic link"};
+    // A stored entry holds exactly its data, and the data is what the archive says it is.
+    if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE) || stat.size != place.size ||
+        stat.comp_size != place.compressed_size || place.size != place.compressed_size) {
+      return Failure{"entry `" + std::string(name) + "` declares another size than it holds"};
+    }
+    const auto data = archive_bytes.subspan(place.data_offset, place.size);
+    if (crc_of(data) != place.crc || ((stat.valid & ZIP_STAT_CRC) && stat.crc != place.crc)) {
+      return Failure{"entry `" + std::string(name) + "` fails its CRC"};
+    }
     auto components = safe_components(name);
     if (!components) return Failure{"entry `" + std::string(name) + "` would leave the folder"};
+    for (const std::string& component : *components) {
+      if (component.size() > NAME_MAX) return Failure{"entry `" + std::string(name) + "` has a name too long"};
+    }
     if (!seen.insert(*components).second) return Failure{"entry `" + std::string(name) + "` occurs twice"};
-    entries.push_back(Entry{index, std::move(*components), name.back() == '/'});
+    const bool is_folder = name.back() == '/';
+    if (is_folder && !data.empty()) return Failure{"folder entry `" + std::string(name) + "` holds data"};
+    for (std::size_t length = 1; length < components->size() + (is_folder ? 1 : 0); ++length) {
+      folders.emplace(components->begin(), components->begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    total += data.size();
+    entries.push_back(Entry{data, std::move(*components), is_folder});
   }
+  // A file and a folder of one name: whichever came second could not be made.
+  for (const Entry& entry : entries) {
+    if (!entry.is_folder && folders.count(entry.components) != 0) {
+      return Failure{"the archive has a file and a folder of one name"};
+    }
+  }
+  // Non-overlapping entries cannot hold more than the archive; stated outright all the same.
+  if (total > archive_bytes.size()) return Failure{"the archive would write more than it holds"};
 
   FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return Failure{system_error("open " + folder.string())};
   for (const Entry& entry : entries) {
-    auto extracted = extract_entry(archive.get(), entry.index, root.get(), entry.components, entry.is_folder);
+    auto extracted = extract_entry(entry.data, root.get(), entry.components, entry.is_folder);
     if (!extracted) return Failure{extracted.error()};
   }
   return true;

@@ -27,9 +27,11 @@ Expected<std::filesystem::path> create_temporary_folder(const std::filesystem::p
 // Creates `path` exclusively (an existing file or link is never reused) and writes `bytes`.
 Expected<bool> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-// Extracts a ZIP archive of stored (uncompressed) entries into `folder`. Refused: compressed
-// or encrypted entries, symbolic links, names that are absolute or hold "..", a backslash or
-// NUL, and names that occur twice. Every file and folder is created new.
+// Extracts a ZIP archive of stored (uncompressed) entries into `folder`. Refused, before anything
+// is written: compressed or encrypted entries, symbolic links, names that are absolute or hold
+// "..", a backslash or NUL, a name part longer than the file system takes, names that occur twice,
+// a file and a folder of one name, entries that share bytes, data that is shorter than declared or
+// fails its CRC. Every file and folder is created new; no more is written than the archive holds.
 Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive, const std::filesystem::path& folder);
 
 // The first top-level entry, as the file system lists them, whose extension is exactly "exe" or "msi".

@@ -125,22 +125,26 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
   if (!temporary) return Failure{"the temporary folder is unknown"};
   auto folder = create_temporary_folder(*temporary, temporary_folder_prefix(program_->product_name, update.version));
   if (!folder) return Failure{folder.error()};
+  // The folder and whatever went into it go again on every failure; only a started installer keeps it.
+  const auto fail = [&](std::string why) -> Expected<bool> {
+    std::error_code ignored;
+    std::filesystem::remove_all(*folder, ignored);
+    return Failure{std::move(why)};
+  };
 
   std::filesystem::path installer;
-  std::optional<std::filesystem::path> written_file;
   InstallerType type = InstallerType::Nsis;
   if (*kind == PackageKind::Zip) {
     auto extracted = extract_stored_zip(*package, *folder);
-    if (!extracted) return Failure{extracted.error()};
+    if (!extracted) return fail(extracted.error());
     auto found = find_extracted_installer(*folder);
-    if (!found) return Failure{"the archive holds no installer at its top level"};
+    if (!found) return fail("the archive holds no installer at its top level");
     installer = *found;
     type = installer.extension() == ".msi" ? InstallerType::Msi : InstallerType::Nsis;
   } else {
     installer = *folder / installer_file_name(program_->product_name, update.version, *kind);
     auto written = write_new_file(installer, *package);
-    if (!written) return Failure{written.error()};
-    written_file = installer;
+    if (!written) return fail(written.error());
     type = *kind == PackageKind::MsiPackage ? InstallerType::Msi : InstallerType::Nsis;
   }
   package->clear();
@@ -161,11 +165,7 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
 
   InstallerCommand command = build_installer_command(request);
   if (platform_.launcher == nullptr || !platform_.launcher->start(command.file, command.parameters)) {
-    if (written_file) {
-      std::error_code ignored;
-      std::filesystem::remove(*written_file, ignored);
-    }
-    return Failure{"the installer could not be started"};
+    return fail("the installer could not be started");
   }
   if (platform_.exit_process) platform_.exit_process();
   return true;

@@ -116,6 +116,15 @@ TEST(Package, RefusesDangerousArchivesBeforeWritingAnything) {
       {"duplicated after dot", {{"a/setup.exe", "MZ one"}, {"a/./setup.exe", "MZ two"}}},
       {"empty name", {{"", "MZ"}}},
       {"good entry before a bad one", {{"readme.txt", "x"}, {"../evil.exe", "MZ"}}},
+      // Each of these used to be found only after earlier entries were written.
+      {"a file, then a folder of its name", {{"setup.exe", "MZ"}, {"setup.exe/readme.txt", "x"}}},
+      {"a folder's file, then a file of the folder's name", {{"docs/readme.txt", "x"}, {"docs", "MZ"}}},
+      {"a name part longer than a file name may be", {{"readme.txt", "x"}, {std::string(256, 'n') + ".exe", "MZ"}}},
+      {"a wrong CRC", {{"readme.txt", "x"}, {"setup.exe", "MZ setup", 0, 0, 0, 0x12345678}}},
+      {"a declared size larger than the data", {{"setup.exe", "MZ setup", 0, 0, 0, std::nullopt, 200}, {"readme.txt", "x"}}},
+      {"the last entry larger than the data", {{"readme.txt", "x"}, {"setup.exe", "MZ setup", 0, 0, 0, std::nullopt, 200}}},
+      {"a declared size smaller than the data", {{"readme.txt", "x"}, {"setup.exe", "MZ setup", 0, 0, 0, std::nullopt, 2}}},
+      {"a folder entry with data", {{"docs/", "data"}, {"setup.exe", "MZ"}}},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
@@ -123,6 +132,20 @@ TEST(Package, RefusesDangerousArchivesBeforeWritingAnything) {
     EXPECT_FALSE(extracted) << c.name;
     EXPECT_EQ(count_entries(folder.path()), 0u) << c.name;
   }
+}
+
+TEST(Package, RefusesEntriesThatShareBytesBeforeWritingAnything) {
+  // About 64 KiB of archive that would write twenty times as much.
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back("part" + std::to_string(i) + ".bin");
+  TemporaryFolder folder;
+  auto archive = test_support::make_overlapping_zip(names, std::string(64 * 1024, 'B'));
+  auto extracted = extract_stored_zip(archive, folder.path());
+  EXPECT_FALSE(extracted);
+  EXPECT_EQ(count_entries(folder.path()), 0u);
+  // One entry alone is an ordinary archive.
+  ASSERT_TRUE(extract_stored_zip(test_support::make_overlapping_zip({"setup.exe"}, "MZ setup"), folder.path()));
+  EXPECT_EQ(read_file(folder.path() / "setup.exe"), "MZ setup");
 }
 
 TEST(Package, RefusesUnreadableArchives) {

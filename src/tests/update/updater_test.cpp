@@ -446,13 +446,15 @@ TEST_F(InstallTest, FailsBeforeWritingAnything) {
   }
 }
 
-TEST_F(InstallTest, RemovesTheWrittenSetupWhenItCannotBeStarted) {
-  announce(SETUP);
-  harness->launcher->succeed = false;
-  EXPECT_FALSE(install());
-  fs::path folder = only_temporary_folder();
-  EXPECT_TRUE(fs::is_empty(folder));
-  EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start"}));
+TEST_F(InstallTest, RemovesItsTemporaryFolderWhenTheInstallerCannotBeStarted) {
+  for (bool archive : {false, true}) {
+    harness = std::make_unique<Harness>();
+    announce(archive ? test_support::make_zip({{"docs/readme.txt", "x"}, {"setup.exe", "MZ"}}) : SETUP);
+    harness->launcher->succeed = false;
+    EXPECT_FALSE(install()) << archive;
+    EXPECT_EQ(harness->temp_entries(), 0u) << archive;
+    EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start"})) << archive;
+  }
 }
 
 TEST_F(InstallTest, StartsMsiPackagesThroughMsiexec) {
@@ -480,6 +482,7 @@ TEST_F(InstallTest, StartsTheInstallerOfAnArchiveWhereItLies) {
       {"capital extension only", {{"setup.EXE", "MZ"}}, nullptr},
       {"setup in a folder only", {{"bin/setup.exe", "MZ"}}, nullptr},
       {"compressed setup", {{"setup.exe", "MZ", 8}}, nullptr},
+      {"a wrong CRC after a good entry", {{"LIESMICH.txt", "x"}, {"setup.exe", "MZ", 0, 0, 0, 1}}, nullptr},
   };
   for (const Case& c : cases) {
     harness = std::make_unique<Harness>();
@@ -488,6 +491,7 @@ TEST_F(InstallTest, StartsTheInstallerOfAnArchiveWhereItLies) {
     if (c.installer == nullptr) {
       EXPECT_FALSE(installed) << c.name;
       EXPECT_TRUE(harness->launcher->started.empty()) << c.name;
+      EXPECT_EQ(harness->temp_entries(), 0u) << c.name << ": the temporary folder goes again";
       continue;
     }
     ASSERT_TRUE(installed) << c.name << ": " << installed.error();
