@@ -47,12 +47,14 @@ Expected<json*> find_argument(CommandArguments& arguments, std::string_view comm
 
 CommandArguments CommandArguments::json(std::string text) {
   CommandArguments arguments;
+  arguments.size_ = text.size();
   arguments.raw_ = std::move(text);
   return arguments;
 }
 
 CommandArguments CommandArguments::bytes(std::vector<std::uint8_t> raw) {
   CommandArguments arguments;
+  arguments.size_ = raw.size();
   arguments.raw_ = std::move(raw);
   return arguments;
 }
@@ -65,6 +67,12 @@ nlohmann::json& CommandArguments::parsed() {
     if (text) std::string().swap(*text);  // the parsed value is all that is needed from here on
   }
   return *parsed_;
+}
+
+CommandArguments CommandArguments::oversized(std::size_t size) {
+  CommandArguments arguments;
+  arguments.size_ = size;
+  return arguments;
 }
 
 std::string command_not_found_text(std::string_view command) {

@@ -28,13 +28,18 @@ class CommandArguments {
  public:
   static CommandArguments json(std::string text);
   static CommandArguments bytes(std::vector<std::uint8_t> raw);
+  // Arguments of `size` bytes or more that were left where they arrived, too large to be read.
+  static CommandArguments oversized(std::size_t size);
 
   bool is_bytes() const { return std::holds_alternative<std::vector<std::uint8_t>>(raw_); }
+  // Bytes of the text or of the raw bytes as they arrived, also after parsing.
+  std::size_t size() const { return size_; }
   // The parsed value; null for raw bytes and for text that is no JSON.
   nlohmann::json& parsed();
 
  private:
   std::variant<std::string, std::vector<std::uint8_t>> raw_;
+  std::size_t size_ = 0;
   std::optional<nlohmann::json> parsed_;
 };
 

@@ -17,18 +17,26 @@ struct Candidate {
 
 StartupPdfBudget startup_pdf_budget_in_force{1ULL << 30};
 
+// A short command runs on the UI thread, and none needs more than a few bytes: anything larger is
+// refused before it is parsed, so a huge argument cannot freeze the window.
+std::optional<std::string> oversized_arguments(const Invocation& invocation, std::string_view key) {
+  if (invocation.arguments.size() <= SHORT_COMMAND_ARGUMENTS_MAX) return std::nullopt;
+  return argument_failure_text(invocation.command, key,
+                               "the arguments are larger than " + std::to_string(SHORT_COMMAND_ARGUMENTS_MAX) + " bytes");
+}
+
 CommandOutcome run_short_command(Command command, Invocation& invocation, Application& app) {
   switch (command) {
     case Command::open_external_url: {
+      if (auto refused = oversized_arguments(invocation, "url")) return CommandOutcome::rejected(*refused);
       auto url = read_string_argument(invocation.arguments, invocation.command, "url");
       if (!url) return CommandOutcome::rejected(url.error());
       return open_external_url(*url, *app.platform().url_opener);
     }
-    case Command::take_startup_pdfs:
-      return CommandOutcome::resolved(take_startup_pdfs(app.startup_pdfs(), startup_pdf_budget_in_force));
     case Command::desktop_app_info:
       return CommandOutcome::resolved(desktop_app_info(app.config()));
     case Command::set_unsaved_changes: {
+      if (auto refused = oversized_arguments(invocation, "hasUnsaved")) return CommandOutcome::rejected(*refused);
       auto has_unsaved = read_bool_argument(invocation.arguments, invocation.command, "hasUnsaved");
       if (!has_unsaved) return CommandOutcome::rejected(has_unsaved.error());
       return set_unsaved_changes(*has_unsaved);
@@ -73,11 +81,49 @@ std::optional<Command> recognise_command(std::string_view name) {
 
 void set_startup_pdf_budget(StartupPdfBudget budget) { startup_pdf_budget_in_force = budget; }
 
+std::optional<std::size_t> argument_bytes_limit(std::string_view name) {
+  switch (recognise_command(name).value_or(Command::desktop_app_info)) {
+    case Command::check_for_update:
+    case Command::install_update:
+    case Command::save_pdfs_to_folder:
+      return std::nullopt;
+    default:
+      return SHORT_COMMAND_ARGUMENTS_MAX;
+  }
+}
+
+namespace {
+
+// The list changes hands on the UI thread, so the first call empties it; the files are read and
+// encoded on the blocking pool, where a slow disk or a large file holds up no window.
+void hand_over_startup_pdfs(Invocation& invocation, Application& app) {
+  std::vector<std::filesystem::path> paths = take_startup_pdf_paths(app.startup_pdfs());
+  if (paths.empty()) {
+    invocation.responder->settle(CommandOutcome::resolved("[]"));
+    return;
+  }
+  app.task_runtime().spawn_blocking_detached(
+      [paths = std::move(paths), responder = invocation.responder, budget = startup_pdf_budget_in_force] {
+        std::string answer = "[]";
+        try {
+          answer = startup_pdfs_answer(paths, budget);
+        } catch (const std::exception&) {
+          // Out of memory while reading: the command never fails, the page gets no files.
+        }
+        responder->settle(CommandOutcome::resolved(std::move(answer)));
+      });
+}
+
+}  // namespace
+
 bool dispatch_command(Invocation&& invocation, Application& app) {
   auto command = recognise_command(invocation.command);
   if (!command) return false;
 
   switch (*command) {
+    case Command::take_startup_pdfs:
+      hand_over_startup_pdfs(invocation, app);
+      return true;
     case Command::check_for_update:
     case Command::install_update:
     case Command::save_pdfs_to_folder: {

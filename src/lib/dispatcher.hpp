@@ -24,9 +24,20 @@ enum class Command {
 std::optional<Command> recognise_command(std::string_view name);
 
 // Answers whether the call was one of the eight. The five short commands are run and settled here
-// on the UI thread; the three long ones move whole into a detached task. For any other name the
+// on the UI thread, except the reading of the start-up files, which moves to the blocking pool;
+// the three long ones move whole into a detached task. For any other name the
 // call is left unsettled and false returned: the caller rejects it with the not-found text.
 bool dispatch_command(Invocation&& invocation, Application& app);
+
+// The most bytes of arguments a command that runs on the UI thread reads; none needs more than a
+// few hundred.
+inline constexpr std::size_t SHORT_COMMAND_ARGUMENTS_MAX = 16384;
+
+// The most bytes of arguments worth carrying to the dispatcher for a command named `name`: the
+// bound above for everything that runs on the UI thread, none for the long commands, which read
+// theirs on their own threads. A platform leaves larger arguments unconverted
+// (CommandArguments::oversized).
+std::optional<std::size_t> argument_bytes_limit(std::string_view name);
 
 // The budget of `take_startup_pdfs` on this machine; set by the platform at start.
 void set_startup_pdf_budget(StartupPdfBudget budget);

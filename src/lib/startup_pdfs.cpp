@@ -27,6 +27,9 @@ std::optional<std::string_view> extension_of(std::string_view component) {
   return component.substr(dot + 1);
 }
 
+// The rest of the record of a file left out because the answer could not hold it.
+constexpr std::string_view TOO_LARGE_RECORD_REST = ",\"tooLarge\":true}";
+
 // What one record adds to the JSON answer: the encoded bytes plus the escaped name and framing.
 std::uint64_t record_cost(const std::string& name, std::uint64_t size) {
   return base64_length(size) + nlohmann::json(name).dump().size() + 32;
@@ -59,41 +62,60 @@ std::string startup_pdf_name(const std::filesystem::path& path) {
 }
 
 StartupPdfBudget startup_pdf_budget(std::uint64_t available_memory_bytes) {
-  return StartupPdfBudget{std::min<std::uint64_t>(1ULL << 30, available_memory_bytes / 4)};
+  return StartupPdfBudget{
+      std::min<std::uint64_t>(1ULL << 30, available_memory_bytes / 4 / STARTUP_ANSWER_PEAK_FACTOR)};
 }
 
-std::string take_startup_pdfs(StartupPdfs& pdfs, StartupPdfBudget budget) {
+std::vector<std::filesystem::path> take_startup_pdf_paths(StartupPdfs& pdfs) {
   std::vector<std::filesystem::path> paths;
-  {
-    std::lock_guard lock(pdfs.mutex);
-    paths.swap(pdfs.paths);
-  }
+  std::lock_guard lock(pdfs.mutex);
+  paths.swap(pdfs.paths);
+  return paths;
+}
+
+std::string startup_pdfs_answer(const std::vector<std::filesystem::path>& paths, StartupPdfBudget budget) {
   std::string answer = "[";
   std::uint64_t spent = 2;
+  // Answers how many bytes it added.
+  const auto append_record = [&](const std::string& name, std::string_view rest) -> std::uint64_t {
+    const std::size_t before = answer.size();
+    if (answer.size() > 1) answer += ',';
+    answer += "{\"name\":";
+    answer += nlohmann::json(name).dump();
+    answer += rest;
+    return answer.size() - before;
+  };
   for (const auto& path : paths) {
     std::string name = startup_pdf_name(path);
     // Skip before reading what could not fit anyway.
     auto size = regular_file_size(path);
     if (!size || *size == 0 || *size > LARGEST_STARTUP_PDF) continue;
-    if (spent + record_cost(name, *size) > budget.max_answer_bytes) continue;
+    if (spent + record_cost(name, *size) > budget.max_answer_bytes) {
+      spent += append_record(name, TOO_LARGE_RECORD_REST);
+      continue;
+    }
     auto bytes = read_regular_file(path, LARGEST_STARTUP_PDF);
     if (!bytes || bytes->empty() || bytes->size() > LARGEST_STARTUP_PDF) continue;
     std::uint64_t cost = record_cost(name, bytes->size());
-    if (spent + cost > budget.max_answer_bytes) continue;
+    if (spent + cost > budget.max_answer_bytes) {
+      spent += append_record(name, TOO_LARGE_RECORD_REST);
+      continue;
+    }
     // Written by hand rather than through a JSON value so the Base64 text is not copied again;
     // its alphabet needs no escaping.
     std::string encoded = encode_base64_data(*bytes);
     std::vector<std::uint8_t>().swap(*bytes);  // the bytes go before the next file is read
-    if (answer.size() > 1) answer += ',';
-    answer += "{\"name\":";
-    answer += nlohmann::json(name).dump();
-    answer += ",\"bytesBase64\":\"";
+    append_record(name, ",\"bytesBase64\":\"");
     answer += encoded;
     answer += "\"}";
     spent += cost;
   }
   answer += ']';
   return answer;
+}
+
+std::string take_startup_pdfs(StartupPdfs& pdfs, StartupPdfBudget budget) {
+  return startup_pdfs_answer(take_startup_pdf_paths(pdfs), budget);
 }
 
 }  // namespace tormelbrook

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "lib/close_protocol.hpp"
 #include "lib/dispatcher.hpp"
@@ -140,6 +141,58 @@ TEST(Dispatcher, IgnoresTheArgumentsOfCommandsThatTakeNone) {
   }
   auto [handled, outcome] = harness.call("take_startup_pdfs", CommandArguments::bytes({1}));
   EXPECT_EQ(*outcome, std::make_pair(true, std::string("[]")));
+}
+
+TEST(Dispatcher, RefusesOversizedArgumentsOfShortCommandsBeforeReadingThem) {
+  Harness harness;
+  const std::string padding(SHORT_COMMAND_ARGUMENTS_MAX, ' ');
+  struct Case {
+    std::string command;
+    std::string arguments;
+    bool accepted;
+  };
+  for (const auto& [command, arguments, accepted] : std::vector<Case>{
+           {"set_unsaved_changes", R"({"hasUnsaved":true})", true},
+           {"set_unsaved_changes", R"({"hasUnsaved":true,"x":")" + padding.substr(30) + "\"}", true},
+           {"set_unsaved_changes", R"({"hasUnsaved":true,"x":")" + padding + "\"}", false},
+           {"set_unsaved_changes", R"({"hasUnsaved":true})" + padding, false},
+           {"open_external_url", R"({"url":"https://www.tormelbrook.example/","x":")" + padding + "\"}", false},
+       }) {
+    UNSAVED_CHANGES = false;
+    auto [handled, outcome] = harness.call(command, args(arguments));
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->first, accepted) << command << " with " << arguments.size() << " bytes";
+    if (!accepted) {
+      EXPECT_NE(outcome->second.find("larger than 16384 bytes"), std::string::npos) << outcome->second;
+      EXPECT_FALSE(UNSAVED_CHANGES.load());
+    }
+  }
+  EXPECT_TRUE(harness.opener.opened.empty());
+  // Commands that take no argument still answer, whatever was sent.
+  auto [handled, outcome] = harness.call("desktop_app_info", args(R"({"x":")" + std::string(1 << 20, 'x') + "\"}"));
+  EXPECT_TRUE(outcome->first);
+  UNSAVED_CHANGES = false;
+}
+
+TEST(Dispatcher, HandsTheStartupFilesOverFromOffTheUiThread) {
+  test_files::TemporaryFolder folder;
+  Harness harness;
+  harness.app->startup_pdfs().paths = {folder.file("a.pdf", 1, 'A')};
+
+  struct ThreadRecording : fakes::AwaitedResponder {
+    std::thread::id settled_on;
+    void resolve(std::string t) override { settled_on = std::this_thread::get_id(), AwaitedResponder::resolve(t); }
+    void reject(std::string t) override { settled_on = std::this_thread::get_id(), AwaitedResponder::reject(t); }
+  };
+  auto responder = std::make_shared<ThreadRecording>();
+  ASSERT_TRUE(dispatch_command(Invocation{"take_startup_pdfs", args("{}"), harness.window, responder}, *harness.app));
+  // The list changed hands at once: a second call finds it empty.
+  EXPECT_TRUE(harness.app->startup_pdfs().paths.empty());
+  EXPECT_EQ(responder->wait(), std::make_pair(true, std::string(R"([{"name":"a.pdf","bytesBase64":"QQ=="}])")));
+  EXPECT_NE(responder->settled_on, std::this_thread::get_id()) << "the files were read on the UI thread";
+
+  auto [handled, again] = harness.call("take_startup_pdfs", args("{}"));
+  EXPECT_EQ(*again, std::make_pair(true, std::string("[]")));
 }
 
 TEST(Dispatcher, ConfirmCloseWindowNeedsACallingWindow) {

@@ -125,20 +125,30 @@ TEST(TakeStartupPdfs, LeavesOutWhatCannotBeHandedOver) {
                                                        {"name":"Dokument.pdf","bytesBase64":"b29v"}])"));
 }
 
-TEST(TakeStartupPdfs, KeepsTheAnswerWithinItsBudget) {
+TEST(TakeStartupPdfs, KeepsTheAnswerWithinItsBudgetAndNamesWhatItLeftOut) {
   test_files::TemporaryFolder folder;
   auto small = folder.file("small.pdf", 300);
-  auto large = folder.file("large.pdf", 3000);
+  auto large = folder.file("large \"1\".pdf", 3000);
+  auto last = folder.file("last.pdf", 600);
+  auto removed = folder.path() / "removed.pdf";
   StartupPdfs pdfs;
-  pdfs.paths = {large, small};
+  pdfs.paths = {large, small, removed, last};
   std::string answer = take_startup_pdfs(pdfs, StartupPdfBudget{1000});
   json parsed = json::parse(answer);
-  ASSERT_EQ(parsed.size(), 1u);
-  EXPECT_EQ(parsed[0]["name"], "small.pdf");
+  ASSERT_EQ(parsed.size(), 3u) << answer;
+  EXPECT_EQ(parsed[0], json::parse(R"({"name":"large \"1\".pdf","tooLarge":true})"));
+  EXPECT_EQ(parsed[1]["name"], "small.pdf");
+  EXPECT_EQ(parsed[1]["bytesBase64"].get<std::string>().size(), 400u);
+  // A file that cannot be read is still left out in silence.
+  EXPECT_EQ(parsed[2], json::parse(R"({"name":"last.pdf","tooLarge":true})"));
   EXPECT_LE(answer.size(), 1000u);
+}
 
+TEST(StartupPdfBudget, LeavesRoomForEveryCopyOfTheAnswer) {
+  // The hand-over's peak is six times its answer, and may take a quarter of what is available.
   EXPECT_EQ(startup_pdf_budget(64ULL << 30).max_answer_bytes, 1ULL << 30);
-  EXPECT_EQ(startup_pdf_budget(1ULL << 30).max_answer_bytes, 1ULL << 28);
+  EXPECT_EQ(startup_pdf_budget(12ULL << 30).max_answer_bytes, 512ULL << 20);
+  EXPECT_EQ(startup_pdf_budget(3ULL << 30).max_answer_bytes, 128ULL << 20);
 }
 
 TEST(TakeStartupPdfs, WritesTheLargestFileWhole) {

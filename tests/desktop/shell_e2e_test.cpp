@@ -69,6 +69,20 @@ TEST(DesktopShell, RejectsWithPlainStringsAndRefusesUnknownCommands) {
     EXPECT_EQ(unknown.rejection_type, "string");
     EXPECT_EQ(unknown.rejection, "command " + name + " not found");
   }
+  // A short command refuses an argument beyond its bound before reading it; one that takes none
+  // answers whatever it was sent.
+  const std::string padding(1 << 20, 'x');
+  InvokeResult oversized = program.invoke("set_unsaved_changes", R"({"hasUnsaved":true,"x":")" + padding + "\"}");
+  EXPECT_FALSE(oversized.resolved);
+  EXPECT_EQ(oversized.rejection_type, "string");
+  EXPECT_NE(oversized.rejection.find("larger than 16384 bytes"), std::string::npos) << oversized.rejection;
+  EXPECT_TRUE(program.invoke("desktop_app_info", R"({"x":")" + padding + "\"}").resolved);
+
+  // The whole name counts: a NUL does not end it early.
+  const std::string cut(std::string("desktop_app_info\0; anything", 27));
+  InvokeResult after_nul = program.invoke(cut, std::nullopt);
+  EXPECT_FALSE(after_nul.resolved) << after_nul.value_json;
+  EXPECT_EQ(after_nul.rejection, "command " + cut + " not found");
   EXPECT_TRUE(program.running());
 }
 
@@ -134,7 +148,7 @@ TEST(DesktopShell, KeepsThePageOnItsOwnOrigin) {
   auto refused = program.execute_async(R"JS(
     const done = arguments[0];
     window.webkit.messageHandlers.tormelbrook.postMessage({ command: 'desktop_app_info', args: '{}' })
-      .then(answer => done(JSON.parse(answer)), error => done(String(error)));
+      .then(answer => done(answer), error => done(String(error)));
   )JS");
   EXPECT_EQ(refused["ok"], false);
   EXPECT_EQ(refused["error"], "the caller may not reach the shell");

@@ -16,6 +16,7 @@
 #include "lib/external_urls.hpp"
 #include "lib/product.hpp"
 #include "lib/save_pdfs_to_folder.hpp"
+#include "lib/unicode_text.hpp"
 #include "lib/update/semantic_version.hpp"
 #include "gtk_folder_dialog.hpp"
 #include "installer_launcher.hpp"
@@ -67,11 +68,11 @@ std::string shim_source(const std::string& token) {
     }
     let envelope;
     try {
-      envelope = parse(await post(message));
+      envelope = await post(message);
+      if (envelope.ok) return parse(envelope.value);
     } catch (error) {
       throw String(error && error.message ? error.message : error);
     }
-    if (envelope.ok) return envelope.value;
     throw String(envelope.error);
   }
   Object.defineProperty(window, 'tormelbrookShell', {
@@ -131,18 +132,28 @@ class ReplyResponder : public Responder {
       g_object_unref(context);
     });
   }
-  void resolve(std::string json_text) override { send("{\"ok\":true,\"value\":" + json_text + "}"); }
-  void reject(std::string message) override {
-    send("{\"ok\":false,\"error\":" + nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}");
-  }
+  void resolve(std::string json_text) override { send(true, std::move(json_text)); }
+  void reject(std::string message) override { send(false, utf8_with_replacements(message)); }
 
  private:
-  void send(std::string envelope) {
-    ui_.post([reply = webkit_script_message_reply_ref(reply_), context = JSC_CONTEXT(g_object_ref(context_)),
-              envelope = std::move(envelope)] {
-      JSCValue* value = jsc_value_new_string(context, envelope.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
+  // The envelope is an object, {ok, value: the result's JSON text} or {ok, error}, so that a large
+  // result (the start-up files) is not copied into one more string on its way.
+  void send(bool ok, std::string text) {
+    ui_.post([reply = webkit_script_message_reply_ref(reply_), context = JSC_CONTEXT(g_object_ref(context_)), ok,
+              owned = new std::string(std::move(text))] {
+      // JSC takes its own copy; the text goes as soon as it has.
+      GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                                 [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+      JSCValue* text_value = jsc_value_new_string_from_bytes(context, bytes);
+      g_bytes_unref(bytes);
+      JSCValue* flag = jsc_value_new_boolean(context, ok);
+      JSCValue* envelope = jsc_value_new_object(context, nullptr, nullptr);
+      jsc_value_object_set_property(envelope, "ok", flag);
+      jsc_value_object_set_property(envelope, ok ? "value" : "error", text_value);
+      webkit_script_message_reply_return_value(reply, envelope);
+      g_object_unref(envelope);
+      g_object_unref(flag);
+      g_object_unref(text_value);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
@@ -152,17 +163,34 @@ class ReplyResponder : public Responder {
   UiThread& ui_;
 };
 
+// The whole string: as bytes, so a NUL inside ("desktop_app_info\u0000; x") does not cut it short.
 std::string string_property(JSCValue* object, const char* name, bool* present) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::string text;
   *present = value && jsc_value_is_string(value);
   if (*present) {
-    char* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize length = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+    text.assign(data ? data : "", length);
+    g_bytes_unref(bytes);
   }
   if (value) g_object_unref(value);
   return text;
+}
+
+// The length of a string (in UTF-16 units, never fewer than its UTF-8 bytes) or of an array
+// under `name`, found without converting it.
+std::size_t length_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::size_t length = 0;
+  if (value && (jsc_value_is_string(value) || jsc_value_is_typed_array(value))) {
+    JSCValue* count = jsc_value_object_get_property(value, "length");
+    if (count && jsc_value_is_number(count)) length = static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(count)));
+    if (count) g_object_unref(count);
+  }
+  if (value) g_object_unref(value);
+  return length;
 }
 
 class Host {
@@ -330,16 +358,21 @@ class Host {
     }
     Invocation invocation;
     invocation.command = string_property(message, "command", &has_command);
-    std::string args = string_property(message, "args", &has_args);
-    if (has_args) {
+    // Arguments that the command would refuse for their size are not even converted here.
+    const std::optional<std::size_t> limit = argument_bytes_limit(invocation.command);
+    const std::size_t length = std::max(length_property(message, "args"), length_property(message, "bytes"));
+    std::string args;
+    if (limit && length > *limit) {
+      invocation.arguments = CommandArguments::oversized(length);
+    } else if (args = string_property(message, "args", &has_args); has_args) {
       invocation.arguments = CommandArguments::json(std::move(args));
     } else {
       JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
       std::vector<std::uint8_t> raw;
       if (bytes && jsc_value_is_typed_array(bytes)) {
-        gsize length = 0;
-        auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &length));
-        raw.assign(data, data + length);
+        gsize count = 0;
+        auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &count));
+        raw.assign(data, data + count);
       }
       if (bytes) g_object_unref(bytes);
       invocation.arguments = CommandArguments::bytes(std::move(raw));
