@@ -43,6 +43,53 @@ Expected<json*> find_argument(CommandArguments& arguments, std::string_view comm
   return &*found;
 }
 
+std::optional<char32_t> hex_unit(std::string_view text, std::size_t at) {
+  if (text.size() - at < 4) return std::nullopt;
+  char32_t unit = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const char c = text[i];
+    unit <<= 4;
+    if (c >= '0' && c <= '9') {
+      unit |= static_cast<char32_t>(c - '0');
+    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+      unit |= static_cast<char32_t>((c | 0x20) - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return unit;
+}
+
+bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The page's JSON.stringify writes a lone UTF-16 surrogate (a name cut in the middle of an emoji)
+// as an escape the JSON reader refuses, which would fail the whole call. Each becomes U+FFFD in
+// place: the escape keeps its six characters. Backslashes only occur inside strings in JSON.
+void replace_lone_surrogate_escapes(std::string& text) {
+  for (std::size_t at = text.find('\\'); at != std::string::npos && at + 1 < text.size();
+       at = text.find('\\', at)) {
+    if (text[at + 1] != 'u') {
+      at += 2;  // any other escape, an escaped backslash too
+      continue;
+    }
+    const std::optional<char32_t> unit = hex_unit(text, at + 2);
+    if (!unit) {
+      at += 2;  // not an escape the reader accepts anyway
+      continue;
+    }
+    if (is_high_surrogate(*unit) && text.compare(at + 6, 2, "\\u") == 0) {
+      const std::optional<char32_t> next = hex_unit(text, at + 8);
+      if (next && is_low_surrogate(*next)) {
+        at += 12;
+        continue;
+      }
+    }
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) text.replace(at + 2, 4, "FFFD");
+    at += 6;
+  }
+}
+
 }  // namespace
 
 CommandArguments CommandArguments::json(std::string text) {
@@ -62,6 +109,7 @@ CommandArguments CommandArguments::bytes(std::vector<std::uint8_t> raw) {
 nlohmann::json& CommandArguments::parsed() {
   if (!parsed_) {
     auto* text = std::get_if<std::string>(&raw_);
+    if (text) replace_lone_surrogate_escapes(*text);
     parsed_ = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (parsed_->is_discarded()) *parsed_ = nlohmann::json();
     if (text) std::string().swap(*text);  // the parsed value is all that is needed from here on

@@ -24,6 +24,7 @@ struct PdfFilePayload {
 // The arguments of one call as the page sent them: the JSON text of one value (as a rule an
 // object of named arguments), or raw bytes. The text is parsed only when an argument is read, so
 // a task command parses its (possibly very large) arguments on its own thread, not the UI thread.
+// A lone UTF-16 surrogate escaped in the text reads as U+FFFD.
 class CommandArguments {
  public:
   static CommandArguments json(std::string text);

@@ -278,6 +278,36 @@ TEST(Dispatcher, AnswersALongCommandWithoutHandlerAsNotFound) {
   }
 }
 
+TEST(CommandArgumentsReader, ReadsALoneSurrogateAsTheReplacementCharacter) {
+  struct Case {
+    std::string escaped;  // inside a JSON string
+    std::string text;     // the UTF-8 read from it
+  };
+  const std::string replacement = "\uFFFD";
+  for (const auto& [escaped, text] : std::vector<Case>{
+           {R"(Rechnung \ud83d.pdf)", "Rechnung " + replacement + ".pdf"},
+           {R"(\udc00x)", replacement + "x"},
+           {R"(x\uDBFF)", "x" + replacement},
+           {R"(\ud83d\ude00)", "\U0001F600"},
+           {R"(\ud83d\ud83d\ude00)", replacement + "\U0001F600"},
+           {R"(\ud83d\u0041)", replacement + "A"},
+           {R"(\ude00\ud83d)", replacement + replacement},
+           {R"(\\ud83d)", "\\ud83d"},
+           {R"(\\\ud83d)", "\\" + replacement},
+           {R"(\u00e4\n)", "ä\n"},
+       }) {
+    CommandArguments arguments = args(R"({"files":[{"name":")" + escaped + R"(","bytesBase64":""}]})");
+    auto files = read_pdf_file_list(arguments);
+    ASSERT_TRUE(files) << escaped << ": " << files.error();
+    EXPECT_EQ((*files)[0].name, text) << escaped;
+  }
+  // Escapes that are not JSON stay refused.
+  for (std::string broken : {R"({"url":"\ud83"})", R"({"url":"\u"})", R"({"url":"\ud83d\u"})", R"({"url":"\")"}) {
+    CommandArguments arguments = args(broken);
+    EXPECT_FALSE(read_string_argument(arguments, "open_external_url", "url")) << broken;
+  }
+}
+
 TEST(PdfFileListReader, ReadsBothFormsAndRefusesTheRest) {
   struct Case {
     std::string arguments;
