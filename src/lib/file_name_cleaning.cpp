@@ -8,9 +8,16 @@
 namespace tormelbrook {
 namespace {
 
+// The directional formatting characters (Unicode's Bidi_Control): U+202E alone makes
+// "\u202Egnp.pdf" show as "fdp.png".
+bool is_bidi_control(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// What Windows forbids in names, and every control character: C0, DEL and C1.
 bool is_replaced(char32_t c) {
-  return c < 0x20 || c == U'"' || c == U'*' || c == U'/' || c == U':' || c == U'<' || c == U'>' ||
-         c == U'?' || c == U'\\' || c == U'|';
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_bidi_control(c) || c == U'"' || c == U'*' || c == U'/' ||
+         c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'\\' || c == U'|';
 }
 
 template <class Predicate>
@@ -37,9 +44,12 @@ bool is_device_name(const std::u32string& base) {
 }  // namespace
 
 std::u32string trim_name_ends(std::u32string text) {
-  trim_both(text, is_unicode_white_space);
-  trim_both(text, [](char32_t c) { return c == U'.'; });
-  trim_both(text, is_unicode_white_space);
+  // Until nothing changes: " . . x" must not keep a leading dot, which hides a file on Linux.
+  for (std::size_t before = text.size() + 1; text.size() != before;) {
+    before = text.size();
+    trim_both(text, is_unicode_white_space);
+    trim_both(text, [](char32_t c) { return c == U'.'; });
+  }
   return text;
 }
 

@@ -55,11 +55,26 @@ TEST(CleanPdfFileName, Table) {
       {"Zeile\nZwei\r", "Zeile_Zwei_.pdf"},
       {std::string("a\0b", 3), "a_b.pdf"},
       {" Bericht", "Bericht.pdf"},
-      {nbsp + "Bericht" + nel, "Bericht.pdf"},
-      {"\x7f" "é€😀", "\x7f" "é€😀.pdf"},
-      // Trimming.
-      {". . . x", ". x.pdf"},
+      {nbsp + "Bericht" + ideographic, "Bericht.pdf"},
+      {"é€😀", "é€😀.pdf"},
+      // DEL, the C1 controls (NEL too, although it is white space) and the directional
+      // formatting characters are controls as well: "\u202Egnp.pdf" would show as "fdp.png".
+      {"a\x7f" "b", "a_b.pdf"},
+      {"a\u0080b\u009f", "a_b_.pdf"},
+      {nel + "Bericht" + nel, "_Bericht_.pdf"},
+      {"\u202Egnp.pdf", "_gnp.pdf"},
+      {"\u202Aa\u202Bb\u202Cc\u202Dd", "_a_b_c_d.pdf"},
+      {"\u2066a\u2067b\u2068c\u2069", "_a_b_c_.pdf"},
+      {"\u200Ea\u200Fb\u061C", "_a_b_.pdf"},
+      {"\u200Bzero\u2060width", "\u200Bzero\u2060width.pdf"},
+      // Trimming, until no white space or dot is left at either end: a leading dot would hide
+      // the file on Linux.
+      {". . . x", "x.pdf"},
+      {" . . . Rechnung.pdf", "Rechnung.pdf"},
+      {". " + nbsp + ". .Rechnung. . ", "Rechnung.pdf"},
       {"  ..Bericht..  ", "Bericht.pdf"},
+      {".bashrc", "bashrc.pdf"},
+      {repeat("a", 139) + " . . .", repeat("a", 139) + ".pdf"},
       // Length.
       {repeat("a", 200), repeat("a", 140) + ".pdf"},
       {repeat("a", 139) + " " + repeat("b", 10), repeat("a", 139) + ".pdf"},

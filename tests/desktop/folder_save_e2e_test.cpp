@@ -65,6 +65,19 @@ TEST(FolderSave, WritesThePagesFilesBesideAnExistingOneWithoutTouchingIt) {
   EXPECT_EQ(read_file(folders.root / "dialogs.log"), "Zielordner für die PDF-Teile wählen|Hier speichern|owner\n");
 }
 
+TEST(FolderSave, NamesCutInAnEmojiOrStartingWithDotsAreSavedVisibly) {
+  TargetFolders folders;
+  DesktopProgram program(choosing(folders));
+  // The page's text holds a lone surrogate: the rest of an emoji cut in half.
+  InvokeResult saved = program.invoke(
+      "save_pdfs_to_folder", R"({"files":[{"name":"Rechnung \ud83d.pdf","bytesBase64":")" + base64(pdf_bytes(1)) +
+                                 R"("},{"name":" . . . Mahnung.pdf","bytesBase64":")" + base64(pdf_bytes(2)) + R"("}]})");
+  ASSERT_TRUE(saved.resolved) << saved.rejection;
+  EXPECT_EQ(saved.value_json, R"({"savedCount":2,"folderName":"PDF-Teile"})");
+  EXPECT_EQ(read_file(folders.target / "Rechnung \uFFFD.pdf"), pdf_bytes(1));
+  EXPECT_EQ(read_file(folders.target / "Mahnung.pdf"), pdf_bytes(2));
+}
+
 TEST(FolderSave, CancelAndEmptyListAnswerNullAndWriteNothing) {
   TargetFolders folders;
   DesktopProgram program({.environment = {{"TORMELBROOK_TEST_FOLDER_CHOICE_LOG", (folders.root / "dialogs.log").string()}}});
