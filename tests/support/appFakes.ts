@@ -62,6 +62,8 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     buildFailure: null as unknown,
     sampleFailure: null as unknown,
     startupFiles: [] as NamedPdf[] | Promise<NamedPdf[]>,
+    /** How many start-up files the program says it left out for their size. */
+    startupTooLarge: 0,
     /** When set, buildOutputPdf waits for this before answering. */
     buildGate: null as Promise<void> | null,
     openGate: null as Promise<void> | null,
@@ -111,7 +113,7 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
       confirmCloseWindow() {
         counters.closeConfirmations += 1;
       },
-      takeStartupPdfs: async () => control.startupFiles,
+      takeStartupPdfs: async () => ({ files: await control.startupFiles, tooLarge: control.startupTooLarge }),
     },
     storage: {
       loadSettings: () => ({ ...loadSettings(), ...options.settings }),

@@ -112,20 +112,36 @@ export async function openExternalUrl(url: string): Promise<boolean> {
   }
 }
 
-/** The PDFs named on the desktop command line, handed over once per program run. */
-export async function takeStartupPdfs(): Promise<NamedPdf[]> {
-  if (!isDesktopShell()) return [];
+/** The start-up PDFs, and how many more the program left out because they were too large. */
+export interface StartupFiles {
+  files: NamedPdf[];
+  tooLarge: number;
+}
+
+/**
+ * The PDFs named on the desktop command line, handed over once per program run. A file the
+ * program could not hand over for its size comes as `{ name, tooLarge: true }` and is counted.
+ */
+export async function takeStartupPdfs(): Promise<StartupFiles> {
+  const nothing: StartupFiles = { files: [], tooLarge: 0 };
+  if (!isDesktopShell()) return nothing;
   try {
     const answer = await invoke('take_startup_pdfs');
-    if (!Array.isArray(answer)) return [];
-    return answer.map((payload: unknown) => {
-      const { name, bytesBase64 } = (payload ?? {}) as Partial<PdfFilePayload>;
+    if (!Array.isArray(answer)) return nothing;
+    const handed: StartupFiles = { files: [], tooLarge: 0 };
+    for (const payload of answer as unknown[]) {
+      const { name, bytesBase64, tooLarge } = (payload ?? {}) as Partial<PdfFilePayload> & { tooLarge?: unknown };
+      if (typeof name === 'string' && bytesBase64 === undefined && tooLarge === true) {
+        handed.tooLarge += 1;
+        continue;
+      }
       if (typeof name !== 'string' || typeof bytesBase64 !== 'string') throw new TypeError('not a PDF payload');
-      return { name, bytes: base64ToBytes(bytesBase64) };
-    });
+      handed.files.push({ name, bytes: base64ToBytes(bytesBase64) });
+    }
+    return handed;
   } catch {
     // One unreadable payload drops the whole hand-over rather than opening part of it.
-    return [];
+    return nothing;
   }
 }
 

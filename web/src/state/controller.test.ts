@@ -242,6 +242,27 @@ describe('start-up files', () => {
     expect(hasUnsavedChanges(t.state())).toBe(true);
   });
 
+  test('files the program left out for their size are counted after what was opened', async () => {
+    const t = createTestApp();
+    t.control.startupFiles = [startupPdf('eins.pdf', 'PDF:2')];
+    t.control.startupTooLarge = 2;
+    t.app.mount(fakeWindow());
+    await settle();
+    await settle();
+    expect(t.state()).toMatchObject({
+      view: 'editor',
+      statusLine: '2 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten. 2 Dateien wurden nicht geöffnet, weil sie zu groß sind.',
+    });
+  });
+
+  test('when every start-up file was too large, the status says so and the start screen stays', async () => {
+    const t = createTestApp();
+    t.control.startupTooLarge = 1;
+    t.app.mount(fakeWindow());
+    await settle();
+    expect(t.state()).toMatchObject({ view: 'welcome', statusLine: '1 Datei wurde nicht geöffnet, weil sie zu groß ist.' });
+  });
+
   test('one start-up PDF opens and nothing counts as unsaved', async () => {
     const t = createTestApp();
     t.control.startupFiles = [startupPdf('eins.pdf', 'PDF:2')];
@@ -265,7 +286,7 @@ describe('start-up files', () => {
     let asked = 0;
     t.deps.shell.takeStartupPdfs = async () => {
       asked += 1;
-      return [startupPdf('eins.pdf', 'PDF:1')];
+      return { files: [startupPdf('eins.pdf', 'PDF:1')], tooLarge: 0 };
     };
     const win = fakeWindow();
     t.app.mount(win)();

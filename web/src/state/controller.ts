@@ -4,11 +4,11 @@ import { createSignatureId } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { carriesFiles } from '../shared/fileDrags';
 import { isModalDialogOpen } from '../shared/modalLayers';
-import type { NamedPdf } from '../shell/bridge';
+import type { StartupFiles } from '../shell/bridge';
 import { createInitialState, isDocumentOpen, needsCloseQuestion } from './appState';
 import { routeDrop } from './drops';
 import { createTaskFlows } from './flows';
-import { closeDialog, combineTexts, deliveryTexts, discardDialog } from './messages';
+import { closeDialog, combineTexts, deliveryTexts, discardDialog, startupStatus } from './messages';
 import type { AppDependencies, PickedFile } from './ports';
 import { discardConfirmation } from './reducer';
 import { shortcutFor } from './shortcuts';
@@ -339,7 +339,7 @@ export function createAppController(deps: AppDependencies) {
     if (startupRequested) return;
     startupRequested = true;
     void shell.takeStartupPdfs().then(
-      (list) => openStartupFiles(list),
+      (answer) => openStartupFiles(answer),
       () => undefined,
     );
   }
@@ -347,14 +347,24 @@ export function createAppController(deps: AppDependencies) {
   /**
    * The answer arrives while the user may already be at work. It is opened only
    * when nothing would be lost by it, and never after the application is gone.
+   * Files the program left out for their size are counted in the status line.
    */
-  function openStartupFiles(list: readonly NamedPdf[]): void {
-    if (mountCount === 0 || !Array.isArray(list) || list.length === 0) return;
+  function openStartupFiles({ files, tooLarge }: StartupFiles): void {
+    if (mountCount === 0 || (files.length === 0 && tooLarge === 0)) return;
     if (needsCloseQuestion(get())) return;
-    void flows.openFiles(
-      list.map((entry) => flows.makeFile(entry.bytes, entry.name)),
-      'edit',
-    );
+    if (files.length === 0) {
+      dispatch({ type: 'set-status', text: startupStatus.tooLarge(tooLarge) });
+      return;
+    }
+    const reportLeftOut = () => {
+      if (tooLarge > 0) dispatch({ type: 'set-status', text: startupStatus.withTooLarge(get().statusLine, tooLarge) });
+    };
+    void flows
+      .openFiles(
+        files.map((entry) => flows.makeFile(entry.bytes, entry.name)),
+        'edit',
+      )
+      .then(reportLeftOut);
   }
 
   /** Starts listeners and reports; returns the cleanup. Runs once per mount. */

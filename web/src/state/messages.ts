@@ -27,6 +27,14 @@ function annotationWord(kind: string): string {
   }
 }
 
+export const startupStatus = {
+  /** How many start-up files the program left out because they were too large. */
+  tooLarge: (count: number) =>
+    count === 1 ? '1 Datei wurde nicht geöffnet, weil sie zu groß ist.' : `${count} Dateien wurden nicht geöffnet, weil sie zu groß sind.`,
+  /** The status of the opened start-up files, followed by that count. */
+  withTooLarge: (status: string, count: number) => `${status} ${startupStatus.tooLarge(count)}`,
+} as const;
+
 export const BACK_TO_START_STATUS = 'Zurück auf der Startseite. Ihr Original blieb unverändert.';
 
 export const taskStatus: Record<TaskKind, string> = {

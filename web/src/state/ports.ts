@@ -1,7 +1,7 @@
 import type { OutputOptions, Page, Source, SourceMap } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
-import type { NamedPdf, SaveToFolderResult } from '../shell/bridge';
+import type { NamedPdf, SaveToFolderResult, StartupFiles } from '../shell/bridge';
 import type { ShareOutcome } from '../shell/delivery';
 
 /**
@@ -21,7 +21,7 @@ export interface ShellServices {
   sharePdfFile(bytes: Uint8Array, fileName: string): Promise<ShareOutcome>;
   reportUnsavedChanges(hasUnsaved: boolean): unknown;
   confirmCloseWindow(): unknown;
-  takeStartupPdfs(): Promise<NamedPdf[]>;
+  takeStartupPdfs(): Promise<StartupFiles>;
 }
 
 export interface PreferenceStorage {
