@@ -3,9 +3,12 @@
 # make test:  build, then run every test layer.
 SHELL := /bin/bash
 BUILD_DIR := build
+FUZZ_DIR := build-fuzz
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
+# How long `make fuzz` lets each fuzz target search.
+FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web build-desktop run test test-web test-desktop bench bench-desktop bench-desktop-save bench-engine bench-editor clean
+.PHONY: setup build build-web build-desktop build-fuzz run test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor clean
 
 setup:
 	@scripts/setup.sh
@@ -24,7 +27,7 @@ run: build
 	$(BUILD_DIR)/tormelbrook-pdf
 
 test: build
-	@$(MAKE) --no-print-directory test-web test-desktop
+	@$(MAKE) --no-print-directory test-web test-desktop test-fuzz
 
 test-web:
 	npm run --silent check-dependencies
@@ -34,6 +37,30 @@ test-web:
 
 test-desktop:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# The fuzz targets of src/fuzz, built with clang; each takes the seeds in src/fuzz/seeds/<name>.
+build-fuzz: setup
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTORMELBROOK_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_DIR)
+
+# Every fuzz target once over its committed seeds: seconds, part of `make test`.
+test-fuzz: build-fuzz
+	@for seeds in src/fuzz/seeds/*/; do \
+	  name=$$(basename $$seeds); \
+	  $(FUZZ_DIR)/src/fuzz/$${name}_fuzz -runs=0 -artifact_prefix=$(FUZZ_DIR)/$$name- $$seeds \
+	    >$(FUZZ_DIR)/$$name.log 2>&1 || { cat $(FUZZ_DIR)/$$name.log; echo "fuzz target $$name fails on its seeds"; exit 1; }; \
+	done; echo "fuzz targets: every seed passes"
+
+# Each fuzz target searches for FUZZ_SECONDS in a corpus of its own that starts from the seeds;
+# an input that breaks a target is written to build-fuzz/<name>-crash-… .
+fuzz: build-fuzz
+	@for seeds in src/fuzz/seeds/*/; do \
+	  name=$$(basename $$seeds); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $(FUZZ_DIR)/src/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/$$name- $(FUZZ_DIR)/corpus/$$name $$seeds || exit 1; \
+	done
 
 # Benchmarks run on demand only, each against a reference tool.
 bench: bench-desktop-save bench-desktop bench-engine bench-editor
@@ -48,4 +75,4 @@ bench-editor: setup
 	bench/editor/run.sh
 
 clean:
-	rm -rf dist $(BUILD_DIR)
+	rm -rf dist $(BUILD_DIR) $(FUZZ_DIR)

@@ -8,6 +8,8 @@ apt_packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libcurl4-openssl-dev
   libsodium-dev libzip-dev libbrotli-dev libgtest-dev libgmock-dev
+  # fuzz targets: clang with libFuzzer and the sanitizers
+  clang libclang-rt-14-dev
   # tests and the tools that check our output
   chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli
   xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils fonts-dejavu-core
