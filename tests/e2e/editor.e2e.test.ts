@@ -53,10 +53,10 @@ test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above pa
   expect(await sheetWidth(page, 0)).toBe(740);
 
   await page.keyboard.press('Control++');
-  expect(await zoomValue(page)).toBe('0.75');
-  await expect.poll(() => sheetWidth(page, 0)).toBe(465);
+  expect(await zoomValue(page)).toBe('1.25');
+  await expect.poll(() => sheetWidth(page, 0)).toBe(775);
   await page.keyboard.press('Control+=');
-  expect(await zoomValue(page)).toBe('1');
+  expect(await zoomValue(page)).toBe('1.5');
   await page.keyboard.press('Control+0');
   expect(await zoomValue(page)).toBe('fit');
 
@@ -66,7 +66,7 @@ test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above pa
   await page.keyboard.down('Control');
   await page.mouse.wheel(0, -120);
   await page.keyboard.up('Control');
-  await expect.poll(() => zoomValue(page)).toBe('0.75');
+  await expect.poll(() => zoomValue(page)).toBe('1.25');
   expect(await page.evaluate(() => [window.devicePixelRatio, window.visualViewport?.scale])).toEqual([1, 1]);
   await page.keyboard.press('Control+0');
 
@@ -83,6 +83,32 @@ test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above pa
   const [first, second] = (await pdftotext(bytes)).split('\f');
   expect(first).toContain('Ablauf & Notizen');
   expect(second).toContain('Materialliste');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test.each([
+  [1400, '1.25', '1'],
+  [390, '0.75', null],
+])('at %i px wide "Größer" from "Passend" widens the page (%s) and "Kleiner" narrows it (%s)', async (width, up, down) => {
+  const { context, page, errors } = await openAppPage(app, { width });
+  await openSample(page);
+  const fitted = await sheetWidth(page, 0);
+  const smaller = page.getByRole('button', { name: /^Kleiner/ });
+  await page.getByRole('button', { name: /^Größer/ }).click();
+  expect(await zoomValue(page)).toBe(up);
+  await expect.poll(() => sheetWidth(page, 0)).toBeGreaterThan(fitted);
+
+  await page.getByRole('combobox', { name: 'Dokumentgröße wählen' }).selectOption('fit');
+  await expect.poll(() => sheetWidth(page, 0)).toBe(fitted);
+  if (down === null) {
+    // No step is narrower than the fitted page.
+    expect(await smaller.isDisabled()).toBe(true);
+  } else {
+    await smaller.click();
+    expect(await zoomValue(page)).toBe(down);
+    await expect.poll(() => sheetWidth(page, 0)).toBeLessThan(fitted);
+  }
   expect(errors).toEqual([]);
   await context.close();
 });
@@ -170,8 +196,8 @@ test('a long document: pages are drawn near the view only, far ones give their p
   const farSheetHeight = () =>
     page.locator('section[data-page-index="30"] .document-sheet').evaluate((sheet) => Math.round(sheet.getBoundingClientRect().height));
   expect(await farSheetHeight()).toBe(Math.round(740 * 1.414) + 4);
-  await page.keyboard.press('Control++');
-  await expect.poll(farSheetHeight).toBe(Math.round(465 * 1.414) + 4);
+  await page.keyboard.press('Control+-');
+  await expect.poll(farSheetHeight).toBe(Math.round(620 * 1.414) + 4);
   await page.keyboard.press('Control+0');
 
   const scroller = page.locator('.document-scroll');
@@ -194,8 +220,8 @@ test('a long document: pages are drawn near the view only, far ones give their p
   // The first page, drawn once and now far away, takes the new width's place after a zoom step.
   const firstSheetHeight = () =>
     page.locator('section[data-page-index="0"] .document-sheet').evaluate((sheet) => Math.round(sheet.getBoundingClientRect().height));
-  await page.keyboard.press('Control++');
-  await expect.poll(firstSheetHeight).toBe(Math.round(465 * 1.414) + 4);
+  await page.keyboard.press('Control+-');
+  await expect.poll(firstSheetHeight).toBe(Math.round(620 * 1.414) + 4);
   expect(errors).toEqual([]);
   await context.close();
 });

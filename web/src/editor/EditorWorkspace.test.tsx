@@ -321,27 +321,45 @@ describe('zoom', () => {
     const smaller = button('Kleiner: Dokument verkleinern (Strg + Minus)');
     const bigger = button('Größer: Dokument vergrößern (Strg + Plus)');
     expect([smaller.title, bigger.title]).toEqual(['Dokument verkleinern (Strg + -)', 'Dokument vergrößern (Strg + +)']);
-    expect(smaller).toHaveProperty('disabled', true);
-    // The stage is 1000 px wide: "fit" draws at 740, one step up at 75 % = 465 even so.
+    // The stage is 1000 px wide: "fit" draws at 740, so a step up goes to 125 % (775) and a step down to 100 % (620).
     expect(sheetRenders()).toEqual([
       [0, 740],
       [1, 740],
       [2, 740],
     ]);
     await user.click(bigger);
-    expect(zoomSelect().value).toBe('0.75');
+    expect(zoomSelect().value).toBe('1.25');
     await settle();
     expect(sheetRenders().slice(3)).toEqual([
-      [0, 465],
-      [1, 465],
-      [2, 465],
+      [0, 775],
+      [1, 775],
+      [2, 775],
     ]);
+    await user.selectOptions(zoomSelect(), 'fit');
+    await user.click(smaller);
+    expect(zoomSelect().value).toBe('1');
+    await user.click(smaller);
+    expect(zoomSelect().value).toBe('0.75');
+    // Below 75 % lies "fit" only where it is narrower; here it is wider.
+    expect(smaller).toHaveProperty('disabled', true);
     await user.selectOptions(zoomSelect(), '3');
     expect(bigger).toHaveProperty('disabled', true);
     await user.click(smaller);
     expect(zoomSelect().value).toBe('2.5');
-    await user.selectOptions(zoomSelect(), 'fit');
+  });
+
+  test('on a phone-wide stage the fitted page is narrower than 75 %: "Kleiner" rests at "fit" and leads back to it', async () => {
+    const user = userEvent.setup();
+    stageClientWidth = 390;
+    renderWorkspace();
+    await settle();
+    const smaller = button('Kleiner: Dokument verkleinern (Strg + Minus)');
+    expect(smaller).toHaveProperty('disabled', true);
+    await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
+    expect(zoomSelect().value).toBe('0.75');
+    await user.click(smaller);
     expect(zoomSelect().value).toBe('fit');
+    expect(sheetRenders().map(([, width]) => width)).toContain(342);
   });
 
   test('Ctrl with +, =, - and 0 zooms and keeps the browser from zooming; Meta alone does not', async () => {
@@ -349,14 +367,15 @@ describe('zoom', () => {
     await settle();
     const press = (key: string, init: KeyboardEventInit = { ctrlKey: true }) => fireEvent.keyDown(window, { key, ...init });
     const steps: Array<[string, KeyboardEventInit | undefined, boolean, string]> = [
-      ['+', undefined, false, '0.75'],
-      ['=', undefined, false, '1'],
-      ['+', { metaKey: true }, true, '1'],
-      ['+', {}, true, '1'],
-      ['-', undefined, false, '0.75'],
-      ['=', undefined, false, '1'],
+      ['+', undefined, false, '1.25'],
+      ['=', undefined, false, '1.5'],
+      ['+', { metaKey: true }, true, '1.5'],
+      ['+', {}, true, '1.5'],
+      ['-', undefined, false, '1.25'],
       ['0', undefined, false, 'fit'],
-      ['-', undefined, false, 'fit'],
+      ['-', undefined, false, '1'],
+      ['0', undefined, false, 'fit'],
+      ['=', undefined, false, '1.25'],
     ];
     for (const [key, init, defaultKept, zoom] of steps) {
       expect(press(key, init)).toBe(defaultKept);
@@ -374,22 +393,22 @@ describe('zoom', () => {
       return event.defaultPrevented;
     };
     expect(wheel(-100)).toBe(true);
-    expect(zoomSelect().value).toBe('0.75');
+    expect(zoomSelect().value).toBe('1.25');
     for (let burst = 0; burst < 5; burst += 1) {
       act(() => vi.advanceTimersByTime(30));
       expect(wheel(-100)).toBe(true);
     }
-    expect(zoomSelect().value).toBe('0.75');
+    expect(zoomSelect().value).toBe('1.25');
     act(() => vi.advanceTimersByTime(10));
     wheel(-100);
-    expect(zoomSelect().value).toBe('1');
+    expect(zoomSelect().value).toBe('1.5');
     act(() => vi.advanceTimersByTime(160));
     wheel(100);
-    expect(zoomSelect().value).toBe('0.75');
+    expect(zoomSelect().value).toBe('1.25');
     // Without Ctrl the wheel scrolls as usual.
     act(() => vi.advanceTimersByTime(500));
     expect(wheel(100, false)).toBe(false);
-    expect(zoomSelect().value).toBe('0.75');
+    expect(zoomSelect().value).toBe('1.25');
   });
 
   test('a changed default zoom in the settings applies at once; zooming in the editor leaves the settings alone', async () => {
@@ -398,7 +417,7 @@ describe('zoom', () => {
     await settle();
     await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
     rerender({ settings: { ...DEFAULT_SETTINGS, themeMode: 'kontrast' } });
-    expect(zoomSelect().value).toBe('0.75');
+    expect(zoomSelect().value).toBe('1.25');
     rerender({ settings: { ...DEFAULT_SETTINGS, defaultZoom: 2 } });
     expect(zoomSelect().value).toBe('2');
     expect(calls).toEqual([]);
@@ -415,6 +434,12 @@ describe('zoom', () => {
       [0, 740],
       [0, 1120],
     ]);
+    // The steps start from the wider fit: up to 200 % (1240), down to 150 % (930).
+    await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
+    expect(zoomSelect().value).toBe('2');
+    await user.selectOptions(zoomSelect(), 'fit');
+    await user.click(button('Kleiner: Dokument verkleinern (Strg + Minus)'));
+    expect(zoomSelect().value).toBe('1.5');
   });
 });
 

@@ -3,7 +3,7 @@ import type { Page, SourceMap } from '../engine/model';
 import type { AppOperations } from '../operations';
 import type { Settings } from '../preferences/settings';
 import { pageAtProbe, PROBE_SHARE, type SheetSpan } from './currentPage';
-import { editorReducer, initialEditorState, stageBanner } from './editorState';
+import { editorReducer, fitWidth, initialEditorState, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
 import { focusStatus, stage as stageText } from './messages';
 import { MobileDock } from './MobileDock';
@@ -270,6 +270,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         </div>
         <FloatingControls
           zoom={state.zoom}
+          fitWidth={fitWidth(state)}
           focusRead={state.focusRead}
           hiddenForDraft={draft !== null}
           onStepZoom={(delta) => dispatch({ type: 'step-zoom', delta })}

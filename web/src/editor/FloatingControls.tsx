@@ -1,9 +1,11 @@
 import { Maximize2, Minimize2, ZoomIn, ZoomOut } from 'lucide-react';
 import { floating as text } from './messages';
-import { zoomFromOptionValue, zoomOptionValue, zoomSteps, type Zoom } from './zoom';
+import { stepZoom, zoomFromOptionValue, zoomOptionValue, zoomSteps, type Zoom } from './zoom';
 
 export interface FloatingControlsProps {
   zoom: Zoom;
+  /** The page width at "fit": a step that would not change the width the way it says is offered disabled. */
+  fitWidth: number;
   focusRead: boolean;
   /** While an annotation is being placed the controls fade out and leave the pointer and the focus order. */
   hiddenForDraft: boolean;
@@ -14,7 +16,7 @@ export interface FloatingControlsProps {
 
 /** The pills over the bottom of the document: zoom and focus reading. */
 export function FloatingControls(props: FloatingControlsProps) {
-  const { zoom, focusRead, hiddenForDraft } = props;
+  const { zoom, fitWidth, focusRead, hiddenForDraft } = props;
   return (
     <div
       className={`floating-controls${hiddenForDraft ? ' is-hidden-for-draft' : ''}`}
@@ -29,7 +31,7 @@ export function FloatingControls(props: FloatingControlsProps) {
           className="zoom-action-btn"
           aria-label={text.zoomOutLabel}
           title={text.zoomOutTitle}
-          disabled={zoom === 'fit'}
+          disabled={stepZoom(zoom, -1, fitWidth) === zoom}
           onClick={() => props.onStepZoom(-1)}
         >
           <ZoomOut size={18} aria-hidden="true" />
@@ -53,7 +55,7 @@ export function FloatingControls(props: FloatingControlsProps) {
           className="zoom-action-btn"
           aria-label={text.zoomInLabel}
           title={text.zoomInTitle}
-          disabled={zoom === 3}
+          disabled={stepZoom(zoom, 1, fitWidth) === zoom}
           onClick={() => props.onStepZoom(1)}
         >
           <ZoomIn size={18} aria-hidden="true" />

@@ -43,7 +43,7 @@ describe('the values that follow the settings', () => {
 
   test('a changed setting replaces only its own value, whatever the user chose meanwhile', () => {
     let state = initialEditorState(settings());
-    state = editorReducer(state, { type: 'step-zoom', delta: 2 });
+    state = editorReducer(state, { type: 'set-zoom', zoom: 1 });
     state = { ...state, highlightColor: 'coral', textColor: '#b42318' };
     state = editorReducer(state, { type: 'settings-changed', settings: settings({ defaultHighlightColor: 'sky' }) });
     expect([state.zoom, state.highlightColor, state.textColor]).toEqual([1, 'sky', '#b42318']);

@@ -1,6 +1,6 @@
 import type { Annotation, FontFamily, HighlightColor, HighlightStrength } from '../engine/model';
 import type { Settings } from '../preferences/settings';
-import { stepZoom, type Zoom } from './zoom';
+import { stepZoom, targetWidthFor, type Zoom } from './zoom';
 
 export type ToolKind = 'none' | 'text' | 'signature' | 'highlight' | 'redact';
 export type MobileSheet = 'none' | 'pages' | 'tools';
@@ -120,7 +120,7 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       return next;
     }
     case 'step-zoom':
-      return withZoom(state, stepZoom(state.zoom, action.delta));
+      return withZoom(state, stepZoom(state.zoom, action.delta, fitWidth(state)));
     case 'set-zoom':
       return withZoom(state, action.zoom);
     case 'set-focus-read':
@@ -141,6 +141,9 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
 function withZoom(state: EditorState, zoom: Zoom): EditorState {
   return state.zoom === zoom ? state : { ...state, zoom };
 }
+
+/** The page width at "fit" on the stage as it is now. */
+export const fitWidth = (state: EditorState): number => targetWidthFor('fit', state.stageWidth, state.focusRead);
 
 /** Ruler and magnifier rest while a tool is active or an annotation is being placed. */
 export const readingAidsPaused = (state: EditorState): boolean => state.activeTool !== 'none' || state.draft !== null;

@@ -12,21 +12,30 @@ import {
 } from './zoom';
 
 describe('stepZoom', () => {
-  test.each<[Zoom, number, Zoom]>([
-    ['fit', 1, 0.75],
-    [0.75, -1, 'fit'],
-    ['fit', -1, 'fit'],
-    [3, 1, 3],
-    [2.5, 1, 3],
-    [1, 1, 1.25],
-    [1.5, -1, 1.25],
-  ])('%s by %i gives %s', (from, delta, to) => {
-    expect(stepZoom(from, delta)).toBe(to);
+  // Fitted widths: a wide stage (740), focus reading (1120), a phone (342), exactly 100 % (620).
+  test.each<[Zoom, number, number, Zoom]>([
+    ['fit', 740, 1, 1.25],
+    ['fit', 740, -1, 1],
+    ['fit', 1120, 1, 2],
+    ['fit', 1120, -1, 1.5],
+    ['fit', 620, 1, 1.25],
+    ['fit', 620, -1, 0.75],
+    ['fit', 342, 1, 0.75],
+    ['fit', 342, -1, 'fit'],
+    [0.75, 342, -1, 'fit'],
+    [0.75, 740, -1, 0.75],
+    [0.75, 465, -1, 0.75],
+    [1, 740, 1, 1.25],
+    [1.5, 740, -1, 1.25],
+    [2.5, 740, 1, 3],
+    [3, 740, 1, 3],
+  ])('%s with the page fitted at %i px, by %i, gives %s', (from, fitWidth, delta, to) => {
+    expect(stepZoom(from, delta, fitWidth)).toBe(to);
   });
 
   test('a value outside the list counts as 100 %', () => {
-    expect(stepZoom(1.1 as Zoom, 1)).toBe(1.25);
-    expect(stepZoom(1.1 as Zoom, -1)).toBe(0.75);
+    expect(stepZoom(1.1 as Zoom, 1, 740)).toBe(1.25);
+    expect(stepZoom(1.1 as Zoom, -1, 740)).toBe(0.75);
   });
 });
 

@@ -1,4 +1,3 @@
-import { clamp } from '../shared/clamp';
 import { ZOOM_STEPS, type ZoomStep } from '../preferences/settings';
 
 /** "fit" follows the stage's width; a number is a share of the 620 px base width. */
@@ -13,17 +12,30 @@ const FIT_CAP_FOCUS_READ = 1120;
 const MIN_STAGE_WIDTH = 260;
 const STAGE_SIDE_ROOM = 48;
 
-/** One step up (+1) or down (−1); a value not in the list counts as 100 %. */
-export function stepZoom(zoom: Zoom, delta: number): Zoom {
-  const found = zoomSteps.indexOf(zoom);
-  const position = found === -1 ? zoomSteps.indexOf(1) : found;
-  return zoomSteps[clamp(position + delta, 0, zoomSteps.length - 1)];
+const stepWidth = (zoom: ZoomStep): number => Math.round(BASE_WIDTH * zoom);
+
+/**
+ * One step up (+1) or down (−1), and every step goes the way it says: from "fit" up to the
+ * narrowest step wider than the fitted page, down to the widest narrower one; below 75 % lies
+ * "fit" only where the fitted page is narrower still. Where no step goes that way the zoom stays.
+ * A value not in the list counts as 100 %.
+ */
+export function stepZoom(zoom: Zoom, delta: number, fitWidth: number): Zoom {
+  if (zoom === 'fit') {
+    const wider = ZOOM_STEPS.filter((step) => stepWidth(step) > fitWidth);
+    const narrower = ZOOM_STEPS.filter((step) => stepWidth(step) < fitWidth);
+    return (delta > 0 ? wider[0] : narrower[narrower.length - 1]) ?? 'fit';
+  }
+  const found = ZOOM_STEPS.indexOf(zoom);
+  const position = (found === -1 ? ZOOM_STEPS.indexOf(1) : found) + delta;
+  if (position < 0) return fitWidth < stepWidth(ZOOM_STEPS[0]) ? 'fit' : ZOOM_STEPS[0];
+  return ZOOM_STEPS[Math.min(position, ZOOM_STEPS.length - 1)];
 }
 
 /** The CSS width of every page sheet. */
 export function targetWidthFor(zoom: Zoom, stageWidth: number, focusRead: boolean): number {
   if (zoom === 'fit') return Math.min(stageWidth, focusRead ? FIT_CAP_FOCUS_READ : FIT_CAP);
-  return Math.round(BASE_WIDTH * zoom);
+  return stepWidth(zoom);
 }
 
 /** The usable width of the stage for a given client width of its element. */
