@@ -52,6 +52,22 @@ describe('start screen and intake screens', () => {
     await context.close();
   });
 
+  test.each([1400, 390, 320])('at %i px wide the File menu opens inside the window', async (width) => {
+    const { context, page, errors } = await openAppPage(app, { width });
+    await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
+    const fileButton = page.getByRole('button', { name: 'Datei' });
+    await fileButton.click();
+    const menu = (await page.getByRole('menu').boundingBox())!;
+    expect(menu.x).toBeGreaterThanOrEqual(8);
+    expect(menu.x + menu.width).toBeLessThanOrEqual(width - 8);
+    const button = (await fileButton.boundingBox())!;
+    // Where there is room it hangs from the button's right edge.
+    if (width === 1400) expect(menu.x + menu.width).toBeCloseTo(button.x + button.width, 0);
+    await page.keyboard.press('Escape');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   test('the File menu works by keyboard alone', async () => {
     const { context, page } = await openAppPage(app);
     await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();

@@ -1,7 +1,8 @@
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { flushSync } from 'react-dom';
 import { ChevronDown, Download, FolderOpen, House, Settings, Share2, Undo2 } from 'lucide-react';
 import type { AppOperations } from '../operations';
+import { keepInViewport } from '../shared/viewport';
 import { BrandMark } from './BrandMark';
 
 export interface TopBarProps {
@@ -124,6 +125,16 @@ function FileMenu({ operations }: { operations: TopBarOperations }) {
   const menuId = useId();
 
   const items = () => Array.from(menu.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? []);
+
+  useLayoutEffect(() => {
+    const element = menu.current;
+    if (!open || !element) return;
+    // Anchored to the button's right edge, the menu would reach past the left edge of a phone.
+    const place = () => keepInViewport(element);
+    place();
+    window.addEventListener('resize', place);
+    return () => window.removeEventListener('resize', place);
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
