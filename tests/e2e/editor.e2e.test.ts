@@ -113,6 +113,30 @@ test.each([
   await context.close();
 });
 
+/** Scrolled to the end: room between the last page and the floating controls, and between those and the phone dock. */
+const roomAtTheEnd = (page: Page) =>
+  page.evaluate(() => {
+    const scroller = document.querySelector('.document-scroll')!;
+    scroller.scrollTop = scroller.scrollHeight;
+    const sheets = document.querySelectorAll('.document-sheet');
+    const lastPage = sheets[sheets.length - 1].getBoundingClientRect();
+    const controls = document.querySelector('.floating-controls')!.getBoundingClientRect();
+    const dock = document.querySelector('.mobile-dock')!.getBoundingClientRect();
+    return {
+      belowLastPage: Math.min(0, Math.round(controls.top - lastPage.bottom)),
+      aboveDock: dock.height === 0 ? 0 : Math.min(0, Math.round(dock.top - controls.bottom)),
+    };
+  });
+
+// At 900 px the zoom and focus-reading pills wrap into two rows over a narrow stage.
+test.each([1400, 900, 390])('at %i px wide the last lines of the document scroll clear of the floating controls', async (width) => {
+  const { context, page, errors } = await openAppPage(app, { width });
+  await openSample(page);
+  await expect.poll(() => roomAtTheEnd(page)).toEqual({ belowLastPage: 0, aboveDock: 0 });
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
 test('Ctrl+PageDown makes the next page current and brings it to the top of the stage', async () => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openSample(page);

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState }
 import type { Page, SourceMap } from '../engine/model';
 import type { AppOperations } from '../operations';
 import type { Settings } from '../preferences/settings';
+import { keepDocumentClear } from './bottomRoom';
 import { pageAtProbe, PROBE_SHARE, type SheetSpan } from './currentPage';
 import { editorReducer, fitWidth, initialEditorState, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
@@ -52,6 +53,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
 
   const stageRef = useRef<HTMLElement>(null);
   const scrollerRef = useRef<HTMLDivElement>(null);
+  const controlsRef = useRef<HTMLDivElement>(null);
+  const dockRef = useRef<HTMLElement>(null);
   const railRef = useRef<HTMLElement | null>(null);
   const sheetElements = useRef(new Map<string, HTMLElement>());
   const thumbElements = useRef(new Map<string, HTMLElement>());
@@ -74,6 +77,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     setSheetZones(zones);
     const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
     resizes?.observe(stageElement);
+    const stopClearing = keepDocumentClear(stageElement, controlsRef.current!, dockRef.current!);
 
     const onWheel = (event: WheelEvent) => {
       if (!event.ctrlKey) return;
@@ -86,6 +90,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     return () => {
       scroller.removeEventListener('wheel', onWheel);
       resizes?.disconnect();
+      stopClearing();
       zones.disconnect();
     };
   }, [wheelZoomGate]);
@@ -269,6 +274,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           </div>
         </div>
         <FloatingControls
+          ref={controlsRef}
           zoom={state.zoom}
           fitWidth={fitWidth(state)}
           focusRead={state.focusRead}
@@ -280,6 +286,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       </main>
       <ToolsRail isMobileOpen={state.mobileSheet === 'tools'} onCloseMobile={closeMobile} />
       <MobileDock
+        ref={dockRef}
         mobileSheet={state.mobileSheet}
         activeTool={state.activeTool}
         currentNumber={selectedIndex + 1}

@@ -1,3 +1,4 @@
+import type { Ref } from 'react';
 import { Maximize2, Minimize2, ZoomIn, ZoomOut } from 'lucide-react';
 import { floating as text } from './messages';
 import { stepZoom, zoomFromOptionValue, zoomOptionValue, zoomSteps, type Zoom } from './zoom';
@@ -12,6 +13,7 @@ export interface FloatingControlsProps {
   onStepZoom: (delta: number) => void;
   onSetZoom: (zoom: Zoom) => void;
   onToggleFocusRead: () => void;
+  ref?: Ref<HTMLDivElement>;
 }
 
 /** The pills over the bottom of the document: zoom and focus reading. */
@@ -19,6 +21,7 @@ export function FloatingControls(props: FloatingControlsProps) {
   const { zoom, fitWidth, focusRead, hiddenForDraft } = props;
   return (
     <div
+      ref={props.ref}
       className={`floating-controls${hiddenForDraft ? ' is-hidden-for-draft' : ''}`}
       role="toolbar"
       aria-label={text.label}

@@ -1,3 +1,4 @@
+import type { Ref } from 'react';
 import { Download, Layers, Share2, Wrench } from 'lucide-react';
 import type { MobileSheet, ToolKind } from './editorState';
 import { dock as text } from './messages';
@@ -12,6 +13,7 @@ export interface MobileDockProps {
   onToggleTools: () => void;
   onSave: () => void;
   onShare: () => void;
+  ref?: Ref<HTMLElement>;
 }
 
 /** The phone's four buttons at the bottom of the window; the stylesheet shows them on phones only. */
@@ -19,7 +21,7 @@ export function MobileDock(props: MobileDockProps) {
   const pagesOpen = props.mobileSheet === 'pages';
   const toolsOpen = props.mobileSheet === 'tools';
   return (
-    <nav className="mobile-dock" aria-label={text.label}>
+    <nav ref={props.ref} className="mobile-dock" aria-label={text.label}>
       <button
         type="button"
         className={`dock-btn${pagesOpen ? ' is-active' : ''}`}
