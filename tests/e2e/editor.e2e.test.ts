@@ -137,6 +137,24 @@ test.each([1400, 900, 390])('at %i px wide the last lines of the document scroll
   await context.close();
 });
 
+test.each([
+  [390, 'normal'],
+  [390, 'sehr-gross'],
+  [320, 'gross'],
+])('at %i px wide with the font size "%s" the dock labels are whole and the floating controls stay above the dock', async (width, fontScale) => {
+  const { context, page, errors } = await openAppPage(app, { width, settings: { fontScale } });
+  await openSample(page);
+  const labels = page.locator('.dock-btn > span');
+  expect(await labels.allTextContents()).toEqual(['Seiten (1/2)', 'Werkzeuge', 'Speichern', 'Senden']);
+  const cut = await labels.evaluateAll((spans) =>
+    spans.filter((span) => span.scrollWidth > span.clientWidth || span.scrollHeight > span.clientHeight).map((span) => span.textContent),
+  );
+  expect(cut).toEqual([]);
+  await expect.poll(() => roomAtTheEnd(page)).toEqual({ belowLastPage: 0, aboveDock: 0 });
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
 test('Ctrl+PageDown makes the next page current and brings it to the top of the stage', async () => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openSample(page);
