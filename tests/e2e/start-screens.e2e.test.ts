@@ -42,7 +42,10 @@ describe('start screen and intake screens', () => {
     await expect
       .poll(() => page.locator('.combine-list-head strong').textContent())
       .toBe('Ausgewählte Dateien (2) – 3 Seiten');
-    expect(await page.locator('.combine-name').allTextContents()).toEqual(['Antrag.pdf', 'Belege.pdf']);
+    expect(await page.locator('.combine-name').evaluateAll((names) => names.map((name) => (name as HTMLElement).title))).toEqual([
+      'Antrag.pdf',
+      'Belege.pdf',
+    ]);
 
     const download = await downloadFrom(page, () => page.getByRole('button', { name: 'Direkt speichern' }).click());
     expect(download.name).toBe('Zusammengefuegt.pdf');
@@ -64,6 +67,31 @@ describe('start screen and intake screens', () => {
     // Where there is room it hangs from the button's right edge.
     if (width === 1400) expect(menu.x + menu.width).toBeCloseTo(button.x + button.width, 0);
     await page.keyboard.press('Escape');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test.each([1400, 390])('at %i px wide long names in the combine list keep their start and their end', async (width) => {
+    const names = ['Steuererklaerung_2024_Anlage_Kinder_final_unterschrieben.pdf', 'Steuererklaerung_2024_Anlage_Kinder_final_Entwurf.pdf'];
+    const { context, page, errors } = await openAppPage(app, { width });
+    await page.getByRole('button', { name: 'PDFs zusammenfügen' }).click();
+    await choosePdfs(page, 'Erste PDF auswählen', await Promise.all(names.map(async (name) => ({ name, buffer: await pdfWithPageWidths([200]) }))));
+    const rows = page.getByRole('list', { name: 'Reihenfolge der PDFs zum Zusammenfügen' }).getByRole('listitem');
+    await expect.poll(() => rows.count()).toBe(2);
+    for (const [index, name] of names.entries()) {
+      const row = rows.nth(index);
+      // Assistive technology reads the whole name, once and in one piece.
+      expect((await row.ariaSnapshot()).split('\n')[1]).toBe(`  - text: ${index + 1} ${name} 1 Seite`);
+      const rowBox = (await row.boundingBox())!;
+      const nameBox = (await row.locator('.combine-name').boundingBox())!;
+      // Most of the row's width: it was 124 of 330 px at 390 px.
+      expect(nameBox.width / rowBox.width).toBeGreaterThan(0.6);
+      const tail = row.locator('.file-name-tail');
+      expect(await tail.textContent()).toBe(name.slice(-12));
+      expect(await tail.evaluate((element) => element.scrollWidth <= element.clientWidth)).toBe(true);
+      const tailBox = (await tail.boundingBox())!;
+      expect(tailBox.x + tailBox.width).toBeLessThanOrEqual(rowBox.x + rowBox.width);
+    }
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -67,7 +67,13 @@ describe('IntakeScreen for combining', () => {
   test('rows show position, name and pages; moves are offered only where the row can go', () => {
     const { operations } = renderIntake({ task: 'combine', combineQueue: [source('a', 'Antrag.pdf', 1), source('b', 'Belege.pdf', 4)] });
     const rows = within(screen.getByRole('list', { name: 'Reihenfolge der PDFs zum Zusammenfügen' })).getAllByRole('listitem');
-    expect(rows.map((row) => row.textContent)).toEqual(['1Antrag.pdf1 Seite', '2Belege.pdf4 Seiten']);
+    // The text assistive technology reads: the name once, not its visible pieces as well.
+    const readable = (row: HTMLElement) => {
+      const copy = row.cloneNode(true) as HTMLElement;
+      for (const hidden of copy.querySelectorAll('[aria-hidden="true"]')) hidden.remove();
+      return copy.textContent;
+    };
+    expect(rows.map(readable)).toEqual(['1Antrag.pdf1 Seite', '2Belege.pdf4 Seiten']);
     const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
     expect(button('Antrag.pdf nach oben verschieben').disabled).toBe(true);
     expect(button('Belege.pdf nach unten verschieben').disabled).toBe(true);

@@ -16,6 +16,7 @@ import {
 } from 'lucide-react';
 import type { Source } from '../engine/model';
 import type { AppOperations, TaskKind } from '../operations';
+import { FileName } from '../shared/FileName';
 
 export interface IntakeScreenProps {
   task: TaskKind;
@@ -194,7 +195,7 @@ function CombineIntake({ task, busy, combineQueue, operations }: IntakeScreenPro
                 <li key={source.id} className="combine-row" data-source-id={source.id}>
                   <span className="combine-num">{index + 1}</span>
                   <span className="combine-meta">
-                    <strong className="combine-name">{source.name}</strong>
+                    <FileName name={source.name} className="combine-name" />
                     <span className="combine-pages">{pagesLabel(source.pageCount)}</span>
                   </span>
                   <span className="combine-row-actions">
