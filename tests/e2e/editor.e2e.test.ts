@@ -155,6 +155,20 @@ test.each([
   await context.close();
 });
 
+test('leaving "Groß lesen" with Escape brings the rails back and the status says so', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await openSample(page);
+  const rail = page.getByRole('complementary', { name: 'Seitenübersicht' });
+  await page.getByRole('button', { name: /Groß lesen/ }).click();
+  await expect.poll(() => statusText(page)).toBe('Groß-Lesen aktiv: Seitenleisten ausgeblendet. Tipp: Strg + Mausrad zoomt bis 300 %.');
+  expect(await rail.isVisible()).toBe(false);
+  await page.keyboard.press('Escape');
+  await expect.poll(() => rail.isVisible()).toBe(true);
+  expect(await statusText(page)).toBe('Seitenleisten wieder eingeblendet.');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
 test('Ctrl+PageDown makes the next page current and brings it to the top of the stage', async () => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openSample(page);

@@ -662,7 +662,7 @@ describe('page sheets', () => {
 });
 
 describe('focus reading and the phone dock', () => {
-  test('focus reading hides the rails, narrates both ways and ends with Escape without a word', async () => {
+  test('focus reading hides the rails, narrates both ways and ends with Escape, saying so', async () => {
     const user = userEvent.setup();
     const { operations } = renderWorkspace();
     await settle();
@@ -681,7 +681,11 @@ describe('focus reading and the phone dock', () => {
     await user.click(toggle);
     await user.keyboard('{Escape}');
     expect(document.querySelector('.editor-layout')!.className).toBe('editor-layout');
-    expect(operations.status.showStatus).toHaveBeenCalledTimes(3);
+    expect(operations.status.showStatus).toHaveBeenCalledTimes(4);
+    expect(operations.status.showStatus).toHaveBeenLastCalledWith('Seitenleisten wieder eingeblendet.');
+    // Escape outside focus reading says nothing.
+    await user.keyboard('{Escape}');
+    expect(operations.status.showStatus).toHaveBeenCalledTimes(4);
   });
 
   test('the dock opens and closes the sheets, and saves and sends with the sheets closed', async () => {

@@ -99,7 +99,11 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const onKeyDown = (event: KeyboardEvent) => {
       const current = latest.current.state;
       if (event.key === 'Escape') {
-        if (current.focusRead && current.draft === null) dispatch({ type: 'set-focus-read', on: false });
+        if (current.focusRead && current.draft === null) {
+          dispatch({ type: 'set-focus-read', on: false });
+          // The status said focus reading was on; it says what is true now.
+          latest.current.props.operations.status.showStatus(focusStatus.off);
+        }
         return;
       }
       if (!event.ctrlKey && !event.metaKey) return;
