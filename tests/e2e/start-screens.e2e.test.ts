@@ -33,7 +33,7 @@ describe('start screen and intake screens', () => {
     await context.close();
   });
 
-  test('two picked PDFs merge with "Direkt speichern" into Zusammengefuegt.pdf, pages in order', async () => {
+  test('two picked PDFs merge with "Direkt speichern" into Zusammengefuegt.pdf, pages in order, and the list stays unsaved', async () => {
     const { context, page, errors } = await openAppPage(app);
     await page.getByRole('button', { name: 'PDFs zusammenfügen' }).click();
     await choosePdfs(page, 'Erste PDF auswählen', [{ name: 'Antrag.pdf', buffer: await pdfWithPageWidths([200]) }]);
@@ -51,6 +51,10 @@ describe('start screen and intake screens', () => {
     expect(download.name).toBe('Zusammengefuegt.pdf');
     const merged = await PDFDocument.load(download.bytes);
     expect(merged.getPages().map((sheet) => sheet.getSize().width)).toEqual([200, 300, 310]);
+    // The merged file is a new file; the list of files to combine is still open work.
+    await expect.poll(() => statusText(page)).toBe('Als neue Kopie gespeichert: „Zusammengefuegt.pdf“. Ihr Original blieb unverändert.');
+    expect(await page.locator('.combine-row').count()).toBe(2);
+    expect(await page.locator('.unsaved-pill').textContent()).toBe('Ungespeichert');
     expect(errors).toEqual([]);
     await context.close();
   });
