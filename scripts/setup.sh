@@ -29,15 +29,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Node.js 20.19 or later (Debian 12's own nodejs is too old for Vite 8).
-if ! command -v node >/dev/null; then
-  echo "setup: Node.js 20.19 or later is needed and was not found" >&2
-  exit 1
-fi
-node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' || {
-  echo "setup: Node.js 20.19 or later is needed, found $(node --version)" >&2
-  exit 1
-}
+# Node.js and npm as package.json's "engines" say (Debian 12's own nodejs is too old for Vite 8),
+# judged by npm's own semver, as npm judges them.
+for tool in node npm; do
+  command -v "$tool" >/dev/null || { echo "setup: $tool is needed (see \"engines\" in package.json)" >&2; exit 1; }
+done
+npm_dir=$(dirname "$(dirname "$(readlink -f "$(command -v npm)")")")
+node - "$npm_dir" "$(npm --version)" <<'EOF'
+const path = require('node:path');
+const [npmDir, npmVersion] = process.argv.slice(2);
+const semver = require(path.join(npmDir, 'node_modules', 'semver'));
+const { engines } = require(path.resolve('package.json'));
+const found = { node: process.versions.node, npm: npmVersion };
+const wrong = Object.entries(engines).filter(([tool, range]) => !semver.satisfies(found[tool], range));
+for (const [tool, range] of wrong) console.error(`setup: ${tool} ${range} is needed, found ${found[tool]}`);
+process.exit(wrong.length === 0 ? 0 : 1);
+EOF
 
 # npm ci only when the lock file changed since the last install.
 lock_hash=$(sha256sum package-lock.json | cut -d' ' -f1)
