@@ -1,6 +1,7 @@
 # make build: install what is missing and build everything, run nothing.
 # make run:   build, then start the program.
 # make test:  build, then run every test layer.
+# make serve: build the web application and serve it on http://127.0.0.1:4173/.
 SHELL := /bin/bash
 BUILD_DIR := build
 FUZZ_DIR := build-fuzz
@@ -8,7 +9,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web build-desktop build-fuzz run test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor clean
+.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor clean
 
 setup:
 	@scripts/setup.sh
@@ -25,6 +26,16 @@ build-desktop: build-web
 
 run: build
 	$(BUILD_DIR)/tormelbrook-pdf
+
+# The web application in a browser on this machine; after the first visit it opens offline too.
+serve: setup
+	@$(MAKE) --no-print-directory build-web
+	npm run --silent preview
+
+# The README's screenshots, made from the built application.
+screenshots: setup
+	@$(MAKE) --no-print-directory build-web
+	npx vitest run --config scripts/screenshots/vitest.config.ts
 
 test: build
 	@$(MAKE) --no-print-directory test-web test-desktop test-fuzz
