@@ -172,6 +172,9 @@ test('leaving "Groß lesen" with Escape brings the rails back and the status say
 test('Ctrl+PageDown makes the next page current and brings it to the top of the stage', async () => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openSample(page);
+  // A first page drawn after the scroll began would take its drawn height (1 px more than the
+  // reserved one) and push the second page down.
+  await expect.poll(async () => (await sheetInk(page)).map((share) => share > 0)).toEqual([true, true]);
   expect(await railCount(page)).toBe('1 / 2');
   await page.keyboard.press('Control+PageDown');
   await expect.poll(() => railCount(page)).toBe('2 / 2');
