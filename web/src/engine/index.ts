@@ -59,6 +59,26 @@ export { dataUrlToBytes, loadImage, paintAnnotations, renderTextToPng } from './
 export { encodeCanvas, rasterizePage, type PageRaster } from './pageRaster';
 export { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE, canvasPixelSize, fitCanvasScale } from './canvasLimits';
 export { buildOutputPdf } from './outputBuilder';
+export {
+  compressionLadders,
+  compressionLevels,
+  goodQualityStep,
+  isTargetLevel,
+  sizeTargets,
+  type CompressionLevel,
+  type CompressionLevelId,
+  type CompressionStep,
+  type TargetLevelId,
+} from './compressionLevels';
+export {
+  compressForLevel,
+  rasterizePages,
+  renderPreviewImage,
+  type CompressionOptions,
+  type CompressionResult,
+  type RasterOptions,
+} from './compression';
+export { formatBytes } from './sizes';
 export { createSampleDocument, SAMPLE_FILE_NAME } from './sampleDocument';
 export { splitIntoParts, splitPartFileName, type Part } from './split';
 export { engineMessages, openMessages } from './messages';

@@ -28,6 +28,7 @@ export const engineMessages = {
   sourceMissing: (sourceName: string) => `Die Quelldatei „${sourceName}“ ist nicht mehr verfügbar.`,
   noPreviewCanvas: 'Zeichenfläche für die PDF-Vorschau ist nicht verfügbar.',
   noRedactionCanvas: 'Zeichenfläche für das sichere Schwärzen ist nicht verfügbar.',
+  noCompressionCanvas: 'Zeichenfläche zum Verkleinern ist nicht verfügbar.',
   imageNotLoaded: 'Bild konnte nicht geladen werden.',
   aborted: 'Abgebrochen',
 };

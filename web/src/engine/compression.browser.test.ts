@@ -1,0 +1,258 @@
+import { PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream } from 'pdf-lib';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
+import { pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
+import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
+import { compressForLevel, rasterizePages, renderPreviewImage } from './compression';
+import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
+import type { Annotation, Page, Source } from './model';
+import { renderPageToCanvas } from './rendering';
+
+afterEach(() => {
+  releasePdfDocuments();
+  vi.restoreAllMocks();
+});
+
+const NO_CANVAS = 'Zeichenfläche zum Verkleinern ist nicht verfügbar.';
+
+async function opened(pages: Parameters<typeof textPdf>[0], name = 'Bericht.pdf', info?: Parameters<typeof textPdf>[1]) {
+  return openPdfSource(name, await textPdf(pages, info));
+}
+
+/** Width and height of the images each page of the file draws. */
+async function pageImages(bytes: Uint8Array): Promise<Array<Array<{ width: number; height: number; filter: string }>>> {
+  const document = await PDFDocument.load(bytes);
+  return document.getPages().map((page) => {
+    const xObjects = page.node.Resources()?.lookupMaybe(PDFName.of('XObject'), PDFDict);
+    return (xObjects?.values() ?? []).map((ref) => {
+      const stream = document.context.lookup(ref);
+      if (!(stream instanceof PDFRawStream)) throw new Error('an image is a stream');
+      const number = (key: string) => stream.dict.lookup(PDFName.of(key), PDFNumber).asNumber();
+      return { width: number('Width'), height: number('Height'), filter: String(stream.dict.get(PDFName.of('Filter'))) };
+    });
+  });
+}
+
+async function rgbOfOutput(bytes: Uint8Array, pageIndex: number, cssWidth: number, points: Array<[number, number]>) {
+  Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
+  const output = await openPdfSource('Ausgabe.pdf', bytes);
+  const canvas = document.createElement('canvas');
+  await renderPageToCanvas(output, pageIndex, 0, cssWidth, canvas);
+  const context = canvas.getContext('2d')!;
+  return points.map(([x, y]) => [...context.getImageData(x, y, 1, 1).data].slice(0, 3));
+}
+
+const redact = (box: Partial<Annotation> = {}): Annotation =>
+  ({ id: 'r1', kind: 'redact', x: 0, y: 0, width: 0.25, height: 0.5, ...box }) as Annotation;
+
+describe('rasterizing a page list', () => {
+  test('each page becomes one JPEG at the scale, with the unrounded page size, no text and object streams', async () => {
+    const source = await opened([
+      { text: 'Erste Seite', size: [595.28, 841.89] },
+      { text: 'Zweite Seite', size: [300, 200] },
+    ]);
+    const progress: string[] = [];
+    const { bytes, firstPagePreview } = await rasterizePages(
+      [pageOf(source, 0), pageOf(source, 1)],
+      sourceMap(source),
+      1.5,
+      0.7,
+      { onProgress: (done, total) => progress.push(`${done}/${total}`) },
+    );
+    await qpdfCheck(bytes);
+    expect(progress).toEqual(['1/2', '2/2']);
+    const info = await pdfinfo(bytes, ['-f', '1', '-l', '2']);
+    expect(info).toMatch(/Page\s+1 size:\s+595\.28 x 841\.89 pts/);
+    expect(info).toMatch(/Page\s+2 size:\s+300 x 200 pts/);
+    expect((await pdftotext(bytes)).trim()).toBe('');
+    expect(await pageImages(bytes)).toEqual([
+      [{ width: Math.round(595.28 * 1.5), height: Math.round(841.89 * 1.5), filter: '/DCTDecode' }],
+      [{ width: 450, height: 300, filter: '/DCTDecode' }],
+    ]);
+    expect(new TextDecoder('latin1').decode(bytes)).toContain('/ObjStm');
+    expect(firstPagePreview).toMatch(/^data:image\/jpeg;base64,\/9j\//);
+  });
+
+  test('a turned page becomes a landscape page without rotation, its annotations where they were shown', async () => {
+    const source = await opened([{ text: 'Hochkant', size: [400, 600], rotate: 0 }]);
+    const page = pageOf(source, 0, { rotation: 90, annotations: [redact()] });
+    const { bytes } = await rasterizePages([page], sourceMap(source), 1, 0.9);
+    const info = await pdfinfo(bytes);
+    expect(info).toMatch(/Page size:\s+600 x 400 pts/);
+    expect(info).toMatch(/Page rot:\s+0/);
+    // The redaction covers the left quarter and upper half of the turned page.
+    const [inside, beside, below] = await rgbOfOutput(bytes, 0, 600, [[60, 90], [400, 90], [60, 330]]);
+    expect(inside.every((channel) => channel < 30)).toBe(true);
+    expect(beside.every((channel) => channel > 225)).toBe(true);
+    expect(below.every((channel) => channel > 225)).toBe(true);
+  });
+
+  test('the document information is the writer’s default, or emptied when asked', async () => {
+    const source = await opened(['Info'], 'Bericht.pdf', { title: 'Geheimer Titel', author: 'Erika Muster' });
+    const pages = [pageOf(source, 0)];
+    const kept = await pdfinfo((await rasterizePages(pages, sourceMap(source), 0.5, 0.5)).bytes);
+    expect(kept).toMatch(/Producer:\s+pdf-lib/);
+    expect(kept).not.toContain('Geheimer Titel');
+    const stripped = await pdfinfo((await rasterizePages(pages, sourceMap(source), 0.5, 0.5, { stripMetadata: true })).bytes);
+    for (const field of ['Title', 'Author', 'Subject', 'Keywords', 'Creator', 'Producer']) {
+      expect(stripped).toMatch(new RegExp(`^${field}:[ \\t]*$`, 'm'));
+    }
+  });
+
+  test('a cancelled signal stops before the next page; a page being drawn is finished', async () => {
+    const source = await opened(['Eins', 'Zwei', 'Drei']);
+    const controller = new AbortController();
+    const done: number[] = [];
+    const run = rasterizePages([0, 1, 2].map((index) => pageOf(source, index)), sourceMap(source), 0.5, 0.5, {
+      signal: controller.signal,
+      onProgress: (count) => {
+        done.push(count);
+        if (count === 1) controller.abort();
+      },
+    });
+    await expect(run).rejects.toMatchObject({ name: 'AbortError', message: 'Abgebrochen' });
+    expect(done).toEqual([1]);
+  });
+
+  test('a page whose source is gone fails with a sentence naming it', async () => {
+    const source = await opened(['Da']);
+    const orphan: Page = { ...pageOf(source, 0), sourceId: 'weg', sourceName: 'Alt.pdf' };
+    await expect(rasterizePages([pageOf(source, 0), orphan], sourceMap(source), 0.5, 0.5)).rejects.toThrow(
+      'Die Quelldatei „Alt.pdf“ ist nicht mehr verfügbar.',
+    );
+  });
+
+  test.each([
+    ['no drawing surface', () => vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null)],
+    [
+      'an empty encoding',
+      () =>
+        vi.spyOn(HTMLCanvasElement.prototype, 'toBlob').mockImplementation(function (callback: BlobCallback) {
+          callback(null);
+        }),
+    ],
+  ])('%s fails with the sentence instead of writing a blank page', async (_, breakCanvas) => {
+    const source = await opened(['Leer?']);
+    breakCanvas();
+    await expect(rasterizePages([pageOf(source, 0)], sourceMap(source), 1, 0.7)).rejects.toThrow(NO_CANVAS);
+  });
+
+  test('a page too large for a canvas is drawn at the largest size the canvas allows', async () => {
+    const source = await opened([{ text: 'Banner', size: [14400, 600] }]);
+    const { bytes } = await rasterizePages([pageOf(source, 0)], sourceMap(source), 1.55, 0.5);
+    const [[image]] = await pageImages(bytes);
+    expect(image.width).toBeLessThanOrEqual(MAX_CANVAS_SIDE);
+    expect(image.width * image.height).toBeLessThanOrEqual(MAX_CANVAS_PIXELS);
+    expect(image.width).toBeGreaterThan(MAX_CANVAS_SIDE * 0.99);
+    expect(await pdfinfo(bytes)).toMatch(/Page size:\s+14400 x 600 pts/);
+  });
+
+  test('every page gives its decoded data back once it is drawn', async () => {
+    const source = await opened(['Eins', 'Zwei', 'Drei', 'Vier']);
+    const document = await loadPdfDocument(source.id, source.bytes);
+    const getPage = document.getPage.bind(document);
+    const events: string[] = [];
+    vi.spyOn(document, 'getPage').mockImplementation(async (number) => {
+      const page = await getPage(number);
+      const cleanup = page.cleanup.bind(page);
+      vi.spyOn(page, 'cleanup').mockImplementation((...args) => {
+        events.push(`cleanup ${number}`);
+        return cleanup(...args);
+      });
+      events.push(`page ${number}`);
+      return page;
+    });
+    await rasterizePages([0, 1, 2, 3].map((index) => pageOf(source, index)), sourceMap(source), 0.5, 0.5, {
+      onProgress: (done) => events.push(`done ${done}`),
+    });
+    expect(events).toEqual([1, 2, 3, 4].flatMap((number) => [`page ${number}`, `cleanup ${number}`, `done ${number}`]));
+  });
+});
+
+describe('the preview of a finished file', () => {
+  test.each([
+    ['an A4 page is 560 pixels wide', [595, 842], 560, Math.round((842 * 560) / 595)],
+    ['a small page is drawn at 1.6 times its size', [100, 50], 160, 80],
+    ['a turned page shows turned', [842, 595], 560, Math.round((595 * 560) / 842)],
+  ] as const)('%s', async (_, size, width, height) => {
+    const bytes = await textPdf([{ text: 'V', size: [size[0], size[1]] }]);
+    const dataUrl = await renderPreviewImage(bytes);
+    expect(dataUrl).toMatch(/^data:image\/jpeg;base64,/);
+    const image = new Image();
+    image.src = dataUrl;
+    await image.decode();
+    expect([image.naturalWidth, image.naturalHeight]).toEqual([width, height]);
+  });
+
+  test('is empty without a drawing surface, and the document is closed after a failure too', async () => {
+    const bytes = await textPdf(['V']);
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+    expect(await renderPreviewImage(bytes)).toBe('');
+    await expect(renderPreviewImage(new TextEncoder().encode('%PDF-1.4 kaputt'))).rejects.toBeTruthy();
+  });
+});
+
+describe('one level', () => {
+  async function twoPages(): Promise<Source> {
+    return opened(['Rechnung Nummer eins', 'Rechnung Nummer zwei'], 'Rechnung.pdf');
+  }
+
+  test('"preserve-text" keeps the text and reports its two steps', async () => {
+    const source = await twoPages();
+    const reports: string[] = [];
+    const result = await compressForLevel([pageOf(source, 0), pageOf(source, 1)], sourceMap(source), 'preserve-text', {
+      onProgress: (done, total, text) => reports.push(`${done}/${total} ${text}`),
+    });
+    expect(reports).toEqual(['0/2 Optimiere Dokumentstruktur …', '2/2 Fertig']);
+    expect(result).toMatchObject({ textPreserved: true, usedLabel: 'Text erhalten (schonend)', missedTarget: false });
+    expect(result.byteLength).toBe(result.bytes.length);
+    expect(await pdftotext(result.bytes)).toContain('Rechnung Nummer zwei');
+    expect(result.previewDataUrl).toMatch(/^data:image\/jpeg;base64,/);
+  });
+
+  test('"preserve-text" with a redaction says that the text does not survive, and strips on request', async () => {
+    const source = await opened(['Geheim'], 'Akte.pdf', { title: 'Akte 7' });
+    const result = await compressForLevel([pageOf(source, 0, { annotations: [redact()] })], sourceMap(source), 'preserve-text', {
+      stripMetadata: true,
+    });
+    expect(result.textPreserved).toBe(false);
+    expect(await pdfinfo(result.bytes)).not.toContain('Akte 7');
+  });
+
+  test('"preserve-text" stops after the build when cancelled meanwhile', async () => {
+    const source = await twoPages();
+    const controller = new AbortController();
+    const run = compressForLevel([pageOf(source, 0)], sourceMap(source), 'preserve-text', {
+      signal: controller.signal,
+      onProgress: () => controller.abort(),
+    });
+    await expect(run).rejects.toMatchObject({ name: 'AbortError' });
+  });
+
+  test('"good" draws every page at 1.55 pixels per point', async () => {
+    const source = await twoPages();
+    const reports: string[] = [];
+    const result = await compressForLevel([pageOf(source, 0), pageOf(source, 1)], sourceMap(source), 'good', {
+      onProgress: (done, total, text) => reports.push(`${done}/${total} ${text}`),
+    });
+    expect(reports).toEqual(['1/2 Erstelle Kopie in guter Qualität …', '2/2 Erstelle Kopie in guter Qualität …']);
+    expect(result).toMatchObject({ textPreserved: false, usedLabel: 'Gute Qualität', missedTarget: false });
+    expect((await pageImages(result.bytes))[0][0]).toMatchObject({ width: 922, height: 1305 });
+    expect(result.previewDataUrl).toMatch(/^data:image\/jpeg;base64,\/9j\//);
+    expect(await decompressedText(result.bytes)).not.toContain('Rechnung');
+  });
+
+  test.each([
+    ['under-5mb', 'Gute Qualität', 1.5],
+    ['under-2mb', 'Kompakt', 1.3],
+  ] as const)('"%s" takes its first step when that fits', async (level, label, scale) => {
+    const source = await twoPages();
+    const reports: string[] = [];
+    const result = await compressForLevel([pageOf(source, 0)], sourceMap(source), level, {
+      onProgress: (done, total, text) => reports.push(`${done}/${total} ${text}`),
+    });
+    expect(reports).toEqual([`1/1 Prüfe Stufe „${label}“ (1/4) …`]);
+    expect(result).toMatchObject({ usedLabel: label, textPreserved: false, missedTarget: false });
+    expect((await pageImages(result.bytes))[0][0].width).toBe(Math.round(595 * scale));
+  });
+});
