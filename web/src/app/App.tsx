@@ -2,8 +2,8 @@ import { useEffect, useRef, useState, useSyncExternalStore, type DragEvent } fro
 import { X } from 'lucide-react';
 import { EditorWorkspace } from '../editor/EditorWorkspace';
 import type { TaskKind } from '../operations';
+import { CompressScreen } from '../screens/compress/CompressScreen';
 import { IntakeScreen } from '../screens/IntakeScreen';
-import { CompressScreen } from '../screens/placeholders/CompressScreen';
 import { OrganizerScreen } from '../screens/organizer/OrganizerScreen';
 import { SettingsDialog } from '../screens/placeholders/SettingsDialog';
 import { TopBar } from '../screens/TopBar';

@@ -1,0 +1,223 @@
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { ArrowLeft, CircleCheck, Download, FileDown, Info, Share2, X } from 'lucide-react';
+import { compressForLevel, type CompressionResult } from '../../engine/compression';
+import { compressionLevels, isTargetLevel, sizeTargets, type CompressionLevel } from '../../engine/compressionLevels';
+import type { Page, SourceMap } from '../../engine/model';
+import { formatBytes } from '../../engine/sizes';
+import type { AppOperations } from '../../operations';
+import { LevelComputation, isNotSmaller, savingPercent, sourceSize } from './levelComputation';
+import { compressTexts as text } from './messages';
+
+export interface CompressScreenProps {
+  pages: readonly Page[];
+  sources: SourceMap;
+  /** Disables saving and sending; computing never sets it. */
+  busy: boolean;
+  /** The metadata choice when the screen opens; later changes of the setting do not reach it. */
+  defaultStripMetadata: boolean;
+  operations: Pick<AppOperations, 'views' | 'exports' | 'status'>;
+}
+
+const MEGABYTE = 1024 * 1024;
+
+/** Makes a smaller copy of the page list: four levels computed in the background, one chosen and saved. */
+export function CompressScreen({ pages, sources, busy, defaultStripMetadata, operations }: CompressScreenProps) {
+  const latestOperations = useRef(operations);
+  useEffect(() => {
+    latestOperations.current = operations;
+  }, [operations]);
+  const [computation] = useState(
+    () =>
+      new LevelComputation(
+        { compress: compressForLevel, showStatus: (line) => latestOperations.current.status.showStatus(line) },
+        { pages, sources, stripMetadata: defaultStripMetadata },
+      ),
+  );
+  useEffect(() => {
+    computation.start();
+    return () => computation.stop();
+  }, [computation]);
+  useEffect(() => computation.setDocument(pages, sources), [computation, pages, sources]);
+  const state = useSyncExternalStore(computation.subscribe, computation.getState);
+
+  const originalSize = sourceSize(state.pages, state.sources);
+  const result = state.results[state.selectedLevel];
+  const selectedComputing = !result && state.computingLevel === state.selectedLevel;
+  const resultNotSmaller = result !== undefined && isNotSmaller(result, originalSize);
+  const canDeliver = !busy && !selectedComputing && result !== undefined;
+  const newSize = selectedComputing ? text.computingSize : result ? formatBytes(result.byteLength) : text.noSize;
+
+  return (
+    <main className="compress-stage" aria-label={text.screenLabel}>
+      <div className="organizer-bar">
+        <div className="organizer-bar-left">
+          <button type="button" className="btn btn-pill" onClick={() => operations.views.backToEditor()}>
+            <ArrowLeft size={18} aria-hidden="true" />
+            {text.back}
+          </button>
+          <span className="compress-heading-pill">
+            <FileDown size={18} aria-hidden="true" />
+            {text.heading(pages.length)}
+          </span>
+        </div>
+        <div className="organizer-bar-right">
+          {state.computingLevel ? (
+            <button type="button" className="btn btn-cancel" onClick={() => computation.cancel()}>
+              <X size={18} aria-hidden="true" />
+              {text.cancel}
+            </button>
+          ) : null}
+        </div>
+      </div>
+      <div className="compress-content">
+        <section className="compress-options" aria-label={text.optionsLabel}>
+          <h1 className="compress-title">{text.title}</h1>
+          <p className="compress-sub">{text.sub}</p>
+          <div className="goal-cards" role="radiogroup" aria-label={text.levelsLabel}>
+            {compressionLevels.map((level) => (
+              <LevelCard
+                key={level.id}
+                level={level}
+                selected={level.id === state.selectedLevel}
+                result={state.results[level.id]}
+                cancelled={state.cancelled}
+                originalSize={originalSize}
+                onChoose={() => computation.chooseLevel(level.id)}
+              />
+            ))}
+          </div>
+          <label className="panel-check compress-meta-check">
+            <input
+              type="checkbox"
+              checked={state.stripMetadata}
+              onChange={(event) => computation.setStripMetadata(event.currentTarget.checked)}
+            />
+            <span>
+              <strong>{text.metaCheck}</strong>
+              {text.metaCheckRest}
+            </span>
+          </label>
+        </section>
+        <section className="compress-preview-card" aria-label={text.previewLabel}>
+          <div className="size-compare">
+            <div className="size-box">
+              <span className="size-label">{text.original}</span>
+              <span className="size-val">{formatBytes(originalSize)}</span>
+            </div>
+            <span className="size-arrow" aria-hidden="true">
+              →
+            </span>
+            <div className={`size-box size-box-new${resultNotSmaller ? ' is-warn' : ''}`}>
+              <span className="size-label">{text.newCopy}</span>
+              <span className="size-val">{newSize}</span>
+            </div>
+          </div>
+          {result ? <Verdict result={result} notSmaller={resultNotSmaller} saving={savingPercent(result, originalSize)} /> : null}
+          {state.levelError ? (
+            <div className="compress-verdict is-warn" role="alert">
+              <Info size={18} aria-hidden="true" />
+              <span>{state.levelError}</span>
+            </div>
+          ) : null}
+          <div className="compress-thumb-stage">
+            {selectedComputing ? (
+              <div className="compress-working">{state.workingText}</div>
+            ) : result?.previewDataUrl ? (
+              <figure className="compress-figure">
+                <img className="compress-preview-img" src={result.previewDataUrl} alt={text.previewAlt} />
+                <figcaption>{text.previewCaption}</figcaption>
+              </figure>
+            ) : (
+              <div className="compress-working">{text.noPreview}</div>
+            )}
+          </div>
+          <div className="compress-actions">
+            <button
+              type="button"
+              className="btn btn-primary btn-intake-main"
+              disabled={!canDeliver}
+              onClick={() => result && operations.exports.saveCompressed(result.bytes, state.pages)}
+            >
+              <Download size={18} aria-hidden="true" />
+              {text.save}
+            </button>
+            <button
+              type="button"
+              className="btn btn-pill btn-intake-main"
+              disabled={!canDeliver}
+              onClick={() => result && operations.exports.shareCompressed(result.bytes, state.pages)}
+            >
+              <Share2 size={18} aria-hidden="true" />
+              {text.share}
+            </button>
+          </div>
+        </section>
+      </div>
+    </main>
+  );
+}
+
+interface LevelCardProps {
+  level: CompressionLevel;
+  selected: boolean;
+  result: CompressionResult | undefined;
+  cancelled: boolean;
+  originalSize: number;
+  onChoose: () => void;
+}
+
+function LevelCard({ level, selected, result, cancelled, originalSize, onChoose }: LevelCardProps) {
+  return (
+    <button
+      type="button"
+      role="radio"
+      aria-checked={selected}
+      className={`goal-card${selected ? ' is-active' : ''}`}
+      onClick={onChoose}
+    >
+      <span className="goal-card-head">
+        <span className="goal-title-wrap">
+          <span className="goal-step-num" aria-hidden="true">
+            {level.step}
+          </span>
+          <strong>{level.title}</strong>
+        </span>
+        <span className="goal-size">
+          {result ? (
+            <span className={`goal-size-chip${isNotSmaller(result, originalSize) ? ' is-warn' : ''}`} title={text.sizeChipTitle}>
+              {formatBytes(result.byteLength)}
+            </span>
+          ) : (
+            <span className="goal-size-chip is-loading">
+              <span aria-hidden="true">{cancelled ? '–' : '…'}</span>
+              <span className="sr-only">{text.sizeLoadingLabel}</span>
+            </span>
+          )}
+          {result?.missedTarget && isTargetLevel(level.id) ? (
+            <span className="goal-target-note">{text.targetMissed(sizeTargets[level.id] / MEGABYTE)}</span>
+          ) : null}
+        </span>
+      </span>
+      <span className="goal-card-desc">{level.desc}</span>
+    </button>
+  );
+}
+
+function Verdict({ result, notSmaller, saving }: { result: CompressionResult; notSmaller: boolean; saving: number }) {
+  if (notSmaller) {
+    return (
+      <div className="compress-verdict is-warn" role="status">
+        <Info size={18} aria-hidden="true" />
+        <span>{text.notSmaller}</span>
+      </div>
+    );
+  }
+  return (
+    <div className="compress-verdict is-good" role="status">
+      <CircleCheck size={18} aria-hidden="true" />
+      <span>
+        <strong>{text.smaller(saving)}</strong> ({result.usedLabel}){result.textPreserved ? text.textKept : text.textAsImages}
+      </span>
+    </div>
+  );
+}

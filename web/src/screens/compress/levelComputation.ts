@@ -1,0 +1,218 @@
+import { compressionLevels, type CompressionLevelId } from '../../engine/compressionLevels';
+import type { CompressionOptions, CompressionResult } from '../../engine/compression';
+import { isCancellation } from '../../engine/documents';
+import { pageListFingerprint, type Page, type SourceMap } from '../../engine/model';
+import { formatBytes } from '../../engine/sizes';
+import { computationTexts } from './messages';
+
+/** Computes one level; the engine's `compressForLevel`. */
+export type CompressLevel = (
+  pages: readonly Page[],
+  sources: SourceMap,
+  level: CompressionLevelId,
+  options: CompressionOptions,
+) => Promise<CompressionResult>;
+
+export interface ComputationDependencies {
+  compress: CompressLevel;
+  showStatus: (text: string) => void;
+  /** Waits between two levels; a timer unless a test steps time itself. */
+  pause?: (ms: number) => Promise<void>;
+}
+
+export interface ComputationState {
+  /** The page list and sources the results belong to. */
+  pages: readonly Page[];
+  sources: SourceMap;
+  stripMetadata: boolean;
+  selectedLevel: CompressionLevelId;
+  /** Computed first by the next run. */
+  priorityLevel: CompressionLevelId;
+  results: Readonly<Partial<Record<CompressionLevelId, CompressionResult>>>;
+  computingLevel: CompressionLevelId | null;
+  workingText: string;
+  levelError: string | null;
+  cancelled: boolean;
+}
+
+const PAUSE_BETWEEN_LEVELS_MS = 25;
+const FIRST_LEVEL: CompressionLevelId = 'under-5mb';
+
+interface Run {
+  controller: AbortController;
+  stopped: boolean;
+}
+
+const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/**
+ * The compression screen's background work: computes every level once for the current
+ * page list, sources and metadata choice, the selected one first, one run at a time. A
+ * stopped run's signal fires and whatever it still delivers is dropped.
+ */
+export class LevelComputation {
+  private state: ComputationState;
+  private readonly listeners = new Set<() => void>();
+  private run: Run | null = null;
+  private active = false;
+
+  constructor(
+    private readonly dependencies: ComputationDependencies,
+    input: { pages: readonly Page[]; sources: SourceMap; stripMetadata: boolean },
+  ) {
+    this.state = {
+      ...input,
+      selectedLevel: FIRST_LEVEL,
+      priorityLevel: FIRST_LEVEL,
+      results: {},
+      computingLevel: null,
+      workingText: '',
+      levelError: null,
+      cancelled: false,
+    };
+  }
+
+  readonly getState = (): ComputationState => this.state;
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** The screen opened: computing begins. */
+  start(): void {
+    this.active = true;
+    this.restart();
+  }
+
+  /** The screen closed: the running work stops and nothing of it is kept. */
+  stop(): void {
+    this.active = false;
+    this.stopRun();
+  }
+
+  /** A new page list or new sources; results of the old ones are dropped. */
+  setDocument(pages: readonly Page[], sources: SourceMap): void {
+    const { pages: oldPages, sources: oldSources } = this.state;
+    if (pageListFingerprint(pages) === pageListFingerprint(oldPages) && sameSources(sources, oldSources)) return;
+    this.reset({ pages, sources });
+  }
+
+  setStripMetadata(stripMetadata: boolean): void {
+    if (stripMetadata !== this.state.stripMetadata) this.reset({ stripMetadata });
+  }
+
+  chooseLevel(level: CompressionLevelId): void {
+    const { results, cancelled, priorityLevel } = this.state;
+    const result = results[level];
+    if (result) {
+      this.update({ selectedLevel: level, levelError: null });
+      this.dependencies.showStatus(computationTexts.previewSwitched(result.usedLabel, formatBytes(result.byteLength)));
+      return;
+    }
+    this.update({ selectedLevel: level, cancelled: false, priorityLevel: level });
+    if (cancelled || priorityLevel !== level) this.restart();
+  }
+
+  cancel(): void {
+    this.update({ cancelled: true, computingLevel: null });
+    this.stopRun();
+    this.dependencies.showStatus(computationTexts.cancelled);
+  }
+
+  private reset(change: Partial<ComputationState>): void {
+    this.update({ ...change, results: {}, cancelled: false, levelError: null, priorityLevel: this.state.selectedLevel });
+    this.restart();
+  }
+
+  private update(change: Partial<ComputationState>): void {
+    this.state = { ...this.state, ...change };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private stopRun(): void {
+    if (!this.run) return;
+    this.run.stopped = true;
+    this.run.controller.abort();
+    this.run = null;
+  }
+
+  private restart(): void {
+    this.stopRun();
+    if (!this.active) return;
+    const run: Run = { controller: new AbortController(), stopped: false };
+    this.run = run;
+    void this.compute(run);
+  }
+
+  private async compute(run: Run): Promise<void> {
+    const { cancelled, priorityLevel, results } = this.state;
+    if (cancelled) return;
+    const order = compressionLevels.map((level) => level.id).filter((id) => id !== priorityLevel && !results[id]);
+    if (!results[priorityLevel]) order.unshift(priorityLevel);
+    if (order.length === 0) {
+      this.update({ computingLevel: null });
+      return;
+    }
+    const pause = this.dependencies.pause ?? wait;
+    for (const level of order) {
+      if (run.stopped) return;
+      this.update(level === this.state.selectedLevel ? { computingLevel: level, levelError: null, workingText: computationTexts.working } : { computingLevel: level });
+      const { pages, sources, stripMetadata } = this.state;
+      let result: CompressionResult;
+      try {
+        result = await this.dependencies.compress(pages, sources, level, {
+          stripMetadata,
+          signal: run.controller.signal,
+          onProgress: (done, total, text) => {
+            if (!run.stopped && this.state.selectedLevel === level) this.update({ workingText: computationTexts.progress(text, done, total) });
+          },
+        });
+      } catch (error) {
+        if (run.stopped) return;
+        if (isCancellation(error)) {
+          // Not this run's own stop, yet nothing more will come: the screen must not stay busy.
+          this.update({ computingLevel: null });
+          return;
+        }
+        if (level === this.state.selectedLevel) this.update({ levelError: error instanceof Error ? error.message : computationTexts.failed });
+        continue;
+      }
+      if (run.stopped) return;
+      this.update({ results: { ...this.state.results, [level]: result } });
+      if (level === this.state.selectedLevel) {
+        this.dependencies.showStatus(computationTexts.previewReady(result.usedLabel, formatBytes(result.byteLength)));
+      }
+      await pause(PAUSE_BETWEEN_LEVELS_MS);
+    }
+    if (!run.stopped) {
+      this.run = null;
+      this.update({ computingLevel: null });
+    }
+  }
+}
+
+function sameSources(a: SourceMap, b: SourceMap): boolean {
+  if (a === b) return true;
+  if (a.size !== b.size) return false;
+  for (const [id, source] of a) if (b.get(id) !== source) return false;
+  return true;
+}
+
+/** Sum of the sizes of the distinct source files the page list uses, each counted whole. */
+export function sourceSize(pages: readonly Page[], sources: SourceMap): number {
+  let total = 0;
+  for (const id of new Set(pages.map((page) => page.sourceId))) total += sources.get(id)?.bytes.length ?? 0;
+  return total;
+}
+
+/** The selected result's saving in whole percent, halves upwards; 0 without a result or sources. */
+export function savingPercent(result: CompressionResult | undefined, originalSize: number): number {
+  if (!result || originalSize === 0) return 0;
+  return Math.round(((originalSize - result.byteLength) * 100) / originalSize);
+}
+
+/** A result as large as the source files or larger saves nothing. */
+export function isNotSmaller(result: CompressionResult, originalSize: number): boolean {
+  return originalSize > 0 && result.byteLength >= originalSize;
+}
