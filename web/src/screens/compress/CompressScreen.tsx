@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { ArrowLeft, CircleCheck, Download, FileDown, Info, Share2, X } from 'lucide-react';
 import { compressForLevel, type CompressionResult } from '../../engine/compression';
 import { compressionLevels, isTargetLevel, sizeTargets, type CompressionLevel } from '../../engine/compressionLevels';
@@ -33,7 +33,8 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
         { pages, sources, stripMetadata: defaultStripMetadata },
       ),
   );
-  useEffect(() => {
+  // Stopped in the same commit that removes the screen, so that no further page is started.
+  useLayoutEffect(() => {
     computation.start();
     return () => computation.stop();
   }, [computation]);

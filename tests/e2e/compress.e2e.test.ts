@@ -1,0 +1,164 @@
+import { beforeAll, describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { formatBytes } from '../../web/src/engine/sizes.ts';
+import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.ts';
+import { noFindingsIn, scan as axeScan, type Finding } from '../support/axe.ts';
+import { pdfinfo, pdftotext, qpdfCheck } from '../support/pdfTools.ts';
+import { scanPdf } from '../support/scanPdf.ts';
+import { useServedApp } from '../support/servedApp.ts';
+
+const app = useServedApp();
+const SCAN_PAGES = 4;
+// Computing four levels of a 300 dpi scan takes its time on a loaded machine.
+const LONG_TEST_MS = 300_000;
+let scan: Buffer;
+/** For the scans of the screen's look: the same pages at a lower resolution. */
+let smallScan: Buffer;
+/** Enough pages that one raster level is still drawing many of them when the screen is left. */
+let longScan: Buffer;
+
+beforeAll(async () => {
+  const context = await app.chromium.newContext();
+  const page = await context.newPage();
+  scan = await scanPdf(page, { pageCount: SCAN_PAGES, dpi: 300 });
+  smallScan = await scanPdf(page, { pageCount: 2, dpi: 100 });
+  longScan = await scanPdf(page, { pageCount: 10, dpi: 150 });
+  await context.close();
+});
+
+/** From the start screen through the intake (whose main area has the same name) to the compression screen. */
+async function openInCompression(page: Page, file = scan, name = 'Scan.pdf'): Promise<void> {
+  await page.getByRole('button', { name: /^PDF verkleinern / }).click();
+  await choosePdfs(page, 'PDF zum Verkleinern wählen', [{ name, buffer: file }]);
+  await expect.poll(() => page.locator('main.compress-stage').count()).toBe(1);
+}
+
+const chipTexts = (page: Page) => page.locator('.goal-size-chip').allTextContents();
+const loadingChips = (page: Page) => page.locator('.goal-size-chip.is-loading').count();
+const newSize = (page: Page) => page.locator('.size-box-new .size-val').textContent();
+const card = (page: Page, title: string) => page.getByRole('radio', { name: new RegExp(title) });
+
+async function allLevelsComputed(page: Page): Promise<void> {
+  await expect.poll(() => loadingChips(page), { timeout: LONG_TEST_MS / 2 }).toBe(0);
+  await expect.poll(() => page.getByRole('button', { name: 'Abbrechen' }).count()).toBe(0);
+}
+
+function saveChosen(page: Page) {
+  return downloadFrom(page, () => page.getByRole('button', { name: 'Verkleinerte Kopie speichern' }).click());
+}
+
+test('a scan: all four sizes, the preview, the saved copy of the shown size, a turned page, and the metadata box', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await openInCompression(page);
+  expect(await page.locator('.compress-heading-pill').textContent()).toBe(`PDF verkleinern (${SCAN_PAGES} Seiten)`);
+  expect(await page.locator('.size-box:not(.size-box-new) .size-val').textContent()).toBe(formatBytes(scan.length));
+  await allLevelsComputed(page);
+  const sizes = await chipTexts(page);
+  expect(sizes.every((size) => /^\d+(,\d+)? (B|KB|MB)$/.test(size))).toBe(true);
+  const preview = page.getByRole('img', { name: 'Vorschau der ersten Seite nach dem Verkleinern' });
+  expect(await preview.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth)).toBeGreaterThan(100);
+
+  // A chosen level is saved as exactly the file whose size it shows.
+  await card(page, 'Mittel kleiner').click();
+  expect(await statusText(page)).toBe(`Vorschau gewechselt (Gute Qualität): neue Größe ${sizes[1]}.`);
+  expect(await newSize(page)).toBe(sizes[1]);
+  const good = await saveChosen(page);
+  expect(good.name).toBe('Scan-klein.pdf');
+  expect(formatBytes(good.bytes.length)).toBe(sizes[1]);
+  await qpdfCheck(good.bytes);
+  expect(await pdfinfo(good.bytes)).toMatch(new RegExp(`Pages:\\s+${SCAN_PAGES}\\n`));
+
+  // "Stark kleiner" keeps within 5 MB with one of its own steps.
+  await card(page, 'Stark kleiner').click();
+  expect(await page.getByRole('status').filter({ hasText: '% kleiner' }).textContent()).toMatch(/\((Gute Qualität|Kompakt|Sehr kompakt|Extra klein)\)/);
+  expect(await card(page, 'Stark kleiner').textContent()).not.toContain('nicht erreicht');
+  const strong = await saveChosen(page);
+  expect(strong.bytes.length).toBeLessThanOrEqual(5 * 1024 * 1024);
+  expect(formatBytes(strong.bytes.length)).toBe(sizes[2]);
+  await qpdfCheck(strong.bytes);
+
+  // Unticking the metadata box starts over, with the chosen level first.
+  const metadata = page.getByRole('checkbox', { name: /Versteckte Datei-Infos \(Metadaten\) entfernen/ });
+  expect(await metadata.isChecked()).toBe(true);
+  await metadata.uncheck();
+  expect(await loadingChips(page)).toBe(4);
+  expect(await page.getByRole('button', { name: 'Abbrechen' }).count()).toBe(1);
+  await expect.poll(() => statusText(page), { timeout: LONG_TEST_MS / 2 }).toMatch(/^Vorschau fertig \(/);
+  expect(await loadingChips(page)).toBeGreaterThanOrEqual(2);
+
+  // A page turned in the editor comes out landscape.
+  await page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).click();
+  await page.getByRole('button', { name: 'Drehen', exact: true }).click();
+  await expect.poll(() => statusText(page)).toBe('Seite 1 um 90 Grad gedreht.');
+  await page.getByRole('button', { name: 'Datei' }).click();
+  await page.getByRole('menuitem', { name: 'PDF verkleinern' }).click();
+  await expect.poll(() => chipTexts(page).then((texts) => texts[2]), { timeout: LONG_TEST_MS / 2 }).toMatch(/B$/);
+  const turned = await saveChosen(page);
+  const info = await pdfinfo(turned.bytes, ['-f', '1', '-l', '2']);
+  expect(info).toMatch(/Page\s+1 size:\s+841\.89 x 595\.28 pts/);
+  expect(info).toMatch(/Page\s+2 size:\s+595\.28 x 841\.89 pts/);
+  expect(info).toMatch(/Page\s+1 rot:\s+0/);
+  expect((await pdftotext(turned.bytes)).trim()).toBe('');
+  // The copy counts as saving the page list.
+  await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
+
+  expect(errors).toEqual([]);
+  await context.close();
+}, LONG_TEST_MS);
+
+test('leaving the screen while it computes stops the work: no further page is drawn', async () => {
+  const { context, page, errors } = await openAppPage(app);
+  // Every page of a raster level is encoded once as a JPEG: note when each encoding starts.
+  await page.evaluate(() => {
+    const marks: number[] = [];
+    (window as unknown as { jpegEncodings: number[] }).jpegEncodings = marks;
+    const toBlob = HTMLCanvasElement.prototype.toBlob;
+    HTMLCanvasElement.prototype.toBlob = function (callback, type, quality) {
+      if (type === 'image/jpeg') marks.push(performance.now());
+      return toBlob.call(this, callback, type, quality);
+    };
+  });
+  const encodings = () => page.evaluate(() => [...(window as unknown as { jpegEncodings: number[] }).jpegEncodings]);
+  await openInCompression(page, longScan);
+  await expect.poll(() => encodings().then((marks) => marks.length), { timeout: 60_000 }).toBeGreaterThanOrEqual(3);
+  // The first level draws ten pages: most of them are still to come.
+  expect((await encodings()).length).toBeLessThan(6);
+  await page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).click();
+  const atLeaving = await encodings();
+  // Wait as long as four pages take here: a page drawn after leaving would show by then.
+  const pageTime = (atLeaving[atLeaving.length - 1] - atLeaving[0]) / (atLeaving.length - 1);
+  await page.waitForTimeout(Math.min(60_000, Math.max(8_000, 4 * pageTime)));
+  // The page being drawn when the screen closed is finished; nothing after it.
+  expect((await encodings()).length - atLeaving.length).toBeLessThanOrEqual(1);
+  expect(errors).toEqual([]);
+  await context.close();
+}, LONG_TEST_MS);
+
+describe('no WCAG 2.2 A/AA violations on the compression screen', () => {
+  test.each(['sonnig', 'schonansicht', 'kontrast'])(
+    'in the theme "%s": computing, with results, at phone width, and warning that a copy is not smaller',
+    async (theme) => {
+      const { context, page } = await openAppPage(app, { width: 1400, settings: { themeMode: theme } });
+      await openInCompression(page, smallScan);
+      const findings: Record<string, Finding[]> = {};
+      findings.computing = await axeScan(page);
+      await allLevelsComputed(page);
+      expect(await page.locator('.compress-verdict.is-good').count()).toBe(1);
+      findings.computed = await axeScan(page);
+      await page.setViewportSize({ width: 390, height: 844 });
+      findings.phone = await axeScan(page);
+
+      // A blank page is smaller as it is than as a picture.
+      await page.setViewportSize({ width: 1400, height: 820 });
+      await page.getByRole('button', { name: 'Zur Startseite zurückkehren' }).click();
+      await openInCompression(page, await pdfWithPageWidths([200]), 'Leer.pdf');
+      await allLevelsComputed(page);
+      expect(await page.locator('.compress-verdict.is-warn').count()).toBe(1);
+      expect(await page.locator('.size-box-new.is-warn').count()).toBe(1);
+      findings.warning = await axeScan(page);
+      expect(findings).toEqual(noFindingsIn(findings));
+      await context.close();
+    },
+    LONG_TEST_MS,
+  );
+});
