@@ -16,7 +16,7 @@ const WORDS =
     ' ',
   );
 
-function randomFrom(seed: number): () => number {
+export function randomFrom(seed: number): () => number {
   let state = seed >>> 0 || 1;
   return () => {
     state = (state * 1664525 + 1013904223) >>> 0;
@@ -24,7 +24,7 @@ function randomFrom(seed: number): () => number {
   };
 }
 
-function line(random: () => number, words: number): string {
+export function line(random: () => number, words: number): string {
   return Array.from({ length: words }, () => WORDS[Math.floor(random() * WORDS.length)]).join(' ');
 }
 
@@ -102,7 +102,7 @@ export async function textPages(pageCount: number, seed = 1): Promise<BenchInput
 }
 
 /** A TrueType font embedded whole, with WinAnsi encoding, as office programs write one. */
-function embedTrueType(context: PDFContext, fontBytes: Uint8Array): PDFRef {
+export function embedTrueType(context: PDFContext, fontBytes: Uint8Array): PDFRef {
   const fontFile = context.register(context.flateStream(fontBytes, { Length1: fontBytes.length }));
   const descriptor = context.register(
     context.obj({
@@ -132,7 +132,7 @@ function embedTrueType(context: PDFContext, fontBytes: Uint8Array): PDFRef {
   );
 }
 
-function escapePdfText(text: string): string {
+export function escapePdfText(text: string): string {
   return text.replace(/[()\\]/g, (char) => `\\${char}`).replace(/[^\x20-\x7e]/g, '?');
 }
 

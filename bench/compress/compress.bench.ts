@@ -1,0 +1,346 @@
+// The compression screen on three generated inputs (a 90-page text document in an embedded font,
+// a 20-page 300 dpi colour scan of about 20 MiB, and a mix of 40 text and 10 scanned pages), in
+// Chromium through the built application, beside Ghostscript (`-dPDFSETTINGS=/screen` and `/ebook`) and qpdf
+// (`--recompress-flate --compression-level=9 --object-streams=generate`) on the same files in the
+// same run. For every level and tool: size, time, the ladder step used, the text that survives
+// (non-blank characters of `pdftotext`) and the PSNR of page 1 against the original, both drawn
+// by `pdftoppm -r 100`. Peak memory of Chromium while the screen computes, for the scan and for a
+// scan of half its pages.
+//
+// What the times include: ours run from the file input's change (reading and opening the file)
+// to the moment the level's size shows on its card, inside the running page (no process start);
+// the screen computes its levels one after the other with its 25 ms pause between them, so a
+// level's time is the gap to the card before it less that pause, and the whole screen is the
+// time until the last card fills. Ghostscript and qpdf are whole process runs: process start,
+// reading, the work and writing the output file. Chromium runs with the flags of the tests
+// (software canvas and compositing).
+import { execFile } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { copyFile, mkdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { loadavg } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import type { Browser, Page } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { compressionLadders, compressionLevels } from '../../web/src/engine/compressionLevels.ts';
+import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
+import { median } from '../median.ts';
+import { processesMemory, treePids, type TreeMemory } from '../processMemory.mjs';
+import { mixedDocument, scanDocument, textDocument } from './inputs.ts';
+
+const run = promisify(execFile);
+const root = path.resolve(import.meta.dirname, '../..');
+const results = path.join(root, 'bench/results/compress');
+const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+const MiB = 1024 * 1024;
+const PAUSE_MS = 25;
+
+interface Marks {
+  start: number | null;
+  /** When each card (in table order) first showed a size. */
+  filled: Array<number | null>;
+}
+declare global {
+  interface Window {
+    __compressionMarks: Marks;
+  }
+}
+
+interface Output {
+  tool: string;
+  bytes: number;
+  ms: number;
+  step: string;
+  textChars: number;
+  psnr: number;
+}
+
+const round = (value: number, digits = 1) => Math.round(value * 10 ** digits) / 10 ** digits;
+const loadAverage = () => loadavg().map((value) => value.toFixed(2)).join(' ');
+
+// Marks in the page as the DOM shows them: the file input's change and each card's first size.
+const instrument = () => {
+  const marks: Marks = { start: null, filled: [null, null, null, null] };
+  window.__compressionMarks = marks;
+  document.addEventListener('change', () => (marks.start ??= performance.now()), true);
+  new MutationObserver(() => {
+    document.querySelectorAll('.goal-card').forEach((card, index) => {
+      const chip = card.querySelector('.goal-size-chip');
+      if (chip && !chip.classList.contains('is-loading')) marks.filled[index] ??= performance.now();
+    });
+  }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['class'] });
+};
+
+/** The Chromium processes this run started. */
+function chromiumPids(): number[] {
+  return treePids(process.pid).filter((pid) => {
+    try {
+      return /chrom/i.test(readFileSync(`/proc/${pid}/comm`, 'utf8'));
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Samples Chromium's memory about once a second until stopped; the highest figures seen. */
+function sampleMemory(): { stop: () => Promise<TreeMemory> } {
+  const peak: TreeMemory = { processes: 0, footprint: 0, pss: 0, rss: 0 };
+  let running = true;
+  const loop = (async () => {
+    while (running) {
+      const now = processesMemory(chromiumPids());
+      peak.processes = Math.max(peak.processes, now.processes);
+      peak.footprint = Math.max(peak.footprint, now.footprint);
+      peak.pss = Math.max(peak.pss, now.pss);
+      peak.rss = Math.max(peak.rss, now.rss);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  })();
+  return {
+    stop: async () => {
+      running = false;
+      await loop;
+      return peak;
+    },
+  };
+}
+
+async function openCompression(browser: Browser, url: string, file: string) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'de-DE', acceptDownloads: true });
+  await context.addInitScript(instrument);
+  await context.addInitScript(() => ((window as unknown as Record<string, unknown>).showSaveFilePicker = undefined));
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.getByRole('button', { name: /^PDF verkleinern / }).click();
+  const [chooser] = await Promise.all([
+    page.waitForEvent('filechooser'),
+    page.getByRole('button', { name: 'PDF zum Verkleinern wählen', exact: true }).click(),
+  ]);
+  await chooser.setFiles(file);
+  await page.waitForFunction(() => window.__compressionMarks.filled.every((time) => time !== null), null, { timeout: 30 * 60_000, polling: 200 });
+  return { context, page, errors };
+}
+
+/** Milliseconds of each level (table order) and of the whole screen, from one run's marks. */
+function levelTimes(marks: Marks): { levels: number[]; whole: number } {
+  const start = marks.start!;
+  const filled = marks.filled.map((time) => time!);
+  // The order of computing: the selected level ("under-5mb", card 3) first, then table order.
+  const order = [2, 0, 1, 3];
+  const levels: number[] = [0, 0, 0, 0];
+  let previous = start;
+  for (const [position, card] of order.entries()) {
+    levels[card] = filled[card] - previous - (position === 0 ? 0 : PAUSE_MS);
+    previous = filled[card];
+  }
+  return { levels, whole: Math.max(...filled) - start };
+}
+
+/** Saves the chosen card's copy; its bytes' path and the label in the verdict. */
+async function saveLevel(page: Page, index: number, target: string): Promise<string> {
+  await page.getByRole('radio').nth(index).click();
+  const verdict = (await page.locator('.compress-verdict').first().textContent()) ?? '';
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'Verkleinerte Kopie speichern' }).click(),
+  ]);
+  await copyFile((await download.path())!, target);
+  return /\(([^()]*(?:\([^()]*\))?)\)/.exec(verdict)?.[1] ?? '';
+}
+
+/** The ladder step behind a label, as "2/4 Kompakt", for the two target levels. */
+function ladderStep(levelId: string, label: string): string {
+  const ladder = compressionLadders[levelId as keyof typeof compressionLadders];
+  if (!ladder) return label;
+  return `${ladder.findIndex((step) => step.label === label) + 1}/${ladder.length} ${label}`;
+}
+
+async function textChars(file: string): Promise<number> {
+  const { stdout } = await run('pdftotext', [file, '-'], { maxBuffer: 256 * MiB });
+  return stdout.replace(/\s/g, '').length;
+}
+
+/** Page 1 at 100 dpi as RGB pixels (pdftoppm's plain PPM). */
+async function pageOne(file: string): Promise<{ width: number; height: number; pixels: Buffer }> {
+  const out = `${file}.page1`;
+  await run('pdftoppm', ['-r', '100', '-f', '1', '-l', '1', '-singlefile', file, out]);
+  const ppm = await readFile(`${out}.ppm`);
+  await rm(`${out}.ppm`);
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 64).toString('latin1'))!;
+  return { width: Number(header[1]), height: Number(header[2]), pixels: ppm.subarray(header[0].length) };
+}
+
+/** PSNR in dB of page 1 of `file` against the original's (over the area both cover). */
+async function psnr(original: Awaited<ReturnType<typeof pageOne>>, file: string): Promise<number> {
+  const copy = await pageOne(file);
+  const width = Math.min(original.width, copy.width);
+  const height = Math.min(original.height, copy.height);
+  let squares = 0;
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width * 3; x += 1) {
+      const difference = original.pixels[y * original.width * 3 + x] - copy.pixels[y * copy.width * 3 + x];
+      squares += difference * difference;
+    }
+  }
+  const mse = squares / (width * height * 3);
+  return mse === 0 ? Infinity : 10 * Math.log10((255 * 255) / mse);
+}
+
+const references: Array<{ tool: string; command: string; args: (input: string, output: string) => string[] }> = [
+  {
+    tool: 'gs /screen',
+    command: 'gs',
+    args: (input, output) => ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/screen', `-sOutputFile=${output}`, input],
+  },
+  {
+    tool: 'gs /ebook',
+    command: 'gs',
+    args: (input, output) => ['-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/ebook', `-sOutputFile=${output}`, input],
+  },
+  {
+    tool: 'qpdf',
+    command: 'qpdf',
+    args: (input, output) => ['--recompress-flate', '--compression-level=9', '--object-streams=generate', input, output],
+  },
+];
+
+async function timeReference(reference: (typeof references)[number], input: string, output: string): Promise<number> {
+  const times: number[] = [];
+  for (let index = 0; index < RUNS; index += 1) {
+    await rm(output, { force: true });
+    const start = performance.now();
+    await run(reference.command, reference.args(input, output), { maxBuffer: 64 * MiB });
+    times.push(performance.now() - start);
+  }
+  return median(times);
+}
+
+interface InputReport {
+  name: string;
+  pages: number;
+  bytes: number;
+  textChars: number;
+  wholeScreenMs: number;
+  memory: TreeMemory;
+  outputs: Output[];
+}
+
+async function measureInput(browser: Browser, url: string, name: string, file: string, pages: number): Promise<InputReport> {
+  const original = await pageOne(file);
+  const wholes: number[] = [];
+  const perLevel: number[][] = [];
+  const peaks: TreeMemory[] = [];
+  let lastRun: Awaited<ReturnType<typeof openCompression>> | undefined;
+  for (let index = 0; index < RUNS; index += 1) {
+    await lastRun?.context.close();
+    const sampler = sampleMemory();
+    lastRun = await openCompression(browser, url, file);
+    peaks.push(await sampler.stop());
+    const times = levelTimes(await lastRun.page.evaluate(() => window.__compressionMarks));
+    wholes.push(times.whole);
+    perLevel.push(times.levels);
+    expect(lastRun.errors).toEqual([]);
+  }
+  const outputs: Output[] = [];
+  for (const [index, level] of compressionLevels.entries()) {
+    const target = path.join(results, `${name}-${level.id}.pdf`);
+    const label = await saveLevel(lastRun!.page, index, target);
+    outputs.push({
+      tool: `ours ${level.id}`,
+      bytes: (await stat(target)).size,
+      ms: median(perLevel.map((levels) => levels[index])),
+      step: ladderStep(level.id, label),
+      textChars: await textChars(target),
+      psnr: await psnr(original, target),
+    });
+  }
+  await lastRun!.context.close();
+  for (const reference of references) {
+    const target = path.join(results, `${name}-${reference.tool.replace(/[ /]+/g, '-')}.pdf`);
+    const ms = await timeReference(reference, file, target);
+    outputs.push({ tool: reference.tool, bytes: (await stat(target)).size, ms, step: '', textChars: await textChars(target), psnr: await psnr(original, target) });
+  }
+  const memory = peaks.reduce((highest, peak) => ({
+    processes: Math.max(highest.processes, peak.processes),
+    footprint: Math.max(highest.footprint, peak.footprint),
+    pss: Math.max(highest.pss, peak.pss),
+    rss: Math.max(highest.rss, peak.rss),
+  }));
+  return { name, pages, bytes: (await stat(file)).size, textChars: await textChars(file), wholeScreenMs: median(wholes), memory, outputs };
+}
+
+const megabytes = (bytes: number) => `${round(bytes / MiB, 2)} MiB`;
+const decibels = (value: number) => (Number.isFinite(value) ? `${round(value)} dB` : 'identical');
+
+function table(report: InputReport): string {
+  const rows = report.outputs.map(
+    (output) =>
+      `| ${output.tool} | ${megabytes(output.bytes)} | ${round(output.bytes / report.bytes, 3)} | ${Math.round(output.ms)} ms | ${output.step} | ${output.textChars} | ${decibels(output.psnr)} |`,
+  );
+  return [
+    `### ${report.name}: ${report.pages} pages, ${megabytes(report.bytes)}, ${report.textChars} characters of text`,
+    '',
+    `Whole screen (all four levels): ${Math.round(report.wholeScreenMs)} ms (median of ${RUNS}). Peak Chromium memory while computing: footprint ${round(report.memory.footprint)} MiB, PSS ${round(report.memory.pss)} MiB, RSS ${round(report.memory.rss)} MiB (${report.memory.processes} processes).`,
+    '',
+    '| level or tool | size | size / original | time | ladder step | text characters | PSNR of page 1 |',
+    '|---|---|---|---|---|---|---|',
+    ...rows,
+    '',
+  ].join('\n');
+}
+
+test('the compression screen on a text document, a scan and a mix, beside Ghostscript and qpdf', async () => {
+  await rm(results, { recursive: true, force: true });
+  await mkdir(results, { recursive: true });
+  const server = await serveDist();
+  const chromium = await launchBrowser();
+  const loadBefore = loadAverage();
+  try {
+    const maker = await chromium.newContext();
+    const makerPage = await maker.newPage();
+    const text = await textDocument(90);
+    const scan = await scanDocument(makerPage, 20);
+    const halfScan = await scanDocument(makerPage, 10);
+    await maker.close();
+    const inputs = [
+      { name: 'text', pages: 90, bytes: text },
+      { name: 'scan', pages: 20, bytes: scan },
+      { name: 'mix', pages: 50, bytes: await mixedDocument(text, scan, 40, 10) },
+    ];
+    const reports: InputReport[] = [];
+    for (const input of inputs) {
+      const file = path.join(results, `${input.name}.pdf`);
+      await writeFile(file, input.bytes);
+      reports.push(await measureInput(chromium.browser, server.url, input.name, file, input.pages));
+    }
+    const halfFile = path.join(results, 'scan-10.pdf');
+    await writeFile(halfFile, halfScan);
+    const half = await measureInput(chromium.browser, server.url, 'scan-10', halfFile, 10);
+
+    const scanReport = reports[1];
+    const of = (report: InputReport, tool: string) => report.outputs.find((output) => output.tool === tool)!;
+    const gsBoth = of(scanReport, 'gs /screen').ms + of(scanReport, 'gs /ebook').ms;
+    const goals = [
+      `- Whole screen on the scan: ${Math.round(scanReport.wholeScreenMs)} ms against gs /screen + /ebook ${Math.round(gsBoth)} ms: ratio ${round(scanReport.wholeScreenMs / gsBoth, 2)} (goal: at most 3).`,
+      `- "under-2mb" on the scan: ${megabytes(of(scanReport, 'ours under-2mb').bytes)} at ${decibels(of(scanReport, 'ours under-2mb').psnr)} against gs /screen ${megabytes(of(scanReport, 'gs /screen').bytes)} at ${decibels(of(scanReport, 'gs /screen').psnr)}: size ratio ${round(of(scanReport, 'ours under-2mb').bytes / of(scanReport, 'gs /screen').bytes, 3)} (goal: at most 1 at an equal or better PSNR).`,
+      `- Peak Chromium footprint while computing: ${round(half.memory.footprint)} MiB for 10 scanned pages, ${round(scanReport.memory.footprint)} MiB for 20 (PSS ${round(half.memory.pss)} and ${round(scanReport.memory.pss)} MiB).`,
+    ];
+    const markdown = [
+      '# Compression benchmark',
+      '',
+      `Chromium ${chromium.browser.version()}, ${RUNS} runs each (medians), load average before ${loadBefore}, after ${loadAverage()}.`,
+      'Ours: from the file input\'s change to the card\'s size, in the page. Ghostscript and qpdf: whole process runs writing their file.',
+      '',
+      ...goals,
+      '',
+      ...[...reports, half].map(table),
+    ].join('\n');
+    await writeFile(path.join(results, '..', 'compress.md'), `${markdown}\n`);
+    console.log(markdown);
+  } finally {
+    await chromium.close();
+    await server.close();
+  }
+});
