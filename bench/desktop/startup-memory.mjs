@@ -15,18 +15,17 @@
 // shares those pages on the machine) and the sum of RSS. The X server's growth is shown apart:
 // window contents the X server keeps belong to neither tree.
 import { spawn } from 'node:child_process';
-import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, readSync, readdirSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { loadavg, tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { treeMemory } from '../processMemory.mjs';
 
 const root = new URL('../../', import.meta.url).pathname;
 const program = join(root, 'build/tormelbrook-pdf');
 const dist = join(root, 'dist');
 const runs = Number(process.env.BENCH_RUNS ?? 5);
-const PAGE = 4096;
-const MiB = 1024 * 1024;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const freePort = () =>
@@ -61,80 +60,6 @@ const launcher = join(work, 'launch');
 writeFileSync(launcher, '#!/bin/bash\nprintf %s "$EPOCHREALTIME" > "$BENCH_LAUNCH_STAMP"\nexec "$@"\n');
 chmodSync(launcher, 0o755);
 const launchedAt = (stamp) => Number(readFileSync(stamp, 'utf8').replace(',', '.')) * 1000;
-
-function children() {
-  const parents = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {}
-  }
-  return parents;
-}
-
-function treePids(rootPid) {
-  const parents = children();
-  const inTree = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p)) if (p === rootPid) return true;
-    return false;
-  };
-  return [...parents.keys()].filter(inTree);
-}
-
-// Adds the frames of every resident page of `pid` to `frames`; false when the kernel hides them.
-function addFrames(pid, frames) {
-  const smaps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
-  const fd = openSync(`/proc/${pid}/pagemap`, 'r');
-  let visible = true;
-  try {
-    let range = null;
-    for (const line of smaps.split('\n')) {
-      const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
-      if (head) {
-        range = [parseInt(head[1], 16) / PAGE, parseInt(head[2], 16) / PAGE];
-        continue;
-      }
-      const rss = /^Rss:\s+(\d+) kB/.exec(line);
-      if (!rss || Number(rss[1]) === 0 || !range) continue;
-      for (let page = range[0]; page < range[1]; ) {
-        const count = Math.min(range[1] - page, 65536);
-        const buffer = Buffer.alloc(count * 8);
-        const read = readSync(fd, buffer, 0, buffer.length, page * 8);
-        for (let at = 0; at + 8 <= read; at += 8) {
-          const high = buffer.readUInt32LE(at + 4);
-          if (!(high & 0x80000000)) continue; // not present (or swapped out)
-          const frame = (high & 0x7fffff) * 2 ** 32 + buffer.readUInt32LE(at);
-          if (frame === 0) visible = false;
-          else frames.add(frame);
-        }
-        page += count;
-      }
-    }
-  } finally {
-    closeSync(fd);
-  }
-  return visible;
-}
-
-// Memory of a process and all its descendants, in MiB.
-function treeMemory(rootPid) {
-  const frames = new Set();
-  let rss = 0;
-  let pss = 0;
-  let visible = true;
-  const pids = treePids(rootPid);
-  for (const pid of pids) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
-      visible = addFrames(pid, frames) && visible;
-    } catch {} // a process that ended meanwhile
-  }
-  return { processes: pids.length, footprint: visible ? (frames.size * PAGE) / MiB : NaN, pss: pss / 1024, rss: rss / 1024 };
-}
 
 const rssOf = (pid) => Number(/^Rss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024;
 
