@@ -12,7 +12,7 @@ import {
 import { throwIfAborted } from './documents';
 import { engineMessages } from './messages';
 import { hasRedaction, type Page, type SourceMap } from './model';
-import { buildOutputPdf } from './outputBuilder';
+import { buildOutputPdf, clearDocumentInformation } from './outputBuilder';
 import { encodeCanvas, rasterizePage } from './pageRaster';
 import { openRenderingDocument } from './pdfjs';
 
@@ -88,14 +88,7 @@ export async function rasterizePages(
       .drawImage(image, { x: 0, y: 0, width: raster.pageWidth, height: raster.pageHeight });
     options.onProgress?.(index + 1, pages.length);
   }
-  if (options.stripMetadata) {
-    output.setTitle('');
-    output.setAuthor('');
-    output.setSubject('');
-    output.setKeywords([]);
-    output.setCreator('');
-    output.setProducer('');
-  }
+  if (options.stripMetadata) clearDocumentInformation(output);
   return { bytes: await output.save({ useObjectStreams: true }), firstPagePreview };
 }
 

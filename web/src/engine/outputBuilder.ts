@@ -254,12 +254,17 @@ async function addRedactedPage(build: Build, ref: PDFRef, source: Source, entry:
   page.drawImage(image, { x: 0, y: 0, width: raster.pageWidth, height: raster.pageHeight });
 }
 
-function stripDocumentInformation(output: PDFDocument): void {
+/** Empties the document information's text fields; the dates stay as the writer sets them. */
+export function clearDocumentInformation(output: PDFDocument): void {
   output.setTitle('');
   output.setAuthor('');
   output.setSubject('');
   output.setKeywords([]);
   output.setCreator('');
   output.setProducer('');
+}
+
+function stripDocumentInformation(output: PDFDocument): void {
+  clearDocumentInformation(output);
   for (const key of ['Metadata', 'Outlines', 'AcroForm']) output.catalog.delete(PDFName.of(key));
 }
