@@ -126,7 +126,7 @@ describe('start screen and intake screens', () => {
     expect(await page.getByRole('menu').count()).toBe(0);
     expect(await focused(page)).toBe('Speichern');
 
-    // Choosing an item by keyboard: the split view of the organizer.
+    // Choosing an item by keyboard: the compression screen, where the editor's save button is gone.
     await fileButton.focus();
     await page.keyboard.press('Enter');
     await page.keyboard.press('End');
@@ -134,7 +134,7 @@ describe('start screen and intake screens', () => {
     await expect.poll(() => focused(page)).toBe('PDF verkleinern');
     await page.keyboard.press('Enter');
     await expect.poll(() => page.getByRole('menu').count()).toBe(0);
-    await expect.poll(() => page.getByRole('button', { name: 'Speichern' }).count()).toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: 'Speichern', exact: true }).count()).toBe(0);
     await context.close();
   });
 });
