@@ -55,7 +55,8 @@ export const statusText = (page: Page) => page.locator('.statusbar .status-text'
 /** Presses a pick button and hands the file chooser the given files as PDFs. */
 export async function choosePdfs(page: Page, button: string, files: { name: string; buffer: Buffer }[]): Promise<void> {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: button, exact: true }).click()]);
-  await chooser.setFiles(files.map((file) => ({ ...file, mimeType: 'application/pdf' })));
+  // Handing the page a scan of several megabytes took longer than the default 30 s on a busy machine.
+  await chooser.setFiles(files.map((file) => ({ ...file, mimeType: 'application/pdf' })), { timeout: 120_000 });
 }
 
 /** Runs the action and waits for the download it starts: the file's suggested name and its bytes. */
