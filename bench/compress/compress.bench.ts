@@ -138,16 +138,22 @@ function levelTimes(marks: Marks): { levels: number[]; whole: number } {
   return { levels, whole: Math.max(...filled) - start };
 }
 
-/** Saves the chosen card's copy; its bytes' path and the label in the verdict. */
+/**
+ * Saves the chosen card's copy to `target` and returns the label of the setting that made it, from
+ * the status line that choosing a computed level writes (the verdict of a copy that is not smaller
+ * names no label).
+ */
 async function saveLevel(page: Page, index: number, target: string): Promise<string> {
   await page.getByRole('radio').nth(index).click();
-  const verdict = (await page.locator('.compress-verdict').first().textContent()) ?? '';
+  const status = (await page.locator('.statusbar .status-text').textContent()) ?? '';
+  const label = /^Vorschau gewechselt \((.*)\): neue Größe /.exec(status)?.[1];
+  if (label === undefined) throw new Error(`No label in the status line: ${status}`);
   const [download] = await Promise.all([
     page.waitForEvent('download'),
     page.getByRole('button', { name: 'Verkleinerte Kopie speichern' }).click(),
   ]);
   await copyFile((await download.path())!, target);
-  return /\(([^()]*(?:\([^()]*\))?)\)/.exec(verdict)?.[1] ?? '';
+  return label;
 }
 
 /** The ladder step behind a label, as "2/4 Kompakt", for the two target levels. */
