@@ -184,13 +184,16 @@ describe('computing the levels in the background', () => {
   });
 
   test.each([
-    ['a thrown value that is no error object', 'kaputt', 'Beim Verkleinern ist leider ein Fehler aufgetreten.'],
-    ['a cancellation', abortError(), null],
-  ])('%s', async (_, thrown, shown) => {
+    ['a thrown value that is no error object: shown, and the run goes on', 'kaputt', 'Beim Verkleinern ist leider ein Fehler aufgetreten.', 'preserve-text'],
+    // Not the run's own stop (the parsed document was released, say): nothing more comes, so the
+    // screen must not stay busy with "Abbrechen" and "Rechnet …".
+    ['a cancellation from elsewhere: silent, and the run ends', abortError(), null, null],
+  ])('%s', async (_, thrown, shown, computingNext) => {
     const t = harness();
     t.computation.start();
     await t.fail(thrown);
     expect(t.state().levelError).toBe(shown);
+    expect(t.state().computingLevel).toBe(computingNext);
   });
 
   test('a new run clears the error of the selected level when it computes it again', async () => {
