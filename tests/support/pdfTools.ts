@@ -65,3 +65,39 @@ export function qpdfEncrypt(bytes: Uint8Array, userPassword: string, ownerPasswo
 export function pdffonts(bytes: Uint8Array): Promise<string> {
   return withPdfFile(bytes, async (file) => (await run('pdffonts', [file])).stdout);
 }
+
+export interface ListedImage {
+  page: number;
+  /** "image", or "smask" for the transparency of another image. */
+  type: string;
+  width: number;
+  height: number;
+}
+
+/** poppler's list of the images each page draws (`pdfimages -list`). */
+export function pdfimagesList(bytes: Uint8Array): Promise<ListedImage[]> {
+  return withPdfFile(bytes, async (file) => {
+    const { stdout } = await run('pdfimages', ['-list', file]);
+    // Two header lines, then: page num type width height …
+    return stdout
+      .split('\n')
+      .slice(2)
+      .map((line) => line.trim().split(/\s+/))
+      .filter((columns) => columns.length > 5)
+      .map((columns) => ({ page: Number(columns[0]), type: columns[2], width: Number(columns[3]), height: Number(columns[4]) }));
+  });
+}
+
+/** One page as pdftoppm draws it (its rotation applied), in grey levels, at `dpi` (72 = one pixel per point). */
+export function renderGrey(bytes: Uint8Array, pageNumber: number, dpi = 72): Promise<{ width: number; height: number; grey: Uint8Array }> {
+  return withPdfFile(bytes, async (file, folder) => {
+    const base = path.join(folder, 'page');
+    await run('pdftoppm', ['-gray', '-r', String(dpi), '-f', String(pageNumber), '-l', String(pageNumber), '-singlefile', file, base]);
+    const picture = await readFile(`${base}.pgm`);
+    // A binary PGM: "P5", width, height and the largest value, separated by white space, then one byte per pixel.
+    const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(picture.subarray(0, 64).toString('latin1'));
+    if (!header) throw new Error('pdftoppm wrote no PGM picture');
+    const [width, height] = [Number(header[1]), Number(header[2])];
+    return { width, height, grey: new Uint8Array(picture.subarray(header[0].length, header[0].length + width * height)) };
+  });
+}

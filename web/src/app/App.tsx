@@ -166,6 +166,7 @@ function Screen({ state, controller, documentOpen }: { state: AppState; controll
       selectedIndex={state.selectedIndex}
       scrollRequestToken={state.scrollRequestToken}
       settings={state.settings}
+      savedSignatures={state.savedSignatures}
       busy={state.busy}
       operations={operations}
     />

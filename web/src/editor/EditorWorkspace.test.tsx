@@ -67,6 +67,7 @@ function renderWorkspace(changes: Partial<EditorWorkspaceProps> = {}) {
     selectedIndex: 0,
     scrollRequestToken: 0,
     settings: DEFAULT_SETTINGS,
+    savedSignatures: [],
     busy: false,
     operations,
     ...changes,
@@ -78,6 +79,9 @@ function renderWorkspace(changes: Partial<EditorWorkspaceProps> = {}) {
     rerender: (more: Partial<EditorWorkspaceProps>) => view.rerender(<EditorWorkspace {...props} {...more} />),
   };
 }
+
+/** The calls the user's acts made; lending the open draft to the exports on mount is wiring. */
+const userActs = (calls: string[]) => calls.filter((name) => name !== 'pages.holdOpenDraft');
 
 /** Widths at which the page sheets (not the thumbnails) were drawn, by page index. */
 function sheetRenders(): Array<[number, number]> {
@@ -420,7 +424,7 @@ describe('zoom', () => {
     expect(zoomSelect().value).toBe('1.25');
     rerender({ settings: { ...DEFAULT_SETTINGS, defaultZoom: 2 } });
     expect(zoomSelect().value).toBe('2');
-    expect(calls).toEqual([]);
+    expect(userActs(calls)).toEqual([]);
   });
 
   test('the fitted width follows the stage and focus reading widens it', async () => {
@@ -721,6 +725,6 @@ describe('focus reading and the phone dock', () => {
     await user.click(tools);
     await user.click(share);
     expect(openSheets()).toEqual([false, false]);
-    expect(calls).toEqual(['exports.saveCopy', 'exports.shareCopy']);
+    expect(userActs(calls)).toEqual(['exports.saveCopy', 'exports.shareCopy']);
   });
 });

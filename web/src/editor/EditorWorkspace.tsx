@@ -1,10 +1,14 @@
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
-import type { Page, SourceMap } from '../engine/model';
+import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
 import type { AppOperations } from '../operations';
+import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
+import type { OverlayEvents } from './AnnotationOverlay';
 import { keepDocumentClear } from './bottomRoom';
 import { pageAtProbe, PROBE_SHARE, type SheetSpan } from './currentPage';
-import { editorReducer, fitWidth, initialEditorState, stageBanner } from './editorState';
+import { annotationOperations, useAppCalls, useDraftKeys, useOpenDraftReport } from './draftEffects';
+import { draftHasContent, type DraftAction } from './drafts';
+import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
 import { focusStatus, stage as stageText } from './messages';
 import { MobileDock } from './MobileDock';
@@ -24,17 +28,20 @@ export interface EditorWorkspaceProps {
   /** Every new value asks for the current page to be scrolled into view. */
   scrollRequestToken: number;
   settings: Settings;
+  savedSignatures: readonly SavedSignature[];
   busy: boolean;
   operations: EditorOperations;
 }
 
-export type EditorOperations = Pick<AppOperations, 'views' | 'files' | 'pages' | 'exports' | 'status'>;
+export type EditorOperations = Pick<AppOperations, 'views' | 'files' | 'pages' | 'exports' | 'status' | 'settings' | 'signatures'>;
 
 interface PageCallbacks {
   registerSheet: (element: HTMLElement | null) => void;
   activate: () => void;
   registerThumb: (element: HTMLElement | null) => void;
   selectThumb: () => void;
+  /** The overlay's calls, bound to this page. */
+  overlay: OverlayEvents;
 }
 
 /**
@@ -43,9 +50,13 @@ interface PageCallbacks {
  * page while scrolling) and calls the application's operations for every change of the page list.
  */
 export function EditorWorkspace(props: EditorWorkspaceProps) {
-  const { pages, sources, selectedIndex, scrollRequestToken, settings, busy } = props;
-  const [state, dispatch] = useReducer(editorReducer, settings, initialEditorState);
+  const { pages, sources, selectedIndex, scrollRequestToken, settings, savedSignatures, busy } = props;
+  const [state, dispatch] = useReducer(editorReducer, props, (first) =>
+    initialEditorState(first.settings, first.pages, first.savedSignatures),
+  );
   if (state.followedSettings !== settings) dispatch({ type: 'settings-changed', settings });
+  if (state.followedPages !== pages) dispatch({ type: 'pages-changed', pages });
+  if (state.followedSignatures !== savedSignatures) dispatch({ type: 'saved-signatures-changed', list: savedSignatures });
 
   // The latest values for listeners and per-page callbacks that are created once.
   const latest = useRef({ props, state });
@@ -94,6 +105,16 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       zones.disconnect();
     };
   }, [wheelZoomGate]);
+
+  /** The uid of the current page, where centred placing and pasting act. */
+  const currentPageUid = useCallback(() => {
+    const { pages: list, selectedIndex: current } = latest.current.props;
+    return list[current]?.uid ?? null;
+  }, []);
+  const [annotationCalls] = useState(() => annotationOperations(dispatch, currentPageUid));
+  useAppCalls(state.appCalls, latest, dispatch);
+  useOpenDraftReport(draftHasContent(state), latest, dispatch, props.operations.pages);
+  useDraftKeys(latest, dispatch, currentPageUid);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
@@ -160,6 +181,13 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     if (winner !== null && winner !== current) operations.pages.selectPage(winner, false);
   };
 
+  const [overlayCalls] = useState(() => ({
+    onDraftChange: (annotation: Annotation) => dispatch({ type: 'change-draft', annotation }),
+    onConfirmDraft: () => dispatch({ type: 'confirm-draft' }),
+    onCancelDraft: () => dispatch({ type: 'cancel-draft' }),
+    onDeleteDraft: () => dispatch({ type: 'delete-draft' }),
+  }));
+
   // Callbacks per page, made once per uid so that unchanged sheets and thumbnails are not drawn again.
   const pageCallbacks = useRef(new Map<string, PageCallbacks>());
   const callbacksFor = useCallback((uid: string): PageCallbacks => {
@@ -170,7 +198,14 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       if (element) registry.set(uid, element);
       else registry.delete(uid);
     };
+    const run = (action: DraftAction) => dispatch(action);
     callbacks = {
+      overlay: {
+        ...overlayCalls,
+        onSelectExisting: (annotation) => run({ type: 'select-existing', pageUid: uid, annotation }),
+        onDrawBoxCreated: (_kind, box) => run({ type: 'draw-box', pageUid: uid, box, id: newAnnotationId() }),
+        onPlaceAtPoint: (x, y) => run({ type: 'place-at-point', pageUid: uid, point: { x, y }, id: newAnnotationId() }),
+      },
       registerSheet: register(sheetElements.current),
       registerThumb: register(thumbElements.current),
       activate: () => {
@@ -186,7 +221,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     };
     pageCallbacks.current.set(uid, callbacks);
     return callbacks;
-  }, []);
+  }, [overlayCalls]);
   useEffect(() => {
     const present = new Set(pages.map((page) => page.uid));
     for (const uid of pageCallbacks.current.keys()) if (!present.has(uid)) pageCallbacks.current.delete(uid);
@@ -211,6 +246,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const targetWidth = targetWidthFor(state.zoom, state.stageWidth, state.focusRead);
   const banner = stageBanner(state);
   const draft = state.draft;
+  const placing = clickToPlaceActive(state);
   const total = pages.length;
   const { views, files, pages: pageOperations, exports } = props.operations;
 
@@ -267,6 +303,11 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
                       isActive={index === selectedIndex}
                       activeTool={state.activeTool}
                       draft={draftHere}
+                      draftIsExisting={draftHere !== null && draft!.isExisting}
+                      highlightColor={state.highlightColor}
+                      highlightStrength={state.highlightStrength}
+                      clickToPlaceActive={placing}
+                      overlayEvents={callbacks.overlay}
                       pictureZones={sheetZones}
                       drawQueue={drawQueue}
                       registerElement={callbacks.registerSheet}
@@ -288,7 +329,32 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           onToggleFocusRead={toggleFocusRead}
         />
       </main>
-      <ToolsRail isMobileOpen={state.mobileSheet === 'tools'} onCloseMobile={closeMobile} />
+      <ToolsRail
+        isMobileOpen={state.mobileSheet === 'tools'}
+        activeTool={state.activeTool}
+        draft={draft?.annotation ?? null}
+        copiedAnnotation={state.clipboard?.annotation ?? null}
+        currentPageNumber={selectedIndex + 1}
+        pageAnnotationCount={pages[selectedIndex]?.annotations.length ?? 0}
+        textInput={state.textInput}
+        textSizePct={state.textSizePct}
+        textColor={state.textColor}
+        textFontFamily={state.textFontFamily}
+        textBold={state.textBold}
+        textItalic={state.textItalic}
+        sigMode={state.sigMode}
+        sigPenColor={state.sigPenColor}
+        sigRememberLocal={state.sigRememberLocal}
+        armedSigUrl={state.armedSignatureUrl}
+        savedSignatures={savedSignatures}
+        highlightColor={state.highlightColor}
+        highlightStrength={state.highlightStrength}
+        readingRulerEnabled={settings.readingRuler}
+        magnifierEnabled={settings.magnifierEnabled}
+        readingAidsPaused={readingAidsPaused(state)}
+        onCloseMobile={closeMobile}
+        {...annotationCalls}
+      />
       <MobileDock
         ref={dockRef}
         mobileSheet={state.mobileSheet}

@@ -1,7 +1,8 @@
-import { memo, useCallback, useEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { isCancellation } from '../engine/documents';
-import { hasRedaction, type Annotation, type Page, type Source } from '../engine/model';
+import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
 import { renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
+import { AnnotationOverlay, type OverlayEvents } from './AnnotationOverlay';
 import { releaseCanvas } from './canvasRelease';
 import type { ToolKind } from './editorState';
 import { pageSheet as text } from './messages';
@@ -22,6 +23,12 @@ export interface PageSheetProps {
   activeTool: ToolKind;
   /** The draft's annotation when the draft lies on this page, else null. */
   draft: Annotation | null;
+  draftIsExisting: boolean;
+  highlightColor: HighlightColor;
+  highlightStrength: HighlightStrength;
+  clickToPlaceActive: boolean;
+  /** The overlay's calls; selecting, drawing and placing are already bound to this page. */
+  overlayEvents: OverlayEvents;
   /** Where the sheet is near enough to be drawn; null until the stage is laid out. */
   pictureZones: PictureZones | null;
   /** Where the sheet waits for its turn to draw. */
@@ -108,6 +115,23 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const aspect = drawnSize ? drawnSize.height / drawnSize.width : ESTIMATED_ASPECT;
   const reservedHeight = Math.round(targetWidth * aspect);
   const selectable = activeTool === 'none' && draft === null && !redacted;
+  const sheetHeight = drawnSize ? drawnSize.height : reservedHeight;
+  const { overlayEvents, onActivatePage } = props;
+  const overlayOnPage = useMemo<OverlayEvents>(() => {
+    // Placing or selecting on a page makes it the current one first, without scrolling.
+    const activated =
+      <A extends unknown[]>(forward: (...args: A) => void) =>
+      (...args: A) => {
+        if (!isActive) onActivatePage();
+        forward(...args);
+      };
+    return {
+      ...overlayEvents,
+      onSelectExisting: activated(overlayEvents.onSelectExisting),
+      onDrawBoxCreated: activated(overlayEvents.onDrawBoxCreated),
+      onPlaceAtPoint: activated(overlayEvents.onPlaceAtPoint),
+    };
+  }, [overlayEvents, onActivatePage, isActive]);
 
   return (
     <section
@@ -138,8 +162,18 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
               {text.loading(number)}
             </div>
           )}
-          {/* The annotation overlay lies here, over the picture and the text layer, and on the
-              current page the reading ruler above it. */}
+          <AnnotationOverlay
+            annotations={page.annotations}
+            draft={draft}
+            draftIsExisting={props.draftIsExisting}
+            activeTool={activeTool}
+            highlightColor={props.highlightColor}
+            highlightStrength={props.highlightStrength}
+            clickToPlaceActive={props.clickToPlaceActive}
+            sheetHeight={sheetHeight}
+            {...overlayOnPage}
+          />
+          {/* On the current page the reading ruler lies here, above the annotations. */}
         </div>
       )}
     </section>

@@ -1,18 +1,17 @@
-import type { Annotation, FontFamily, HighlightColor, HighlightStrength } from '../engine/model';
+import type { Annotation, FontFamily, HighlightColor, HighlightStrength, Page } from '../engine/model';
+import type { OpenDraft } from '../operations';
+import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
+import type { SignatureMode } from '../signatures/SignaturePanel';
+import { draftReducer, isDraftAction, type AppCall, type DraftAction } from './drafts';
 import { stepZoom, targetWidthFor, type Zoom } from './zoom';
 
 export type ToolKind = 'none' | 'text' | 'signature' | 'highlight' | 'redact';
 export type MobileSheet = 'none' | 'pages' | 'tools';
-export type SignatureMode = 'draw' | 'type' | 'image';
+export type { SignatureMode };
 
 /** The one annotation being placed or edited: a working copy until it is confirmed. */
-export interface Draft {
-  pageUid: string;
-  annotation: Annotation;
-  /** True when it edits the committed annotation with the same id. */
-  isExisting: boolean;
-}
+export type Draft = OpenDraft;
 
 /** The editor's own clipboard of one annotation; never the system clipboard. */
 export interface ClipboardEntry {
@@ -55,9 +54,19 @@ export interface EditorState {
   magnifierPointer: MagnifierPointer | null;
   /** The settings record the values marked "follows" were last taken from. */
   followedSettings: Settings;
+  /** The page list as last seen: where drafts may be committed. */
+  followedPages: readonly Page[];
+  /** The saved signatures as last seen, newest first. */
+  followedSignatures: readonly SavedSignature[];
+  /** Calls to the application that the last changes asked for, oldest first. */
+  appCalls: readonly AppCall[];
 }
 
-export function initialEditorState(settings: Settings): EditorState {
+export function initialEditorState(
+  settings: Settings,
+  pages: readonly Page[] = [],
+  savedSignatures: readonly SavedSignature[] = [],
+): EditorState {
   return {
     zoom: settings.defaultZoom,
     focusRead: false,
@@ -83,6 +92,9 @@ export function initialEditorState(settings: Settings): EditorState {
     rulerPercent: 32,
     magnifierPointer: null,
     followedSettings: settings,
+    followedPages: pages,
+    followedSignatures: savedSignatures,
+    appCalls: [],
   };
 }
 
@@ -98,6 +110,7 @@ const FOLLOWS = [
 ] as const satisfies readonly (readonly [keyof EditorState, keyof Settings])[];
 
 export type EditorAction =
+  | DraftAction
   | { type: 'settings-changed'; settings: Settings }
   | { type: 'step-zoom'; delta: number }
   | { type: 'set-zoom'; zoom: Zoom }
@@ -107,6 +120,7 @@ export type EditorAction =
   | { type: 'stage-width'; width: number };
 
 export function editorReducer(state: EditorState, action: EditorAction): EditorState {
+  if (isDraftAction(action)) return draftReducer(state, action);
   switch (action.type) {
     case 'settings-changed': {
       const previous = state.followedSettings;

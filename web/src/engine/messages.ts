@@ -30,5 +30,7 @@ export const engineMessages = {
   noRedactionCanvas: 'Zeichenfläche für das sichere Schwärzen ist nicht verfügbar.',
   noCompressionCanvas: 'Zeichenfläche zum Verkleinern ist nicht verfügbar.',
   imageNotLoaded: 'Bild konnte nicht geladen werden.',
+  /** A placed text whose picture could not be made: no copy without it is written. */
+  textNotDrawn: 'Ein eingefügter Text konnte nicht in die neue PDF gezeichnet werden. Es wurde keine Datei gespeichert.',
   aborted: 'Abgebrochen',
 };

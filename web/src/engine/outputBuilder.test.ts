@@ -178,11 +178,17 @@ describe('annotations on vector pages', () => {
     expect(content).toMatch(/1 0 0 1 0 631\.5 cm\n(?:.*\n)*?297\.5 210\.5 l\n/);
   });
 
-  test('a page turned by 90 degrees is written with rotation 90 and its text as an upright image', async () => {
-    // Text images need a canvas; in Node there is none, so the text is left out without failing.
-    const bytes = await oneTextPage({ text: 'Quer' }, [text({ text: 'Bild statt Text' })], 90);
+  test('a page turned by 90 degrees is written with rotation 90', async () => {
+    const bytes = await oneTextPage({ text: 'Quer' }, [], 90);
     expect(await pdfinfo(bytes)).toMatch(/Page rot:\s+90/);
-    expect(await pdftotext(bytes)).not.toContain('Bild statt Text');
+  });
+
+  test('a text that must be drawn as a picture and cannot be fails the build with a sentence, never leaving it out', async () => {
+    // In Node there is no canvas, so no text picture can be made: on a turned page, or with characters the fonts lack.
+    await expect(oneTextPage({ text: 'Quer' }, [text({ text: 'Bild statt Text' })], 90)).rejects.toThrow(
+      'Ein eingefügter Text konnte nicht in die neue PDF gezeichnet werden. Es wurde keine Datei gespeichert.',
+    );
+    await expect(oneTextPage({ text: 'Haken' }, [text({ text: 'erledigt ✓' })])).rejects.toThrow(/^Ein eingefügter Text/);
   });
 
   test('a page with its own rotation keeps its rotation entry when not turned', async () => {

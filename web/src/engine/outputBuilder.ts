@@ -172,7 +172,8 @@ async function drawAnnotations(
           annotation.bold,
           annotation.italic,
         );
-        if (png === '') continue;
+        // Leaving the text out would hand the user a copy without it.
+        if (png === '') throw new Error(engineMessages.textNotDrawn);
         const image = await build.output.embedPng(dataUrlToBytes(png));
         placeImage(page, image, annotation, rectOf(annotation), shown, rotation);
       }

@@ -34,6 +34,21 @@ export interface FileOperations {
   openSample(): void;
 }
 
+/** The one annotation the editor is placing or editing, before it reaches the page list. */
+export interface OpenDraft {
+  /** `uid` of the page it lies on. */
+  pageUid: string;
+  annotation: Annotation;
+  /** True when it edits the committed annotation with the same id. */
+  isExisting: boolean;
+}
+
+/** Where the editor lends its open draft to the exports, which confirm it before they write. */
+export interface OpenDraftHolder {
+  /** Ends the open draft without committing it and hands it over; null when none is open. */
+  takeOpenDraft(): OpenDraft | null;
+}
+
 /** The page list: the current page, order, turning, removing, annotations and undo. */
 export interface PageOperations {
   /** With `scroll`, the editor scrolls the page into view. */
@@ -45,6 +60,10 @@ export interface PageOperations {
   /** Adds the annotation, or replaces the one with its id when `isExisting`. */
   commitAnnotation(pageIndex: number, annotation: Annotation, isExisting: boolean): void;
   deleteAnnotation(pageIndex: number, id: string): void;
+  /** The editor lends its open draft while it is shown; returns the release. */
+  holdOpenDraft(holder: OpenDraftHolder): () => void;
+  /** Whether an open draft holds something that would be lost (told on every change). */
+  reportOpenDraft(hasContent: boolean): void;
   /** Takes back the last change of the page list. */
   undo(): void;
 }

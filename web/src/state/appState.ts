@@ -1,4 +1,4 @@
-import { hasRedaction, pageListFingerprint } from '../engine/model';
+import { hasRedaction, pageListFingerprint, type Page } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { READY_STATUS } from './messages';
@@ -27,6 +27,7 @@ export function createInitialState(settings: Settings, savedSignatures: readonly
     confirmDialog: null,
     readyToShare: null,
     pickMode: 'edit',
+    openDraftHasContent: false,
     documentGeneration: 0,
   };
 }
@@ -37,17 +38,32 @@ export function isDocumentOpen(state: AppState): boolean {
   return documentViews.has(state.view) && state.pages.length > 0;
 }
 
+// Every change of the application state asks for the unsaved rule, and a page list holds every
+// signature image it carries: each list is fingerprinted once.
+const fingerprints = new WeakMap<readonly Page[], string>();
+
+function fingerprintOf(pages: readonly Page[]): string {
+  let fingerprint = fingerprints.get(pages);
+  if (fingerprint === undefined) {
+    fingerprint = pageListFingerprint(pages);
+    fingerprints.set(pages, fingerprint);
+  }
+  return fingerprint;
+}
+
 export function hasUnsavedChanges(state: AppState): boolean {
   if (state.view === 'intake-combine' && state.combineQueue.length > 0) return true;
-  return isDocumentOpen(state) && pageListFingerprint(state.pages) !== state.savedFingerprint;
+  return isDocumentOpen(state) && fingerprintOf(state.pages) !== state.savedFingerprint;
 }
 
 /**
  * What the shell's close guard and the browser's leave prompt protect: unsaved
- * work, and also a long operation in flight, so a running save is not cut off.
+ * work, an element still being placed in the editor, and a long operation in
+ * flight, so a running save is not cut off.
  */
 export function needsCloseQuestion(state: AppState): boolean {
-  return state.busy || hasUnsavedChanges(state);
+  const draftOpen = state.view === 'editor' && isDocumentOpen(state) && state.openDraftHasContent;
+  return state.busy || draftOpen || hasUnsavedChanges(state);
 }
 
 export function redactedPageCount(state: AppState): number {

@@ -1,5 +1,5 @@
 import { pagesFromSources, type Annotation, type Page } from '../engine/model';
-import type { AppOperations, OrganizerMode, TaskKind } from '../operations';
+import type { AppOperations, OpenDraftHolder, OrganizerMode, TaskKind } from '../operations';
 import { createSignatureId } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { carriesFiles } from '../shared/fileDrags';
@@ -49,6 +49,7 @@ export function createAppController(deps: AppDependencies) {
   const dispatch = store.dispatch;
 
   let filePicker: ((multiple: boolean) => void) | null = null;
+  let draftHolder: OpenDraftHolder | null = null;
   let mountCount = 0;
   let startupRequested = false;
 
@@ -215,6 +216,35 @@ export function createAppController(deps: AppDependencies) {
     dispatch({ type: 'queue-combined', pages, statusText: combineTexts.openedInEditor(state.combineQueue.length, pages.length) });
   }
 
+  // ---- the editor's open draft ----------------------------------------------------------
+
+  function holdOpenDraft(holder: OpenDraftHolder): () => void {
+    draftHolder = holder;
+    return () => {
+      if (draftHolder === holder) draftHolder = null;
+    };
+  }
+
+  /**
+   * Every export of the page list passes here first: an element still open in the editor goes
+   * into the page list as one step, so the file never lacks what the user sees. The status line
+   * then says so before the export's own last words.
+   */
+  function exportingOpenDraft<Args extends unknown[]>(run: (...args: Args) => Promise<void>) {
+    return (...args: Args): Promise<void> => {
+      const draft = get().busy ? null : draftHolder?.takeOpenDraft();
+      if (!draft) return run(...args);
+      const before = get().pages;
+      dispatch({ type: 'open-draft-applied', draft });
+      if (get().pages === before) return run(...args);
+      const note = get().statusLine;
+      return run(...args).then(() => {
+        const line = get().statusLine;
+        if (!line.startsWith(note)) dispatch({ type: 'set-status', text: `${note} ${line}` });
+      });
+    };
+  }
+
   // ---- the operations the screens receive -------------------------------------------
 
   const operations = {
@@ -239,6 +269,8 @@ export function createAppController(deps: AppDependencies) {
       commitAnnotation: (pageIndex: number, annotation: Annotation, isExisting: boolean) =>
         dispatch({ type: 'commit-annotation', pageIndex, annotation, isExisting }),
       deleteAnnotation: (pageIndex: number, id: string) => dispatch({ type: 'delete-annotation', pageIndex, id }),
+      holdOpenDraft,
+      reportOpenDraft: (hasContent: boolean) => dispatch({ type: 'set-open-draft', hasContent }),
       undo: () => dispatch({ type: 'undo' }),
     },
     combine: {
@@ -249,12 +281,16 @@ export function createAppController(deps: AppDependencies) {
       shareCombined: () => flows.combineDirect('share'),
     },
     exports: {
-      saveCopy: () => flows.requestCopyExport('save'),
-      shareCopy: () => flows.requestCopyExport('share'),
-      extractPages: flows.extractPages,
-      saveSplitParts: flows.saveSplitParts,
-      saveCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'save', compressedPages),
-      shareCompressed: (bytes: Uint8Array, compressedPages?: readonly Page[]) => flows.deliverCompressed(bytes, 'share', compressedPages),
+      saveCopy: exportingOpenDraft(() => flows.requestCopyExport('save')),
+      shareCopy: exportingOpenDraft(() => flows.requestCopyExport('share')),
+      extractPages: exportingOpenDraft(flows.extractPages),
+      saveSplitParts: exportingOpenDraft(flows.saveSplitParts),
+      saveCompressed: exportingOpenDraft((bytes: Uint8Array, compressedPages?: readonly Page[]) =>
+        flows.deliverCompressed(bytes, 'save', compressedPages),
+      ),
+      shareCompressed: exportingOpenDraft((bytes: Uint8Array, compressedPages?: readonly Page[]) =>
+        flows.deliverCompressed(bytes, 'share', compressedPages),
+      ),
     },
     settings: {
       openSettings: () => dispatch({ type: 'set-settings-open', open: true }),

@@ -1,4 +1,5 @@
 import type { TaskKind } from '../operations';
+import { annotationKindWord } from '../shared/annotationWords';
 
 /** Every text of the application state and its task flows that the user reads. */
 
@@ -9,23 +10,13 @@ export const pageStatus = {
   rotated: (index: number) => `Seite ${index + 1} um 90 Grad gedreht.`,
   removed: (index: number) => `Seite ${index + 1} entfernt (mit „Rückgängig“ holen Sie sie zurück).`,
   annotationCommitted: (kind: string, pageIndex: number) =>
-    `${annotationWord(kind)} auf Seite ${pageIndex + 1} übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.`,
+    `${annotationKindWord(kind)} auf Seite ${pageIndex + 1} übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.`,
   annotationDeleted: 'Bearbeitung entfernt.',
+  /** An element still open in the editor when saving or sending began. */
+  openDraftApplied: (kind: string, pageIndex: number) =>
+    `Das offene Element (${annotationKindWord(kind)} auf Seite ${pageIndex + 1}) wurde übernommen.`,
   undone: 'Letzter Schritt rückgängig gemacht.',
 } as const;
-
-function annotationWord(kind: string): string {
-  switch (kind) {
-    case 'text':
-      return 'Text';
-    case 'signature':
-      return 'Unterschrift';
-    case 'highlight':
-      return 'Markierung';
-    default:
-      return 'Schwärzung';
-  }
-}
 
 export const startupStatus = {
   /** How many start-up files the program left out because they were too large. */

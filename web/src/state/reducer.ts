@@ -1,6 +1,6 @@
 import { rotateAnnotationsQuarterTurn } from '../engine/geometry';
 import type { Annotation, Page, Source } from '../engine/model';
-import type { OrganizerMode, TaskKind } from '../operations';
+import type { OpenDraft, OrganizerMode, TaskKind } from '../operations';
 import { MAX_SAVED_SIGNATURES, type SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { clamp } from '../shared/clamp';
@@ -19,6 +19,8 @@ export type AppAction =
   | { type: 'remove-page'; index: number }
   | { type: 'commit-annotation'; pageIndex: number; annotation: Annotation; isExisting: boolean }
   | { type: 'delete-annotation'; pageIndex: number; id: string }
+  | { type: 'set-open-draft'; hasContent: boolean }
+  | { type: 'open-draft-applied'; draft: OpenDraft }
   | { type: 'undo' }
   | { type: 'change-settings'; settings: Settings }
   | { type: 'save-signature'; dataUrl: string; label?: string; id: string }
@@ -88,6 +90,28 @@ function replacePage(pages: readonly Page[], index: number, page: Page): Page[] 
   return pages.map((entry, position) => (position === index ? page : entry));
 }
 
+/** Adds the annotation, or replaces the one with its id (when there is none, the step is still made). */
+function commitAnnotation(state: AppState, pageIndex: number, annotation: Annotation, isExisting: boolean, statusText: string): AppState {
+  const page = state.pages[pageIndex];
+  const annotations = isExisting
+    ? page.annotations.map((entry) => (entry.id === annotation.id ? annotation : entry))
+    : [...page.annotations, annotation];
+  return commitPageList(state, replacePage(state.pages, pageIndex, { ...page, annotations }), pageIndex, statusText);
+}
+
+/**
+ * An element still open in the editor when an export begins goes into the page list first, as
+ * confirming it would, so that nothing the user sees is missing from the file. A blank text
+ * field is dropped as on cancelling, and so is a draft whose page has gone.
+ */
+function applyOpenDraft(state: AppState, draft: OpenDraft): AppState {
+  const cleared = { ...state, openDraftHasContent: false };
+  const { annotation, isExisting } = draft;
+  const pageIndex = state.pages.findIndex((page) => page.uid === draft.pageUid);
+  if (pageIndex === -1 || (annotation.kind === 'text' && annotation.text.trim() === '')) return cleared;
+  return commitAnnotation(cleared, pageIndex, annotation, isExisting, pageStatus.openDraftApplied(annotation.kind, pageIndex));
+}
+
 /** Everything that belongs to one document goes; the next generation begins. */
 function clearDocument(state: AppState): AppState {
   return {
@@ -137,17 +161,14 @@ export function appReducer(state: AppState, action: AppAction): AppState {
     case 'commit-annotation': {
       const { pageIndex, annotation, isExisting } = action;
       if (!hasPageAt(state, pageIndex)) return state;
-      const page = state.pages[pageIndex];
-      const annotations = isExisting
-        ? page.annotations.map((entry) => (entry.id === annotation.id ? annotation : entry))
-        : [...page.annotations, annotation];
-      return commitPageList(
-        state,
-        replacePage(state.pages, pageIndex, { ...page, annotations }),
-        pageIndex,
-        pageStatus.annotationCommitted(annotation.kind, pageIndex),
-      );
+      return commitAnnotation(state, pageIndex, annotation, isExisting, pageStatus.annotationCommitted(annotation.kind, pageIndex));
     }
+
+    case 'set-open-draft':
+      return state.openDraftHasContent === action.hasContent ? state : { ...state, openDraftHasContent: action.hasContent };
+
+    case 'open-draft-applied':
+      return applyOpenDraft(state, action.draft);
 
     case 'delete-annotation': {
       if (!hasPageAt(state, action.pageIndex)) return state;

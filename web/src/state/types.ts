@@ -78,6 +78,8 @@ export interface AppState {
   readyToShare: ReadyToShare | null;
   /** The mode of the last file-picker request. */
   pickMode: OpenMode;
+  /** The editor holds a draft that closing would lose (a text field with text, or any other element). */
+  openDraftHasContent: boolean;
   /**
    * Counts every replacement or clearing of the document. A long operation that
    * finishes under another generation than it started in changes nothing.

@@ -1,0 +1,318 @@
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
+import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
+import { decompressedText, pdfimagesList, pdftotext, renderGrey } from '../support/pdfTools.ts';
+import { useServedApp } from '../support/servedApp.ts';
+import { textPdf } from '../support/testPdfs.ts';
+
+const app = useServedApp();
+
+async function openPdf(page: Page, name: string, bytes: Uint8Array) {
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name, buffer: Buffer.from(bytes) }]);
+  await page.locator('.document-canvas').first().waitFor();
+}
+
+const tools = (page: Page) => page.getByRole('complementary', { name: 'Werkzeuge' });
+const toolButton = (page: Page, name: string) => tools(page).getByRole('button', { name, exact: true });
+const layer = (page: Page, index: number) => page.locator(`section[data-page-index="${index}"] .annotation-layer`);
+const frame = (page: Page) => page.getByRole('application');
+const isFocused = (page: Page, selector: string) => page.evaluate((wanted) => document.activeElement?.matches(wanted) ?? false, selector);
+
+/** Brings a page's sheet to the top of the stage, drawn. */
+async function showPage(page: Page, index: number) {
+  await page.locator(`section[data-page-index="${index}"]`).evaluate((section) => section.scrollIntoView({ block: 'start' }));
+  await page.locator(`section[data-page-index="${index}"] .document-sheet:not(:has(.sheet-placeholder))`).waitFor();
+}
+
+/** A point of a sheet, as fractions of the page, in window pixels. */
+async function pointOn(page: Page, index: number, x: number, y: number) {
+  const box = (await layer(page, index).boundingBox())!;
+  return { x: box.x + box.width * x, y: box.y + box.height * y };
+}
+
+/** The committed annotations of a page as the sheet shows them: fractions of the page. */
+const shownBoxes = (page: Page, index: number) =>
+  layer(page, index)
+    .locator('.ann-committed')
+    .evaluateAll((elements) =>
+      (elements as HTMLElement[]).map((element) => ({
+        x: parseFloat(element.style.left) / 100,
+        y: parseFloat(element.style.top) / 100,
+        width: parseFloat(element.style.width) / 100,
+        height: parseFloat(element.style.height) / 100,
+      })),
+    );
+
+/** Words that pdftotext finds, with their boxes in points from the top-left of the media box. */
+async function wordBoxes(bytes: Uint8Array) {
+  const html = await pdftotext(bytes, ['-bbox']);
+  return html.split('<page ').slice(1).map((pageHtml) =>
+    [...pageHtml.matchAll(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)].map((match) => ({
+      word: match[5],
+      xMin: Number(match[1]),
+      yMin: Number(match[2]),
+      xMax: Number(match[3]),
+      yMax: Number(match[4]),
+    })),
+  );
+}
+
+describe('texts', () => {
+  test('placed by pointer, each lands where it was placed: on a plain, a cropped and a turned page', async () => {
+    const pdf = await textPdf([{ text: 'Erste Seite' }, { text: 'Zugeschnitten', cropBox: [100, 200, 400, 600] }, { text: 'Dritte Seite' }]);
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Vorlage.pdf', pdf);
+
+    await toolButton(page, 'Text einfügen').click();
+    expect(await page.locator('.stage-mode-banner').textContent()).toBe('Klicken Sie einfach auf die gewünschte Stelle im Blatt, um Text einzutippen');
+    const placed = ['Prüfvermerk', 'Zuschnitt', 'Gedreht'];
+    for (const [index, word] of placed.entries()) {
+      if (index === 2) {
+        // The third page is turned a quarter first: its text is then written as a picture.
+        await page.getByRole('button', { name: /^Seite 3 aus/ }).click();
+        await page.getByRole('button', { name: 'Drehen' }).click();
+        await expect.poll(() => statusText(page)).toBe('Seite 3 um 90 Grad gedreht.');
+      }
+      await showPage(page, index);
+      const point = await pointOn(page, index, 0.3, 0.25);
+      await page.mouse.click(point.x, point.y);
+      expect(await isFocused(page, '.ann-text-editor')).toBe(true);
+      await page.keyboard.type(word);
+      await page.getByRole('button', { name: 'Übernehmen' }).click();
+      await expect.poll(() => statusText(page)).toBe(
+        `Text auf Seite ${index + 1} übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.`,
+      );
+    }
+    const shown = [await shownBoxes(page, 0), await shownBoxes(page, 1), await shownBoxes(page, 2)].map((boxes) => boxes[0]);
+
+    const { name, bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+    expect(name).toBe('Vorlage-Kopie.pdf');
+    const words = await wordBoxes(bytes);
+    // The visible area of each page in points, from the top of its media box: A4, and the crop box.
+    const areas = [
+      { left: 0, top: 0, width: 595, height: 842 },
+      { left: 100, top: 842 - 600, width: 300, height: 400 },
+    ];
+    for (const index of [0, 1]) {
+      const found = words[index].find((entry) => entry.word === placed[index]);
+      expect(found, placed[index]).toBeDefined();
+      const area = areas[index];
+      const left = area.left + shown[index].x * area.width;
+      const top = area.top + shown[index].y * area.height;
+      const bottom = top + shown[index].height * area.height;
+      // Within a few points of the box: 3 pt in from its left edge, the letters inside its height.
+      expect(Math.abs(found!.xMin - (left + 3))).toBeLessThan(3);
+      expect(found!.yMin).toBeGreaterThan(top - 2);
+      expect(found!.yMax).toBeLessThan(bottom + 2);
+    }
+
+    // The turned page: no text, one picture, and its ink where the box is, running across as shown.
+    expect(words[2].map((entry) => entry.word)).not.toContain('Gedreht');
+    expect((await pdfimagesList(bytes)).filter((image) => image.page === 3 && image.type === 'image')).toHaveLength(1);
+    const picture = await renderGrey(bytes, 3);
+    expect([picture.width, picture.height]).toEqual([842, 595]);
+    const box = {
+      left: Math.round(shown[2].x * picture.width),
+      top: Math.round(shown[2].y * picture.height),
+      right: Math.round((shown[2].x + shown[2].width) * picture.width),
+      bottom: Math.round((shown[2].y + shown[2].height) * picture.height),
+    };
+    const ink = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
+    for (let y = box.top; y < box.bottom; y += 1) {
+      for (let x = box.left; x < box.right; x += 1) {
+        if (picture.grey[y * picture.width + x] > 128) continue;
+        ink.left = Math.min(ink.left, x);
+        ink.right = Math.max(ink.right, x);
+        ink.top = Math.min(ink.top, y);
+        ink.bottom = Math.max(ink.bottom, y);
+      }
+    }
+    expect(ink.left - box.left).toBeLessThan(12);
+    expect(ink.top - box.top).toBeLessThan(12);
+    // Upright: one line of text is much wider than high.
+    expect(ink.right - ink.left).toBeGreaterThan(3 * (ink.bottom - ink.top));
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+const SECRET = 'GEHEIMWORT';
+const secretPdf = () => textPdf([{ text: `IBAN DE44 ${SECRET}` }, { text: 'Zweite Seite zum Markieren' }]);
+
+describe('highlights and redactions', () => {
+  test('a highlight drawn by pointer and a redaction placed by keyboard alone: the copy has the highlight where drawn and no trace of the redacted words', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Konto.pdf', await secretPdf());
+
+    // The highlight, drawn on page 2 with the mouse.
+    await toolButton(page, 'Markieren').click();
+    await showPage(page, 1);
+    const from = await pointOn(page, 1, 0.1, 0.2);
+    const to = await pointOn(page, 1, 0.6, 0.26);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+    await page.mouse.up();
+    await page.getByRole('button', { name: 'Übernehmen' }).click();
+    const [highlight] = await shownBoxes(page, 1);
+
+    // The redaction, by keyboard alone: the tool, its centre button, arrows and Enter.
+    await page.getByRole('button', { name: /^Seite 1 aus/ }).click();
+    await toolButton(page, 'Schwärzen').focus();
+    await page.keyboard.press('Enter');
+    await tools(page).getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' }).focus();
+    await page.keyboard.press('Enter');
+    expect(await isFocused(page, '.draft-frame')).toBe(true);
+    // The frame's keyboard focus is a plain solid ring in the focus colour.
+    expect(await frame(page).evaluate((element) => [getComputedStyle(element).outlineStyle, getComputedStyle(element).outlineWidth])).toEqual([
+      'solid',
+      '3px',
+    ]);
+    for (let step = 0; step < 13; step += 1) await page.keyboard.press('Shift+ArrowUp');
+    for (let step = 0; step < 5; step += 1) await page.keyboard.press('Shift+ArrowLeft');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => statusText(page)).toBe('Schwärzung auf Seite 1 übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.');
+    const [redaction] = await shownBoxes(page, 0);
+    expect(redaction.x).toBeCloseTo(0.1, 6);
+    expect(redaction.y).toBeCloseTo(0.06, 6);
+
+    await page.keyboard.press('Control+s');
+    const dialog = page.getByRole('dialog');
+    const { name, bytes } = await downloadFrom(page, () => dialog.getByRole('button', { name: 'Sichere Kopie speichern' }).click());
+    expect(name).toBe('Konto-geschwaerzt.pdf');
+    const text = await pdftotext(bytes);
+    expect(text).not.toContain(SECRET);
+    expect(text).not.toContain('IBAN');
+    expect(await decompressedText(bytes)).not.toContain('GEHEIM');
+    // Where the line was (20 pt letters on the baseline 82 pt from the top, from x 72) the page is black.
+    const rebuilt = await renderGrey(bytes, 1);
+    let dark = 0;
+    for (let y = 68; y < 86; y += 1) for (let x = 72; x < 300; x += 1) if (rebuilt.grey[y * rebuilt.width + x] < 40) dark += 1;
+    expect(dark / (18 * 228)).toBeGreaterThan(0.98);
+    // The highlight on page 2 at the drawn box (A4, from the bottom): a move to its corner, then a path of its size.
+    const content = await decompressedText(bytes);
+    const near = (a: number, b: number) => Math.abs(a - b) < 0.5;
+    const corner = [highlight.x * 595, (1 - highlight.y - highlight.height) * 842];
+    const size = [highlight.width * 595, highlight.height * 842];
+    const moves = [...content.matchAll(/^1 0 0 1 ([\d.]+) ([\d.]+) cm$/gm)].map((match) => [Number(match[1]), Number(match[2])]);
+    const lines = [...content.matchAll(/^([\d.]+) ([\d.]+) l$/gm)].map((match) => [Number(match[1]), Number(match[2])]);
+    expect(moves.some(([x, y]) => near(x, corner[0]) && near(y, corner[1])), JSON.stringify({ moves, corner })).toBe(true);
+    expect(lines.some(([x, y]) => near(x, size[0]) && near(y, size[1])), JSON.stringify({ lines, size })).toBe(true);
+    expect(highlight.x).toBeCloseTo(0.1, 2);
+    expect(highlight.width).toBeCloseTo(0.5, 2);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('Ctrl+S with a redaction still open writes the redaction', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Konto.pdf', await secretPdf());
+    await toolButton(page, 'Schwärzen').click();
+    const from = await pointOn(page, 0, 0.08, 0.05);
+    const to = await pointOn(page, 0, 0.7, 0.12);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+    await page.mouse.up();
+    await frame(page).waitFor();
+
+    await page.keyboard.press('Control+s');
+    await expect.poll(() => statusText(page)).toBe('Das offene Element (Schwärzung auf Seite 1) wurde übernommen.');
+    expect(await frame(page).count()).toBe(0);
+    const { bytes } = await downloadFrom(page, () => page.getByRole('dialog').getByRole('button', { name: 'Sichere Kopie speichern' }).click());
+    expect(await pdftotext(bytes)).not.toContain(SECRET);
+    expect(await decompressedText(bytes)).not.toContain('GEHEIM');
+    expect(await statusText(page)).toBe('Als neue Kopie gespeichert: „Konto-geschwaerzt.pdf“. Ihr Original blieb unverändert.');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+describe('copy, paste, undo and delete', () => {
+  test('an element copied on page 1 pastes at the same place on page 2 and a little offset on page 1; undo and Delete take elements away', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Konto.pdf', await secretPdf());
+    await toolButton(page, 'Markieren').click();
+    await tools(page).getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' }).click();
+    await page.keyboard.press('Control+c');
+    await expect.poll(() => statusText(page)).toBe(
+      'Markierung kopiert – scrollen Sie zur gewünschten Seite und drücken Sie Strg+V oder klicken Sie rechts auf „Einfügen“.',
+    );
+    await page.keyboard.press('Control+PageDown');
+    await expect.poll(() => tools(page).getByRole('button', { name: 'Auf Seite 2 einfügen' }).count()).toBe(1);
+    await page.keyboard.press('Control+v');
+    expect(await statusText(page)).toBe('Kopie an gleicher Stelle auf Seite 2 eingefügt – „Übernehmen“ klicken oder noch leicht verschieben.');
+    await page.keyboard.press('Enter');
+    expect(await shownBoxes(page, 1)).toEqual(await shownBoxes(page, 0));
+
+    await page.keyboard.press('Control+PageUp');
+    await expect.poll(() => tools(page).getByRole('button', { name: 'Auf Seite 1 einfügen' }).count()).toBe(1);
+    await tools(page).getByRole('button', { name: 'Auf Seite 1 einfügen' }).click();
+    expect(await statusText(page)).toBe('Kopie auf Seite 1 eingefügt – bei Bedarf verschieben, dann „Übernehmen“ klicken.');
+    await page.keyboard.press('Enter');
+    const [original, offset] = await shownBoxes(page, 0);
+    expect(offset.x - original.x).toBeCloseTo(0.02, 6);
+    expect(offset.y - original.y).toBeCloseTo(0.02, 6);
+
+    // Undo takes the last committed element back.
+    await page.keyboard.press('Control+z');
+    expect(await shownBoxes(page, 0)).toHaveLength(1);
+    expect(await statusText(page)).toBe('Letzter Schritt rückgängig gemacht.');
+
+    // Delete on a selected element removes it.
+    await layer(page, 1).getByRole('button', { name: 'Markierung auswählen' }).click();
+    expect(await isFocused(page, '.draft-frame')).toBe(true);
+    await page.keyboard.press('Delete');
+    expect(await shownBoxes(page, 1)).toEqual([]);
+    expect(await statusText(page)).toBe('Bearbeitung entfernt.');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violations in the theme "%s"', (theme) => {
+  test('with each tool panel open and with a draft open, at desktop and at phone width', async () => {
+    const { context, page } = await openAppPage(app, { width: 1400, settings: { themeMode: theme, readingRuler: true } });
+    await openPdf(page, 'Konto.pdf', await secretPdf());
+    const findings: Record<string, Finding[]> = {};
+    const panels = [
+      ['text', 'Text einfügen', 'Textfeld mittig einfügen'],
+      ['signature', 'Unterschreiben', null],
+      ['highlight', 'Markieren', 'Ohne Ziehen: mittig einfügen'],
+      ['redact', 'Schwärzen', 'Ohne Ziehen: mittig einfügen'],
+    ] as const;
+    for (const [width, label] of [
+      [1400, 'desktop'],
+      [390, 'phone'],
+    ] as const) {
+      await page.setViewportSize({ width, height: 844 });
+      for (const [name, tool, place] of panels) {
+        if (width === 390) await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
+        await toolButton(page, tool).click();
+        await expect.poll(() => toolButton(page, tool).getAttribute('aria-pressed')).toBe('true');
+        findings[`${label}-${name}`] = await scan(page);
+        if (place) {
+          await tools(page).getByRole('button', { name: place }).click();
+          await frame(page).waitFor();
+          if (name === 'text') await page.keyboard.type('Geprüft');
+          // A copied element shows the clipboard card too.
+          await page.keyboard.press('Control+c');
+          if (width === 390) await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
+          findings[`${label}-${name}-draft`] = await scan(page);
+          if (width === 390) await page.getByRole('button', { name: 'Werkzeuge schließen' }).click();
+          // One text stays on the page for its edits note; elements on top of each other would hide each other.
+          await page.getByRole('button', { name: name === 'text' && width === 1400 ? 'Übernehmen' : 'Abbrechen' }).click();
+        }
+        if (width === 390 && (await tools(page).isVisible())) await page.getByRole('button', { name: 'Werkzeuge schließen' }).click();
+        // End the tool for the next round; the committed elements stay on the page.
+        if (width === 390) await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
+        await toolButton(page, tool).click();
+        if (width === 390) await page.getByRole('button', { name: 'Werkzeuge schließen' }).click();
+      }
+    }
+    expect(findings).toEqual(noFindingsIn(findings));
+    await context.close();
+  });
+});
