@@ -9,7 +9,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor bench-compress clean
+.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor bench-compress bench-annotations clean
 
 setup:
 	@scripts/setup.sh
@@ -74,7 +74,7 @@ fuzz: build-fuzz
 	done
 
 # Benchmarks run on demand only, each against a reference tool.
-bench: bench-desktop-save bench-desktop bench-engine bench-editor bench-compress
+bench: bench-desktop-save bench-desktop bench-engine bench-editor bench-compress bench-annotations
 bench-desktop-save: build
 	bench/desktop-save/run.sh
 bench-desktop: build
@@ -87,6 +87,9 @@ bench-editor: setup
 bench-compress: setup
 	@$(MAKE) --no-print-directory build-web
 	bench/compress/run.sh
+bench-annotations: setup
+	@$(MAKE) --no-print-directory build-web
+	bench/annotations/run.sh
 
 clean:
 	rm -rf dist $(BUILD_DIR) $(FUZZ_DIR)

@@ -11,10 +11,10 @@ import { mkdir, stat, writeFile } from 'node:fs/promises';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
 import type { Browser } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
+import { longDocument } from '../longDocument.ts';
 import { median } from '../median.ts';
 
 const run = promisify(execFile);
@@ -41,25 +41,6 @@ declare global {
 }
 
 const round = (value: number) => Math.round(value * 10) / 10;
-
-/** A text document: a heading, 40 lines of body text and a rule on every page. */
-async function longDocument() {
-  const document = await PDFDocument.create();
-  const regular = await document.embedFont(StandardFonts.Helvetica);
-  const bold = await document.embedFont(StandardFonts.HelveticaBold);
-  const words = 'Angebot Lieferung Rechnung Vertrag Termin Anlage Hinweis Prüfung Betrag Zahlung Frist Auftrag'.split(' ');
-  for (let number = 1; number <= PAGE_COUNT; number += 1) {
-    const page = document.addPage([595.28, 841.89]);
-    page.drawText(`Kapitel ${number}`, { x: 56, y: 770, size: 24, font: bold, color: rgb(0.08, 0.13, 0.23) });
-    page.drawRectangle({ x: 56, y: 758, width: 483, height: 3, color: rgb(0.24, 0.58, 0.79) });
-    for (let line = 0; line < 40; line += 1) {
-      const text = Array.from({ length: 11 }, (_, index) => words[(number * 7 + line * 3 + index) % words.length]).join(' ');
-      page.drawText(`${line + 1}. ${text}`, { x: 56, y: 730 - line * 16.5, size: 10.5, font: regular });
-    }
-    page.drawText(`Seite ${number} von ${PAGE_COUNT}`, { x: 56, y: 40, size: 9, font: regular });
-  }
-  return Buffer.from(await document.save());
-}
 
 async function timeRuns(command: string, args: string[]) {
   const times: number[] = [];
@@ -126,7 +107,7 @@ async function openInEditor(browser: Browser, url: string, file: string, viewpor
 test('the editor with a 300-page PDF beside pdftoppm', async () => {
   await mkdir(results, { recursive: true });
   const file = path.join(results, `long-${PAGE_COUNT}.pdf`);
-  await writeFile(file, await longDocument());
+  await writeFile(file, await longDocument(PAGE_COUNT));
 
   const server = await serveDist();
   const chromium = await launchBrowser();
