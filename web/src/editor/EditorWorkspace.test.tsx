@@ -541,6 +541,22 @@ describe('scroll requests and the current page', () => {
     expect(operations.pages.selectPage).toHaveBeenLastCalledWith(1, false);
   });
 
+  test('keys that do not scroll leave the wait alone: a modifier, a shortcut, a key an element inside took', async () => {
+    vi.useFakeTimers({ now: 50_000 });
+    const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
+    await settle();
+    placeSheets(4);
+    rerender({ selectedIndex: 2, scrollRequestToken: 1 });
+    // The keyboard may sit on an element inside the pages (a frame being placed) while the scroll runs.
+    const inside = sheet(1);
+    fireEvent.keyDown(inside, { key: 'Control', ctrlKey: true });
+    fireEvent.keyDown(inside, { key: 'PageDown', ctrlKey: true });
+    inside.addEventListener('keydown', (event) => event.preventDefault(), { once: true });
+    fireEvent.keyDown(inside, { key: 'ArrowDown' });
+    scrollTo(1100);
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
+  });
+
   test.each([
     ['the setting', { ...DEFAULT_SETTINGS, reducedMotion: true }, false],
     ['the system preference', DEFAULT_SETTINGS, true],

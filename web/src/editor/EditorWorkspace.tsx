@@ -17,7 +17,7 @@ import { usePageDrag } from './pageDrag';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
 import { createSheetQueue } from './sheetQueue';
-import { reducedMotionWanted, revealInScroller, scrollingAncestor } from './scrolling';
+import { keyScrolls, reducedMotionWanted, revealInScroller, scrollingAncestor } from './scrolling';
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
 
@@ -285,7 +285,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           onWheel={userScrolls}
           onTouchStart={userScrolls}
           onPointerDown={userScrolls}
-          onKeyDown={userScrolls}
+          onKeyDown={(event) => {
+            if (keyScrolls(event)) userScrolls();
+          }}
         >
           <div className="document-pages-stack">
             {sheetZones

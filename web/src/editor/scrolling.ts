@@ -47,3 +47,19 @@ export function scrollingAncestor(element: Element, boundary: HTMLElement): HTML
   }
   return boundary;
 }
+
+const SCROLLING_KEYS: ReadonlySet<string> = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' ']);
+
+/**
+ * Whether a key pressed inside the scroller scrolls it: a plain scrolling key that no control
+ * inside took for itself. Modifiers, shortcuts and the keys of a field or of an element being
+ * placed leave the scroll position alone.
+ */
+export function keyScrolls(
+  event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'defaultPrevented' | 'target'>,
+): boolean {
+  if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey || !SCROLLING_KEYS.has(event.key)) return false;
+  const target = event.target as HTMLElement | null;
+  if (!target || typeof target.matches !== 'function') return true;
+  return !(target.isContentEditable || target.matches('input, textarea, select, button'));
+}
