@@ -138,6 +138,33 @@ describe('texts', () => {
   });
 });
 
+describe('on a phone', () => {
+  test('the buttons of an element being placed stay whole on the narrow sheet', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 390 });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await openPdf(page, 'Vorlage.pdf', await textPdf(['Erste Seite']));
+    await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
+    await toolButton(page, 'Text einfügen').click();
+    await page.getByRole('button', { name: 'Jetzt auf dem Blatt anwenden' }).click();
+    const sheet = (await layer(page, 0).boundingBox())!;
+    // Left of the middle and right of it: the bar is centred on the frame and wider than the room beside it.
+    for (const x of [0.35, 0.5]) {
+      const point = await pointOn(page, 0, x, 0.3);
+      await page.mouse.click(point.x, point.y);
+      await page.keyboard.type('Ok');
+      await expect
+        .poll(async () => {
+          const bar = (await page.locator('.draft-actions').boundingBox())!;
+          return { x, left: bar.x >= sheet.x - 0.5, right: bar.x + bar.width <= sheet.x + sheet.width + 0.5 };
+        })
+        .toEqual({ x, left: true, right: true });
+      await page.keyboard.press('Escape');
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
 const SECRET = 'GEHEIMWORT';
 const secretPdf = () => textPdf([{ text: `IBAN DE44 ${SECRET}` }, { text: 'Zweite Seite zum Markieren' }]);
 
@@ -170,13 +197,20 @@ describe('highlights and redactions', () => {
       'solid',
       '3px',
     ]);
-    for (let step = 0; step < 13; step += 1) await page.keyboard.press('Shift+ArrowUp');
+    // Down to the foot of the page, below the window: the pages follow the frame, so it stays in view.
+    for (let step = 0; step < 20; step += 1) await page.keyboard.press('Shift+ArrowDown');
+    const stage = (await page.locator('.document-scroll').boundingBox())!;
+    await expect.poll(async () => {
+      const moved = (await frame(page).boundingBox())!;
+      return moved.y >= stage.y && moved.y + moved.height <= stage.y + stage.height;
+    }).toBe(true);
+    for (let step = 0; step < 29; step += 1) await page.keyboard.press('Shift+ArrowUp');
     for (let step = 0; step < 5; step += 1) await page.keyboard.press('Shift+ArrowLeft');
     await page.keyboard.press('Enter');
     await expect.poll(() => statusText(page)).toBe('Schwärzung auf Seite 1 übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.');
     const [redaction] = await shownBoxes(page, 0);
     expect(redaction.x).toBeCloseTo(0.1, 6);
-    expect(redaction.y).toBeCloseTo(0.06, 6);
+    expect(redaction.y).toBeCloseTo(0.075, 6);
 
     await page.keyboard.press('Control+s');
     const dialog = page.getByRole('dialog');

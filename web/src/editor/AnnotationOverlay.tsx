@@ -2,6 +2,7 @@ import { Check, Move, Trash2, X } from 'lucide-react';
 import {
   memo,
   useEffect,
+  useLayoutEffect,
   useRef,
   useState,
   type CSSProperties,
@@ -14,6 +15,7 @@ import { cssFontStack, highlightStyle } from '../engine/drawingStyles';
 import type { Annotation, Box, HighlightColor, HighlightStrength, TextAnnotation } from '../engine/model';
 import {
   actionBarPlace,
+  barShiftInside,
   draggedBox,
   drawnBox,
   grownTextBox,
@@ -28,6 +30,7 @@ import {
 import type { BoxKind } from './drafts';
 import type { ToolKind } from './editorState';
 import { overlay as text } from './messages';
+import { revealInScroller, scrollingAncestor } from './scrolling';
 
 /** The overlay's calls; the page sheet binds the last three to its page. */
 export interface OverlayEvents {
@@ -204,6 +207,10 @@ function DraftFrame(props: DraftFrameProps) {
   const frameRef = useRef<HTMLDivElement>(null);
   const fieldRef = useRef<HTMLTextAreaElement>(null);
   const dragRef = useRef<FrameDrag | null>(null);
+  const barRef = useRef<HTMLDivElement>(null);
+  const [barShift, setBarShift] = useState(0);
+  // A frame moved by the keyboard stays in view, so the keyboard never works on a hidden element.
+  const revealAfterKey = useRef(false);
   const isText = draft.kind === 'text';
 
   // A new draft, or another one, takes the keyboard at once: text to type into, else the frame.
@@ -267,6 +274,7 @@ function DraftFrame(props: DraftFrameProps) {
     }
     if (ARROW_KEYS.has(event.key)) {
       event.preventDefault();
+      revealAfterKey.current = true;
       props.onDraftChange(movedByKey(draft, event.key as ArrowKey, event.shiftKey));
     } else if (event.key === 'Enter') {
       event.preventDefault();
@@ -280,10 +288,26 @@ function DraftFrame(props: DraftFrameProps) {
     }
   };
 
+  // The sheet cuts off what reaches past it: on a narrow sheet the bar moves sideways to stay whole.
+  useLayoutEffect(() => {
+    const bar = barRef.current?.getBoundingClientRect();
+    const sheet = layerRef.current?.getBoundingClientRect();
+    if (!bar || !sheet) return;
+    const shift = barShiftInside(bar.left - barShift, bar.right - barShift, sheet.left, sheet.right);
+    if (shift !== barShift) setBarShift(shift);
+  });
+  useEffect(() => {
+    const frame = frameRef.current;
+    if (!revealAfterKey.current || !frame) return;
+    revealAfterKey.current = false;
+    revealInScroller(frame, scrollingAncestor(frame, document.body), 'nearest');
+  });
+
   const place = actionBarPlace(draft);
   const barStyle: CSSProperties = {
     ...(place.align === 'start' ? { left: 0 } : place.align === 'end' ? { right: 0 } : { left: '50%', transform: 'translateX(-50%)' }),
     ...(place.above ? { bottom: `calc(100% + ${place.gap}px)` } : { top: `calc(100% + ${place.gap}px)` }),
+    translate: barShift === 0 ? undefined : `${barShift}px 0`,
   };
   const blankText = draft.kind === 'text' && draft.text.trim() === '';
 
@@ -338,7 +362,7 @@ function DraftFrame(props: DraftFrameProps) {
           onPointerDown={startDrag('resize')}
         />
       </div>
-      <div className="draft-actions" style={barStyle} onPointerDown={(event) => event.stopPropagation()}>
+      <div ref={barRef} className="draft-actions" style={barStyle} onPointerDown={(event) => event.stopPropagation()}>
         {draftIsExisting ? (
           <button type="button" className="btn btn-compact btn-danger-soft btn-draft" title={text.removeTitle} onClick={props.onDeleteDraft}>
             <Trash2 size={16} aria-hidden="true" />

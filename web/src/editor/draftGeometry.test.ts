@@ -2,6 +2,7 @@ import { describe, expect, test } from 'vitest';
 import type { Annotation, Box } from '../engine/model';
 import {
   actionBarPlace,
+  barShiftInside,
   draggedBox,
   drawnBox,
   grownTextBox,
@@ -171,6 +172,15 @@ describe('what the draft shows', () => {
     [text({ x: 0.4, y: 0.62, width: 0.2, height: 0.1 }), { align: 'centre', above: false, gap: 10 }],
   ])('the action bar of %j', (annotation, expected) => {
     expect(actionBarPlace(annotation)).toEqual(expected);
+  });
+
+  test.each([
+    ['inside the sheet it stays', [40, 340], 0],
+    ['past the left edge it moves right', [-26, 274], 50],
+    ['past the right edge it moves left', [120, 420], -46],
+    ['wider than the sheet its left edge wins', [-10, 400], 34],
+  ])('the action bar on a sheet from 24 to 374 px: %s', (_name, [left, right], shift) => {
+    expect(barShiftInside(left, right, 24, 374)).toBe(shift);
   });
 
   test('text size follows the sheet with a readable minimum', () => {

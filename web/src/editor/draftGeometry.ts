@@ -164,6 +164,12 @@ export function actionBarPlace(annotation: Annotation): ActionBarPlace {
   return { align, above, gap };
 }
 
+/** How far a bar spanning left..right must move to lie within min..max; the left edge wins when it cannot fit. */
+export function barShiftInside(left: number, right: number, min: number, max: number): number {
+  const shift = right > max ? max - right : 0;
+  return left + shift < min ? min - left : shift;
+}
+
 /** Letter size of a text on the sheet in CSS px; small sheets keep a readable minimum. */
 export function textFontPx(fontSizePct: number, sheetHeight: number): number {
   return Math.max(11, fontSizePct * Math.max(sheetHeight, 500));
