@@ -167,18 +167,21 @@ test('dragging a draft frame over a 300-page PDF with a signature on every page,
     await chooser.setFiles(file);
     await page.locator('section[data-page-index="0"] .document-sheet:not(:has(.sheet-placeholder))').waitFor({ timeout: 60_000 });
 
-    // The saved signature is armed by the tool; placed on page 1, copied and pasted onto every page.
+    // The saved signature is armed by the tool; placed on page 1, copied, and pasted and confirmed on
+    // every further page (confirming makes the pasted page the current one, so Ctrl+PageDown goes on).
     await page.getByRole('complementary', { name: 'Werkzeuge' }).getByRole('button', { name: 'Unterschreiben', exact: true }).click();
     const sheet = (await page.locator('section[data-page-index="0"] .annotation-layer').boundingBox())!;
     await page.mouse.click(sheet.x + sheet.width * 0.5, sheet.y + sheet.height * 0.5);
     await page.keyboard.press('Control+c');
+    await page.keyboard.press('Enter');
     for (let index = 1; index < PAGE_COUNT; index += 1) {
       await page.keyboard.press('Control+PageDown');
       await page.keyboard.press('Control+v');
+      await page.keyboard.press('Enter');
     }
-    await page.keyboard.press('Enter');
-    const placedOn = await page.locator('.ann-committed.ann-kind-signature').count();
-    expect(placedOn).toBeGreaterThan(0);
+    const perPage = () =>
+      page.locator('section[data-page-index]').evaluateAll((sections) => sections.map((section) => section.querySelectorAll('.ann-kind-signature').length));
+    expect(await perPage()).toEqual(Array(PAGE_COUNT).fill(1));
 
     // The fingerprint of that page list, in Node: what recomputing it per pointer move would cost.
     const pages: Page[] = Array.from({ length: PAGE_COUNT }, (_, index) => ({
@@ -203,7 +206,7 @@ test('dragging a draft frame over a 300-page PDF with a signature on every page,
       ours.push(await drag(page, { x: frame.x + frame.width / 2, y: frame.y + frame.height / 2 }));
       await page.keyboard.press('Escape');
     }
-    expect(await page.locator('.ann-committed.ann-kind-signature').count()).toBe(placedOn);
+    expect(await perPage()).toEqual(Array(PAGE_COUNT).fill(1));
     expect(errors).toEqual([]);
     await context.close();
 
