@@ -77,17 +77,19 @@ describe('placing by pointer', () => {
     expect(layer(1).className).toBe('annotation-layer');
     expect(screen.getByRole('button', { name: 'Übernehmen' })).toHaveProperty('disabled', true);
 
-    await user.type(field, 'Geprüft am Montag früh');
+    // The box keeps its 0.28 up to 12 characters and grows from 13 (0.1 + 0.014 × 13 = 0.282).
+    await user.type(field, 'Geprüft am M');
     const anchor = document.querySelector<HTMLElement>('.draft-anchor')!;
-    // 22 characters: 0.1 + 0.014 × 22 = 0.408 of the page.
-    expect(parseFloat(anchor.style.width)).toBeCloseTo(40.8, 10);
+    expect(parseFloat(anchor.style.width)).toBeCloseTo(28, 10);
+    await user.type(field, 'o');
+    expect(parseFloat(anchor.style.width)).toBeCloseTo(28.2, 10);
     await user.click(screen.getByRole('button', { name: 'Übernehmen' }));
     const placed = t.state().pages[1].annotations;
-    expect(placed).toEqual([expect.objectContaining({ kind: 'text', text: 'Geprüft am Montag früh', x: 0.48 })]);
+    expect(placed).toEqual([expect.objectContaining({ kind: 'text', text: 'Geprüft am Mo', x: 0.48 })]);
     expect(status()).toBe('Text auf Seite 2 übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.');
     // The tool stays for the next element.
     expect(layer(1).className).toBe('annotation-layer is-click-place');
-    const committed = screen.getByRole('button', { name: 'Text „Geprüft am Montag früh“ auswählen zum Bearbeiten oder Verschieben' });
+    const committed = screen.getByRole('button', { name: 'Text „Geprüft am Mo“ auswählen zum Bearbeiten oder Verschieben' });
     expect(committed.title).toBe('Anklicken, um zu bearbeiten, zu verschieben oder zu entfernen');
   });
 
