@@ -107,6 +107,24 @@ describe('loadSavedSignatures', () => {
     ]);
   });
 
+  test.each([
+    ['a base64 PNG', `${PNG}`, true],
+    ['a base64 JPEG', 'data:image/jpeg;base64,/9j/4AAQ', true],
+    ['an SVG', 'data:image/svg+xml;base64,PHN2Zz4=', false],
+    ['a PNG without base64', 'data:image/png,abc', false],
+    ['a web address', 'https://example.org/sig.png', false],
+    ['an empty text', '', false],
+  ])('only image data URLs are loaded: %s', (_name, dataUrl, kept) => {
+    localStorage.setItem(SAVED_SIGNATURES_KEY, JSON.stringify([{ id: 'sig-1', label: 'A', dataUrl }, sig(2)]));
+    expect(loadSavedSignatures()).toEqual(kept ? [{ id: 'sig-1', label: 'A', dataUrl }, sig(2)] : [sig(2)]);
+  });
+
+  test('a legacy entry that is not an image data URL is not taken over', () => {
+    localStorage.setItem(LEGACY_SIGNATURE_KEY, 'data:text/html;base64,PGI+');
+    expect(loadSavedSignatures()).toEqual([]);
+    expect(localStorage.getItem(SAVED_SIGNATURES_KEY)).toBeNull();
+  });
+
   test('nine valid entries: the first six in stored order', () => {
     const nine = Array.from({ length: 9 }, (_, i) => sig(i + 1));
     localStorage.setItem(SAVED_SIGNATURES_KEY, JSON.stringify(nine));

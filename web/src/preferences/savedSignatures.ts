@@ -21,10 +21,18 @@ export function createSignatureId(now: number = Date.now(), random: number = Mat
   return `sig-${now}-${random.toString(36).slice(2, 6)}`;
 }
 
+/**
+ * Only what the signature tools make is shown and written into PDFs: a hand-edited entry
+ * (an SVG with script, a remote address) is dropped like a damaged one.
+ */
+export function isStorableSignatureUrl(dataUrl: unknown): dataUrl is string {
+  return typeof dataUrl === 'string' && (dataUrl.startsWith('data:image/png;base64,') || dataUrl.startsWith('data:image/jpeg;base64,'));
+}
+
 function fromStoredEntry(entry: unknown): SavedSignature | null {
   if (typeof entry !== 'object' || entry === null) return null;
   const { id, label, dataUrl } = entry as Record<string, unknown>;
-  if (typeof id !== 'string' || typeof dataUrl !== 'string') return null;
+  if (typeof id !== 'string' || !isStorableSignatureUrl(dataUrl)) return null;
   // A label that is not text would break every screen that shows the list, at every start.
   return { id, label: typeof label === 'string' ? label : '', dataUrl };
 }
@@ -46,7 +54,7 @@ export function loadSavedSignatures(): SavedSignature[] {
       }
     }
     const legacy = storage.getItem(LEGACY_SIGNATURE_KEY);
-    if (!legacy) return [];
+    if (!isStorableSignatureUrl(legacy)) return [];
     const migrated: SavedSignature[] = [
       { id: `sig-legacy-${Date.now()}`, label: LEGACY_SIGNATURE_LABEL, dataUrl: legacy },
     ];
