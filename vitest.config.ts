@@ -24,6 +24,11 @@ export default defineConfig({
       },
       {
         extends: true,
+        // Bundled before the first test file loads: found later, they reload the page mid-run
+        // and a component test meets a second copy of React.
+        optimizeDeps: {
+          include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-dev-runtime', 'react/jsx-runtime', '@testing-library/react', 'lucide-react'],
+        },
         test: {
           name: 'browser',
           include: ['web/src/**/*.browser.test.{ts,tsx}'],

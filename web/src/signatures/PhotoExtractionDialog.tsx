@@ -86,7 +86,7 @@ export function PhotoExtractionDialog({ sourceDataUrl, onConfirm, onCancel }: Ph
   const startDrag = (mode: CropDragMode) => (event: PointerEvent<HTMLElement>) => {
     event.preventDefault();
     event.stopPropagation();
-    event.currentTarget.setPointerCapture?.(event.pointerId);
+    event.currentTarget.setPointerCapture(event.pointerId);
     cropDrag.current = { mode, startX: event.clientX, startY: event.clientY, orig: { ...selection } };
   };
 

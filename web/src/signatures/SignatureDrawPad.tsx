@@ -78,7 +78,7 @@ export function SignatureDrawPad({ initialPenColor, onPenColorChange, onConfirm,
     const canvas = event.currentTarget;
     const context = canvas.getContext('2d');
     event.preventDefault();
-    canvas.setPointerCapture?.(event.pointerId);
+    canvas.setPointerCapture(event.pointerId);
     const point = pointOf(event);
     stroke.current = point;
     setHasInk(true);
