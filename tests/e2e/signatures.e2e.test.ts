@@ -278,10 +278,22 @@ describe('signatures from photos', () => {
 describe.each(['sonnig', 'schonansicht', 'kontrast'])('accessibility in the theme "%s"', (theme) => {
   test('the panel, the drawing dialog and the photo dialog: no findings, the focus held and returned', async () => {
     const { context, page, errors } = await openAppPage(app, { width: 1400, settings: { themeMode: theme } });
+    // One saved signature, armed when the tool starts: the list, its selected entry and the hint.
+    await page.evaluate((key) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 120;
+      canvas.height = 40;
+      canvas.getContext('2d')!.fillRect(10, 18, 100, 4);
+      localStorage.setItem(key, JSON.stringify([{ id: 'sig-1', label: 'Privat', dataUrl: canvas.toDataURL('image/png') }]));
+    }, SAVED_SIGNATURES_KEY);
+    await page.reload();
     await openPdf(page, 'Vertrag.pdf');
     await startSigning(page);
+    await panel(page).locator('.armed-hint').waitFor();
     const findings: Record<string, Finding[]> = {};
     findings.panel = await scan(page);
+    await panel(page).getByRole('button', { name: 'Weitere Unterschrift anlegen' }).click();
+    findings.creator = await scan(page);
 
     const opener = panel(page).getByRole('button', { name: 'Großes Zeichenfeld öffnen' });
     await opener.click();
