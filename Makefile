@@ -9,7 +9,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor bench-compress bench-annotations clean
+.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor bench-compress bench-annotations bench-signatures clean
 
 setup:
 	@scripts/setup.sh
@@ -74,7 +74,7 @@ fuzz: build-fuzz
 	done
 
 # Benchmarks run on demand only, each against a reference tool.
-bench: bench-desktop-save bench-desktop bench-engine bench-editor bench-compress bench-annotations
+bench: bench-desktop-save bench-desktop bench-engine bench-editor bench-compress bench-annotations bench-signatures
 bench-desktop-save: build
 	bench/desktop-save/run.sh
 bench-desktop: build
@@ -90,6 +90,8 @@ bench-compress: setup
 bench-annotations: setup
 	@$(MAKE) --no-print-directory build-web
 	bench/annotations/run.sh
+bench-signatures: setup
+	bench/signatures/run.sh
 
 clean:
 	rm -rf dist $(BUILD_DIR) $(FUZZ_DIR)

@@ -13,8 +13,8 @@ apt_packages=(
   # tests and the tools that check our output
   chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli
   xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils fonts-dejavu-core
-  # references of the compression benchmark
-  ghostscript
+  # references of the compression and ink benchmarks
+  ghostscript graphicsmagick
 )
 
 missing=()

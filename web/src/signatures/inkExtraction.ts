@@ -183,12 +183,28 @@ export function extractInk(
   const threshold = 30 - (clamp(sensitivity, 0, 100) / 100) * 24;
   const ramp = Math.max(8, 0.85 * threshold);
 
+  // The window means of windowMean, with the columns' edges worked out once instead of per pixel:
+  // this loop runs on every pixel of every preview.
+  const stride = width + 1;
+  const columnLeft = new Int32Array(width);
+  const columnRight = new Int32Array(width);
+  for (let x = 0; x < width; x += 1) {
+    columnLeft[x] = Math.max(0, x - radius);
+    columnRight[x] = Math.min(width - 1, x + radius) + 1;
+  }
   const strength = new Uint8Array(pixelCount);
   for (let y = 0; y < height; y += 1) {
-    for (let x = 0; x < width; x += 1) {
-      const i = y * width + x;
-      const darker = windowMean(integral, width, height, x, y, radius) - grey[i];
-      if (darker > threshold) strength[i] = Math.round(clamp((darker - threshold) / ramp, 0, 1) ** 0.72 * 255);
+    const top = Math.max(0, y - radius);
+    const bottom = Math.min(height - 1, y + radius);
+    const upper = top * stride;
+    const lower = (bottom + 1) * stride;
+    const rows = bottom - top + 1;
+    for (let x = 0, i = y * width; x < width; x += 1, i += 1) {
+      const left = columnLeft[x];
+      const right = columnRight[x];
+      const sum = integral[lower + right] - integral[upper + right] - integral[lower + left] + integral[upper + left];
+      const darker = sum / (rows * (right - left)) - grey[i];
+      if (darker > threshold) strength[i] = Math.round(Math.min(1, (darker - threshold) / ramp) ** 0.72 * 255);
     }
   }
 
