@@ -88,6 +88,21 @@ describe('extracting ink from paper', () => {
     expect(Array.from(outputRgba.slice((21 * 60 + 25) * 4, (21 * 60 + 25) * 4 + 3))).toEqual(expected);
   });
 
+  test('an image of the same size as the one before owes nothing to it', () => {
+    const inked = greyImage(80, 60, 230);
+    inked.paint(10, 20, 50, 3, [20, 20, 20, 255]);
+    expect(extractInk(inked.rgba, 80, 60, 66, 'blue').inkPixels).toBeGreaterThan(0);
+    const blank = greyImage(80, 60, 230);
+    const result = extractInk(blank.rgba, 80, 60, 66, 'blue');
+    expect(result.inkPixels).toBe(0);
+    expect(result.outputRgba.every((value) => value === 0)).toBe(true);
+    // A faint block after a strong one: its strengths are its own.
+    blank.paint(30, 30, 3, 3, [215, 215, 215, 255]);
+    const faint = extractInk(blank.rgba, 80, 60, 66, 'blue');
+    expect(faint.cropBox).toBeNull();
+    expect(faint.outputRgba[(20 * 80 + 20) * 4 + 3]).toBe(0);
+  });
+
   test('a lone dark pixel is a speck and is removed', () => {
     const { rgba, paint } = greyImage(50, 50, 240);
     paint(25, 25, 1, 1, [0, 0, 0, 255]);

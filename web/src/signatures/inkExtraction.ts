@@ -44,8 +44,8 @@ export const WHOLE_IMAGE: SelectionBox = { x: 0, y: 0, width: 1, height: 1 };
 const TRANSPARENT_SHARE = 0.15;
 const OPAQUE_ALPHA = 245;
 
-export function greyValues(rgba: ArrayLike<number>, width: number, height: number): Float32Array {
-  const grey = new Float32Array(width * height);
+export function greyValues(rgba: ArrayLike<number>, width: number, height: number, into?: Float32Array): Float32Array {
+  const grey = into ?? new Float32Array(width * height);
   for (let i = 0, p = 0; i < grey.length; i += 1, p += 4) {
     grey[i] = 0.299 * rgba[p] + 0.587 * rgba[p + 1] + 0.114 * rgba[p + 2];
   }
@@ -59,9 +59,10 @@ function isMostlyTransparent(rgba: ArrayLike<number>, pixelCount: number): boole
 }
 
 /** (W + 1) × (H + 1) sums; entry (y + 1, x + 1) sums rows 0..y and columns 0..x. */
-export function buildIntegralImage(grey: ArrayLike<number>, width: number, height: number): Float64Array {
+export function buildIntegralImage(grey: ArrayLike<number>, width: number, height: number, into?: Float64Array): Float64Array {
   const stride = width + 1;
-  const integral = new Float64Array(stride * (height + 1));
+  // Row 0 and column 0 are never written: a reused buffer of the same size keeps them 0.
+  const integral = into ?? new Float64Array(stride * (height + 1));
   for (let y = 0; y < height; y += 1) {
     let rowSum = 0;
     const above = y * stride;
@@ -146,6 +147,25 @@ class InkBounds {
   }
 }
 
+/**
+ * Working buffers of the last image size. The preview runs on every change of the frame with the
+ * same working size, and allocating some 7 MB per run cost more than the pass itself.
+ */
+let scratch: { width: number; height: number; grey: Float32Array; integral: Float64Array; strength: Uint8Array } | null = null;
+
+function scratchFor(width: number, height: number) {
+  if (!scratch || scratch.width !== width || scratch.height !== height) {
+    scratch = {
+      width,
+      height,
+      grey: new Float32Array(width * height),
+      integral: new Float64Array((width + 1) * (height + 1)),
+      strength: new Uint8Array(width * height),
+    };
+  }
+  return scratch;
+}
+
 /** Ink weaker than this is paper. */
 const MIN_STRENGTH = 20;
 /** A pixel stays only when a neighbour is at least this strong; lone specks go. */
@@ -177,8 +197,9 @@ export function extractInk(
     return { outputRgba: output, cropBox, inkPixels: cropBox ? inkPixels : 0 };
   }
 
-  const grey = greyValues(rgba, width, height);
-  const integral = buildIntegralImage(grey, width, height);
+  const buffers = scratchFor(width, height);
+  const grey = greyValues(rgba, width, height, buffers.grey);
+  const integral = buildIntegralImage(grey, width, height, buffers.integral);
   const radius = Math.max(10, Math.min(36, Math.round(Math.min(width, height) * 0.07)));
   const threshold = 30 - (clamp(sensitivity, 0, 100) / 100) * 24;
   const ramp = Math.max(8, 0.85 * threshold);
@@ -192,7 +213,7 @@ export function extractInk(
     columnLeft[x] = Math.max(0, x - radius);
     columnRight[x] = Math.min(width - 1, x + radius) + 1;
   }
-  const strength = new Uint8Array(pixelCount);
+  const strength = buffers.strength.fill(0);
   for (let y = 0; y < height; y += 1) {
     const top = Math.max(0, y - radius);
     const bottom = Math.min(height - 1, y + radius);
