@@ -1,4 +1,5 @@
 // Fakes of the engine, the bridge and storage for the Node tests of the state and flows.
+import { EngineFailure } from '../../web/src/engine/failures.ts';
 import { openMessages } from '../../web/src/engine/messages.ts';
 import type { OutputOptions, Page, Source, SourceMap } from '../../web/src/engine/model.ts';
 import type { NamedPdf, SaveToFolderResult } from '../../web/src/shell/bridge.ts';
@@ -75,7 +76,7 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
         if (control.openGate) await control.openGate;
         const text = new TextDecoder().decode(bytes);
         const match = /^PDF:(\d+)$/.exec(text);
-        if (!match) throw new Error(openMessages.pngImage(name));
+        if (!match) throw new EngineFailure(openMessages.pngImage(name));
         return { id: `src-${nextId++}`, name, bytes, pageCount: Number(match[1]) };
       },
       async buildOutputPdf(pages, sources, buildOptions) {

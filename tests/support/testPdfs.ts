@@ -277,3 +277,31 @@ export async function sharedDictionaryPdf(pageCount: number): Promise<Uint8Array
   );
   return document.save();
 }
+
+/** A stream object's text, its /Length counted. */
+export function rawStream(content: string, dict = ''): string {
+  return `<< ${dict} /Length ${content.length} >>\nstream\n${content}\nendstream`;
+}
+
+/** A content stream that shows one line of text in the font /F1. */
+export const rawTextContent = (text: string) => rawStream(textContent(text));
+
+/**
+ * A PDF written as text, object by object (object n is `objects[n - 1]`), with a correct
+ * cross-reference table unless `xref` replaces it: for structures the writing library
+ * would refuse to make.
+ */
+export function rawPdf(objects: string[], trailer: string, xref?: string): Uint8Array {
+  let text = '%PDF-1.7\n';
+  const offsets: number[] = [];
+  objects.forEach((body, index) => {
+    offsets.push(text.length);
+    text += `${index + 1} 0 obj\n${body}\nendobj\n`;
+  });
+  const start = text.length;
+  text +=
+    xref ??
+    `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((offset) => `${String(offset).padStart(10, '0')} 00000 n \n`).join('')}`;
+  text += `trailer\n<< /Size ${objects.length + 1} ${trailer} >>\nstartxref\n${start}\n%%EOF\n`;
+  return new TextEncoder().encode(text);
+}

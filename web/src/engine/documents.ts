@@ -1,4 +1,5 @@
 import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { EngineFailure } from './failures';
 import { engineMessages, openMessages } from './messages';
 import { newSourceId, type Source } from './model';
 import { openRenderingDocument } from './pdfjs';
@@ -52,14 +53,14 @@ export function releasePdfDocuments(sourceIds?: readonly string[]): void {
 /** Checks and opens a file as a `Source`; fails with a German sentence naming the file. */
 export async function openPdfSource(name: string, bytes: Uint8Array): Promise<Source> {
   const notPdf = sniffPdf(bytes, name);
-  if (notPdf) throw new Error(notPdf);
+  if (notPdf) throw new EngineFailure(notPdf);
   const id = newSourceId();
   let document: PDFDocumentProxy;
   try {
     document = await loadPdfDocument(id, bytes);
   } catch (error) {
     const message = error instanceof Error ? error.message : '';
-    throw new Error(
+    throw new EngineFailure(
       message.toLowerCase().includes('password') ? openMessages.passwordProtected(name) : openMessages.damaged(name),
     );
   }
@@ -67,7 +68,7 @@ export async function openPdfSource(name: string, bytes: Uint8Array): Promise<So
   // produce a copy of it; say so now rather than after the user has edited it.
   if (await isEncrypted(document)) {
     releasePdfDocuments([id]);
-    throw new Error(openMessages.editingRestricted(name));
+    throw new EngineFailure(openMessages.editingRestricted(name));
   }
   return { id, name, bytes, pageCount: document.numPages };
 }

@@ -16,7 +16,7 @@ export const openMessages = {
     aboutFile(name, '“ ist mit einem Passwort geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.'),
   damaged: (name: string) =>
     aboutFile(name, '“ konnte nicht geöffnet werden. Möglicherweise ist sie beschädigt.'),
-  /** Opens for viewing but is encrypted against changes, which the writer cannot keep. */
+  /** Opens for reading, but its permissions forbid writing an edited copy. */
   editingRestricted: (name: string) =>
     aboutFile(
       name,
@@ -26,6 +26,15 @@ export const openMessages = {
 
 export const engineMessages = {
   sourceMissing: (sourceName: string) => `Die Quelldatei „${sourceName}“ ist nicht mehr verfügbar.`,
+  /** The writer could not read the file, or not copy its pages, though it opened for viewing. */
+  sourceUnreadable: (name: string) =>
+    aboutFile(
+      name,
+      '“ ist innen beschädigt, sodass ihre Seiten nicht in eine neue PDF übernommen werden können. Bitte speichern Sie sie zuerst mit einem anderen Programm neu und öffnen Sie dann diese Kopie.',
+    ),
+  /** A page whose drawing ran past its time budget, or that has done so before. */
+  pageNotDrawable: (name: string, pageNumber: number) =>
+    aboutFile(name, `“ enthält auf Seite ${pageNumber} Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.`),
   noPreviewCanvas: 'Zeichenfläche für die PDF-Vorschau ist nicht verfügbar.',
   noRedactionCanvas: 'Zeichenfläche für das sichere Schwärzen ist nicht verfügbar.',
   noCompressionCanvas: 'Zeichenfläche zum Verkleinern ist nicht verfügbar.',

@@ -5,6 +5,11 @@ export interface Source {
   readonly name: string;
   readonly bytes: Uint8Array;
   readonly pageCount: number;
+  /**
+   * Set for a file that is encrypted but opens without a password: whether its permissions
+   * allow an edited copy to be written. Absent for a file the renderer reads as unencrypted.
+   */
+  readonly encryption?: 'changes-allowed' | 'changes-forbidden';
 }
 
 /** The application's sources by id. */

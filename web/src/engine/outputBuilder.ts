@@ -14,6 +14,7 @@ import {
 } from 'pdf-lib';
 import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './drawingStyles';
 import { displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
+import { EngineFailure, isEngineFailure } from './failures';
 import { engineMessages } from './messages';
 import { hasRedaction, type Annotation, type OutputOptions, type Page, type Source, type SourceMap } from './model';
 import { SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
@@ -61,12 +62,15 @@ export async function buildOutputPdf(
 
   for (const [position, entry] of pages.entries()) {
     const source = sources.get(entry.sourceId);
-    if (!source) throw new Error(engineMessages.sourceMissing(entry.sourceName));
+    if (!source) throw new EngineFailure(engineMessages.sourceMissing(entry.sourceName));
     if (hasRedaction(entry)) {
-      await addRedactedPage(build, pageRefs[position], source, entry);
+      await readingSource(source, () => addRedactedPage(build, pageRefs[position], source, entry));
     } else {
-      const copier = await copierFor(build, source, targets.get(source.id)!);
-      await addCopiedPage(build, pageRefs[position], copier, entry);
+      const page = await readingSource(source, async () => {
+        const copier = await copierFor(build, source, targets.get(source.id)!);
+        return insertCopiedPage(build, pageRefs[position], copier, entry);
+      });
+      if (entry.annotations.length > 0) await drawAnnotations(build, page.page, entry.annotations, page.rotation);
     }
   }
 
@@ -86,11 +90,24 @@ function pageTargetsBySource(pages: readonly Page[], pageRefs: readonly PDFRef[]
   return targets;
 }
 
+/**
+ * Runs a step that reads the source; whatever the libraries throw there becomes one
+ * sentence naming the file, since their own texts mean nothing to the user.
+ */
+async function readingSource<T>(source: Source, step: () => Promise<T>): Promise<T> {
+  try {
+    return await step();
+  } catch (failure) {
+    if (isEngineFailure(failure)) throw failure;
+    throw new EngineFailure(engineMessages.sourceUnreadable(source.name));
+  }
+}
+
 /** One parse and one copier per source and build, so shared fonts and images are written once. */
 async function copierFor(build: Build, source: Source, targets: PageTargets): Promise<SourceCopier> {
   let copier = build.copiers.get(source.id);
   if (!copier) {
-    copier = await SourceCopier.load(source.bytes, build.output.context, targets);
+    copier = await SourceCopier.load(source, build.output.context, targets);
     build.copiers.set(source.id, copier);
   }
   return copier;
@@ -103,12 +120,13 @@ function insertPage(build: Build, ref: PDFRef, leaf: PDFPageLeaf): PDFPage {
   return page;
 }
 
-async function addCopiedPage(build: Build, ref: PDFRef, copier: SourceCopier, entry: Page): Promise<void> {
+/** The copied page in the output, with its final rotation. */
+function insertCopiedPage(build: Build, ref: PDFRef, copier: SourceCopier, entry: Page): { page: PDFPage; rotation: number } {
   const page = insertPage(build, ref, copier.copyPage(entry.sourcePageIndex));
   const ownRotation = effectivePageRotation(page.getRotation().angle);
   const rotation = normalizeDegrees(ownRotation + entry.rotation);
   if (entry.rotation !== 0) page.setRotation(degrees(rotation));
-  if (entry.annotations.length > 0) await drawAnnotations(build, page, entry.annotations, rotation);
+  return { page, rotation };
 }
 
 async function drawAnnotations(

@@ -7,6 +7,7 @@ import {
   PDFHexString,
   PDFName,
   PDFNull,
+  PDFNumber,
   PDFPageLeaf,
   PDFPageTree,
   PDFRawStream,
@@ -18,6 +19,8 @@ import {
   type PDFObject,
 } from 'pdf-lib';
 import { xObjectNamesPainted } from './contentStream';
+import type { Source } from './model';
+import { pagesAsViewed, type SourcePage } from './pageTree';
 
 // Copying a page must not take along anything the user left out. A plain deep copy
 // follows every reference: a link or an annotation's /P leads to another page, that
@@ -43,7 +46,14 @@ const KEY = {
   kids: name('Kids'),
   font: name('Font'),
   pattern: name('Pattern'),
+  type: name('Type'),
+  page: name('Page'),
+  rotate: name('Rotate'),
+  mediaBox: name('MediaBox'),
 };
+const INHERITABLE_ENTRIES = PDFPageLeaf.InheritableEntries.map(name);
+/** The resource groups the writer adds to when it draws on a page. */
+const DRAWING_RESOURCES = [KEY.font, KEY.xObject, name('ExtGState')];
 const PAGE_ONLY_ENTRIES = ['B', 'AA', 'PieceInfo', 'Metadata', 'Thumb'].map(name);
 const ANNOTATION_BACK_REFERENCES = ['P', 'Parent', 'IRT', 'Popup'].map(name);
 
@@ -56,39 +66,62 @@ function resolveAs<T>(context: PDFContext, value: PDFObject | undefined, type: F
 /** Where the pages of one source land in the output being built. */
 export type PageTargets = ReadonlyMap<number, PDFRef>;
 
+/** The page is not in the source as the writer reads it. */
+export class PageNotFound extends Error {}
+
+/** An entry of the page or of the nearest node above it that has one; a loop of parents ends the search. */
+function inheritedEntry(context: PDFContext, page: PDFDict, key: PDFName): PDFObject | undefined {
+  const visited = new Set<PDFDict>();
+  for (let node: PDFDict | undefined = page; node && !visited.has(node); node = resolveAs(context, node.get(KEY.parent), PDFDict)) {
+    visited.add(node);
+    const value = node.get(key);
+    if (value !== undefined) return value;
+  }
+  return undefined;
+}
+
 /** One source's document as parsed for one build; shared objects are copied once. */
 export class SourceCopier {
   private readonly copies = new Map<PDFRef, PDFRef>();
   private readonly pageIndexByRef = new Map<PDFRef, number>();
   private readonly prunedForms = new Map<PDFStream, PDFDict>();
+  private readonly pages: Array<SourcePage | undefined>;
+  /** Objects that have their reference in the output but not yet their copy. */
+  private readonly uncopied: Array<[PDFRef, PDFObject]> = [];
 
   private constructor(
     private readonly source: PDFDocument,
     private readonly dest: PDFContext,
     private readonly targets: PageTargets,
   ) {
-    source.getPages().forEach((page, index) => this.pageIndexByRef.set(page.ref, index));
+    this.pages = pagesAsViewed(source.context);
+    this.pages.forEach((page, index) => {
+      if (page?.ref && !this.pageIndexByRef.has(page.ref)) this.pageIndexByRef.set(page.ref, index);
+    });
   }
 
-  static async load(bytes: Uint8Array, dest: PDFContext, targets: PageTargets): Promise<SourceCopier> {
-    const source = await PDFDocument.load(bytes, { updateMetadata: false, parseSpeed: ParseSpeeds.Fast });
-    return new SourceCopier(source, dest, targets);
-  }
-
-  get document(): PDFDocument {
-    return this.source;
+  static async load(source: Source, dest: PDFContext, targets: PageTargets): Promise<SourceCopier> {
+    const document = await PDFDocument.load(source.bytes, {
+      updateMetadata: false,
+      parseSpeed: ParseSpeeds.Fast,
+      // The renderer found no usable encryption: a stale or broken /Encrypt entry says nothing.
+      ignoreEncryption: source.encryption === undefined,
+    });
+    return new SourceCopier(document, dest, targets);
   }
 
   /** A copy of page `pageIndex` for the output, with only what belongs to it. */
   copyPage(pageIndex: number): PDFPageLeaf {
-    const original = this.source.getPage(pageIndex).node;
+    const original = this.pages[pageIndex]?.node;
+    if (!original) throw new PageNotFound(`page ${pageIndex + 1} of ${this.pages.length}`);
     const page = original.clone();
-    for (const key of PDFPageLeaf.InheritableEntries.map(name)) {
-      const inherited = original.getInheritableAttribute(key);
+    for (const key of INHERITABLE_ENTRIES) {
+      const inherited = inheritedEntry(this.source.context, original, key);
       if (!page.get(key) && inherited) page.set(key, inherited);
     }
     page.delete(KEY.parent);
     for (const key of PAGE_ONLY_ENTRIES) page.delete(key);
+    this.keepDrawable(page);
 
     const annotations = this.annotationsToKeep(page);
     if (annotations.length > 0) page.set(KEY.annots, this.source.context.obj(annotations));
@@ -96,10 +129,44 @@ export class SourceCopier {
 
     const resources = this.dictAt(page, KEY.resources);
     if (resources) page.set(KEY.resources, this.pruneXObjects(resources, this.contentStreamsOf(page)));
-    return this.copyDirect(page) as PDFPageLeaf;
+    const copy = this.copyDirect(page) as PDFDict;
+    this.copyUncopied();
+    const leaf = PDFPageLeaf.fromMapWithContext(new Map(copy.entries()), this.dest);
+    leaf.set(KEY.type, KEY.page);
+    return leaf;
   }
 
-  private annotationsToKeep(page: PDFPageLeaf): PDFObject[] {
+  /**
+   * Drops what the writer could not draw on: resources that are no dictionary, content
+   * that is no stream, a rotation that is no number, a box that is no box. A viewer
+   * ignores these too.
+   */
+  private keepDrawable(page: PDFDict): void {
+    const context = this.source.context;
+    if (page.has(KEY.resources) && !this.dictAt(page, KEY.resources)) page.delete(KEY.resources);
+    const resources = this.dictAt(page, KEY.resources);
+    const unusable = DRAWING_RESOURCES.filter((key) => resources?.has(key) && !this.dictAt(resources, key));
+    if (resources && unusable.length > 0) {
+      const narrowed = resources.clone();
+      for (const key of unusable) narrowed.delete(key);
+      page.set(KEY.resources, narrowed);
+    }
+    const contents = context.lookup(page.get(KEY.contents));
+    if (contents instanceof PDFArray) {
+      const streams = contents.asArray().filter((entry) => context.lookup(entry) instanceof PDFStream);
+      page.set(KEY.contents, context.obj(streams));
+    } else if (!(contents instanceof PDFStream)) {
+      page.delete(KEY.contents);
+    }
+    if (page.has(KEY.rotate) && !(context.lookup(page.get(KEY.rotate)) instanceof PDFNumber)) page.delete(KEY.rotate);
+    // Without a usable box a viewer shows a letter page; the copy says so.
+    const box = resolveAs(context, page.get(KEY.mediaBox), PDFArray);
+    if (box?.size() !== 4 || !box.asArray().every((value) => context.lookup(value) instanceof PDFNumber)) {
+      page.set(KEY.mediaBox, context.obj([0, 0, 612, 792]));
+    }
+  }
+
+  private annotationsToKeep(page: PDFDict): PDFObject[] {
     const annots = resolveAs(this.source.context, page.get(KEY.annots), PDFArray);
     if (!annots) return [];
     const kept: PDFObject[] = [];
@@ -156,7 +223,8 @@ export class SourceCopier {
     if (depth > 8 || resolved === undefined) return undefined;
     if (resolved instanceof PDFArray) return resolved;
     if (resolved instanceof PDFDict) return this.explicitDestination(resolved.get(KEY.destination), depth + 1);
-    const catalog = this.source.catalog;
+    const catalog = resolveAs(context, context.trailerInfo.Root, PDFDict);
+    if (!catalog) return undefined;
     if (resolved instanceof PDFName) {
       const dests = this.dictAt(catalog, KEY.dests);
       return this.explicitDestination(dests?.get(resolved), depth + 1);
@@ -165,27 +233,31 @@ export class SourceCopier {
       const names = this.dictAt(catalog, KEY.names);
       const tree = names && this.dictAt(names, KEY.dests);
       const key = bytesKey(resolved);
-      return tree ? this.explicitDestination(this.findInNameTree(tree, key, new Set()), depth + 1) : undefined;
+      return tree ? this.explicitDestination(this.findInNameTree(tree, key), depth + 1) : undefined;
     }
     return undefined;
   }
 
-  private findInNameTree(node: PDFDict, key: string, seen: Set<PDFDict>): PDFObject | undefined {
-    if (seen.has(node)) return undefined;
-    seen.add(node);
+  private findInNameTree(root: PDFDict, key: string): PDFObject | undefined {
     const context = this.source.context;
-    const names = resolveAs(context, node.get(KEY.names), PDFArray);
-    for (let index = 0; names && index + 1 < names.size(); index += 2) {
-      const entry = context.lookup(names.get(index));
-      if ((entry instanceof PDFString || entry instanceof PDFHexString) && bytesKey(entry) === key) {
-        return names.get(index + 1);
+    const pending = [root];
+    const seen = new Set<PDFDict>();
+    while (pending.length > 0) {
+      const node = pending.pop()!;
+      if (seen.has(node)) continue;
+      seen.add(node);
+      const names = resolveAs(context, node.get(KEY.names), PDFArray);
+      for (let index = 0; names && index + 1 < names.size(); index += 2) {
+        const entry = context.lookup(names.get(index));
+        if ((entry instanceof PDFString || entry instanceof PDFHexString) && bytesKey(entry) === key) {
+          return names.get(index + 1);
+        }
       }
-    }
-    const kids = resolveAs(context, node.get(KEY.kids), PDFArray);
-    for (let index = 0; kids && index < kids.size(); index += 1) {
-      const kid = resolveAs(context, kids.get(index), PDFDict);
-      const found = kid && this.findInNameTree(kid, key, seen);
-      if (found) return found;
+      const kids = resolveAs(context, node.get(KEY.kids), PDFArray);
+      for (let index = (kids?.size() ?? 0) - 1; index >= 0; index -= 1) {
+        const kid = resolveAs(context, kids!.get(index), PDFDict);
+        if (kid) pending.push(kid);
+      }
     }
     return undefined;
   }
@@ -264,8 +336,16 @@ export class SourceCopier {
     if (resolved === undefined || resolved instanceof PDFPageTree || resolved instanceof PDFCatalog) return PDFNull;
     const ref = this.dest.nextRef();
     this.copies.set(value, ref);
-    this.dest.assign(ref, this.copyDirect(resolved));
+    // Copied later, from a list: a long chain of references must not deepen the stack.
+    this.uncopied.push([ref, resolved]);
     return ref;
+  }
+
+  private copyUncopied(): void {
+    for (let next = this.uncopied.pop(); next; next = this.uncopied.pop()) {
+      const [ref, object] = next;
+      this.dest.assign(ref, this.copyDirect(object));
+    }
   }
 
   private copyDirect(value: PDFObject): PDFObject {

@@ -1,5 +1,6 @@
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { loadPdfDocument } from './documents';
+import { EngineFailure } from './failures';
 import { normalizeDegrees } from './geometry';
 import type { Annotation, Source } from './model';
 import { paintAnnotations } from './painter';
@@ -37,7 +38,7 @@ export async function rasterizePage(
     canvas.width = pixels.width;
     canvas.height = pixels.height;
     const context = canvas.getContext('2d');
-    if (!context) throw new Error(noCanvasMessage);
+    if (!context) throw new EngineFailure(noCanvasMessage);
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, canvas.width, canvas.height);
     await page.render({ canvasContext: context, canvas, viewport }).promise;
@@ -63,6 +64,6 @@ export async function encodeCanvas(
   const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, type, quality));
   canvas.width = 0;
   canvas.height = 0;
-  if (!blob || blob.size === 0) throw new Error(failureMessage);
+  if (!blob || blob.size === 0) throw new EngineFailure(failureMessage);
   return new Uint8Array(await blob.arrayBuffer());
 }

@@ -1,5 +1,6 @@
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { canvasFont, highlightStyle } from './drawingStyles';
+import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Annotation, TextAnnotation } from './model';
 
@@ -20,7 +21,7 @@ export function loadImage(dataUrl: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
     const image = new Image();
     image.onload = () => resolve(image);
-    image.onerror = () => reject(new Error(engineMessages.imageNotLoaded));
+    image.onerror = () => reject(new EngineFailure(engineMessages.imageNotLoaded));
     image.src = dataUrl;
   });
 }

@@ -1,6 +1,7 @@
 import { TextLayer, type PDFPageProxy, type RenderTask } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { loadPdfDocument, throwIfAborted } from './documents';
+import { EngineFailure } from './failures';
 import { normalizeDegrees } from './geometry';
 import { engineMessages } from './messages';
 import type { Source } from './model';
@@ -123,7 +124,7 @@ async function renderInto(
   canvas.style.width = `${cssSize.width}px`;
   canvas.style.height = `${cssSize.height}px`;
   const context = canvas.getContext('2d');
-  if (!context) throw new Error(engineMessages.noPreviewCanvas);
+  if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
   context.fillStyle = '#ffffff';
   context.fillRect(0, 0, canvas.width, canvas.height);
 

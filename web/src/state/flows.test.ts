@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { EngineFailure } from '../engine/failures';
 import { pageListFingerprint } from '../engine/model';
 import type { Annotation } from '../engine/model';
 import { hasUnsavedChanges } from './appState';
@@ -287,7 +288,7 @@ describe('the copy export', () => {
     await t.openDocument();
     t.ops.pages.rotatePage(t.state().selectedIndex);
     const before = t.state();
-    t.control.buildFailure = new Error('Die Quelldatei „Bericht.pdf“ ist nicht mehr verfügbar.');
+    t.control.buildFailure = new EngineFailure('Die Quelldatei „Bericht.pdf“ ist nicht mehr verfügbar.');
     await t.ops.exports.shareCopy();
     expect(t.state()).toMatchObject({
       notice: { kind: 'error', text: 'Die Quelldatei „Bericht.pdf“ ist nicht mehr verfügbar.' },
@@ -296,6 +297,21 @@ describe('the copy export', () => {
     expect(t.saved).toEqual([]);
     expect(t.shared).toEqual([]);
     expect(documentSnapshot(t.state())).toEqual(documentSnapshot(before));
+  });
+
+  test.each([
+    ['a writing library’s own text', new Error('Expected instance of PDFDict, but got instance of undefined')],
+    ['a program fault', new TypeError("Cannot read properties of undefined (reading 'node')")],
+  ])('%s never reaches the user: the flow says its own sentence', async (_, failure) => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.control.buildFailure = failure;
+    await t.ops.exports.saveCopy();
+    expect(t.state()).toMatchObject({
+      notice: { kind: 'error', text: 'Die neue PDF-Kopie konnte leider nicht erstellt werden.' },
+      statusLine: 'Vorgang fehlgeschlagen.',
+    });
+    expect(t.saved).toEqual([]);
   });
 
   test('with one redacted page the confirmation opens first; confirming builds "-geschwaerzt.pdf" with the choice', async () => {

@@ -1,3 +1,4 @@
+import { isEngineFailure } from '../engine/failures';
 import { outputBaseName, pageListFingerprint, pagesFromSources, type Page, type Source } from '../engine/model';
 import { SAMPLE_FILE_NAME } from '../engine/sampleDocument';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
@@ -20,16 +21,11 @@ import type { ExportKind, OpenMode, View } from './types';
 
 interface LongOperation {
   startText?: string;
-  /** Shown for every failure that is not an error object with a message. */
+  /** Shown for every failure that carries no sentence of the engine for the user. */
   ownSentence: string;
   failureText?: string;
   /** The sample flow shows its own sentence even for error objects. */
   alwaysOwnSentence?: boolean;
-}
-
-/** Marks a failure whose message is not ours to show (a browser read error), so the flow's sentence stands. */
-class ForeignFailure {
-  constructor(readonly cause: unknown) {}
 }
 
 export type TaskFlows = ReturnType<typeof createTaskFlows>;
@@ -53,8 +49,8 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       await work(live);
     } catch (failure) {
       if (live()) {
-        const message =
-          !operation.alwaysOwnSentence && failure instanceof Error && failure.message ? failure.message : operation.ownSentence;
+        // A library's or the browser's own text never reaches the user.
+        const message = !operation.alwaysOwnSentence && isEngineFailure(failure) ? failure.message : operation.ownSentence;
         store.dispatch({ type: 'operation-failed', message, statusText: operation.failureText });
       }
     } finally {
@@ -113,12 +109,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     const opened: Source[] = [];
     try {
       for (const file of files) {
-        let bytes: Uint8Array;
-        try {
-          bytes = new Uint8Array(await file.arrayBuffer());
-        } catch (cause) {
-          throw new ForeignFailure(cause);
-        }
+        const bytes = new Uint8Array(await file.arrayBuffer());
         opened.push(await engine.openPdfSource(file.name, bytes));
       }
       return opened;

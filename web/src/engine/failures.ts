@@ -1,0 +1,11 @@
+/**
+ * A failure whose message is one German sentence meant for the user. Every other failure
+ * (a library's own text, a browser error) is no sentence to show: callers put their own.
+ */
+export class EngineFailure extends Error {
+  override readonly name = 'EngineFailure';
+}
+
+export function isEngineFailure(error: unknown): error is EngineFailure {
+  return error instanceof EngineFailure;
+}

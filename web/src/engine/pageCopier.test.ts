@@ -1,0 +1,133 @@
+import { afterEach, describe, expect, test } from 'vitest';
+import { pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
+import { openPdfSource, releasePdfDocuments } from './documents';
+import { buildOutputPdf } from './outputBuilder';
+import { pageOf, rawPdf, rawStream, rawTextContent, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
+
+afterEach(() => releasePdfDocuments());
+
+const FONT = '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>';
+const RESOURCES = '/Resources << /Font << /F1 3 0 R >> >>';
+const A4 = '/MediaBox [0 0 595 842]';
+/** Objects 1 to 5 of every file below: catalog, page tree root, font, and the text of pages one and two. */
+const head = (root: string) => ['<< /Type /Catalog /Pages 2 0 R >>', root, FONT, rawTextContent('Seite Eins'), rawTextContent('Seite Zwei')];
+const page = (contents: number, extra = `/Parent 2 0 R ${A4} ${RESOURCES}`) => `<< /Type /Page ${extra} /Contents ${contents} 0 R >>`;
+
+interface DamagedFile {
+  shape: string;
+  bytes: Uint8Array;
+  /** Per page that the viewer counts: the text its copy shows, or null when it cannot be copied. */
+  pages: Array<string | null>;
+}
+
+const damagedFiles: DamagedFile[] = [
+  {
+    shape: 'a page tree that lists itself among its kids',
+    bytes: rawPdf([...head('<< /Type /Pages /Kids [6 0 R 7 0 R 2 0 R] /Count 3 >>'), page(4), page(5)], '/Root 1 0 R'),
+    pages: ['Seite Eins', 'Seite Zwei', null],
+  },
+  {
+    shape: 'tree nodes that do not say they are tree nodes, the page inheriting its box and fonts from them',
+    bytes: rawPdf(
+      [...head('<< /Kids [6 0 R] /Count 1 >>'), `<< /Kids [7 0 R] /Count 1 /Parent 2 0 R /MediaBox [0 0 600 800] ${RESOURCES} >>`, page(4, '/Parent 6 0 R')],
+      '/Root 1 0 R',
+    ),
+    pages: ['Seite Eins'],
+  },
+  {
+    shape: 'a page that is its own parent and inherits nothing',
+    bytes: rawPdf([...head('<< /Type /Pages /Kids [6 0 R] /Count 1 >>'), page(4, `/Parent 6 0 R ${RESOURCES}`)], '/Root 1 0 R'),
+    pages: ['Seite Eins'],
+  },
+  {
+    shape: 'a branch whose kids are no list, skipped by its count',
+    bytes: rawPdf(
+      [...head('<< /Type /Pages /Kids [6 0 R 7 0 R 8 0 R] /Count 3 >>'), page(4), '<< /Type /Pages /Parent 2 0 R /Kids 5 /Count 1 >>', page(5)],
+      '/Root 1 0 R',
+    ),
+    pages: ['Seite Eins', null, 'Seite Zwei'],
+  },
+  {
+    shape: 'a branch that counts fewer pages than it holds',
+    bytes: rawPdf(
+      [
+        ...head('<< /Type /Pages /Kids [6 0 R 9 0 R] /Count 2 >>'),
+        '<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 1 >>',
+        page(4, `/Parent 6 0 R ${A4} ${RESOURCES}`),
+        page(5, `/Parent 6 0 R ${A4} ${RESOURCES}`),
+        page(10),
+        rawTextContent('Seite Drei'),
+      ],
+      '/Root 1 0 R',
+    ),
+    pages: ['Seite Eins', 'Seite Drei'],
+  },
+  {
+    shape: 'a page without a type',
+    bytes: rawPdf(
+      [...head('<< /Type /Pages /Kids [6 0 R 7 0 R] /Count 2 >>'), page(4), `<< /Parent 2 0 R ${A4} ${RESOURCES} /Contents 5 0 R >>`],
+      '/Root 1 0 R',
+    ),
+    pages: ['Seite Eins', 'Seite Zwei'],
+  },
+  {
+    shape: 'a damaged cross-reference table',
+    bytes: rawPdf([...head('<< /Type /Pages /Kids [6 0 R] /Count 1 >>'), page(4)], '/Root 1 0 R', 'xref\n0 sieben\n0000000000 65535 f \n'),
+    pages: [null],
+  },
+  {
+    shape: 'an /Encrypt entry that holds no encryption',
+    bytes: rawPdf([...head('<< /Type /Pages /Kids [6 0 R] /Count 1 >>'), page(4), 'null'], '/Root 1 0 R /Encrypt 7 0 R'),
+    pages: ['Seite Eins'],
+  },
+  {
+    shape: 'a link whose actions form a chain of 20 000',
+    bytes: rawPdf(
+      [
+        ...head('<< /Type /Pages /Kids [6 0 R] /Count 1 >>'),
+        page(4, `/Parent 2 0 R ${A4} ${RESOURCES} /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A 7 0 R >>]`),
+        ...Array.from({ length: 20_000 }, (_, index) => `<< /S /URI /URI (https://www.tormelbrook.example/${index}) /Next ${index + 8} 0 R >>`),
+        '<< /S /URI /URI (https://www.tormelbrook.example/) >>',
+      ],
+      '/Root 1 0 R',
+    ),
+    pages: ['Seite Eins'],
+  },
+];
+
+describe('sources that open for viewing but are damaged inside', () => {
+  test.each(damagedFiles)('$shape: readable pages are copied, the others fail with one sentence naming the file', { timeout: 20_000 }, async ({ bytes, pages }) => {
+    const source = await openPdfSource('Beschädigt.pdf', bytes);
+    expect(source.pageCount).toBe(pages.length);
+    const readable = pages.flatMap((text, index) => (text === null ? [] : [index]));
+    if (readable.length > 0) {
+      const output = await buildOutputPdf(readable.map((index) => pageOf(source, index)), sourceMap(source));
+      await qpdfCheck(output);
+      const texts = (await pdftotext(output)).split('\f').slice(0, readable.length).map((text) => text.trim());
+      expect(texts).toEqual(readable.map((index) => pages[index]));
+    }
+    for (const [index, text] of pages.entries()) {
+      if (text !== null) continue;
+      await expect(buildOutputPdf([pageOf(source, 0), pageOf(source, index)], sourceMap(source))).rejects.toThrow(
+        'Die Datei „Beschädigt.pdf“ ist innen beschädigt, sodass ihre Seiten nicht in eine neue PDF übernommen werden können. Bitte speichern Sie sie zuerst mit einem anderen Programm neu und öffnen Sie dann diese Kopie.',
+      );
+    }
+  });
+
+  test('a page inherits its box and fonts from a parent that does not call itself a tree node', async () => {
+    const source = sourceOf(damagedFiles[1].bytes, 1);
+    expect(await pdfinfo(await buildOutputPdf([pageOf(source, 0)], sourceMap(source)))).toMatch(/Page size:\s+600 x 800 pts/);
+  });
+
+  test('a page without any box gets the letter size a viewer assumes', async () => {
+    const source = sourceOf(damagedFiles[2].bytes, 1);
+    expect(await pdfinfo(await buildOutputPdf([pageOf(source, 0)], sourceMap(source)))).toMatch(/Page size:\s+612 x 792 pts/);
+  });
+
+  test('a file whose page tree the writer cannot find fails with the sentence, not the library’s text', async () => {
+    const bytes = rawPdf(['<< /Type /Catalog /Pages 9 0 R >>', FONT, rawStream('')], '/Root 1 0 R');
+    await expect(buildOutputPdf([pageOf(sourceOf(bytes, 1, 'Leer.pdf'), 0)], new Map([['src-1', sourceOf(bytes, 1, 'Leer.pdf')]]))).rejects.toThrow(
+      /^Die Datei „Leer\.pdf“ ist innen beschädigt/,
+    );
+  });
+});
