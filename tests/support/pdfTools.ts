@@ -52,13 +52,33 @@ export function pdfinfo(bytes: Uint8Array, args: string[] = []): Promise<string>
   return withPdfFile(bytes, async (file) => (await run('pdfinfo', [...args, file])).stdout);
 }
 
-/** Makes an encrypted copy with qpdf: owner password always, user password when given. */
-export function qpdfEncrypt(bytes: Uint8Array, userPassword: string, ownerPassword: string): Promise<Uint8Array> {
+/** How qpdf encrypts a test file: the key length picks RC4 (128 without AES) or AES. */
+export interface Encryption {
+  userPassword?: string;
+  ownerPassword?: string;
+  bits?: 128 | 256;
+  /** AES with a 128-bit key instead of RC4. */
+  aes?: boolean;
+  /** qpdf's --modify permission: "all" allows every change, "none" forbids them. */
+  modify?: 'all' | 'none';
+}
+
+/** Makes an encrypted copy with qpdf; by default owner password only, AES-256, no changes allowed. */
+export function qpdfEncrypt(bytes: Uint8Array, encryption: Encryption = {}): Promise<Uint8Array> {
+  const { userPassword = '', ownerPassword = 'besitzer', bits = 256, aes = false, modify = 'none' } = encryption;
   return withPdfFile(bytes, async (file, folder) => {
     const out = path.join(folder, 'encrypted.pdf');
-    await run('qpdf', ['--encrypt', userPassword, ownerPassword, '256', '--modify=none', '--', file, out]);
+    const options = [`--modify=${modify}`, ...(bits === 128 ? [`--use-aes=${aes ? 'y' : 'n'}`] : [])];
+    // qpdf writes RC4, which older statements still carry, only when told to.
+    const weak = bits === 128 && !aes ? ['--allow-weak-crypto'] : [];
+    await run('qpdf', [...weak, '--encrypt', userPassword, ownerPassword, String(bits), ...options, '--', file, out]);
     return new Uint8Array(await readFile(out));
   });
+}
+
+/** qpdf's account of a file's encryption, or "File is not encrypted". */
+export function qpdfEncryption(bytes: Uint8Array): Promise<string> {
+  return withPdfFile(bytes, async (file) => (await run('qpdf', ['--show-encryption', file])).stdout);
 }
 
 /** poppler's list of the fonts a document uses. */

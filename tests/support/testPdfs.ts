@@ -305,3 +305,37 @@ export function rawPdf(objects: string[], trailer: string, xref?: string): Uint8
   text += `trailer\n<< /Size ${objects.length + 1} ${trailer} >>\nstartxref\n${start}\n%%EOF\n`;
   return new TextEncoder().encode(text);
 }
+
+/**
+ * Page 1 is filled with a tiling pattern whose cell draws many strokes and then fills
+ * itself with the same pattern again, directly or through a second pattern: a renderer
+ * that follows it never ends and grows without bound. Page 2 is an ordinary text page.
+ */
+export async function runawayPdf(throughAnother = false): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const strokes = Array.from({ length: 400 }, (_, index) => `${index % 50} 0 m ${50 - (index % 50)} 50 l S`).join('\n');
+  const patternRefs = [context.nextRef(), context.nextRef()];
+  const pattern = (next: PDFRef) =>
+    context.flateStream(`${strokes}\n/Pattern cs /P scn 0 0 50 50 re f\n`, {
+      Type: 'Pattern',
+      PatternType: 1,
+      PaintType: 1,
+      TilingType: 1,
+      BBox: [0, 0, 50, 50],
+      XStep: 50,
+      YStep: 50,
+      Resources: { Pattern: { P: next } },
+    });
+  const [first, second] = patternRefs;
+  context.assign(first, pattern(throughAnother ? second : first));
+  if (throughAnother) context.assign(second, pattern(first));
+
+  const runaway = document.addPage([595, 842]);
+  runaway.node.set(PDFName.of('Resources'), context.obj({ Pattern: { P: first } }));
+  runaway.node.set(PDFName.of('Contents'), context.register(context.flateStream('/Pattern cs /P scn 0 0 595 842 re f\n')));
+  const plain = document.addPage([595, 842]);
+  plain.node.set(PDFName.of('Resources'), context.obj({ Font: { F1: helvetica(context) } }));
+  plain.node.set(PDFName.of('Contents'), context.register(context.flateStream(textContent('Seite Zwei'))));
+  return document.save();
+}

@@ -31,17 +31,26 @@ describe('openPdfSource', () => {
   });
 
   test('a file that needs a password to open', async () => {
-    const locked = await qpdfEncrypt(await textPdf(['geheim']), 'benutzer', 'besitzer');
+    const locked = await qpdfEncrypt(await textPdf(['geheim']), { userPassword: 'benutzer', modify: 'all' });
     await expect(openPdfSource('Gesperrt.pdf', locked)).rejects.toThrow(
       'Die Datei „Gesperrt.pdf“ ist mit einem Passwort geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.',
     );
   });
 
-  test('a file encrypted only against changes is refused when it is opened, not after editing', async () => {
-    const restricted = await qpdfEncrypt(await textPdf(['lesbar']), '', 'besitzer');
-    await expect(openPdfSource('Geschützt.pdf', restricted)).rejects.toThrow(
-      'Die Datei „Geschützt.pdf“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.',
-    );
+  test.each([
+    ['AES-256, changes allowed', { modify: 'all' }, 'changes-allowed'],
+    ['AES-256, changes forbidden', { modify: 'none' }, 'changes-forbidden'],
+    ['RC4-128, changes allowed', { bits: 128, modify: 'all' }, 'changes-allowed'],
+    ['RC4-128, changes forbidden', { bits: 128, modify: 'none' }, 'changes-forbidden'],
+    ['AES-128, changes allowed', { bits: 128, aes: true, modify: 'all' }, 'changes-allowed'],
+    ['AES-128, changes forbidden', { bits: 128, aes: true, modify: 'none' }, 'changes-forbidden'],
+  ] as const)('a file encrypted against changes only (%s) opens and says what its permissions allow', async (_, encryption, expected) => {
+    const source = await openPdfSource('Kontoauszug.pdf', await qpdfEncrypt(await textPdf(['lesbar', 'auch lesbar']), encryption));
+    expect(source).toMatchObject({ pageCount: 2, encryption: expected });
+  });
+
+  test('a file the renderer reads as unencrypted carries no encryption mark', async () => {
+    expect(await openPdfSource('Offen.pdf', await textPdf(['offen']))).not.toHaveProperty('encryption');
   });
 });
 

@@ -1,14 +1,37 @@
-import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { PermissionFlag, type PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { EngineFailure } from './failures';
 import { engineMessages, openMessages } from './messages';
 import { newSourceId, type Source } from './model';
-import { openRenderingDocument } from './pdfjs';
+import { onParserReplaced, openRenderingDocument, parserGeneration } from './pdfjs';
 import { sniffPdf } from './sniff';
 
 // One parsed document per source id, shared by the view, thumbnails, text layer, read
 // aloud, the output builder and the rasteriser. Holding the pending load lets
 // concurrent requests share it.
-const documentCache = new Map<string, Promise<PDFDocumentProxy>>();
+interface CacheEntry {
+  load: Promise<PDFDocumentProxy>;
+  /** The parser worker the document lives in, once loaded. */
+  generation?: number;
+}
+const documentCache = new Map<string, CacheEntry>();
+const documentGenerations = new WeakMap<PDFDocumentProxy, number>();
+// How often one load starts again after the worker was replaced under it.
+const LOAD_ATTEMPTS = 3;
+
+/** A request that the parser worker will never answer: it was replaced meanwhile. */
+export class ParserReplaced extends Error {}
+
+// Documents of a replaced worker are dead: the next request loads the source afresh.
+// Loads still running start again by themselves.
+onParserReplaced(() => {
+  const current = parserGeneration();
+  for (const [id, entry] of [...documentCache]) {
+    if (entry.generation === undefined || entry.generation >= current) continue;
+    documentCache.delete(id);
+    // Only the page's side can still be freed; the worker that held the rest is gone.
+    void entry.load.then((document) => document.destroy()).catch(() => undefined);
+  }
+});
 
 /** The error of a cancelled operation; callers recognise it with `isCancellation`. */
 export function abortError(): DOMException {
@@ -26,27 +49,59 @@ export function isCancellation(error: unknown): boolean {
   return name === 'RenderingCancelledException' || name === 'AbortError';
 }
 
+/** The parser generation a loaded document lives in. */
+export function generationOf(document: PDFDocumentProxy): number {
+  return documentGenerations.get(document) ?? parserGeneration();
+}
+
+/** `request` to the worker of `generation`, failing with `ParserReplaced` once that worker is gone. */
+export function untilParserReplaced<T>(generation: number, request: Promise<T>): Promise<T> {
+  if (parserGeneration() !== generation) return Promise.reject(new ParserReplaced());
+  return new Promise<T>((resolve, reject) => {
+    const stop = onParserReplaced(() => reject(new ParserReplaced()));
+    request.then(resolve, reject).finally(stop);
+  });
+}
+
 /** The rendering library's document of a source, from the cache or loaded now. */
 export function loadPdfDocument(sourceId: string, bytes: Uint8Array): Promise<PDFDocumentProxy> {
   const cached = documentCache.get(sourceId);
-  if (cached) return cached;
-  // A copy, because the library may take over the buffer and the source keeps its bytes.
-  const load = openRenderingDocument(bytes.slice());
-  documentCache.set(sourceId, load);
-  load.catch(() => {
-    if (documentCache.get(sourceId) === load) documentCache.delete(sourceId);
+  if (cached) return cached.load;
+  const entry: CacheEntry = {
+    load: loadOnCurrentParser(bytes, (generation) => {
+      entry.generation = generation;
+    }),
+  };
+  documentCache.set(sourceId, entry);
+  entry.load.catch(() => {
+    if (documentCache.get(sourceId) === entry) documentCache.delete(sourceId);
   });
-  return load;
+  return entry.load;
+}
+
+async function loadOnCurrentParser(bytes: Uint8Array, loadedIn: (generation: number) => void): Promise<PDFDocumentProxy> {
+  for (let attempt = 1; ; attempt += 1) {
+    const generation = parserGeneration();
+    try {
+      // A copy, because the library may take over the buffer and the source keeps its bytes.
+      const document = await untilParserReplaced(generation, openRenderingDocument(bytes.slice()));
+      documentGenerations.set(document, generation);
+      loadedIn(generation);
+      return document;
+    } catch (failure) {
+      if (!(failure instanceof ParserReplaced) || attempt === LOAD_ATTEMPTS) throw failure;
+    }
+  }
 }
 
 /** Releases the given cached documents, or all of them; the entries leave the cache at once. */
 export function releasePdfDocuments(sourceIds?: readonly string[]): void {
   const ids = sourceIds ?? [...documentCache.keys()];
   for (const id of ids) {
-    const load = documentCache.get(id);
-    if (!load) continue;
+    const entry = documentCache.get(id);
+    if (!entry) continue;
     documentCache.delete(id);
-    load.then((document) => document.destroy()).catch(() => undefined);
+    entry.load.then((document) => document.destroy()).catch(() => undefined);
   }
 }
 
@@ -55,29 +110,41 @@ export async function openPdfSource(name: string, bytes: Uint8Array): Promise<So
   const notPdf = sniffPdf(bytes, name);
   if (notPdf) throw new EngineFailure(notPdf);
   const id = newSourceId();
-  let document: PDFDocumentProxy;
-  try {
-    document = await loadPdfDocument(id, bytes);
-  } catch (error) {
-    const message = error instanceof Error ? error.message : '';
-    throw new EngineFailure(
-      message.toLowerCase().includes('password') ? openMessages.passwordProtected(name) : openMessages.damaged(name),
-    );
+  for (let attempt = 1; ; attempt += 1) {
+    let document: PDFDocumentProxy;
+    try {
+      document = await loadPdfDocument(id, bytes);
+    } catch (error) {
+      const message = error instanceof Error ? error.message : '';
+      throw new EngineFailure(
+        message.toLowerCase().includes('password') ? openMessages.passwordProtected(name) : openMessages.damaged(name),
+      );
+    }
+    try {
+      const encryption = await untilParserReplaced(generationOf(document), encryptionOf(document));
+      return { id, name, bytes, pageCount: document.numPages, ...(encryption ? { encryption } : {}) };
+    } catch (failure) {
+      if (!(failure instanceof ParserReplaced)) throw failure;
+      if (attempt === LOAD_ATTEMPTS) throw new EngineFailure(openMessages.damaged(name));
+    }
   }
-  // A file encrypted only against changes opens for viewing, but the writer cannot
-  // produce a copy of it; say so now rather than after the user has edited it.
-  if (await isEncrypted(document)) {
-    releasePdfDocuments([id]);
-    throw new EngineFailure(openMessages.editingRestricted(name));
-  }
-  return { id, name, bytes, pageCount: document.numPages };
 }
 
-async function isEncrypted(document: PDFDocumentProxy): Promise<boolean> {
+/**
+ * Whether the file is encrypted, as the renderer reads it, and if so whether its permissions
+ * allow an edited copy: changing the content and assembling pages both.
+ */
+async function encryptionOf(document: PDFDocumentProxy): Promise<Source['encryption']> {
+  let encrypted: boolean;
   try {
     const { info } = await document.getMetadata();
-    return Boolean((info as { EncryptFilterName?: unknown }).EncryptFilterName);
+    encrypted = Boolean((info as { EncryptFilterName?: unknown }).EncryptFilterName);
   } catch {
-    return false;
+    return undefined;
   }
+  if (!encrypted) return undefined;
+  const permissions = await document.getPermissions();
+  const allowed =
+    permissions === null || (permissions.includes(PermissionFlag.MODIFY_CONTENTS) && permissions.includes(PermissionFlag.ASSEMBLE));
+  return allowed ? 'changes-allowed' : 'changes-forbidden';
 }

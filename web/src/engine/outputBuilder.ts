@@ -14,7 +14,7 @@ import {
 } from 'pdf-lib';
 import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './drawingStyles';
 import { displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
-import { EngineFailure, isEngineFailure } from './failures';
+import { EngineFailure, assertChangesAllowed, isEngineFailure } from './failures';
 import { engineMessages } from './messages';
 import { hasRedaction, type Annotation, type OutputOptions, type Page, type Source, type SourceMap } from './model';
 import { SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
@@ -53,6 +53,10 @@ export async function buildOutputPdf(
   sources: SourceMap,
   options?: OutputOptions,
 ): Promise<Uint8Array> {
+  for (const page of pages) {
+    const source = sources.get(page.sourceId);
+    if (source) assertChangesAllowed(source);
+  }
   const output = await PDFDocument.create();
   const build: Build = { output, copiers: new Map(), fonts: new Map() };
   // Every output page has its reference from the start, so a link to a later page of

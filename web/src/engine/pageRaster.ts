@@ -1,9 +1,13 @@
+import type { PDFPageProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
-import { loadPdfDocument } from './documents';
-import { EngineFailure } from './failures';
+import { EngineFailure, assertChangesAllowed } from './failures';
 import { normalizeDegrees } from './geometry';
 import type { Annotation, Source } from './model';
+import { PAGE_WORK_BUDGET_MS, runPageWork } from './pageWork';
 import { paintAnnotations } from './painter';
+
+// A canvas larger than the view's takes longer to fill, and a failed export costs the user more.
+const RASTER_BUDGET_MS = 2 * PAGE_WORK_BUDGET_MS;
 
 /** A page drawn flat into a canvas, with the size in points of the page it replaces. */
 export interface PageRaster {
@@ -26,8 +30,20 @@ export async function rasterizePage(
   annotations: readonly Annotation[],
   noCanvasMessage: string,
 ): Promise<PageRaster> {
-  const document = await loadPdfDocument(source.id, source.bytes);
-  const page = await document.getPage(pageIndex + 1);
+  assertChangesAllowed(source);
+  return runPageWork(source, pageIndex, (page, overrun) => drawFlat(page, overrun, rotation, scale, annotations, noCanvasMessage), {
+    budgetMs: RASTER_BUDGET_MS,
+  });
+}
+
+async function drawFlat(
+  page: PDFPageProxy,
+  overrun: AbortSignal,
+  rotation: number,
+  scale: number,
+  annotations: readonly Annotation[],
+  noCanvasMessage: string,
+): Promise<PageRaster> {
   try {
     const totalRotation = normalizeDegrees(page.rotate + rotation);
     const pageViewport = page.getViewport({ scale: 1, rotation: totalRotation });
@@ -41,7 +57,14 @@ export async function rasterizePage(
     if (!context) throw new EngineFailure(noCanvasMessage);
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, canvas.width, canvas.height);
-    await page.render({ canvasContext: context, canvas, viewport }).promise;
+    const task = page.render({ canvasContext: context, canvas, viewport });
+    const cancel = () => task.cancel();
+    overrun.addEventListener('abort', cancel, { once: true });
+    try {
+      await task.promise;
+    } finally {
+      overrun.removeEventListener('abort', cancel);
+    }
     await paintAnnotations(context, canvas.width, canvas.height, annotations);
     return { canvas, pageWidth: pageViewport.width, pageHeight: pageViewport.height };
   } finally {

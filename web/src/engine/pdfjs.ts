@@ -21,6 +21,57 @@ function parserWorker(): PDFWorker | undefined {
   return sharedWorker;
 }
 
+/** Counts the workers replaced so far: a document belongs to the worker of its generation. */
+let generation = 0;
+const replacementListeners = new Set<() => void>();
+
+export function parserGeneration(): number {
+  return generation;
+}
+
+/**
+ * Ends the worker at once, with whatever it was doing, and frees its memory; the next
+ * document opens in a fresh one. Every document of the old worker is dead from now on:
+ * its requests never answer, so the listeners must let go of it.
+ */
+export function replaceParserWorker(): void {
+  sharedWorker?.destroy();
+  sharedWorker = undefined;
+  generation += 1;
+  for (const listener of [...replacementListeners]) listener();
+}
+
+/** Calls `listener` after every replacement of the worker; returns the call that stops it. */
+export function onParserReplaced(listener: () => void): () => void {
+  replacementListeners.add(listener);
+  return () => replacementListeners.delete(listener);
+}
+
+// The smallest document the library reads: opening it asks nothing of the worker but to answer.
+const PROBE_PDF = new TextEncoder().encode(
+  '%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n',
+);
+
+/** True when the worker opens a tiny document within `ms`, false when it is too busy to answer. */
+export async function parserAnswersWithin(ms: number): Promise<boolean> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const silence = new Promise<false>((resolve) => {
+    timer = setTimeout(() => resolve(false), ms);
+  });
+  const answer = openRenderingDocument(PROBE_PDF.slice()).then(
+    (document) => {
+      void document.destroy();
+      return true;
+    },
+    () => true,
+  );
+  try {
+    return await Promise.race([answer, silence]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /**
  * Starts the worker before the first document is opened: loading its script is the larger part
  * of the wait for the first page.

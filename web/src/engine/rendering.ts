@@ -1,10 +1,11 @@
 import { TextLayer, type PDFPageProxy, type RenderTask } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
-import { loadPdfDocument, throwIfAborted } from './documents';
+import { throwIfAborted } from './documents';
 import { EngineFailure } from './failures';
 import { normalizeDegrees } from './geometry';
 import { engineMessages } from './messages';
 import type { Source } from './model';
+import { runPageWork } from './pageWork';
 import './textLayer.css';
 
 /** The CSS size in whole pixels at which a page was laid out. */
@@ -95,57 +96,60 @@ async function renderInto(
   throwIfAborted(signal);
   await cancelRenderInto(canvas);
   throwIfAborted(signal);
-  const document = await loadPdfDocument(source.id, source.bytes);
-  throwIfAborted(signal);
-  const page = await document.getPage(pageIndex + 1);
-  throwIfAborted(signal);
-  // Another render may have begun on this canvas meanwhile. From the last check on,
-  // nothing waits until this render's task is registered for the canvas.
-  for (let pending = cancelRenderInto(canvas); pending; pending = cancelRenderInto(canvas)) {
-    await pending;
-    throwIfAborted(signal);
-  }
+  return runPageWork(
+    source,
+    pageIndex,
+    async (page, overrun) => {
+      // Another render may have begun on this canvas meanwhile. From the last check on,
+      // nothing waits until this render's task is registered for the canvas.
+      for (let pending = cancelRenderInto(canvas); pending; pending = cancelRenderInto(canvas)) {
+        await pending;
+        throwIfAborted(signal);
+      }
 
-  const totalRotation = pageRotation(page, rotation);
-  const base = page.getViewport({ scale: 1, rotation: totalRotation });
-  const cssScale = Math.max(0.1, cssWidth / base.width);
-  const pixelRatio = Math.min(globalThis.devicePixelRatio || 1, isThumbnail ? DEVICE_RATIO_CAP.thumbnail : DEVICE_RATIO_CAP.sheet);
-  const longestCssSide = Math.max(base.width * cssScale, base.height * cssScale);
-  const deviceScale =
-    longestCssSide * pixelRatio > LONGEST_CANVAS_SIDE ? Math.max(1, LONGEST_CANVAS_SIDE / longestCssSide) : pixelRatio;
-  // Below one device pixel per CSS pixel only where the canvas could not be drawn at all.
-  const renderScale = fitCanvasScale(base.width, base.height, cssScale * deviceScale);
-  const viewport = page.getViewport({ scale: renderScale, rotation: totalRotation });
-  const cssSize = { width: Math.round(base.width * cssScale), height: Math.round(base.height * cssScale) };
+      const totalRotation = pageRotation(page, rotation);
+      const base = page.getViewport({ scale: 1, rotation: totalRotation });
+      const cssScale = Math.max(0.1, cssWidth / base.width);
+      const pixelRatio = Math.min(globalThis.devicePixelRatio || 1, isThumbnail ? DEVICE_RATIO_CAP.thumbnail : DEVICE_RATIO_CAP.sheet);
+      const longestCssSide = Math.max(base.width * cssScale, base.height * cssScale);
+      const deviceScale =
+        longestCssSide * pixelRatio > LONGEST_CANVAS_SIDE ? Math.max(1, LONGEST_CANVAS_SIDE / longestCssSide) : pixelRatio;
+      // Below one device pixel per CSS pixel only where the canvas could not be drawn at all.
+      const renderScale = fitCanvasScale(base.width, base.height, cssScale * deviceScale);
+      const viewport = page.getViewport({ scale: renderScale, rotation: totalRotation });
+      const cssSize = { width: Math.round(base.width * cssScale), height: Math.round(base.height * cssScale) };
 
-  const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
-  canvas.width = pixels.width;
-  canvas.height = pixels.height;
-  canvas.style.width = `${cssSize.width}px`;
-  canvas.style.height = `${cssSize.height}px`;
-  const context = canvas.getContext('2d');
-  if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
-  context.fillStyle = '#ffffff';
-  context.fillRect(0, 0, canvas.width, canvas.height);
+      const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+      canvas.width = pixels.width;
+      canvas.height = pixels.height;
+      canvas.style.width = `${cssSize.width}px`;
+      canvas.style.height = `${cssSize.height}px`;
+      const context = canvas.getContext('2d');
+      if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
+      context.fillStyle = '#ffffff';
+      context.fillRect(0, 0, canvas.width, canvas.height);
 
-  const task = page.render({ canvasContext: context, canvas, viewport });
-  renderTasks.set(canvas, task);
-  const onAbort = () => task.cancel();
-  signal?.addEventListener('abort', onAbort, { once: true });
-  try {
-    await task.promise;
-  } finally {
-    signal?.removeEventListener('abort', onAbort);
-    if (renderTasks.get(canvas) === task) renderTasks.delete(canvas);
-  }
-  return cssSize;
+      const task = page.render({ canvasContext: context, canvas, viewport });
+      renderTasks.set(canvas, task);
+      const cancel = () => task.cancel();
+      signal?.addEventListener('abort', cancel, { once: true });
+      overrun.addEventListener('abort', cancel, { once: true });
+      try {
+        await task.promise;
+      } finally {
+        signal?.removeEventListener('abort', cancel);
+        overrun.removeEventListener('abort', cancel);
+        if (renderTasks.get(canvas) === task) renderTasks.delete(canvas);
+      }
+      return cssSize;
+    },
+    { signal },
+  );
 }
 
 /** The page's plain text: items joined by single blanks, white space collapsed. */
 export async function getPageText(source: Source, pageIndex: number): Promise<string> {
-  const document = await loadPdfDocument(source.id, source.bytes);
-  const page = await document.getPage(pageIndex + 1);
-  const content = await page.getTextContent();
+  const content = await runPageWork(source, pageIndex, (page) => page.getTextContent());
   return content.items
     .map((item) => ('str' in item ? item.str : ''))
     .filter((text) => text.trim() !== '')
@@ -164,12 +168,21 @@ export async function renderTextLayer(
   options: { signal?: AbortSignal } = {},
 ): Promise<void> {
   const { signal } = options;
-  if (signal?.aborted) return;
-  const document = await loadPdfDocument(source.id, source.bytes);
-  if (signal?.aborted) return;
-  const page = await document.getPage(pageIndex + 1);
-  if (signal?.aborted) return;
+  try {
+    await runPageWork(source, pageIndex, (page) => fillTextLayer(page, rotation, cssWidth, container, signal), { signal });
+  } catch (error) {
+    if (signal?.aborted) return;
+    throw error;
+  }
+}
 
+async function fillTextLayer(
+  page: PDFPageProxy,
+  rotation: number,
+  cssWidth: number,
+  container: HTMLElement,
+  signal: AbortSignal | undefined,
+): Promise<void> {
   const totalRotation = pageRotation(page, rotation);
   const base = page.getViewport({ scale: 1, rotation: totalRotation });
   const viewport = page.getViewport({ scale: Math.max(0.1, cssWidth / base.width), rotation: totalRotation });
@@ -192,9 +205,6 @@ export async function renderTextLayer(
   signal?.addEventListener('abort', onAbort, { once: true });
   try {
     await layer.render();
-  } catch (error) {
-    if (signal?.aborted) return;
-    throw error;
   } finally {
     signal?.removeEventListener('abort', onAbort);
   }

@@ -1,0 +1,86 @@
+import { readFile } from 'node:fs/promises';
+import type { Browser, Page } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { PAGE_WORK_BUDGET_MS, PARSER_ANSWER_WAIT_MS } from '../../web/src/engine/pageWork.ts';
+import { runawayPdf, textPdf } from '../support/testPdfs.ts';
+import { choosePdfs, openAppPage } from '../support/appPage.ts';
+import { useServedApp } from '../support/servedApp.ts';
+
+const app = useServedApp();
+// The budget, the wait for the worker's answer, and a loaded machine's slack.
+const SHOWN_WITHIN_MS = PAGE_WORK_BUDGET_MS + PARSER_ANSWER_WAIT_MS + 5000;
+
+/** Resident memory of all the browser's processes together, in MiB, as the system counts it. */
+async function browserMemoryMiB(browser: Browser): Promise<number> {
+  const session = await browser.newBrowserCDPSession();
+  try {
+    const { processInfo } = (await session.send('SystemInfo.getProcessInfo')) as { processInfo: Array<{ id: number }> };
+    let kib = 0;
+    for (const { id } of processInfo) {
+      const status = await readFile(`/proc/${id}/status`, 'utf8').catch(() => '');
+      kib += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+    }
+    return kib / 1024;
+  } finally {
+    await session.detach();
+  }
+}
+
+/** Samples the browser's memory four times a second until stopped; resolves with every sample. */
+function recordMemory(browser: Browser): { stop: () => Promise<number[]> } {
+  const samples: number[] = [];
+  let running = true;
+  const sampling = (async () => {
+    while (running) {
+      samples.push(await browserMemoryMiB(browser));
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  })();
+  return {
+    stop: async () => {
+      running = false;
+      await sampling;
+      return samples;
+    },
+  };
+}
+
+const sheet = (page: Page, index: number) => page.locator(`section[data-page-index="${index}"]`);
+const sheetHasInk = (page: Page, index: number) =>
+  sheet(page, index)
+    .locator('.document-canvas')
+    .evaluate((canvas: HTMLCanvasElement) => {
+      if (canvas.width === 0) return false;
+      const { data } = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height);
+      return data.some((value, index) => index % 4 === 0 && value < 128);
+    })
+    .catch(() => false);
+
+test('a page that draws itself without end shows that it cannot be drawn within the budget; the editor goes on and memory stays bounded', async () => {
+  const { page, errors } = await openAppPage(app, { width: 1400 });
+  const before = await browserMemoryMiB(app.chromium.browser);
+  const memory = recordMemory(app.chromium.browser);
+
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Endlos.pdf', buffer: Buffer.from(await runawayPdf()) }]);
+  const opened = Date.now();
+  await expect
+    .poll(() => sheet(page, 0).locator('.sheet-error').textContent().catch(() => null), { timeout: SHOWN_WITHIN_MS })
+    .toBe('Diese Seite konnte leider nicht als Vorschau gezeichnet werden.');
+  expect(Date.now() - opened).toBeLessThan(SHOWN_WITHIN_MS);
+  await expect.poll(() => sheetHasInk(page, 1)).toBe(true);
+
+  // A second file opens into the same editor and draws.
+  await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Zweite.pdf', buffer: Buffer.from(await textPdf(['Zweite Datei'])) }]);
+  await expect.poll(() => sheetHasInk(page, 2)).toBe(true);
+
+  // The page grew for no longer than the budget, and grows no more: left alone, it would
+  // gain several hundred MiB during these three seconds.
+  const settled = await browserMemoryMiB(app.chromium.browser);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const later = await browserMemoryMiB(app.chromium.browser);
+  const samples = await memory.stop();
+  expect(Math.max(...samples) - before).toBeLessThan(1536);
+  expect(later - settled).toBeLessThan(64);
+  expect(errors).toEqual([]);
+});

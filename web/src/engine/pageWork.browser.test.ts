@@ -1,0 +1,102 @@
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { isCancellation, openPdfSource, releasePdfDocuments } from './documents';
+import { isEngineFailure } from './failures';
+import { buildOutputPdf } from './outputBuilder';
+import { PAGE_WORK_BUDGET_MS, PARSER_ANSWER_WAIT_MS, runPageWork } from './pageWork';
+import { parserGeneration } from './pdfjs';
+import { getPageText, renderPageToCanvas } from './rendering';
+import { pageOf, runawayPdf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
+
+beforeEach(() => {
+  Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
+});
+afterEach(() => releasePdfDocuments());
+
+const NOT_DRAWABLE = 'Die Datei „Endlos.pdf“ enthält auf Seite 1 Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.';
+// The budget, the wait for the worker's answer, and a loaded machine's slack.
+const SETTLED_WITHIN_MS = PAGE_WORK_BUDGET_MS + PARSER_ANSWER_WAIT_MS + 3000;
+
+/** Draws a page into a new canvas; resolves with the time it took and whether ink landed, or the failure. */
+async function draw(source: Parameters<typeof renderPageToCanvas>[0], pageIndex: number, isThumbnail = false) {
+  const start = performance.now();
+  const canvas = document.createElement('canvas');
+  try {
+    await renderPageToCanvas(source, pageIndex, 0, 300, canvas, { isThumbnail });
+    const { data } = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height);
+    const inked = data.some((value, index) => index % 4 === 0 && value < 128);
+    return { ms: performance.now() - start, inked, failure: undefined };
+  } catch (failure) {
+    return { ms: performance.now() - start, inked: false, failure };
+  }
+}
+
+describe('a page that draws itself without end', () => {
+  test.each([
+    ['a pattern that fills itself', false],
+    ['two patterns that fill each other', true],
+  ])('%s: the page fails with the sentence within the budget, while every other page draws', async (_, throughAnother) => {
+    const other = await openPdfSource('Anderes.pdf', await textPdf(['Andere Datei']));
+    const runaway = await openPdfSource('Endlos.pdf', await runawayPdf(throughAnother));
+    const generation = parserGeneration();
+
+    // Drawn at the same time, as the view and the thumbnails do: the other pages wait on the
+    // same worker and must be drawn all the same.
+    const [sheet, thumbnail, secondPage, otherFile] = await Promise.all([
+      draw(runaway, 0),
+      draw(runaway, 0, true),
+      draw(runaway, 1),
+      draw(other, 0, true),
+    ]);
+    for (const outcome of [sheet, thumbnail]) {
+      expect(isEngineFailure(outcome.failure) && !isCancellation(outcome.failure)).toBe(true);
+      expect((outcome.failure as Error).message).toBe(NOT_DRAWABLE);
+      expect(outcome.ms).toBeLessThan(SETTLED_WITHIN_MS);
+    }
+    expect(secondPage).toMatchObject({ failure: undefined, inked: true });
+    expect(otherFile).toMatchObject({ failure: undefined, inked: true });
+    // The stuck worker was ended, not left to grow.
+    expect(parserGeneration()).toBeGreaterThan(generation);
+
+    // The page stays refused at once; its text and the files opened later go on as usual.
+    const again = await draw(runaway, 0);
+    expect((again.failure as Error).message).toBe(NOT_DRAWABLE);
+    expect(again.ms).toBeLessThan(500);
+    expect(await getPageText(runaway, 1)).toBe('Seite Zwei');
+    const later = await openPdfSource('Später.pdf', await textPdf(['Später geöffnet']));
+    expect(await draw(later, 0)).toMatchObject({ failure: undefined, inked: true });
+  });
+
+  test('redacting the refused page ends the export with the sentence, not a hang', async () => {
+    const runaway = await openPdfSource('Endlos.pdf', await runawayPdf());
+    expect((await draw(runaway, 0)).failure).toBeDefined();
+    const redacted = pageOf(runaway, 0, { annotations: [{ id: 'r', kind: 'redact', x: 0.1, y: 0.1, width: 0.2, height: 0.1 }] });
+    const start = performance.now();
+    await expect(buildOutputPdf([pageOf(runaway, 1), redacted], sourceMap(runaway))).rejects.toThrow(NOT_DRAWABLE);
+    expect(performance.now() - start).toBeLessThan(2000);
+  });
+});
+
+describe('the budget', () => {
+  const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  test('work past its budget on a worker that still answers goes on, for up to four budgets', async () => {
+    const source = await openPdfSource('Langsam.pdf', await textPdf(['langsam']));
+    const generation = parserGeneration();
+    await expect(runPageWork(source, 0, () => sleep(500).then(() => 'fertig'), { budgetMs: 200 })).resolves.toBe('fertig');
+
+    let givenUp: AbortSignal | undefined;
+    const endless = runPageWork(
+      source,
+      0,
+      (_, signal) => {
+        givenUp = signal;
+        return new Promise<never>(() => undefined);
+      },
+      { budgetMs: 200 },
+    );
+    await expect(endless).rejects.toThrow('Die Datei „Langsam.pdf“ enthält auf Seite 1 Inhalte, die sich nicht zeichnen lassen.');
+    expect(givenUp?.aborted).toBe(true);
+    // The worker answered all along: it stays.
+    expect(parserGeneration()).toBe(generation);
+  });
+});

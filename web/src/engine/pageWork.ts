@@ -1,0 +1,130 @@
+import type { PDFPageProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { ParserReplaced, generationOf, isCancellation, loadPdfDocument, throwIfAborted, untilParserReplaced } from './documents';
+import { EngineFailure } from './failures';
+import { engineMessages } from './messages';
+import type { Source } from './model';
+import { parserAnswersWithin, parserGeneration, replaceParserWorker } from './pdfjs';
+
+// Some pages never finish: content that fills a pattern which fills itself again makes the
+// parser worker build the page without end, growing until the browser gives up, and the
+// worker then answers nothing else. The library offers no way to stop it. So every piece
+// of work on a page has a time budget. Past it, the worker is asked for a sign of life:
+// a silent worker is stuck on this page, which is refused from then on, and the worker is
+// replaced; work that was waiting on it starts again on the new one, so the user notices
+// nothing beyond that one page. A worker that answers is slow, not stuck, and the work
+// goes on, up to a few budgets: a heavy scan on a slow machine still gets drawn.
+
+/** How long a page's work runs before the worker must show that it still answers. */
+export const PAGE_WORK_BUDGET_MS = 6000;
+/** How long the worker has to answer; an idle one takes milliseconds. */
+export const PARSER_ANSWER_WAIT_MS = 2000;
+// Work on a worker that keeps answering ends after this many budgets.
+const BUDGETS_AT_MOST = 4;
+// Work interrupted by a replacement starts again, but not without end.
+const ATTEMPTS = 3;
+
+/** Pages that got stuck or ran past their last budget, by source id and page index. */
+const refusedPages = new Set<string>();
+/** The question to the worker that is open now; everyone waiting shares its answer. */
+let openQuestion: Promise<boolean> | null = null;
+
+const pageKey = (source: Source, pageIndex: number) => `${source.id}\u0000${pageIndex}`;
+
+function workerAnswers(waitMs: number): Promise<boolean> {
+  openQuestion ??= parserAnswersWithin(waitMs).finally(() => {
+    openQuestion = null;
+  });
+  return openQuestion;
+}
+
+export interface PageWorkOptions {
+  /** Cancels the work from outside; the caller then sees a cancellation. */
+  signal?: AbortSignal;
+  budgetMs?: number;
+}
+
+type Settled<T> = { ok: true; value: T } | { ok: false; failure: unknown };
+const settle = <T>(work: Promise<T>): Promise<Settled<T>> =>
+  work.then(
+    (value) => ({ ok: true, value }),
+    (failure: unknown) => ({ ok: false, failure }),
+  );
+
+function delay(ms: number): { elapsed: Promise<'elapsed'>; clear: () => void } {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const elapsed = new Promise<'elapsed'>((resolve) => {
+    timer = setTimeout(() => resolve('elapsed'), ms);
+  });
+  return { elapsed, clear: () => clearTimeout(timer) };
+}
+
+/**
+ * Runs `work` on a page of the source under the time budget. `work` receives the page and
+ * a signal that aborts when the page is given up, upon which it must cancel what it
+ * started. A page that is given up, now or before, fails with the engine's sentence.
+ */
+export async function runPageWork<T>(
+  source: Source,
+  pageIndex: number,
+  work: (page: PDFPageProxy, givenUp: AbortSignal) => Promise<T>,
+  options: PageWorkOptions = {},
+): Promise<T> {
+  const { signal, budgetMs = PAGE_WORK_BUDGET_MS } = options;
+  const key = pageKey(source, pageIndex);
+  const refusal = () => new EngineFailure(engineMessages.pageNotDrawable(source.name, pageIndex + 1));
+  const giveUp = (givenUp: AbortController) => {
+    refusedPages.add(key);
+    givenUp.abort();
+    return refusal();
+  };
+
+  for (let attempt = 1; attempt <= ATTEMPTS; attempt += 1) {
+    throwIfAborted(signal);
+    if (refusedPages.has(key)) throw refusal();
+    const document = await loadPdfDocument(source.id, source.bytes);
+    const generation = generationOf(document);
+    throwIfAborted(signal);
+    const givenUp = new AbortController();
+    let outcome: Settled<T>;
+    try {
+      const page = await untilParserReplaced(generation, document.getPage(pageIndex + 1));
+      throwIfAborted(signal);
+      const running = settle(untilParserReplaced(generation, work(page, givenUp.signal)));
+      let budgets = 0;
+      for (;;) {
+        const budget = delay(budgetMs);
+        const first = await Promise.race([running, budget.elapsed]);
+        budget.clear();
+        if (first !== 'elapsed') {
+          outcome = first;
+          break;
+        }
+        budgets += 1;
+        if (budgets >= BUDGETS_AT_MOST) throw giveUp(givenUp);
+        const answer = await Promise.race([running.then(() => 'done' as const), workerAnswers(PARSER_ANSWER_WAIT_MS)]);
+        if (answer !== false) continue;
+        // Several pieces of work ask at once when the worker is stuck: the first to hear
+        // the silence is the page that stuck it, the others start again on the new worker.
+        if (parserGeneration() !== generation) throw new ParserReplaced();
+        const failure = giveUp(givenUp);
+        replaceParserWorker();
+        throw failure;
+      }
+    } catch (failure) {
+      if (failure instanceof ParserReplaced) continue;
+      throw failure;
+    }
+    if (outcome.ok) return outcome.value;
+    if (outcome.failure instanceof ParserReplaced) continue;
+    // Work cancelled on the worker may still be running there, out of reach of the
+    // cancellation; a worker that stays silent for a whole budget is stuck.
+    if (isCancellation(outcome.failure) && signal?.aborted) void replaceIfSilent(budgetMs);
+    throw outcome.failure;
+  }
+  throw refusal();
+}
+
+async function replaceIfSilent(waitMs: number): Promise<void> {
+  const generation = parserGeneration();
+  if (!(await workerAnswers(waitMs)) && parserGeneration() === generation) replaceParserWorker();
+}
