@@ -3,7 +3,7 @@
  * plain text pages, reports with an embedded TrueType font, vector charts and photos,
  * and scanned pages that are one photo each.
  */
-import { PDFDocument, PDFName, StandardFonts, rgb, type PDFContext, type PDFRef } from 'pdf-lib';
+import { PDFDocument, PDFName, StandardFonts, rgb, type PDFContext, type PDFRef } from '@cantoo/pdf-lib';
 
 export interface BenchInput {
   bytes: Uint8Array;

@@ -9,7 +9,10 @@ import type { AppDependencies, PickedFile } from '../../web/src/state/ports.ts';
 import type { SavedSignature } from '../../web/src/preferences/savedSignatures.ts';
 import { loadSettings, type Settings } from '../../web/src/preferences/settings.ts';
 
-/** A fake file: its text decides what the fake engine makes of it ("PDF:3" is a PDF of three pages). */
+/**
+ * A fake file: its text decides what the fake engine makes of it ("PDF:3" is a PDF of three
+ * pages, "PDF:3:geschützt" one whose permissions forbid changes).
+ */
 export function fakeFile(name: string, content = 'PDF:1'): PickedFile {
   const bytes = new TextEncoder().encode(content);
   return { name, arrayBuffer: async () => bytes.slice().buffer };
@@ -75,9 +78,10 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
       async openPdfSource(name: string, bytes: Uint8Array): Promise<Source> {
         if (control.openGate) await control.openGate;
         const text = new TextDecoder().decode(bytes);
-        const match = /^PDF:(\d+)$/.exec(text);
+        const match = /^PDF:(\d+)(:geschützt)?$/.exec(text);
         if (!match) throw new EngineFailure(openMessages.pngImage(name));
-        return { id: `src-${nextId++}`, name, bytes, pageCount: Number(match[1]) };
+        const source: Source = { id: `src-${nextId++}`, name, bytes, pageCount: Number(match[1]) };
+        return match[2] ? { ...source, encryption: 'changes-forbidden' } : source;
       },
       async buildOutputPdf(pages, sources, buildOptions) {
         builds.push({ pages: [...pages], sources, options: buildOptions });

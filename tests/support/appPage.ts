@@ -1,5 +1,5 @@
 import { readFile } from 'node:fs/promises';
-import { PDFDocument } from 'pdf-lib';
+import { PDFDocument } from '@cantoo/pdf-lib';
 import type { BrowserContext, Download, Page } from 'playwright-core';
 import { SETTINGS_STORAGE_KEY } from '../../web/src/preferences/settings.ts';
 import { addFakeShell, type FakeShellConfig } from './fakeShell.ts';

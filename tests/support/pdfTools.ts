@@ -52,6 +52,20 @@ export function pdfinfo(bytes: Uint8Array, args: string[] = []): Promise<string>
   return withPdfFile(bytes, async (file) => (await run('pdfinfo', [...args, file])).stdout);
 }
 
+/** One page as poppler draws it, media box at one pixel per point; `rgb` reads a pixel from the top left. */
+export function popplerPixels(bytes: Uint8Array, page = 1): Promise<{ width: number; height: number; rgb: (x: number, y: number) => number[] }> {
+  return withPdfFile(bytes, async (file, folder) => {
+    const out = path.join(folder, 'page');
+    await run('pdftoppm', ['-r', '72', '-f', String(page), '-l', String(page), '-singlefile', file, out]);
+    const ppm = await readFile(`${out}.ppm`);
+    // A binary PPM: "P6", width, height and the largest value, each followed by one white-space byte.
+    const header = /^P6\s+(\d+)\s+(\d+)\s+\d+\s/.exec(ppm.subarray(0, 64).toString('latin1'))!;
+    const [width, height] = [Number(header[1]), Number(header[2])];
+    const pixels = ppm.subarray(header[0].length);
+    return { width, height, rgb: (x, y) => [...pixels.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
+  });
+}
+
 /** How qpdf encrypts a test file: the key length picks RC4 (128 without AES) or AES. */
 export interface Encryption {
   userPassword?: string;

@@ -1,5 +1,5 @@
 // PDFs made in the tests, so every fixture shows exactly the structure it is about.
-import { PDFDocument, PDFName, PDFRef, PDFString, type PDFContext } from 'pdf-lib';
+import { PDFDocument, PDFName, PDFRef, PDFString, type PDFContext } from '@cantoo/pdf-lib';
 import type { Page, Source } from '../../web/src/engine/model.ts';
 
 export interface FixturePage {

@@ -1,4 +1,4 @@
-import { StandardFonts } from 'pdf-lib';
+import { StandardFonts } from '@cantoo/pdf-lib';
 
 // The editor, the canvas painter and the output builder draw from these same tables,
 // so what the user sees is what gets saved.

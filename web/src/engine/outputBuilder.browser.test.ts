@@ -1,4 +1,4 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';

@@ -1,8 +1,10 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRef } from 'pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef } from '@cantoo/pdf-lib';
 import { describe, expect, test } from 'vitest';
-import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
+import { decompressedText, pdfinfo, pdftotext, popplerPixels, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
+import { openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation, Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
+import { getPageText } from './rendering';
 import { splitIntoParts } from './split';
 import {
   PAGE_WORDS,
@@ -167,15 +169,24 @@ describe('annotations on vector pages', () => {
 
   test('a highlight covering the displayed page covers exactly the crop box', async () => {
     const highlight: Annotation = { id: 'h', kind: 'highlight', x: 0, y: 0, width: 1, height: 1, color: 'yellow', strength: 'soft' };
-    const content = await decompressedText(await oneTextPage({ text: 'x', cropBox: [100, 200, 400, 600] }, [highlight]));
-    expect(content).toMatch(/1 0\.91 0\.29 rg\n(?:.*\n)*?1 0 0 1 100 200 cm\n(?:.*\n)*?300 400 l\n/);
-    expect(content).toMatch(/\/ca 0\.28/);
+    const bytes = await oneTextPage({ text: 'x', cropBox: [100, 200, 400, 600] }, [highlight]);
+    // The crop box spans x 100 to 400 and, from the top of the 842-point page, y 242 to 642.
+    const { rgb } = await popplerPixels(bytes);
+    // Yellow (255, 232, 74) at 0.28 over white, give or take the renderer's rounding.
+    const softYellow = [255, 249.3, 204.3];
+    for (const [x, y] of [[102, 244], [398, 640]]) {
+      expect(Math.max(...rgb(x, y).map((value, channel) => Math.abs(value - softYellow[channel])))).toBeLessThan(2);
+    }
+    for (const [x, y] of [[98, 400], [402, 400], [250, 240], [250, 644]]) expect(rgb(x, y)).toEqual([255, 255, 255]);
   });
 
   test('a /Rotate of 45 counts as no rotation, as the view shows it', async () => {
     const highlight: Annotation = { id: 'h', kind: 'highlight', x: 0, y: 0, width: 0.5, height: 0.25, color: 'mint', strength: 'normal' };
-    const content = await decompressedText(await oneTextPage({ text: 'schief', rotate: 45 }, [highlight]));
-    expect(content).toMatch(/1 0 0 1 0 631\.5 cm\n(?:.*\n)*?297\.5 210\.5 l\n/);
+    const bytes = await oneTextPage({ text: 'schief', rotate: 45 }, [highlight]);
+    // The top left quarter of the width and a quarter of the height: 297.5 × 210.5 points.
+    const { rgb } = await popplerPixels(bytes);
+    expect(rgb(295, 208)).not.toEqual([255, 255, 255]);
+    for (const [x, y] of [[300, 100], [100, 213]]) expect(rgb(x, y)).toEqual([255, 255, 255]);
   });
 
   test('a page turned by 90 degrees is written with rotation 90', async () => {
@@ -250,7 +261,52 @@ test('the output holds no object that nothing refers to', async () => {
     else if (value instanceof PDFArray) value.asArray().forEach(visit);
     else if (value && typeof value === 'object' && 'dict' in value) visit((value as { dict: PDFDict }).dict);
   };
-  for (const [, object] of output.context.enumerateIndirectObjects()) visit(object);
+  // The streams that hold other objects and the cross-reference are the file's frame, not its objects.
+  const isFrame = (object: unknown) =>
+    object instanceof PDFRawStream && ['ObjStm', 'XRef'].some((type) => object.dict.get(PDFName.of('Type')) === PDFName.of(type));
+  const objects = output.context.enumerateIndirectObjects().filter(([, object]) => !isFrame(object));
+  for (const [, object] of objects) visit(object);
   Object.values(output.context.trailerInfo).forEach(visit);
-  for (const [ref] of output.context.enumerateIndirectObjects()) expect(referenced).toContain(ref.toString());
+  for (const [ref] of objects) expect(referenced).toContain(ref.toString());
+});
+
+describe('files encrypted against changes only', () => {
+  const statement = (encryption: Encryption) => textPdf(['Auszug eins', 'Auszug zwei']).then((bytes) => qpdfEncrypt(bytes, encryption));
+  const note: Annotation = { id: 't', kind: 'text', x: 0.1, y: 0.5, width: 0.5, height: 0.05, text: 'Geprüft', fontSizePct: 0.02, color: '#13203b' };
+
+  test.each([
+    ['AES-256', { modify: 'all' }],
+    ['RC4-128', { bits: 128, modify: 'all' }],
+    ['AES-128', { bits: 128, aes: true, modify: 'all' }],
+  ] as const)('%s, changes allowed: read aloud, and written decrypted with edits and other files', async (_, encryption) => {
+    const source = await openPdfSource('Kontoauszug.pdf', await statement(encryption));
+    try {
+      expect(await getPageText(source, 1)).toBe('Auszug zwei');
+      const other = sourceOf(await textPdf(['Andere Datei']), 1, 'Andere.pdf', 'src-andere');
+      const bytes = await build([pageOf(source, 1, { annotations: [note] }), pageOf(other, 0), pageOf(source, 0)], sourceMap(source, other));
+      expect(await qpdfEncryption(bytes)).toMatch(/not encrypted/);
+      const pages = (await pdftotext(bytes)).split('\f').slice(0, 3).map((text) => text.trim().split(/\s+/).join(' '));
+      expect(pages).toEqual(['Auszug zwei Geprüft', 'Andere Datei', 'Auszug eins']);
+    } finally {
+      releasePdfDocuments();
+    }
+  });
+
+  test.each([
+    ['AES-256', { modify: 'none' }],
+    ['RC4-128', { bits: 128, modify: 'none' }],
+    ['AES-128', { bits: 128, aes: true, modify: 'none' }],
+  ] as const)('%s, changes forbidden: nothing is written, and the sentence says why', async (_, encryption) => {
+    const source = await openPdfSource('Kontoauszug.pdf', await statement(encryption));
+    try {
+      expect(await getPageText(source, 0)).toBe('Auszug eins');
+      // Refused before any page is looked at: the page whose source is gone comes first.
+      const gone = pageOf(sourceOf(source.bytes, 1, 'Weg.pdf', 'src-weg'), 0);
+      await expect(buildOutputPdf([gone, pageOf(source, 1)], sourceMap(source))).rejects.toThrow(
+        'Die Datei „Kontoauszug.pdf“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.',
+      );
+    } finally {
+      releasePdfDocuments();
+    }
+  });
 });

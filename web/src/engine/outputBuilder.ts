@@ -11,7 +11,7 @@ import {
   type PDFFont,
   type PDFImage,
   type StandardFonts,
-} from 'pdf-lib';
+} from '@cantoo/pdf-lib';
 import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './drawingStyles';
 import { displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
 import { EngineFailure, assertChangesAllowed, isEngineFailure } from './failures';

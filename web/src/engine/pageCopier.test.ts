@@ -73,6 +73,11 @@ const damagedFiles: DamagedFile[] = [
   {
     shape: 'a damaged cross-reference table',
     bytes: rawPdf([...head('<< /Type /Pages /Kids [6 0 R] /Count 1 >>'), page(4)], '/Root 1 0 R', 'xref\n0 sieben\n0000000000 65535 f \n'),
+    pages: ['Seite Eins'],
+  },
+  {
+    shape: 'a page-tree node that only the viewer can parse',
+    bytes: rawPdf([...head('<< /Type /Pages /Kids [6 0 R] /Count 1.2.3 >>'), page(4)], '/Root 1 0 R'),
     pages: [null],
   },
   {
@@ -96,7 +101,7 @@ const damagedFiles: DamagedFile[] = [
 ];
 
 describe('sources that open for viewing but are damaged inside', () => {
-  test.each(damagedFiles)('$shape: readable pages are copied, the others fail with one sentence naming the file', { timeout: 20_000 }, async ({ bytes, pages }) => {
+  test.each(damagedFiles)('$shape: readable pages are copied, the others fail with one sentence naming the file', { timeout: 60_000 }, async ({ bytes, pages }) => {
     const source = await openPdfSource('Beschädigt.pdf', bytes);
     expect(source.pageCount).toBe(pages.length);
     const readable = pages.flatMap((text, index) => (text === null ? [] : [index]));

@@ -17,7 +17,7 @@ import {
   ParseSpeeds,
   decodePDFRawStream,
   type PDFObject,
-} from 'pdf-lib';
+} from '@cantoo/pdf-lib';
 import { xObjectNamesPainted } from './contentStream';
 import type { Source } from './model';
 import { pagesAsViewed, type SourcePage } from './pageTree';
@@ -104,8 +104,9 @@ export class SourceCopier {
     const document = await PDFDocument.load(source.bytes, {
       updateMetadata: false,
       parseSpeed: ParseSpeeds.Fast,
-      // The renderer found no usable encryption: a stale or broken /Encrypt entry says nothing.
-      ignoreEncryption: source.encryption === undefined,
+      // A file that opened without a password is decrypted with the empty one. Where the
+      // renderer found no usable encryption, a stale or broken /Encrypt entry says nothing.
+      ...(source.encryption ? { password: '' } : { ignoreEncryption: true }),
     });
     return new SourceCopier(document, dest, targets);
   }

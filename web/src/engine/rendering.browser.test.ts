@@ -1,4 +1,4 @@
-import { PDFDocument, PDFName } from 'pdf-lib';
+import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { jpeg2000 } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS } from './canvasLimits';

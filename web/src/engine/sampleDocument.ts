@@ -1,4 +1,4 @@
-import { PDFDocument, StandardFonts, rgb, type PDFFont, type PDFPage } from 'pdf-lib';
+import { PDFDocument, StandardFonts, rgb, type PDFFont, type PDFPage } from '@cantoo/pdf-lib';
 
 /** The name under which the application opens the sample. */
 export const SAMPLE_FILE_NAME = 'Materialliste-Beispiel.pdf';

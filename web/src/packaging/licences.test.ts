@@ -26,10 +26,10 @@ describe('licence list', () => {
   });
 
   test('names every package with version and licence, followed by its licence texts', () => {
-    const packages = ['react', 'pdfjs-dist', '@pdf-lib/upng'].map((name) => readBundledPackage(path.join(modules, name), ['OPENJPEG']));
+    const packages = ['react', 'pdfjs-dist', '@cantoo/pdf-lib'].map((name) => readBundledPackage(path.join(modules, name), ['OPENJPEG']));
     const text = formatLicenceList(packages);
     expect(text).toMatch(/^Tormelbrook PDF – Lizenzen der enthaltenen Bibliotheken\n/);
-    expect(text).toMatch(/^- @pdf-lib\/upng 1\.0\.1 \(MIT\)$/m);
+    expect(text).toMatch(/^- @cantoo\/pdf-lib 2\.11\.1 \(MIT\)$/m);
     expect(text).toMatch(/^- pdfjs-dist 5\.6\.205 \(Apache-2\.0\)$/m);
     expect(text).toMatch(/^- react 19\.3\.1 \(MIT\)$/m);
     expect(text).toContain('Apache License');
@@ -38,6 +38,6 @@ describe('licence list', () => {
     expect(text).toContain('[wasm/LICENSE_OPENJPEG]');
     expect(text).toContain('[wasm/LICENSE_PDFJS_OPENJPEG]');
     expect(text).not.toContain('LICENSE_QCMS');
-    expect(text.indexOf('- @pdf-lib/upng')).toBeLessThan(text.indexOf('- react'));
+    expect(text.indexOf('- @cantoo/pdf-lib')).toBeLessThan(text.indexOf('- react'));
   });
 });

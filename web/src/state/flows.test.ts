@@ -28,6 +28,20 @@ describe('opening files', () => {
     expect(hasUnsavedChanges(state)).toBe(true);
   });
 
+  test.each([
+    ['edit', [], '1 Seite geöffnet („Auszug.pdf“).'],
+    ['append', ['PDF:1'], '1 weitere Seite(n) hinzugefügt.'],
+    ['combine-queue', [], '„Auszug.pdf“ zur Liste hinzugefügt.'],
+  ] as const)('a file protected against changes, opened in mode "%s", says so in the status at once', async (mode, before, statusText) => {
+    const t = createTestApp();
+    for (const content of before) await t.app.openFiles([fakeFile('Brief.pdf', content)], 'edit');
+    await t.app.openFiles([fakeFile('Auszug.pdf', 'PDF:1:geschützt')], mode);
+    expect(t.state().statusLine).toBe(
+      `${statusText} Die Datei „Auszug.pdf“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.`,
+    );
+    expect(t.state().notice).toBeNull();
+  });
+
   test('the start text names one file, or speaks of several', async () => {
     const t = createTestApp();
     const gate = deferred<void>();

@@ -1,4 +1,5 @@
 import { isEngineFailure } from '../engine/failures';
+import { openMessages } from '../engine/messages';
 import { outputBaseName, pageListFingerprint, pagesFromSources, type Page, type Source } from '../engine/model';
 import { SAMPLE_FILE_NAME } from '../engine/sampleDocument';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
@@ -132,16 +133,19 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
         return;
       }
       const current = store.getState();
+      // A file whose permissions forbid changes opens for reading; say at once that nothing can be written from it.
+      const restricted = sources.find((source) => source.encryption === 'changes-forbidden');
+      const withRestriction = (text: string) => (restricted ? `${text} ${openMessages.editingRestricted(restricted.name)}` : text);
 
       if (mode === 'combine-queue') {
         const statusText = sources.length === 1 ? openTexts.queuedOne(sources[0].name) : openTexts.queuedMany(sources.length);
-        store.dispatch({ type: 'queue-appended', sources, statusText });
+        store.dispatch({ type: 'queue-appended', sources, statusText: withRestriction(statusText) });
         return;
       }
 
       if (mode === 'append' && isDocumentOpen(current)) {
         const pages = pagesFromSources(sources);
-        store.dispatch({ type: 'pages-appended', sources, pages, statusText: openTexts.appended(pages.length) });
+        store.dispatch({ type: 'pages-appended', sources, pages, statusText: withRestriction(openTexts.appended(pages.length)) });
         return;
       }
 
@@ -167,7 +171,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
         savedFingerprint,
         view,
         organizerMode: mode === 'split' ? 'split' : undefined,
-        statusText,
+        statusText: withRestriction(statusText),
       });
     });
   }

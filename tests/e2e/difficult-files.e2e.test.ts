@@ -2,9 +2,10 @@ import { readFile } from 'node:fs/promises';
 import type { Browser, Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { PAGE_WORK_BUDGET_MS, PARSER_ANSWER_WAIT_MS } from '../../web/src/engine/pageWork.ts';
-import { runawayPdf, textPdf } from '../support/testPdfs.ts';
-import { choosePdfs, openAppPage } from '../support/appPage.ts';
+import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
+import { pdftotext, qpdfCheck, qpdfEncrypt, qpdfEncryption } from '../support/pdfTools.ts';
 import { useServedApp } from '../support/servedApp.ts';
+import { runawayPdf, textPdf } from '../support/testPdfs.ts';
 
 const app = useServedApp();
 // The budget, the wait for the worker's answer, and a loaded machine's slack.
@@ -57,7 +58,7 @@ const sheetHasInk = (page: Page, index: number) =>
     .catch(() => false);
 
 test('a page that draws itself without end shows that it cannot be drawn within the budget; the editor goes on and memory stays bounded', async () => {
-  const { page, errors } = await openAppPage(app, { width: 1400 });
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
   const before = await browserMemoryMiB(app.chromium.browser);
   const memory = recordMemory(app.chromium.browser);
 
@@ -83,4 +84,41 @@ test('a page that draws itself without end shows that it cannot be drawn within 
   expect(Math.max(...samples) - before).toBeLessThan(1536);
   expect(later - settled).toBeLessThan(64);
   expect(errors).toEqual([]);
+  await context.close();
+});
+
+const RESTRICTED = 'Die Datei „Auszug.pdf“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.';
+
+async function openInEditor(page: Page, name: string, bytes: Uint8Array) {
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name, buffer: Buffer.from(bytes) }]);
+}
+
+test('a file protected against changes opens, is shown and says so; saving a copy of it is refused and writes nothing', async () => {
+  const { context, page, errors } = await openAppPage(app);
+  const downloads: string[] = [];
+  page.on('download', (download) => downloads.push(download.suggestedFilename()));
+  await openInEditor(page, 'Auszug.pdf', await qpdfEncrypt(await textPdf(['Kontostand']), { modify: 'none' }));
+  await expect.poll(() => statusText(page)).toBe(`1 Seite geöffnet („Auszug.pdf“). ${RESTRICTED}`);
+  await expect.poll(() => sheetHasInk(page, 0)).toBe(true);
+
+  await page.keyboard.press('Control+s');
+  await expect.poll(() => page.getByRole('alert').textContent()).toBe(RESTRICTED);
+  expect(await statusText(page)).toBe('Vorgang fehlgeschlagen.');
+  expect(downloads).toEqual([]);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('a file protected only by an owner password that allows changes is saved as an unencrypted copy', async () => {
+  const { context, page, errors } = await openAppPage(app);
+  await openInEditor(page, 'Auszug.pdf', await qpdfEncrypt(await textPdf(['Kontostand']), { bits: 128, aes: true, modify: 'all' }));
+  await expect.poll(() => statusText(page)).toBe('1 Seite geöffnet („Auszug.pdf“).');
+  const download = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+  expect(download.name).toBe('Auszug-Kopie.pdf');
+  await qpdfCheck(download.bytes);
+  expect(await qpdfEncryption(download.bytes)).toMatch(/not encrypted/);
+  expect((await pdftotext(download.bytes)).trim()).toBe('Kontostand');
+  expect(errors).toEqual([]);
+  await context.close();
 });
