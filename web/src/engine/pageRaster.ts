@@ -31,14 +31,14 @@ export async function rasterizePage(
   noCanvasMessage: string,
 ): Promise<PageRaster> {
   assertChangesAllowed(source);
-  return runPageWork(source, pageIndex, (page, overrun) => drawFlat(page, overrun, rotation, scale, annotations, noCanvasMessage), {
+  return runPageWork(source, pageIndex, (page, givenUp) => drawFlat(page, givenUp, rotation, scale, annotations, noCanvasMessage), {
     budgetMs: RASTER_BUDGET_MS,
   });
 }
 
 async function drawFlat(
   page: PDFPageProxy,
-  overrun: AbortSignal,
+  givenUp: AbortSignal,
   rotation: number,
   scale: number,
   annotations: readonly Annotation[],
@@ -59,11 +59,11 @@ async function drawFlat(
     context.fillRect(0, 0, canvas.width, canvas.height);
     const task = page.render({ canvasContext: context, canvas, viewport });
     const cancel = () => task.cancel();
-    overrun.addEventListener('abort', cancel, { once: true });
+    givenUp.addEventListener('abort', cancel, { once: true });
     try {
       await task.promise;
     } finally {
-      overrun.removeEventListener('abort', cancel);
+      givenUp.removeEventListener('abort', cancel);
     }
     await paintAnnotations(context, canvas.width, canvas.height, annotations);
     return { canvas, pageWidth: pageViewport.width, pageHeight: pageViewport.height };

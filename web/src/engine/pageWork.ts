@@ -72,11 +72,6 @@ export async function runPageWork<T>(
   const { signal, budgetMs = PAGE_WORK_BUDGET_MS } = options;
   const key = pageKey(source, pageIndex);
   const refusal = () => new EngineFailure(engineMessages.pageNotDrawable(source.name, pageIndex + 1));
-  const giveUp = (givenUp: AbortController) => {
-    refusedPages.add(key);
-    givenUp.abort();
-    return refusal();
-  };
 
   for (let attempt = 1; attempt <= ATTEMPTS; attempt += 1) {
     throwIfAborted(signal);
@@ -85,31 +80,16 @@ export async function runPageWork<T>(
     const generation = generationOf(document);
     throwIfAborted(signal);
     const givenUp = new AbortController();
+    const giveUp = () => {
+      refusedPages.add(key);
+      givenUp.abort();
+      return refusal();
+    };
     let outcome: Settled<T>;
     try {
       const page = await untilParserReplaced(generation, document.getPage(pageIndex + 1));
       throwIfAborted(signal);
-      const running = settle(untilParserReplaced(generation, work(page, givenUp.signal)));
-      let budgets = 0;
-      for (;;) {
-        const budget = delay(budgetMs);
-        const first = await Promise.race([running, budget.elapsed]);
-        budget.clear();
-        if (first !== 'elapsed') {
-          outcome = first;
-          break;
-        }
-        budgets += 1;
-        if (budgets >= BUDGETS_AT_MOST) throw giveUp(givenUp);
-        const answer = await Promise.race([running.then(() => 'done' as const), workerAnswers(PARSER_ANSWER_WAIT_MS)]);
-        if (answer !== false) continue;
-        // Several pieces of work ask at once when the worker is stuck: the first to hear
-        // the silence is the page that stuck it, the others start again on the new worker.
-        if (parserGeneration() !== generation) throw new ParserReplaced();
-        const failure = giveUp(givenUp);
-        replaceParserWorker();
-        throw failure;
-      }
+      outcome = await underBudget(settle(untilParserReplaced(generation, work(page, givenUp.signal))), generation, budgetMs, giveUp);
     } catch (failure) {
       if (failure instanceof ParserReplaced) continue;
       throw failure;
@@ -122,6 +102,33 @@ export async function runPageWork<T>(
     throw outcome.failure;
   }
   throw refusal();
+}
+
+/**
+ * The work's outcome. Each time a budget runs out the worker is asked whether it still
+ * answers; `giveUp` makes the failure when the worker is silent or the last budget is spent.
+ */
+async function underBudget<T>(
+  running: Promise<Settled<T>>,
+  generation: number,
+  budgetMs: number,
+  giveUp: () => EngineFailure,
+): Promise<Settled<T>> {
+  for (let budgets = 1; ; budgets += 1) {
+    const budget = delay(budgetMs);
+    const first = await Promise.race([running, budget.elapsed]);
+    budget.clear();
+    if (first !== 'elapsed') return first;
+    if (budgets === BUDGETS_AT_MOST) throw giveUp();
+    const answer = await Promise.race([running.then(() => 'done' as const), workerAnswers(PARSER_ANSWER_WAIT_MS)]);
+    if (answer !== false) continue;
+    // Several pieces of work ask at once when the worker is stuck: the first to hear
+    // the silence is the page that stuck it, the others start again on the new worker.
+    if (parserGeneration() !== generation) throw new ParserReplaced();
+    const failure = giveUp();
+    replaceParserWorker();
+    throw failure;
+  }
 }
 
 async function replaceIfSilent(waitMs: number): Promise<void> {

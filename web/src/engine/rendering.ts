@@ -96,55 +96,62 @@ async function renderInto(
   throwIfAborted(signal);
   await cancelRenderInto(canvas);
   throwIfAborted(signal);
-  return runPageWork(
-    source,
-    pageIndex,
-    async (page, overrun) => {
-      // Another render may have begun on this canvas meanwhile. From the last check on,
-      // nothing waits until this render's task is registered for the canvas.
-      for (let pending = cancelRenderInto(canvas); pending; pending = cancelRenderInto(canvas)) {
-        await pending;
-        throwIfAborted(signal);
-      }
+  return runPageWork(source, pageIndex, (page, givenUp) => drawInto(page, rotation, cssWidth, canvas, isThumbnail, signal, givenUp), {
+    signal,
+  });
+}
 
-      const totalRotation = pageRotation(page, rotation);
-      const base = page.getViewport({ scale: 1, rotation: totalRotation });
-      const cssScale = Math.max(0.1, cssWidth / base.width);
-      const pixelRatio = Math.min(globalThis.devicePixelRatio || 1, isThumbnail ? DEVICE_RATIO_CAP.thumbnail : DEVICE_RATIO_CAP.sheet);
-      const longestCssSide = Math.max(base.width * cssScale, base.height * cssScale);
-      const deviceScale =
-        longestCssSide * pixelRatio > LONGEST_CANVAS_SIDE ? Math.max(1, LONGEST_CANVAS_SIDE / longestCssSide) : pixelRatio;
-      // Below one device pixel per CSS pixel only where the canvas could not be drawn at all.
-      const renderScale = fitCanvasScale(base.width, base.height, cssScale * deviceScale);
-      const viewport = page.getViewport({ scale: renderScale, rotation: totalRotation });
-      const cssSize = { width: Math.round(base.width * cssScale), height: Math.round(base.height * cssScale) };
+async function drawInto(
+  page: PDFPageProxy,
+  rotation: number,
+  cssWidth: number,
+  canvas: HTMLCanvasElement,
+  isThumbnail: boolean,
+  signal: AbortSignal | undefined,
+  givenUp: AbortSignal,
+): Promise<RenderResult> {
+  // Another render may have begun on this canvas meanwhile. From the last check on,
+  // nothing waits until this render's task is registered for the canvas.
+  for (let pending = cancelRenderInto(canvas); pending; pending = cancelRenderInto(canvas)) {
+    await pending;
+    throwIfAborted(signal);
+  }
 
-      const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
-      canvas.width = pixels.width;
-      canvas.height = pixels.height;
-      canvas.style.width = `${cssSize.width}px`;
-      canvas.style.height = `${cssSize.height}px`;
-      const context = canvas.getContext('2d');
-      if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
-      context.fillStyle = '#ffffff';
-      context.fillRect(0, 0, canvas.width, canvas.height);
+  const totalRotation = pageRotation(page, rotation);
+  const base = page.getViewport({ scale: 1, rotation: totalRotation });
+  const cssScale = Math.max(0.1, cssWidth / base.width);
+  const pixelRatio = Math.min(globalThis.devicePixelRatio || 1, isThumbnail ? DEVICE_RATIO_CAP.thumbnail : DEVICE_RATIO_CAP.sheet);
+  const longestCssSide = Math.max(base.width * cssScale, base.height * cssScale);
+  const deviceScale =
+    longestCssSide * pixelRatio > LONGEST_CANVAS_SIDE ? Math.max(1, LONGEST_CANVAS_SIDE / longestCssSide) : pixelRatio;
+  // Below one device pixel per CSS pixel only where the canvas could not be drawn at all.
+  const renderScale = fitCanvasScale(base.width, base.height, cssScale * deviceScale);
+  const viewport = page.getViewport({ scale: renderScale, rotation: totalRotation });
+  const cssSize = { width: Math.round(base.width * cssScale), height: Math.round(base.height * cssScale) };
 
-      const task = page.render({ canvasContext: context, canvas, viewport });
-      renderTasks.set(canvas, task);
-      const cancel = () => task.cancel();
-      signal?.addEventListener('abort', cancel, { once: true });
-      overrun.addEventListener('abort', cancel, { once: true });
-      try {
-        await task.promise;
-      } finally {
-        signal?.removeEventListener('abort', cancel);
-        overrun.removeEventListener('abort', cancel);
-        if (renderTasks.get(canvas) === task) renderTasks.delete(canvas);
-      }
-      return cssSize;
-    },
-    { signal },
-  );
+  const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+  canvas.width = pixels.width;
+  canvas.height = pixels.height;
+  canvas.style.width = `${cssSize.width}px`;
+  canvas.style.height = `${cssSize.height}px`;
+  const context = canvas.getContext('2d');
+  if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+
+  const task = page.render({ canvasContext: context, canvas, viewport });
+  renderTasks.set(canvas, task);
+  const cancel = () => task.cancel();
+  signal?.addEventListener('abort', cancel, { once: true });
+  givenUp.addEventListener('abort', cancel, { once: true });
+  try {
+    await task.promise;
+  } finally {
+    signal?.removeEventListener('abort', cancel);
+    givenUp.removeEventListener('abort', cancel);
+    if (renderTasks.get(canvas) === task) renderTasks.delete(canvas);
+  }
+  return cssSize;
 }
 
 /** The page's plain text: items joined by single blanks, white space collapsed. */
