@@ -26,6 +26,14 @@ function withPdfFile<T>(bytes: Uint8Array, use: (file: string, folder: string) =
   });
 }
 
+/** The numbers of the objects that the file stores on their own, outside any object stream. */
+export function objectsOutsideObjectStreams(bytes: Uint8Array): Promise<number[]> {
+  return withPdfFile(bytes, async (file) => {
+    const { stdout } = await run('qpdf', ['--show-xref', file]);
+    return [...stdout.matchAll(/^(\d+)\/\d+: uncompressed/gm)].map((match) => Number(match[1]));
+  });
+}
+
 /** `qpdf --check`: resolves with its report, rejects when qpdf finds errors. */
 export function qpdfCheck(bytes: Uint8Array): Promise<string> {
   return withPdfFile(bytes, async (file) => (await run('qpdf', ['--check', file])).stdout);

@@ -1,6 +1,6 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef } from '@cantoo/pdf-lib';
 import { describe, expect, test } from 'vitest';
-import { decompressedText, pdfinfo, pdftotext, popplerPixels, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
+import { decompressedText, objectsOutsideObjectStreams, pdfinfo, pdftotext, popplerPixels, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
 import { openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation, Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
@@ -62,6 +62,18 @@ describe('vector copies', () => {
     expect(text.match(/\/Subtype \/Image/g)).toHaveLength(1);
     expect(text.match(/\/FontFile2/g)).toHaveLength(1);
     expect(bytes.length).toBeLessThan(source.bytes.length * 1.1);
+  });
+
+  test('catalog, page tree and pages are packed in object streams, as the rest of a small file is', async () => {
+    const first = sourceOf(await textPdf(['Alpha eins', 'Alpha zwei']), 2, 'A.pdf', 'a');
+    const second = sourceOf(await textPdf(['Beta eins']), 1, 'B.pdf', 'b');
+    const bytes = await build([pageOf(first, 0), pageOf(second, 0), pageOf(first, 1)], sourceMap(first, second));
+    const output = await PDFDocument.load(bytes);
+    const root = output.context.trailerInfo.Root as PDFRef;
+    const tree = output.catalog.get(PDFName.of('Pages')) as PDFRef;
+    const structure = [root, tree, ...output.getPages().map((page) => page.ref)].map((ref) => ref.objectNumber);
+    const alone = await objectsOutsideObjectStreams(bytes);
+    expect(structure.filter((number) => alone.includes(number))).toEqual([]);
   });
 });
 

@@ -1,13 +1,17 @@
 import {
   PDFArray,
+  PDFCatalog,
+  PDFDict,
   PDFDocument,
   PDFName,
   PDFNumber,
   PDFPage,
   PDFPageLeaf,
+  PDFPageTree,
   PDFRef,
   degrees,
   rgb,
+  type PDFContext,
   type PDFFont,
   type PDFImage,
   type StandardFonts,
@@ -78,10 +82,26 @@ export async function buildOutputPdf(
     }
   }
 
+  // An empty list gives one blank page, added here because the tree is plain dictionaries by the time of saving.
+  if (pages.length === 0) output.addPage();
   if (options?.stripMetadata) stripDocumentInformation(output);
   await output.flush();
   removeUnreachableObjects(output.context);
-  return output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK });
+  storeStructureAsPlainDictionaries(output.context);
+  return output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK, addDefaultPage: false });
+}
+
+/**
+ * The writing library keeps its catalog, page tree and page objects out of object streams,
+ * for the sake of later incremental saves. A new file has none, and those dictionaries are
+ * a good part of a small one; as plain dictionaries they are packed like the rest.
+ */
+function storeStructureAsPlainDictionaries(context: PDFContext): void {
+  for (const [ref, object] of context.enumerateIndirectObjects()) {
+    if (object instanceof PDFCatalog || object instanceof PDFPageTree || object instanceof PDFPageLeaf) {
+      context.assign(ref, PDFDict.fromMapWithContext(new Map(object.entries()), context));
+    }
+  }
 }
 
 function pageTargetsBySource(pages: readonly Page[], pageRefs: readonly PDFRef[]): Map<string, PageTargets> {
