@@ -285,13 +285,14 @@ test('the output holds no object that nothing refers to', async () => {
 describe('files encrypted against changes only', () => {
   const statement = (encryption: Encryption) => textPdf(['Auszug eins', 'Auszug zwei']).then((bytes) => qpdfEncrypt(bytes, encryption));
   const note: Annotation = { id: 't', kind: 'text', x: 0.1, y: 0.5, width: 0.5, height: 0.05, text: 'Geprüft', fontSizePct: 0.02, color: '#13203b' };
+  const ciphers = [
+    ['AES-256', {}],
+    ['RC4-128', { bits: 128 }],
+    ['AES-128', { bits: 128, aes: true }],
+  ] as const;
 
-  test.each([
-    ['AES-256', { modify: 'all' }],
-    ['RC4-128', { bits: 128, modify: 'all' }],
-    ['AES-128', { bits: 128, aes: true, modify: 'all' }],
-  ] as const)('%s, changes allowed: read aloud, and written decrypted with edits and other files', async (_, encryption) => {
-    const source = await openPdfSource('Kontoauszug.pdf', await statement(encryption));
+  test.each(ciphers)('%s, changes allowed: read aloud, and written decrypted with edits and other files', async (_, cipher) => {
+    const source = await openPdfSource('Kontoauszug.pdf', await statement({ ...cipher, modify: 'all' }));
     try {
       expect(await getPageText(source, 1)).toBe('Auszug zwei');
       const other = sourceOf(await textPdf(['Andere Datei']), 1, 'Andere.pdf', 'src-andere');
@@ -304,12 +305,8 @@ describe('files encrypted against changes only', () => {
     }
   });
 
-  test.each([
-    ['AES-256', { modify: 'none' }],
-    ['RC4-128', { bits: 128, modify: 'none' }],
-    ['AES-128', { bits: 128, aes: true, modify: 'none' }],
-  ] as const)('%s, changes forbidden: nothing is written, and the sentence says why', async (_, encryption) => {
-    const source = await openPdfSource('Kontoauszug.pdf', await statement(encryption));
+  test.each(ciphers)('%s, changes forbidden: nothing is written, and the sentence says why', async (_, cipher) => {
+    const source = await openPdfSource('Kontoauszug.pdf', await statement({ ...cipher, modify: 'none' }));
     try {
       expect(await getPageText(source, 0)).toBe('Auszug eins');
       // Refused before any page is looked at: the page whose source is gone comes first.
