@@ -1,4 +1,4 @@
-import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
+import { PDFDocument, StandardFonts, rgb } from '@cantoo/pdf-lib';
 
 /** A long text document for the benchmarks: a heading, 40 lines of body text and a rule on every A4 page. */
 export async function longDocument(pageCount: number): Promise<Buffer> {

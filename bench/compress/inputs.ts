@@ -4,7 +4,7 @@
  * mix of both.
  */
 import { readFile } from 'node:fs/promises';
-import { PDFDocument, PDFName } from 'pdf-lib';
+import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
 import type { Page } from 'playwright-core';
 import { scanPdf } from '../../tests/support/scanPdf.ts';
 import { embedTrueType, escapePdfText, line, randomFrom } from '../engine/inputs.ts';

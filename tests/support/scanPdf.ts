@@ -4,7 +4,7 @@
  * paper with grain, a coloured letterhead, lines of type, a photo and a stamp, so that the pages
  * compress like real scans do.
  */
-import { PDFDocument } from 'pdf-lib';
+import { PDFDocument } from '@cantoo/pdf-lib';
 import type { Page } from 'playwright-core';
 
 export interface ScanOptions {
