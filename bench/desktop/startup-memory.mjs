@@ -37,7 +37,8 @@ const freePort = () =>
     });
   });
 
-async function waitFor(fn, timeout = 30000) {
+// Generous: on a busy machine a start can take many seconds.
+async function waitFor(fn, timeout = 120000) {
   const end = Date.now() + timeout;
   for (;;) {
     try {
@@ -133,7 +134,7 @@ async function measureChromium(url) {
   );
   let cdp;
   try {
-    cdp = await waitFor(() => chromium.connectOverCDP(`http://127.0.0.1:${port}`), 30000);
+    cdp = await waitFor(() => chromium.connectOverCDP(`http://127.0.0.1:${port}`));
     const page = await waitFor(() => cdp.contexts().flatMap((context) => context.pages())[0]);
     const painted = await waitFor(() => page.evaluate(new Function(paintScript)));
     await sleep(2000);
