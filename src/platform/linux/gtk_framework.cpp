@@ -18,6 +18,7 @@
 #include "lib/save_pdfs_to_folder.hpp"
 #include "lib/unicode_text.hpp"
 #include "lib/update/semantic_version.hpp"
+#include "display_setup.hpp"
 #include "gtk_folder_dialog.hpp"
 #include "installer_launcher.hpp"
 #include "linux_services.hpp"
@@ -195,7 +196,8 @@ std::size_t length_property(JSCValue* object, const char* name) {
 
 class Host {
  public:
-  Host(std::unique_ptr<Application> app, GlibUiThread& ui) : app_(std::move(app)), ui_(ui), token_(bridge_token()) {}
+  Host(std::unique_ptr<Application> app, GlibUiThread& ui, DisplaySetup display)
+      : app_(std::move(app)), ui_(ui), display_(std::move(display)), token_(bridge_token()) {}
 
   void open_main_window(const WindowDefinition& definition, GMainLoop* loop) {
     loop_ = loop;
@@ -236,6 +238,7 @@ class Host {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    apply_display_setup(display_, context_, settings);
 
     // Automation must be allowed before a web view that it controls is made.
     if (automation_) {
@@ -420,6 +423,7 @@ class Host {
 
   std::unique_ptr<Application> app_;
   GlibUiThread& ui_;
+  DisplaySetup display_;
   std::string token_;
   bool automation_ = false;
   GMainLoop* loop_ = nullptr;
@@ -431,7 +435,9 @@ class Host {
 }  // namespace
 
 int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
+  DisplaySetup display = prepare_display();
   if (!gtk_init_check()) throw ApplicationBuildError("no display to show the window on");
+  bind_fonts_to_interface_font(display);
   set_startup_pdf_budget(startup_pdf_budget(available_memory_bytes()));
 
   // Lives until the process ends; the process ends with _exit, so these are never destroyed.
@@ -462,7 +468,7 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   }
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  host = new Host(std::move(app), ui_thread);
+  host = new Host(std::move(app), ui_thread, std::move(display));
   host->open_main_window(main_window, loop);
   g_main_loop_run(loop);
   // The window is gone, but a save that is still writing finishes its files first.

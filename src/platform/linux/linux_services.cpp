@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "startup_environment.hpp"
+
 namespace tormelbrook::linux_host {
 
 void GlibUiThread::post(std::function<void()> work) {
@@ -32,9 +34,11 @@ bool XdgOpener::open(std::string_view url) {
   char* argv[] = {const_cast<char*>("xdg-open"), address.data(), nullptr};
   // Without DO_NOT_REAP_CHILD GLib detaches the child, so it leaves no zombie behind.
   GError* error = nullptr;
-  gboolean started = g_spawn_async(nullptr, argv, nullptr,
+  gchar** environment = environment_for_other_programs();
+  gboolean started = g_spawn_async(nullptr, argv, environment,
                                    GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr,
                                    nullptr, nullptr, &error);
+  g_strfreev(environment);
   if (error) g_error_free(error);  // the cause is not passed on
   return started;
 }
