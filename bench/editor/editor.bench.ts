@@ -1,7 +1,8 @@
 // The editor with a 300-page PDF in Chromium, beside pdftoppm on the same file in the same run:
 // time to the first drawn page (against `pdftoppm -f 1 -l 1` at the width of the editor's first
-// canvas, its plain PPM output), time to the first 20 thumbnails, canvases holding a picture after
-// scrolling to the end, and long tasks while scrolling. The editor's figure runs from the file
+// canvas, its plain PPM output), time to the first 20 thumbnails (against pdftoppm drawing the
+// same pages at the thumbnails' width), canvases holding a picture after scrolling to the end,
+// and long tasks while scrolling. The editor's figures run from the file
 // input's change to the first page in the DOM (no process start); pdftoppm's is a whole process
 // run, so it includes starting the tool (shown apart as `pdftoppm -v`).
 // Chromium runs with the flags of the tests (tests/support/chromium.ts): software canvas and
@@ -22,6 +23,7 @@ const root = path.resolve(import.meta.dirname, '../..');
 const results = path.join(root, 'bench/results/editor');
 const PAGE_COUNT = 300;
 const RUNS = 5;
+const THUMBNAIL_RUNS = 3;
 
 interface LongTask {
   start: number;
@@ -42,9 +44,9 @@ declare global {
 
 const round = (value: number) => Math.round(value * 10) / 10;
 
-async function timeRuns(command: string, args: string[]) {
+async function timeRuns(command: string, args: string[], runs = RUNS) {
   const times: number[] = [];
-  for (let index = 0; index < RUNS; index += 1) {
+  for (let index = 0; index < runs; index += 1) {
     const start = performance.now();
     await run(command, args);
     times.push(performance.now() - start);
@@ -133,16 +135,24 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
     ]);
     const processStartMs = await timeRuns('pdftoppm', ['-v']);
 
-    // A window tall enough for 20 thumbnails in the rail.
+    // A window tall enough for 20 thumbnails in the rail; pdftoppm draws the same 20 pages at the
+    // thumbnails' width, as often.
     const thumbnails: number[] = [];
-    for (let index = 0; index < 3; index += 1) {
+    let thumbnailWidth = 0;
+    for (let index = 0; index < THUMBNAIL_RUNS; index += 1) {
       const opened = await openInEditor(browser, url, file, { width: 1400, height: 4700 });
       await opened.page.waitForFunction(() => window.__bench.twentyThumbnails !== null, null, { timeout: 120_000 });
       const marks = await opened.page.evaluate(() => window.__bench);
       thumbnails.push(marks.twentyThumbnails! - marks.start!);
+      thumbnailWidth = await opened.page.evaluate(() => document.querySelector<HTMLCanvasElement>('.thumb-canvas.is-ready')!.width);
       errors.push(...opened.errors);
       await opened.context.close();
     }
+    const pdftoppmThumbnailsMs = await timeRuns(
+      'pdftoppm',
+      ['-f', '1', '-l', '20', '-scale-to-x', String(thumbnailWidth), '-scale-to-y', '-1', file, path.join(results, 'pdftoppm')],
+      THUMBNAIL_RUNS,
+    );
 
     // Scroll the whole document 300 px per frame, as a fast fling, then let it settle.
     const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
@@ -191,7 +201,13 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
         pdftoppmProcessStart: round(processStartMs),
         editorRuns: firstPage.map(round),
       },
-      twentyThumbnailsMs: { median: round(median(thumbnails)), runs: thumbnails.map(round) },
+      twentyThumbnailsMs: {
+        median: round(median(thumbnails)),
+        pdftoppm: round(pdftoppmThumbnailsMs),
+        ratio: round(median(thumbnails) / pdftoppmThumbnailsMs),
+        thumbnailWidth,
+        runs: thumbnails.map(round),
+      },
       scroll: {
         durationMs: round(scrolled),
         railCountAtEnd: railCount,
@@ -212,7 +228,9 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
     console.log(
       `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${RUNS})`,
     );
-    console.log(`first 20 thumbnails:   ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window, median of 3)`);
+    console.log(
+      `first 20 thumbnails:   editor ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window) | pdftoppm -f 1 -l 20 -scale-to-x ${thumbnailWidth} (PPM): ${report.twentyThumbnailsMs.pdftoppm} ms | ratio ${report.twentyThumbnailsMs.ratio}x (medians of ${THUMBNAIL_RUNS})`,
+    );
     console.log(`canvases with picture: ${atStart.withPicture} after opening, ${atEnd.withPicture} after scrolling to the end (${atEnd.sheetsWithPicture} sheets, ${atEnd.thumbnailsWithPicture} thumbnails, ${report.scroll.picturesAtEnd.backingMiB} MiB), of ${atEnd.canvases} canvases`);
     console.log(`scrolling ${report.scroll.durationMs} ms: ${report.scroll.longTasksAfterFirstPage} long tasks over 50 ms, longest ${report.scroll.longestTaskMs} ms, over 100 ms: ${report.scroll.tasksOver100Ms}; rail at the end: ${railCount}`);
     expect(errors).toEqual([]);
