@@ -39,9 +39,11 @@ std::optional<std::string> system_configuration_file() {
   return path;
 }
 
-// Written under a temporary name, then renamed over the old file: no reader sees half a file.
+// Written under a temporary name, then renamed over the old file: no reader sees half a file. Not
+// synced to the disk: the file is made anew at every start, and a sync can stall the start for long.
 bool replace_file(const std::filesystem::path& file, const std::string& text) {
-  return g_file_set_contents(file.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
+  return g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                  G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
 }
 
 }  // namespace
