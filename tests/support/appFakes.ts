@@ -49,7 +49,7 @@ export interface BuildCall {
 export function createFakes(options: { settings?: Partial<Settings>; signatures?: SavedSignature[] } = {}) {
   let nextId = 1;
   const builds: BuildCall[] = [];
-  const released: (readonly string[] | 'all')[] = [];
+  const released: (readonly string[] | 'all' | { allBut: readonly string[] })[] = [];
   const saved: { name: string; bytes: Uint8Array }[] = [];
   const savedMany: NamedPdf[][] = [];
   const shared: string[] = [];
@@ -95,6 +95,9 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
       },
       releasePdfDocuments(ids) {
         released.push(ids ? [...ids] : 'all');
+      },
+      keepOnlyPdfDocuments(ids) {
+        released.push({ allBut: [...ids] });
       },
     },
     shell: {

@@ -1,4 +1,4 @@
-import { buildOutputPdf, createSampleDocument, openPdfSource, releasePdfDocuments } from '../engine';
+import { buildOutputPdf, createSampleDocument, keepOnlyPdfDocuments, openPdfSource, releasePdfDocuments } from '../engine';
 import { confirmCloseWindow, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
 import { savePdfFile, savePdfFiles, sharePdfFile } from '../shell/delivery';
 import { loadSavedSignatures, storeSavedSignatures } from '../preferences/savedSignatures';
@@ -8,7 +8,7 @@ import type { AppDependencies } from '../state/ports';
 /** The real engine, bridge and storage, as the page uses them. */
 export function browserDependencies(): AppDependencies {
   return {
-    engine: { openPdfSource, buildOutputPdf, createSampleDocument, releasePdfDocuments },
+    engine: { openPdfSource, buildOutputPdf, createSampleDocument, releasePdfDocuments, keepOnlyPdfDocuments },
     shell: { savePdfFile, savePdfFiles, sharePdfFile, reportUnsavedChanges, confirmCloseWindow, takeStartupPdfs },
     storage: { loadSettings, applySettings: applyAndStoreSettings, loadSavedSignatures, storeSavedSignatures },
   };

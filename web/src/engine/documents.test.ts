@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import { qpdfEncrypt } from '../../../tests/support/pdfTools';
-import { isCancellation, loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
+import { isCancellation, keepOnlyPdfDocuments, loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import { textPdf } from '../../../tests/support/testPdfs';
 
 afterEach(() => releasePdfDocuments());
@@ -78,6 +78,15 @@ describe('document cache', () => {
     const one = await loadPdfDocument('src-1', bytes);
     releasePdfDocuments();
     expect(await loadPdfDocument('src-1', bytes)).not.toBe(one);
+  });
+
+  test('keeping only some documents releases the others and leaves the kept ones parsed', async () => {
+    const bytes = await textPdf(['a']);
+    const kept = await loadPdfDocument('src-kept', bytes);
+    const other = await loadPdfDocument('src-other', bytes);
+    keepOnlyPdfDocuments(['src-kept']);
+    expect(await loadPdfDocument('src-kept', bytes)).toBe(kept);
+    expect(await loadPdfDocument('src-other', bytes)).not.toBe(other);
   });
 
   test('the library is handed a copy, so the source keeps its bytes', async () => {

@@ -96,7 +96,16 @@ async function loadOnCurrentParser(bytes: Uint8Array, loadedIn: (generation: num
 
 /** Releases the given cached documents, or all of them; the entries leave the cache at once. */
 export function releasePdfDocuments(sourceIds?: readonly string[]): void {
-  const ids = sourceIds ?? [...documentCache.keys()];
+  releaseEach(sourceIds ?? [...documentCache.keys()]);
+}
+
+/** Releases every cached document except those of the given sources, which stay parsed. */
+export function keepOnlyPdfDocuments(sourceIds: readonly string[]): void {
+  const kept = new Set(sourceIds);
+  releaseEach([...documentCache.keys()].filter((id) => !kept.has(id)));
+}
+
+function releaseEach(ids: readonly string[]): void {
   for (const id of ids) {
     const entry = documentCache.get(id);
     if (!entry) continue;

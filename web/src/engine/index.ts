@@ -41,6 +41,7 @@ export { sniffPdf } from './sniff';
 export {
   abortError,
   isCancellation,
+  keepOnlyPdfDocuments,
   loadPdfDocument,
   openPdfSource,
   releasePdfDocuments,

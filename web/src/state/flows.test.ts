@@ -15,7 +15,8 @@ describe('opening files', () => {
     expect(state).toMatchObject({ view: 'editor', busy: false, statusLine: '1 Seite geöffnet („Brief.pdf“).', selectedIndex: 0 });
     expect(state.pages).toHaveLength(1);
     expect(hasUnsavedChanges(state)).toBe(false);
-    expect(t.released).toEqual(['all']);
+    // The earlier documents go; the one just parsed stays for the editor's pages.
+    expect(t.released).toEqual([{ allBut: [state.pages[0].sourceId] }]);
   });
 
   test('two PDFs opened together in mode "edit" give one page list that counts as unsaved', async () => {

@@ -149,8 +149,8 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
         return;
       }
 
-      // Every other case replaces the document.
-      engine.releasePdfDocuments();
+      // Every other case replaces the document; the files just parsed stay parsed for their pages.
+      engine.keepOnlyPdfDocuments(sources.map((source) => source.id));
       const pages = pagesFromSources(sources);
       const savedFingerprint = sources.length === 1 ? pageListFingerprint(pages) : '';
       let view: View = 'editor';

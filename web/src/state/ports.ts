@@ -13,6 +13,8 @@ export interface DocumentEngine {
   buildOutputPdf(pages: readonly Page[], sources: SourceMap, options?: OutputOptions): Promise<Uint8Array>;
   createSampleDocument(): Promise<Uint8Array>;
   releasePdfDocuments(sourceIds?: readonly string[]): void;
+  /** Releases every parsed document but those of the given sources. */
+  keepOnlyPdfDocuments(sourceIds: readonly string[]): void;
 }
 
 export interface ShellServices {
