@@ -20,10 +20,6 @@ async function openPdf(page: Page, name: string, buffer: Buffer) {
   await page.locator('.document-canvas').first().waitFor();
 }
 
-/** A4 pages that carry their number. */
-const numberedPdf = async (pageCount: number) =>
-  Buffer.from(await textPdf(Array.from({ length: pageCount }, (_, index) => `Seite Nummer ${index + 1}`)));
-
 /** Share of a sheet's canvas pixels that are not white, per page; -1 for a canvas holding no picture. */
 const sheetInk = (page: Page) =>
   page.$$eval('.document-canvas', (canvases) =>
@@ -244,43 +240,103 @@ test('at phone width the dock opens the pages sheet, a chosen page closes it, an
   await context.close();
 });
 
-test('a long document: pages are drawn near the view only, far ones give their pictures back, and scrolling moves the current page', async () => {
+test('a long document: only sheets and thumbnails near the view are placed, each page keeps its exact place, and every page is drawn when it comes near', async () => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
-  await openPdf(page, 'Lang.pdf', await numberedPdf(40));
-  await expect.poll(async () => (await sheetInk(page)).slice(0, 3).every((share) => share > 0)).toBe(true);
-  const drawnAtStart = (await sheetInk(page)).filter((share) => share >= 0).length;
-  expect(drawnAtStart).toBeGreaterThanOrEqual(3);
-  expect(drawnAtStart).toBeLessThan(8);
-  // A sheet far below, never drawn, keeps the place of an A4 page (plus its 2 px borders) at every zoom.
-  const farSheetHeight = () =>
-    page.locator('section[data-page-index="30"] .document-sheet').evaluate((sheet) => Math.round(sheet.getBoundingClientRect().height));
-  expect(await farSheetHeight()).toBe(Math.round(740 * 1.414) + 4);
-  await page.keyboard.press('Control+-');
-  await expect.poll(farSheetHeight).toBe(Math.round(620 * 1.414) + 4);
-  await page.keyboard.press('Control+0');
+  // Pages whose drawn height equals the height kept for a page not drawn yet (A4's 1.414), so
+  // that any shift of a page would be a wrong place, not a drawing arriving.
+  const count = 40;
+  const pdf = Buffer.from(await textPdf(Array.from({ length: count }, (_, index) => ({ text: `Seite Nummer ${index + 1}`, size: [600, 848.4] }))));
+  await openPdf(page, 'Lang.pdf', pdf);
+  await expect.poll(async () => (await sheetInk(page)).filter((share) => share > 0).length).toBeGreaterThanOrEqual(3);
 
+  /** Each placed sheet's top in the scroller's content, whether it is drawn, and the stack's height. */
+  const placed = () =>
+    page.evaluate(() => {
+      const scroller = document.querySelector('.document-scroll')!;
+      const origin = scroller.getBoundingClientRect().top - scroller.scrollTop;
+      const sheets = [...document.querySelectorAll<HTMLElement>('section[data-page-index]')].map((section) => ({
+        index: Number(section.dataset.pageIndex),
+        top: section.getBoundingClientRect().top - origin,
+        height: section.getBoundingClientRect().height,
+        drawn: section.querySelector('.sheet-placeholder') === null,
+      }));
+      const stack = document.querySelector('.document-pages-stack')!.getBoundingClientRect().height;
+      return { sheets, stack, thumbnails: document.querySelectorAll('.thumbs-list [data-thumb-index]').length };
+    });
+  const atStart = await placed();
+  expect(atStart.sheets.length).toBeLessThan(8);
+  expect(atStart.sheets.slice(0, 3).map((sheet) => sheet.index)).toEqual([0, 1, 2]);
+  expect(atStart.thumbnails).toBeLessThan(20);
+  // The stack is as tall as all pages at their places, as if every sheet were there.
+  const [first] = atStart.sheets;
+  const step = first.height + 28;
+  expect(atStart.stack).toBeCloseTo(count * step - 28, 0);
+
+  // A sheet that gives its picture up keeps its height meanwhile: counted whenever a canvas changes.
+  await page.evaluate(() => {
+    const record = window as unknown as { collapsedSheets: number };
+    record.collapsedSheets = 0;
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        const sheet = (change.target as Element).closest('.document-sheet');
+        if (sheet && sheet.getBoundingClientRect().height < 100) record.collapsedSheets += 1;
+      }
+    }).observe(document.querySelector('.document-pages-stack')!, { subtree: true, attributes: true, attributeFilter: ['width', 'style'] });
+  });
   const scroller = page.locator('.document-scroll');
+  const drawn = new Set<number>();
   let peak = 0;
-  for (let step = 0; step < 80; step += 1) {
+  for (let round = 0; round < 80; round += 1) {
     const atEnd = await scroller.evaluate((element) => {
       element.scrollBy(0, 600);
       return element.scrollTop + element.clientHeight >= element.scrollHeight - 1;
     });
     await page.waitForTimeout(30);
+    const now = await placed();
+    for (const sheet of now.sheets) {
+      expect(sheet.top).toBeCloseTo(first.top + sheet.index * step, 0);
+      if (sheet.drawn) drawn.add(sheet.index);
+    }
     peak = Math.max(peak, await canvasesWithPicture(page));
     if (atEnd) break;
   }
-  await expect.poll(() => railCount(page)).toBe('40 / 40');
-  await expect.poll(async () => (await sheetInk(page))[39] > 0).toBe(true);
-  const ink = await sheetInk(page);
-  expect(ink.slice(0, 20).every((share) => share === -1)).toBe(true);
-  // Sheets near the end and the thumbnails near the top of the rail: far fewer than 80 pictures.
+  await expect.poll(() => railCount(page)).toBe(`${count} / ${count}`);
+  await expect
+    .poll(async () => {
+      for (const sheet of (await placed()).sheets) if (sheet.drawn) drawn.add(sheet.index);
+      return drawn.size;
+    })
+    .toBe(count);
+  // Of the first half only the first three sheets, drawn at once, stay placed, without their pictures.
+  expect((await placed()).sheets.filter((sheet) => sheet.index < 20).map((sheet) => sheet.index)).toEqual([0, 1, 2]);
+  expect((await sheetInk(page)).slice(0, 3)).toEqual([-1, -1, -1]);
+  // Sheets near the end and the thumbnails near the view: far fewer than 80 pictures.
   expect(peak).toBeLessThan(30);
-  // The first page, drawn once and now far away, takes the new width's place after a zoom step.
-  const firstSheetHeight = () =>
-    page.locator('section[data-page-index="0"] .document-sheet').evaluate((sheet) => Math.round(sheet.getBoundingClientRect().height));
+  expect(await page.evaluate(() => (window as unknown as { collapsedSheets: number }).collapsedSheets)).toBe(0);
+
+  // A zoom step sets every page's place anew, the pages far away as well.
   await page.keyboard.press('Control+-');
-  await expect.poll(firstSheetHeight).toBe(Math.round(620 * 1.414) + 4);
+  await expect.poll(async () => (await placed()).sheets[0].height).toBeLessThan(first.height);
+  const zoomed = await placed();
+  // A page drawn before keeps its shape from that drawing, rounded to whole pixels: within a pixel.
+  expect(Math.abs(zoomed.stack - (count * (zoomed.sheets[0].height + 28) - 28))).toBeLessThanOrEqual(count);
+  await page.keyboard.press('Control+0');
+
+  // A thumbnail far down the rail brings its page, never placed before at this place, to the top.
+  await page.locator('.thumbs-list').evaluate((list) => list.scrollTo(0, 0));
+  await page.locator('.document-scroll').evaluate((element) => element.scrollTo(0, 0));
+  await page.locator('.thumbs-list').evaluate((list) => list.scrollTo(0, list.scrollHeight));
+  await page.getByRole('button', { name: /^Seite 36 aus/ }).click();
+  await expect.poll(() => railCount(page)).toBe(`36 / ${count}`);
+  await expect
+    .poll(() =>
+      page.evaluate(() => {
+        const frame = document.querySelector('.document-scroll')!.getBoundingClientRect();
+        const sheet = document.querySelector('section[data-page-index="35"]')?.getBoundingClientRect();
+        return sheet ? Math.round(sheet.top - frame.top) : null;
+      }),
+    )
+    .toBe(16);
   expect(errors).toEqual([]);
   await context.close();
 });

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
+import type { RenderResult } from '../engine/rendering';
 import type { AppOperations } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
@@ -10,6 +11,7 @@ import { annotationOperations, useAppCalls, useDraftKeys, useOpenDraftReport } f
 import { draftHasContent, type DraftAction } from './drafts';
 import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
+import { withSpacers } from './listWindow';
 import { focusStatus, stage as stageText } from './messages';
 import { MobileDock } from './MobileDock';
 import { createPictureZones, SHEET_KEEP_MARGIN, SHEET_RENDER_MARGIN, type PictureZones } from './nearView';
@@ -17,7 +19,8 @@ import { usePageDrag } from './pageDrag';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
 import { createSheetQueue } from './sheetQueue';
-import { keyScrolls, reducedMotionWanted, revealInScroller, scrollingAncestor } from './scrolling';
+import { SHEET_GAP, useSheetWindow } from './sheetWindow';
+import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMarginTop } from './scrolling';
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
 
@@ -38,7 +41,7 @@ export type EditorOperations = Pick<AppOperations, 'views' | 'files' | 'pages' |
 interface PageCallbacks {
   registerSheet: (element: HTMLElement | null) => void;
   activate: () => void;
-  registerThumb: (element: HTMLElement | null) => void;
+  drawn: (size: RenderResult) => void;
   selectThumb: () => void;
   /** The overlay's calls, bound to this page. */
   overlay: OverlayEvents;
@@ -63,12 +66,16 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   latest.current = { props, state };
 
   const stageRef = useRef<HTMLElement>(null);
-  const scrollerRef = useRef<HTMLDivElement>(null);
+  const scrollerRef = useRef<HTMLDivElement | null>(null);
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const placeScroller = useCallback((element: HTMLDivElement | null) => {
+    scrollerRef.current = element;
+    setScroller(element);
+  }, []);
   const controlsRef = useRef<HTMLDivElement>(null);
   const dockRef = useRef<HTMLElement>(null);
-  const railRef = useRef<HTMLElement | null>(null);
+  const [stack, setStack] = useState<HTMLDivElement | null>(null);
   const sheetElements = useRef(new Map<string, HTMLElement>());
-  const thumbElements = useRef(new Map<string, HTMLElement>());
   const lastScrollToken = useRef(0);
   // After a scroll request the requested page stays current until the user scrolls himself. Neither its
   // arrival nor a time limit ends that: on a busy machine the scroll takes seconds, pages whose size
@@ -138,6 +145,13 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     return () => window.removeEventListener('keydown', onKeyDown);
   }, []);
 
+  const targetWidth = targetWidthFor(state.zoom, state.stageWidth, state.focusRead);
+
+  const sheetWindow = useSheetWindow({ scroller, stack, pages, targetWidth, selectedIndex, sheetElements });
+  const measureSheet = useRef(sheetWindow.measure);
+  measureSheet.current = sheetWindow.measure;
+  const recordDrawn = useRef(sheetWindow.recordDrawn);
+
   const sheetsPlaced = sheetZones !== null;
   useEffect(() => {
     // Before the sheets are placed a request waits; afterwards each token is served once.
@@ -146,18 +160,21 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const uid = pages[selectedIndex]?.uid;
     const element = uid === undefined ? undefined : sheetElements.current.get(uid);
     const scroller = scrollerRef.current;
-    if (!element || !scroller) return;
-    const target = revealInScroller(element, scroller, 'start', reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth');
+    if (!scroller) return;
+    const behavior = reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth';
+    let target: number | null;
+    if (element) {
+      target = revealInScroller(element, scroller, 'start', behavior);
+    } else {
+      // Not placed yet: its place follows from the heights of the sheets before it.
+      const span = sheetWindow.spanOf(selectedIndex);
+      if (!span) return;
+      const placed = sheetElements.current.values().next().value;
+      target = revealSpan(scroller, span, placed ? scrollMarginTop(placed) : 0, 'start', behavior);
+    }
     pendingScroll.current =
       target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target };
-  }, [sheetsPlaced, scrollRequestToken, selectedIndex, pages, settings.reducedMotion]);
-
-  useEffect(() => {
-    const uid = pages[selectedIndex]?.uid;
-    const item = uid === undefined ? undefined : thumbElements.current.get(uid);
-    const rail = railRef.current;
-    if (item && rail) revealInScroller(item, scrollingAncestor(item, rail), 'nearest');
-  }, [selectedIndex, pages]);
+  }, [sheetsPlaced, scrollRequestToken, selectedIndex, pages, settings.reducedMotion, sheetWindow.spanOf]);
 
   // The user's own scrolling takes over from a requested scroll still on its way.
   const userScrolls = () => {
@@ -177,9 +194,17 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       const box = element.getBoundingClientRect();
       spans.push({ index, top: box.top, height: box.height });
     });
+    // After a jump the probe may lie where no sheet is placed yet; the sheets placed there decide.
+    if (!spans.some((span) => probe >= span.top - SHEET_GAP && probe <= span.top + span.height + SHEET_GAP)) return;
     const winner = pageAtProbe(probe, spans);
     if (winner !== null && winner !== current) operations.pages.selectPage(winner, false);
   };
+  const trackAgain = useRef(trackCurrentPage);
+  trackAgain.current = trackCurrentPage;
+  const firstWindow = useRef(sheetWindow.window);
+  useEffect(() => {
+    if (sheetWindow.window !== firstWindow.current) trackAgain.current();
+  }, [sheetWindow.window]);
 
   const [overlayCalls] = useState(() => ({
     onDraftChange: (annotation: Annotation) => dispatch({ type: 'change-draft', annotation }),
@@ -199,6 +224,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       else registry.delete(uid);
     };
     const run = (action: DraftAction) => dispatch(action);
+    const registerSheet = register(sheetElements.current);
     callbacks = {
       overlay: {
         ...overlayCalls,
@@ -206,8 +232,14 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         onDrawBoxCreated: (_kind, box) => run({ type: 'draw-box', pageUid: uid, box, id: newAnnotationId() }),
         onPlaceAtPoint: (x, y) => run({ type: 'place-at-point', pageUid: uid, point: { x, y }, id: newAnnotationId() }),
       },
-      registerSheet: register(sheetElements.current),
-      registerThumb: register(thumbElements.current),
+      registerSheet: (element) => {
+        registerSheet(element);
+        measureSheet.current(uid)(element);
+      },
+      drawn: (size) => {
+        const page = latest.current.props.pages.find((each) => each.uid === uid);
+        if (page) recordDrawn.current(page, size);
+      },
       activate: () => {
         const index = indexOf();
         if (index !== -1) latest.current.props.operations.pages.selectPage(index, false);
@@ -226,13 +258,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const present = new Set(pages.map((page) => page.uid));
     for (const uid of pageCallbacks.current.keys()) if (!present.has(uid)) pageCallbacks.current.delete(uid);
   }, [pages]);
-  const thumbnailCallbacks = useCallback(
-    (uid: string) => {
-      const callbacks = callbacksFor(uid);
-      return { register: callbacks.registerThumb, select: callbacks.selectThumb };
-    },
-    [callbacksFor],
-  );
+  const thumbnailSelect = useCallback((uid: string) => callbacksFor(uid).selectThumb, [callbacksFor]);
 
   const { drag, handlers: dragHandlers } = usePageDrag(props.operations.pages.reorderPage);
 
@@ -243,7 +269,6 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   };
   const closeMobile = () => dispatch({ type: 'close-mobile-sheet' });
 
-  const targetWidth = targetWidthFor(state.zoom, state.stageWidth, state.focusRead);
   const banner = stageBanner(state);
   const draft = state.draft;
   const placing = clickToPlaceActive(state);
@@ -254,7 +279,6 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     <div className={`editor-layout${state.focusRead ? ' is-focus-read' : ''}`}>
       {state.mobileSheet !== 'none' ? <div className="mobile-sheet-backdrop" aria-hidden="true" onClick={closeMobile} /> : null}
       <PagesRail
-        railRef={railRef}
         pages={pages}
         sources={sources}
         selectedIndex={selectedIndex}
@@ -262,7 +286,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         isMobileOpen={state.mobileSheet === 'pages'}
         drag={drag}
         dragHandlers={dragHandlers}
-        thumbnailCallbacks={thumbnailCallbacks}
+        onSelectPage={thumbnailSelect}
         onCloseMobile={closeMobile}
         onOpenOrganizer={() => views.openOrganizer('organize')}
         onMovePage={(delta) => pageOperations.reorderPage(selectedIndex, selectedIndex + delta)}
@@ -278,7 +302,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         ) : null}
         {/* Focusable, so that the keyboard can scroll the pages. */}
         <div
-          ref={scrollerRef}
+          ref={placeScroller}
           className="document-scroll"
           tabIndex={0}
           onScroll={trackCurrentPage}
@@ -289,9 +313,10 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
             if (keyScrolls(event)) userScrolls();
           }}
         >
-          <div className="document-pages-stack">
+          <div ref={setStack} className="document-pages-stack">
             {sheetZones
-              ? pages.map((page, index) => {
+              ? withSpacers(sheetWindow.window, (index) => {
+                  const page = pages[index];
                   const callbacks = callbacksFor(page.uid);
                   const draftHere = draft !== null && draft.pageUid === page.uid ? draft.annotation : null;
                   return (
@@ -302,6 +327,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
                       pageIndex={index}
                       totalPages={total}
                       targetWidth={targetWidth}
+                      knownAspect={sheetWindow.knownAspect(page)}
                       isActive={index === selectedIndex}
                       activeTool={state.activeTool}
                       draft={draftHere}
@@ -313,6 +339,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
                       pictureZones={sheetZones}
                       drawQueue={drawQueue}
                       registerElement={callbacks.registerSheet}
+                      onDrawn={callbacks.drawn}
                       onActivatePage={callbacks.activate}
                     />
                   );

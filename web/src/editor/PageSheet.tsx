@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { isCancellation } from '../engine/documents';
 import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
 import { renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
@@ -18,6 +18,8 @@ export interface PageSheetProps {
   totalPages: number;
   /** CSS width of the sheet. */
   targetWidth: number;
+  /** Height per width of the page from an earlier drawing, for its place before it is drawn. */
+  knownAspect?: number;
   /** This is the current page. */
   isActive: boolean;
   activeTool: ToolKind;
@@ -34,17 +36,19 @@ export interface PageSheetProps {
   /** Where the sheet waits for its turn to draw. */
   drawQueue: SheetQueue;
   registerElement: (element: HTMLElement | null) => void;
+  /** The page was drawn at this size. */
+  onDrawn?: (size: RenderResult) => void;
   /** Make this page current without scrolling. */
   onActivatePage: () => void;
 }
 
 /** Height per width of a page that has not been drawn yet (A4 portrait). */
-const ESTIMATED_ASPECT = 1.414;
+export const ESTIMATED_ASPECT = 1.414;
 
 /** One page of the document stage: its caption, its picture and the layers over it. */
 export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
-  const { page, source, pageIndex, totalPages, targetWidth, isActive, activeTool, draft, pictureZones } = props;
-  const { registerElement, drawQueue } = props;
+  const { page, source, pageIndex, totalPages, targetWidth, knownAspect, isActive, activeTool, draft, pictureZones } = props;
+  const { registerElement, drawQueue, onDrawn } = props;
   const number = pageIndex + 1;
   const [section, setSection] = useState<HTMLElement | null>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -64,7 +68,9 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     [registerElement],
   );
 
-  useEffect(() => {
+  // Before the browser lays the page out again: a picture given up in a later effect would leave
+  // the sheet without its height for a frame, and the pages below would jump.
+  useLayoutEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return undefined;
     if (!wanted) {
@@ -88,13 +94,14 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           if (attempt.signal.aborted) return;
           setDrawnSize(size);
           setDrawn(true);
+          onDrawn?.(size);
         },
         (error: unknown) => {
           if (!attempt.signal.aborted && !isCancellation(error)) setErrorText(text.renderFailed);
         },
       );
     return () => attempt.abort();
-  }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth]);
+  }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth, onDrawn]);
 
   useEffect(() => {
     const container = textLayerRef.current;
@@ -112,7 +119,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   }, [drawn, redacted, source, page.sourcePageIndex, page.rotation, targetWidth]);
 
   const width = Math.round(targetWidth);
-  const aspect = drawnSize ? drawnSize.height / drawnSize.width : ESTIMATED_ASPECT;
+  const aspect = drawnSize ? drawnSize.height / drawnSize.width : (knownAspect ?? ESTIMATED_ASPECT);
   const reservedHeight = Math.round(targetWidth * aspect);
   const selectable = activeTool === 'none' && draft === null && !redacted;
   const sheetHeight = drawnSize ? drawnSize.height : reservedHeight;

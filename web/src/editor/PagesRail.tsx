@@ -1,13 +1,14 @@
-import { useState, type Ref } from 'react';
+import { useCallback, useEffect, useMemo, useState, type FocusEvent } from 'react';
 import { ArrowDown, ArrowUp, FilePlus, LayoutGrid, RotateCw, Trash2, X } from 'lucide-react';
 import type { Page, SourceMap } from '../engine/model';
 import { pagesRail as text } from './messages';
 import { isDropTarget, type PageDrag, type PageDragHandlers } from './pageDrag';
+import { useListWindow, withSpacers } from './listWindow';
 import { ThumbnailZonesContext, useThumbnailListZones } from './nearView';
 import { PageThumbnail } from './PageThumbnail';
+import { revealInScroller, revealSpan, scrollingAncestor } from './scrolling';
 
 export interface PagesRailProps {
-  railRef?: Ref<HTMLElement>;
   pages: readonly Page[];
   sources: SourceMap;
   selectedIndex: number;
@@ -16,7 +17,7 @@ export interface PagesRailProps {
   drag: PageDrag;
   dragHandlers: PageDragHandlers;
   /** Stable per page, so that thumbnails of unchanged pages are not drawn again. */
-  thumbnailCallbacks: (uid: string) => { register: (element: HTMLElement | null) => void; select: () => void };
+  onSelectPage: (uid: string) => () => void;
   onCloseMobile: () => void;
   onOpenOrganizer: () => void;
   onMovePage: (delta: number) => void;
@@ -25,17 +26,67 @@ export interface PagesRailProps {
   onAppendPdfs: () => void;
 }
 
-/** The left column: all pages as thumbnails and the buttons for the current page. */
+/** Space between two thumbnails, as in the style sheet. */
+const THUMBNAIL_GAP = 14;
+/** Thumbnails this far around the view, in list heights, stay placed (and keep their pictures). */
+const THUMBNAIL_WINDOW_MARGIN = 2;
+/** A thumbnail's height until one has been measured. */
+const THUMBNAIL_HEIGHT_GUESS = 190;
+
+// A thumbnail not drawn yet is the smallest there is; those not measured yet are taken to be such.
+const estimateThumbnail = (_index: number, measured: ReadonlyMap<string, number>) =>
+  measured.size > 0 ? Math.min(...measured.values()) : THUMBNAIL_HEIGHT_GUESS;
+
+/**
+ * The left column: the pages as thumbnails (those near the view placed, the others stood in for)
+ * and the buttons for the current page.
+ */
 export function PagesRail(props: PagesRailProps) {
   const { pages, sources, selectedIndex, busy, drag, dragHandlers } = props;
   const total = pages.length;
+  const [rail, setRail] = useState<HTMLElement | null>(null);
   const [list, setList] = useState<HTMLUListElement | null>(null);
   const zones = useThumbnailListZones(list);
+
+  // The current, the dragged and the focused thumbnail stay placed wherever the list is scrolled.
+  const [focused, setFocused] = useState<number | null>(null);
+  const trackFocus = (event: FocusEvent<HTMLUListElement>) => {
+    const item = (event.target as Element).closest<HTMLElement>('[data-thumb-index]');
+    setFocused(item ? Number(item.dataset.thumbIndex) : null);
+  };
+  const loseFocus = (event: FocusEvent<HTMLUListElement>) => {
+    if (!list?.contains(event.relatedTarget as Node | null)) setFocused(null);
+  };
+  const keys = useMemo(() => pages.map((page) => `${page.uid}:${page.rotation}`), [pages]);
+  const thumbnailWindow = useListWindow({
+    scroller: list,
+    list,
+    keys,
+    estimate: estimateThumbnail,
+    gap: THUMBNAIL_GAP,
+    margin: THUMBNAIL_WINDOW_MARGIN,
+    pinned: [selectedIndex, drag.from ?? -1, focused ?? -1],
+    layout: null,
+  });
+
+  // The current page's thumbnail is brought into the list's view.
+  const { spanOf } = thumbnailWindow;
+  const revealSelected = useCallback(() => {
+    // Until the zones exist the list holds no thumbnails at all.
+    if (!list || !rail || !zones) return;
+    const item = list.querySelector(`[data-thumb-index="${selectedIndex}"]`);
+    if (item) revealInScroller(item, scrollingAncestor(item, rail), 'nearest');
+    else {
+      const span = spanOf(selectedIndex);
+      if (span) revealSpan(list, span, 0, 'nearest');
+    }
+  }, [rail, list, zones, selectedIndex, spanOf]);
+  useEffect(revealSelected, [revealSelected, pages]);
 
   const onlyPage = total <= 1;
   return (
     <aside
-      ref={props.railRef}
+      ref={setRail}
       className={`rail rail-pages${props.isMobileOpen ? ' is-mobile-open' : ''}`} aria-label={text.label} id="editor-pages-rail">
       <div className="rail-header">
         <h2 className="rail-title">{text.title}</h2>
@@ -58,13 +109,13 @@ export function PagesRail(props: PagesRailProps) {
         <LayoutGrid size={17} aria-hidden="true" />
         {text.organizer}
       </button>
-      <ul ref={setList} className="thumbs-list" role="list" aria-label={text.list}>
+      <ul ref={setList} className="thumbs-list" role="list" aria-label={text.list} onFocus={trackFocus} onBlur={loseFocus}>
         {zones ? (
           <ThumbnailZonesContext.Provider value={zones}>
-            {pages.map((page, index) => {
-              const callbacks = props.thumbnailCallbacks(page.uid);
+            {withSpacers(thumbnailWindow.window, (index) => {
+              const page = pages[index];
               return (
-                <li key={page.uid} ref={callbacks.register}>
+                <li key={page.uid} ref={thumbnailWindow.measure(keys[index])} data-thumb-index={index}>
                   <PageThumbnail
                     page={page}
                     source={sources.get(page.sourceId)}
@@ -72,12 +123,12 @@ export function PagesRail(props: PagesRailProps) {
                     selected={index === selectedIndex}
                     index={index}
                     isDropTarget={isDropTarget(drag, index)}
-                    onSelect={callbacks.select}
+                    onSelect={props.onSelectPage(page.uid)}
                     {...dragHandlers}
                   />
                 </li>
               );
-            })}
+            }, 'li')}
           </ThumbnailZonesContext.Provider>
         ) : null}
       </ul>

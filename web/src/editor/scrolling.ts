@@ -4,7 +4,8 @@ export function reducedMotionWanted(setting: boolean): boolean {
   return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 }
 
-function scrollMarginTop(element: Element): number {
+/** The scroll margin above an element, from the style sheet. */
+export function scrollMarginTop(element: Element): number {
   return Number.parseFloat(getComputedStyle(element).scrollMarginTop) || 0;
 }
 
@@ -23,15 +24,27 @@ export function revealInScroller(
   const frame = scroller.getBoundingClientRect();
   const box = element.getBoundingClientRect();
   const top = box.top - frame.top - scroller.clientTop + scroller.scrollTop;
+  return revealSpan(scroller, { top, height: box.height }, block === 'start' ? scrollMarginTop(element) : 0, block, behavior);
+}
+
+/** As `revealInScroller`, for a span of the scroller's content, such as an item not placed yet. */
+export function revealSpan(
+  scroller: HTMLElement,
+  span: { top: number; height: number },
+  marginTop: number,
+  block: 'start' | 'nearest',
+  behavior: ScrollBehavior = 'auto',
+): number | null {
+  const { top, height } = span;
   let target: number;
   if (block === 'start') {
-    target = top - scrollMarginTop(element);
+    target = top - marginTop;
   } else {
-    const bottom = top + box.height;
+    const bottom = top + height;
     const viewTop = scroller.scrollTop;
     const viewBottom = viewTop + scroller.clientHeight;
     if (top >= viewTop && bottom <= viewBottom) return null;
-    target = top < viewTop || box.height > scroller.clientHeight ? top : bottom - scroller.clientHeight;
+    target = top < viewTop || height > scroller.clientHeight ? top : bottom - scroller.clientHeight;
   }
   // Where the scroller can actually stop: a page near the end cannot reach the top.
   const reachable = Math.max(0, Math.min(target, scroller.scrollHeight - scroller.clientHeight));
