@@ -62,3 +62,28 @@ test('a signal aborted before the call is refused without running', async () => 
   await expect(queue.run(aborted.signal, async () => void (ran = true))).rejects.toMatchObject({ name: 'AbortError' });
   expect(ran).toBe(false);
 });
+
+test('a drawing is answered as soon as it ends; the next one starts a frame later', async () => {
+  const frames: Array<() => void> = [];
+  const original = globalThis.requestAnimationFrame;
+  globalThis.requestAnimationFrame = (callback: FrameRequestCallback) => frames.push(() => callback(0));
+  try {
+    const queue = createSheetQueue();
+    const started: string[] = [];
+    const first = queue.run(new AbortController().signal, async () => {
+      started.push('first');
+      return 1;
+    });
+    const second = queue.run(new AbortController().signal, async () => {
+      started.push('second');
+      return 2;
+    });
+    expect(await Promise.race([first, tick().then(() => 'still waiting')])).toBe(1);
+    expect(started).toEqual(['first']);
+    frames.shift()!();
+    expect(await second).toBe(2);
+    expect(started).toEqual(['first', 'second']);
+  } finally {
+    globalThis.requestAnimationFrame = original;
+  }
+});

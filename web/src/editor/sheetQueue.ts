@@ -57,8 +57,9 @@ export function createSheetQueue(concurrency = 1): SheetQueue {
       try {
         return await task();
       } finally {
-        if (!signal.aborted) await nextFrame();
-        release();
+        // The next sheet waits a frame; the caller of this one learns at once that it is drawn.
+        if (signal.aborted) release();
+        else void nextFrame().then(release);
       }
     },
   };

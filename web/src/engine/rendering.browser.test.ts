@@ -171,6 +171,16 @@ describe('thumbnail gate', () => {
     releaseThumbnailSlot();
   });
 
+  test('a thumbnail asked for while a page sheet draws gets its slot once the sheet is drawn', async () => {
+    const sheet = document.createElement('canvas');
+    const drawing = renderPageToCanvas(a4, 0, 0, 400, sheet);
+    // A fresh canvas is 300 px wide and holds nothing; the drawn sheet is 400 px wide and inked.
+    const sheetWhenGranted = acquireThumbnailSlot().then(() => ({ width: sheet.width, inked: inkShare(sheet) > 0 }));
+    await drawing;
+    expect(await sheetWhenGranted).toEqual({ width: 400, inked: true });
+    releaseThumbnailSlot();
+  });
+
   test('three thumbnails requested at once all finish', async () => {
     const canvases = [0, 1, 2].map(() => document.createElement('canvas'));
     const sizes = await Promise.all(

@@ -26,8 +26,18 @@ const DEVICE_RATIO_CAP = { thumbnail: 1.5, sheet: 2 };
 let runningThumbnails = 0;
 const waitingThumbnails: Array<() => void> = [];
 
-/** Takes one of the two thumbnail slots, waiting in line when both are taken. */
-export function acquireThumbnailSlot(): Promise<void> {
+// Page sheets come before thumbnails: the library's worker answers in turn, so a thumbnail asked
+// for beside the first page would hold that page up.
+let drawingSheets = 0;
+const waitingForSheets: Array<() => void> = [];
+
+function sheetsDrawn(): Promise<void> {
+  return drawingSheets === 0 ? Promise.resolve() : new Promise((resolve) => waitingForSheets.push(resolve));
+}
+
+/** Takes one of the two thumbnail slots once no page sheet is drawing, waiting in line when both are taken. */
+export async function acquireThumbnailSlot(): Promise<void> {
+  await sheetsDrawn();
   if (runningThumbnails < MAX_RUNNING_THUMBNAILS) {
     runningThumbnails += 1;
     return Promise.resolve();
@@ -75,7 +85,15 @@ export async function renderPageToCanvas(
 ): Promise<RenderResult> {
   const { signal, isThumbnail = false } = options;
   throwIfAborted(signal);
-  if (!isThumbnail) return renderInto(source, pageIndex, rotation, cssWidth, canvas, signal, false);
+  if (!isThumbnail) {
+    drawingSheets += 1;
+    try {
+      return await renderInto(source, pageIndex, rotation, cssWidth, canvas, signal, false);
+    } finally {
+      drawingSheets -= 1;
+      if (drawingSheets === 0) for (const wake of waitingForSheets.splice(0)) wake();
+    }
+  }
   await acquireThumbnailSlot();
   try {
     return await renderInto(source, pageIndex, rotation, cssWidth, canvas, signal, true);
