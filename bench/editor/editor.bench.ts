@@ -1,14 +1,17 @@
-// The editor with a 300-page PDF in Chromium, beside pdftoppm on the same file in the same run:
-// time to the first drawn page (against `pdftoppm -f 1 -l 1` at the width of the editor's first
-// canvas, its plain PPM output), time to the first 20 thumbnails (against pdftoppm drawing the
-// same pages at the thumbnails' width), canvases holding a picture after scrolling to the end,
-// and long tasks while scrolling. The editor's figures run from the file
-// input's change to the first page in the DOM (no process start); pdftoppm's is a whole process
-// run, so it includes starting the tool (shown apart as `pdftoppm -v`).
+// The editor with a 300-page PDF in Chromium, beside references on the same file in the same run:
+// time to the first drawn page, against the rendering library alone in the same browser (reading
+// the file, opening it, drawing page 1 into a canvas of the editor's first canvas's size, with its
+// worker started beforehand as the editor's is) and against `pdftoppm -f 1 -l 1` at that width
+// (its plain PPM output); the same for a 1000-page PDF beside the 300-page one, and the long tasks
+// between choosing the file and the first page; time to the first 20 thumbnails (against pdftoppm
+// drawing the same pages at the thumbnails' width), canvases holding a picture after scrolling to
+// the end, and long tasks while scrolling. The editor's and the library's figures run from the
+// file input's change to the page drawn (no process start); pdftoppm's is a whole process run,
+// so it includes starting the tool (shown apart as `pdftoppm -v`).
 // Chromium runs with the flags of the tests (tests/support/chromium.ts): software canvas and
 // compositing, the harder case for the page's one thread.
 import { execFile } from 'node:child_process';
-import { mkdir, stat, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -22,6 +25,7 @@ const run = promisify(execFile);
 const root = path.resolve(import.meta.dirname, '../..');
 const results = path.join(root, 'bench/results/editor');
 const PAGE_COUNT = 300;
+const LONGER_PAGE_COUNT = 1000;
 const RUNS = 5;
 const THUMBNAIL_RUNS = 3;
 
@@ -89,6 +93,58 @@ const pictures = () => {
   };
 };
 
+/**
+ * The rendering library alone, in a page of its own on the same server: its worker is started
+ * and ready before the file is chosen (as the editor starts its own at start), then the chosen
+ * file is read, opened and its first page drawn into a canvas `width` pixels wide.
+ */
+async function libraryPage(workerFile: string) {
+  const library = await readFile(path.join(root, 'node_modules/pdfjs-dist/legacy/build/pdf.mjs'), 'utf8');
+  const page = `<!doctype html><meta charset="utf-8"><input type="file"><script type="module">
+import * as pdfjs from '/bench-library/pdf.mjs';
+pdfjs.GlobalWorkerOptions.workerSrc = '/assets/${workerFile}';
+const worker = new pdfjs.PDFWorker();
+window.__library = { ready: false, width: 0, drawnMs: null };
+worker.promise.then(() => (window.__library.ready = true));
+document.querySelector('input').addEventListener('change', async (event) => {
+  const start = performance.now();
+  const data = new Uint8Array(await event.target.files[0].arrayBuffer());
+  const document_ = await pdfjs.getDocument({ data, worker, isEvalSupported: false }).promise;
+  const page = await document_.getPage(1);
+  const viewport = page.getViewport({ scale: window.__library.width / page.getViewport({ scale: 1 }).width });
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.floor(viewport.width);
+  canvas.height = Math.floor(viewport.height);
+  document.body.append(canvas);
+  const context = canvas.getContext('2d');
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  await page.render({ canvasContext: context, canvas, viewport }).promise;
+  window.__library.drawnMs = performance.now() - start;
+  await document_.destroy();
+});
+</script>`;
+  return {
+    '/bench-library/pdf.mjs': { type: 'text/javascript', body: library },
+    '/bench-library/index.html': { type: 'text/html', body: page },
+  };
+}
+
+async function libraryFirstPage(browser: Browser, url: string, file: string, width: number) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  await page.goto(`${url}bench-library/index.html`);
+  await page.waitForFunction(() => (window as unknown as { __library: { ready: boolean } }).__library.ready, null, { timeout: 60_000 });
+  await page.evaluate((value) => ((window as unknown as { __library: { width: number } }).__library.width = value), width);
+  await page.locator('input').setInputFiles(file);
+  const drawn = await page.waitForFunction(() => (window as unknown as { __library: { drawnMs: number | null } }).__library.drawnMs, null, {
+    timeout: 60_000,
+  });
+  const ms = (await drawn.jsonValue()) as number;
+  await context.close();
+  return ms;
+}
+
 async function openInEditor(browser: Browser, url: string, file: string, viewport: { width: number; height: number }) {
   const context = await browser.newContext({ viewport, locale: 'de-DE' });
   await context.addInitScript(instrument);
@@ -106,29 +162,43 @@ async function openInEditor(browser: Browser, url: string, file: string, viewpor
   return { context, page, errors };
 }
 
-test('the editor with a 300-page PDF beside pdftoppm', async () => {
+test('the editor with a 300-page PDF beside the rendering library and pdftoppm', async () => {
   await mkdir(results, { recursive: true });
   const file = path.join(results, `long-${PAGE_COUNT}.pdf`);
   await writeFile(file, await longDocument(PAGE_COUNT));
+  const longerFile = path.join(results, `long-${LONGER_PAGE_COUNT}.pdf`);
+  await writeFile(longerFile, await longDocument(LONGER_PAGE_COUNT));
 
-  const server = await serveDist();
+  const workerFile = (await readdir(path.join(root, 'dist/assets'))).find((name) => name.startsWith('pdf.worker'))!;
+  const server = await serveDist(await libraryPage(workerFile));
   const chromium = await launchBrowser();
   const { browser } = chromium;
   const url = server.url;
   const errors: string[] = [];
   const loadBefore = loadAverage();
   try {
+    // The editor with 300 and with 1000 pages, and the library alone, taking turns.
     const firstPage: number[] = [];
+    const longerFirstPage: number[] = [];
+    const library: number[] = [];
+    const longestBeforeFirstPage: number[] = [];
     let canvasWidth = 0;
-    for (let index = 0; index < RUNS; index += 1) {
-      const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
+    const editorFirstPage = async (pdf: string) => {
+      const opened = await openInEditor(browser, url, pdf, { width: 1400, height: 900 });
       const marks = await opened.page.evaluate(() => window.__bench);
-      firstPage.push(marks.firstPage! - marks.start!);
       canvasWidth = await opened.page.evaluate(
         () => document.querySelector<HTMLCanvasElement>('section[data-page-index="0"] canvas.document-canvas')!.width,
       );
       errors.push(...opened.errors);
       await opened.context.close();
+      const before = marks.longTasks.filter((task) => task.start + task.duration > marks.start! && task.start < marks.firstPage!);
+      longestBeforeFirstPage.push(Math.max(0, ...before.map((task) => task.duration)));
+      return marks.firstPage! - marks.start!;
+    };
+    for (let index = 0; index < RUNS; index += 1) {
+      firstPage.push(await editorFirstPage(file));
+      longerFirstPage.push(await editorFirstPage(longerFile));
+      library.push(await libraryFirstPage(browser, url, file, canvasWidth));
     }
     const pdftoppmMs = await timeRuns('pdftoppm', [
       '-f', '1', '-l', '1', '-scale-to-x', String(canvasWidth), '-scale-to-y', '-1', file, path.join(results, 'pdftoppm'),
@@ -195,11 +265,22 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
       loadAverage: { before: loadBefore, after: loadAverage() },
       firstPageMs: {
         editor: round(median(firstPage)),
+        library: round(median(library)),
+        ratioToLibrary: round(median(firstPage) / median(library)),
         pdftoppm: round(pdftoppmMs),
         ratio: round(median(firstPage) / pdftoppmMs),
         canvasWidth,
         pdftoppmProcessStart: round(processStartMs),
         editorRuns: firstPage.map(round),
+        libraryRuns: library.map(round),
+        longer: {
+          pages: LONGER_PAGE_COUNT,
+          editor: round(median(longerFirstPage)),
+          ratioTo300: round(median(longerFirstPage) / median(firstPage)),
+          runs: longerFirstPage.map(round),
+        },
+        // The longest task between choosing the file and the first page, per opening (300 and 1000 pages in turn).
+        longestTaskBeforeFirstPageMs: longestBeforeFirstPage.map(round),
       },
       twentyThumbnailsMs: {
         median: round(median(thumbnails)),
@@ -225,6 +306,12 @@ test('the editor with a 300-page PDF beside pdftoppm', async () => {
     await writeFile(path.join(results, 'editor.json'), `${JSON.stringify(report, null, 2)}\n`);
     console.log(`${PAGE_COUNT}-page PDF (${report.fileMiB} MiB), Chromium ${browser.version()}`);
     console.log(`load average before ${report.loadAverage.before}, after ${report.loadAverage.after}`);
+    console.log(
+      `first page drawn:      editor ${report.firstPageMs.editor} ms | library alone ${report.firstPageMs.library} ms | ratio ${report.firstPageMs.ratioToLibrary}x (medians of ${RUNS})`,
+    );
+    console.log(
+      `first page, ${LONGER_PAGE_COUNT} pages: editor ${report.firstPageMs.longer.editor} ms | ratio to ${PAGE_COUNT} pages ${report.firstPageMs.longer.ratioTo300}x; longest task before the first page: ${round(Math.max(...longestBeforeFirstPage))} ms`,
+    );
     console.log(
       `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${RUNS})`,
     );
