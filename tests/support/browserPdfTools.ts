@@ -9,6 +9,7 @@ declare module 'vitest/browser' {
     pdftotext: (base64: string, args?: string[]) => Promise<string>;
     pdfinfo: (base64: string, args?: string[]) => Promise<string>;
     jpeg2000: (width: number, height: number, rgb: [number, number, number]) => Promise<string>;
+    firstImageRgb: (base64: string) => Promise<{ width: number; height: number; rgb: string }>;
   }
 }
 
@@ -18,3 +19,8 @@ export const pdftotext = (bytes: Uint8Array, args?: string[]) => commands.pdftot
 export const pdfinfo = (bytes: Uint8Array, args?: string[]) => commands.pdfinfo(bytesToBase64(bytes), args);
 export const jpeg2000 = async (width: number, height: number, rgb: [number, number, number]) =>
   base64ToBytes(await commands.jpeg2000(width, height, rgb));
+/** The first image of the file as poppler decodes it: its size and RGB samples. */
+export const firstImageRgb = async (bytes: Uint8Array) => {
+  const image = await commands.firstImageRgb(bytesToBase64(bytes));
+  return { width: image.width, height: image.height, rgb: base64ToBytes(image.rgb) };
+};

@@ -8,7 +8,7 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { BrowserCommand } from 'vitest/node';
-import { decompressedText, inTemporaryFolder, pdfinfo, pdftotext, qpdfCheck } from './pdfTools.ts';
+import { decompressedText, firstImageRgb, inTemporaryFolder, pdfinfo, pdftotext, qpdfCheck } from './pdfTools.ts';
 
 const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64'));
 
@@ -31,12 +31,17 @@ const commands = {
   pdftotext: (_, base64, args = []) => pdftotext(bytesOf(base64), args),
   pdfinfo: (_, base64, args = []) => pdfinfo(bytesOf(base64), args),
   jpeg2000: (_, width, height, rgb) => jpeg2000(width, height, rgb),
+  firstImageRgb: async (_, base64) => {
+    const image = await firstImageRgb(bytesOf(base64));
+    return { width: image.width, height: image.height, rgb: Buffer.from(image.rgb).toString('base64') };
+  },
 } satisfies {
   qpdfCheck: BrowserCommand<[base64: string]>;
   decompressedText: BrowserCommand<[base64: string]>;
   pdftotext: BrowserCommand<[base64: string, args?: string[]]>;
   pdfinfo: BrowserCommand<[base64: string, args?: string[]]>;
   jpeg2000: BrowserCommand<[width: number, height: number, rgb: [number, number, number]]>;
+  firstImageRgb: BrowserCommand<[base64: string]>;
 };
 
 export const pdfToolCommands = commands;

@@ -103,6 +103,17 @@ export function qpdfEncryption(bytes: Uint8Array): Promise<string> {
   return withPdfFile(bytes, async (file) => (await run('qpdf', ['--show-encryption', file])).stdout);
 }
 
+/** The first image of the file as poppler decodes it: its size and RGB samples. */
+export function firstImageRgb(bytes: Uint8Array): Promise<{ width: number; height: number; rgb: Uint8Array }> {
+  return withPdfFile(bytes, async (file, folder) => {
+    await run('pdfimages', ['-f', '1', '-l', '1', file, path.join(folder, 'image')]);
+    const ppm = await readFile(path.join(folder, 'image-000.ppm'));
+    const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.toString('latin1', 0, 64));
+    if (!header) throw new Error('pdfimages wrote no RGB image');
+    return { width: Number(header[1]), height: Number(header[2]), rgb: new Uint8Array(ppm.subarray(header[0].length)) };
+  });
+}
+
 /** poppler's list of the fonts a document uses. */
 export function pdffonts(bytes: Uint8Array): Promise<string> {
   return withPdfFile(bytes, async (file) => (await run('pdffonts', [file])).stdout);

@@ -1,13 +1,15 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
+import { decompressedText, firstImageRgb, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import { outputBaseName, type Annotation, type Page, type Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
+import { encodeCanvas, rasterizePage } from './pageRaster';
+import { pngRgbRows } from './pngRows';
 import { renderPageToCanvas } from './rendering';
 import { SAMPLE_FILE_NAME, SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
-import { twoColourPng } from '../../../tests/support/testImages';
+import { grainJpeg, twoColourPng } from '../../../tests/support/testImages';
 import { PAGE_WORDS, entangledPdf, pageOf, textPdf, type FixturePage } from '../../../tests/support/testPdfs';
 
 afterEach(() => {
@@ -86,6 +88,50 @@ describe('secure redaction', () => {
     expect(images).toHaveLength(1);
     expect(images[0].dict.get(PDFName.of('Width'))?.toString()).toBe('1440');
     expect(images[0].dict.get(PDFName.of('Height'))?.toString()).toBe('960');
+  });
+
+  /** The one image of a built file, and its pixels against the page drawn again the same way. */
+  async function redactedImage(source: Source, box: Annotation) {
+    const bytes = await buildOutputPdf(pagesOf(source, [{ annotations: [box] }]), new Map([[source.id, source]]));
+    const output = await PDFDocument.load(bytes);
+    const [image] = output.context
+      .enumerateIndirectObjects()
+      .map(([, object]) => object)
+      .filter((object): object is PDFRawStream => object instanceof PDFRawStream && object.dict.get(PDFName.of('Subtype')) === PDFName.of('Image'));
+    // poppler decodes the image; the page drawn again the same way gives the same samples.
+    const decoded = await firstImageRgb(bytes);
+    const raster = await rasterizePage(source, 0, 0, 2.4, [box], 'kein Zeichenbrett');
+    const { data } = raster.canvas.getContext('2d')!.getImageData(0, 0, raster.canvas.width, raster.canvas.height);
+    const drawn = new Uint8Array((data.length / 4) * 3);
+    for (let from = 0, to = 0; from < data.length; from += 4, to += 3) drawn.set(data.subarray(from, from + 3), to);
+    const samePixels =
+      decoded.width === raster.canvas.width &&
+      decoded.height === raster.canvas.height &&
+      decoded.rgb.length === drawn.length &&
+      decoded.rgb.every((value, index) => value === drawn[index]);
+    const browserPng = pngRgbRows(await encodeCanvas(raster.canvas, 'image/png', 'kein Bild'))!;
+    return { image, samePixels, browserPng };
+  }
+
+  test('a redacted page holds exactly the pixels drawn for it, as the browser compressed them, without an alpha mask', async () => {
+    const source = await openPdfSource('Brief.pdf', await textPdf(['Vertraulich: Kontonummer 1234']));
+    const { image, samePixels, browserPng } = await redactedImage(source, redact(0.1, 0.05, 0.5, 0.1));
+    expect(image.dict.get(PDFName.of('Filter'))).toBe(PDFName.of('FlateDecode'));
+    expect(image.dict.lookup(PDFName.of('DecodeParms'), PDFDict).get(PDFName.of('Predictor'))?.toString()).toBe('15');
+    expect(image.dict.get(PDFName.of('SMask'))).toBeUndefined();
+    expect(samePixels).toBe(true);
+    // A text page passes through as the browser compressed it.
+    expect(image.getContents()).toEqual(browserPng.data);
+  });
+
+  test('a redacted scan is compressed again, smaller than the browser’s fast PNG, with the same pixels', async () => {
+    const document = await PDFDocument.create();
+    const photo = await document.embedJpg(await grainJpeg(300, 420));
+    document.addPage([300, 420]).drawImage(photo, { x: 0, y: 0, width: 300, height: 420 });
+    const source = await openPdfSource('Scan.pdf', await document.save());
+    const { image, samePixels, browserPng } = await redactedImage(source, redact(0.2, 0.2, 0.3, 0.1));
+    expect(samePixels).toBe(true);
+    expect(image.getContents().length).toBeLessThan(browserPng.data.length);
   });
 
   test('a page too large for a canvas at 2.4 is drawn at a lower resolution instead of coming out blank', async () => {

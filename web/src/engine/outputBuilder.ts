@@ -9,7 +9,11 @@ import {
   PDFPageLeaf,
   PDFPageTree,
   PDFRef,
+  concatTransformationMatrix,
   degrees,
+  drawObject,
+  popGraphicsState,
+  pushGraphicsState,
   rgb,
   type PDFContext,
   type PDFFont,
@@ -24,9 +28,15 @@ import { hasRedaction, type Annotation, type OutputOptions, type Page, type Sour
 import { SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
 import { encodeCanvas, rasterizePage } from './pageRaster';
 import { dataUrlToBytes, renderTextToPng } from './painter';
+import { pngRgbRows } from './pngRows';
 
 /** Pixels per point of a redacted page's image. */
 const REDACTION_SCALE = 2.4;
+/**
+ * Compressed bytes per pixel above which a redacted page's picture is compressed again: the
+ * browser's PNG is made for speed, which costs little on text but much on a photo or a scan.
+ */
+const DENSE_PICTURE = 0.5;
 const LINE_HEIGHT = 1.25;
 // Parsing and writing yield to the page now and then; the library's defaults yield so
 // often that a large merge spends most of its time waiting for timers.
@@ -291,10 +301,46 @@ async function addRedactedPage(build: Build, ref: PDFRef, source: Source, entry:
     engineMessages.noRedactionCanvas,
   );
   const png = await encodeCanvas(raster.canvas, 'image/png', engineMessages.noRedactionCanvas);
-  const image = await build.output.embedPng(png);
+  const image = await pictureFromPng(build.output, png);
   const page = insertPage(build, ref, PDFPageLeaf.withContextAndParent(build.output.context, PDFRef.of(-1)));
   page.setSize(raster.pageWidth, raster.pageHeight);
-  page.drawImage(image, { x: 0, y: 0, width: raster.pageWidth, height: raster.pageHeight });
+  const name = page.node.newXObject('Image', image);
+  page.pushOperators(
+    pushGraphicsState(),
+    concatTransformationMatrix(raster.pageWidth, 0, 0, raster.pageHeight, 0, 0),
+    drawObject(name),
+    popGraphicsState(),
+  );
+}
+
+/**
+ * An image of the PNG's pixels. The browser's PNG of an opaque canvas holds RGB rows that PDF
+ * reads as they are: they pass through, compressed again only where they are dense, never
+ * decoded in script. Any other PNG takes the library's way, which decodes it.
+ */
+async function pictureFromPng(output: PDFDocument, png: Uint8Array): Promise<PDFRef> {
+  const rows = pngRgbRows(png);
+  if (!rows) return (await output.embedPng(png)).ref;
+  const data = rows.data.length > rows.width * rows.height * DENSE_PICTURE ? await smallerOf(rows.data) : rows.data;
+  const stream = output.context.stream(data, {
+    Type: 'XObject',
+    Subtype: 'Image',
+    Width: rows.width,
+    Height: rows.height,
+    ColorSpace: 'DeviceRGB',
+    BitsPerComponent: 8,
+    Filter: 'FlateDecode',
+    DecodeParms: { Predictor: 15, Colors: 3, BitsPerComponent: 8, Columns: rows.width },
+  });
+  return output.context.register(stream);
+}
+
+/** The zlib data compressed again at zlib's default level, by the browser, where that is smaller. */
+async function smallerOf(data: Uint8Array): Promise<Uint8Array> {
+  if (typeof CompressionStream === 'undefined' || typeof DecompressionStream === 'undefined') return data;
+  const again = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream('deflate')).pipeThrough(new CompressionStream('deflate'));
+  const recompressed = new Uint8Array(await new Response(again).arrayBuffer());
+  return recompressed.length < data.length ? recompressed : data;
 }
 
 /** Empties the document information's text fields; the dates stay as the writer sets them. */

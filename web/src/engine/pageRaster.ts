@@ -53,7 +53,8 @@ async function drawFlat(
     const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
     canvas.width = pixels.width;
     canvas.height = pixels.height;
-    const context = canvas.getContext('2d');
+    // Opaque, so that its PNG holds RGB rows without an alpha channel.
+    const context = canvas.getContext('2d', { alpha: false });
     if (!context) throw new EngineFailure(noCanvasMessage);
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, canvas.width, canvas.height);
