@@ -116,6 +116,13 @@ const allPlaced = (count: number): ListWindow => ({
   spaceAfter: 0,
 });
 
+/** The window without the items past the list's end. */
+function withinList(placed: ListWindow, count: number): ListWindow {
+  if (placed.runs.every((run) => run.to <= count)) return placed;
+  const runs = placed.runs.filter((run) => run.from < count).map((run) => ({ ...run, to: Math.min(run.to, count) }));
+  return { runs, spaceAfter: 0 };
+}
+
 const sameWindow = (a: ListWindow, b: ListWindow) =>
   a.spaceAfter === b.spaceAfter &&
   a.runs.length === b.runs.length &&
@@ -244,5 +251,8 @@ export function useListWindow(options: ListWindowOptions): ListWindowResult {
     [gap, listTop],
   );
 
-  return { window: placed, measure, spanOf, measured };
+  // The window is placed anew after the render; until then a shorter list must not reach past its end.
+  const count = keys.length;
+  const current = useMemo(() => (canMeasure ? withinList(placed, count) : allPlaced(count)), [canMeasure, placed, count]);
+  return { window: current, measure, spanOf, measured };
 }
