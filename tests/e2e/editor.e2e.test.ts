@@ -137,7 +137,7 @@ test.each([
   [390, 'normal'],
   [390, 'sehr-gross'],
   [320, 'gross'],
-])('at %i px wide with the font size "%s" the dock labels are whole and the floating controls stay above the dock', async (width, fontScale) => {
+])('at %i px wide with the font size "%s" the dock labels are whole, the page fits across, and the floating controls stay above the dock', async (width, fontScale) => {
   const { context, page, errors } = await openAppPage(app, { width, settings: { fontScale } });
   await openSample(page);
   const labels = page.locator('.dock-btn > span');
@@ -146,6 +146,8 @@ test.each([
     spans.filter((span) => span.scrollWidth > span.clientWidth || span.scrollHeight > span.clientHeight).map((span) => span.textContent),
   );
   expect(cut).toEqual([]);
+  // The page heading gives way to a narrow page instead of widening the stage.
+  expect(await page.locator('.document-scroll').evaluate((scroller) => scroller.scrollWidth - scroller.clientWidth)).toBe(0);
   await expect.poll(() => roomAtTheEnd(page)).toEqual({ belowLastPage: 0, aboveDock: 0 });
   expect(errors).toEqual([]);
   await context.close();
