@@ -350,6 +350,8 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violatio
     await openSample(page);
     await expect.poll(() => page.locator('.thumb-canvas.is-ready').count()).toBe(2);
     const findings: Record<string, Finding[]> = {};
+    // Hovered, so that the hover colours are judged too.
+    await page.getByRole('button', { name: /^Größer/ }).hover();
     findings.editor = await scan(page);
     await page.getByRole('button', { name: /Groß lesen/ }).click();
     findings['focus-reading'] = await scan(page);
