@@ -9,6 +9,7 @@ namespace tormelbrook {
 inline constexpr std::string_view FOLDER_DIALOG_TITLE = "Zielordner für die PDF-Teile wählen";
 inline constexpr std::string_view FOLDER_DIALOG_ACCEPT_LABEL = "Hier speichern";
 
+#ifdef _WIN32
 inline constexpr std::string_view FOLDER_DIALOG_NOT_PREPARED =
     "Der Windows-Ordnerdialog konnte nicht vorbereitet werden.";
 inline constexpr std::string_view FOLDER_DIALOG_NOT_OPENED =
@@ -17,10 +18,19 @@ inline constexpr std::string_view FOLDER_DIALOG_NOT_SET_UP =
     "Der Windows-Ordnerdialog konnte nicht eingerichtet werden.";
 inline constexpr std::string_view FOLDER_DIALOG_NOT_SHOWN =
     "Der Windows-Ordnerdialog konnte nicht angezeigt werden.";
-inline constexpr std::string_view FOLDER_CHOICE_NOT_TAKEN =
-    "Der gewählte Ordner konnte nicht übernommen werden.";
 inline constexpr std::string_view FOLDER_NOT_ON_FILE_SYSTEM =
     "Bitte wählen Sie einen normalen Ordner auf Ihrem PC.";
+#else
+// Here the dialog is GTK's, and the computer need not be a PC: the sentences say what is true.
+inline constexpr std::string_view FOLDER_DIALOG_NOT_PREPARED = "Der Ordnerdialog konnte nicht vorbereitet werden.";
+inline constexpr std::string_view FOLDER_DIALOG_NOT_OPENED = "Der Ordnerdialog konnte nicht geöffnet werden.";
+inline constexpr std::string_view FOLDER_DIALOG_NOT_SET_UP = "Der Ordnerdialog konnte nicht eingerichtet werden.";
+inline constexpr std::string_view FOLDER_DIALOG_NOT_SHOWN = "Der Ordnerdialog konnte nicht angezeigt werden.";
+inline constexpr std::string_view FOLDER_NOT_ON_FILE_SYSTEM =
+    "Bitte wählen Sie einen normalen Ordner auf diesem Computer.";
+#endif
+inline constexpr std::string_view FOLDER_CHOICE_NOT_TAKEN =
+    "Der gewählte Ordner konnte nicht übernommen werden.";
 inline constexpr std::string_view FOLDER_PATH_NOT_TEXT = "Der Ordnerpfad konnte nicht gelesen werden.";
 
 // The window that owns the dialog; what the pointer is belongs to the platform backend.

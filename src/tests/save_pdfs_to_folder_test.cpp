@@ -302,8 +302,8 @@ TEST(SavePdfsToFolder, DialogOutcomes) {
   };
   const std::vector<Case> cases = {
       {"cancelled", FolderChoice::cancelled(), "null"},
-      {"dialog failed", FolderChoice::failed("Der Windows-Ordnerdialog konnte nicht angezeigt werden."),
-       "Der Windows-Ordnerdialog konnte nicht angezeigt werden."},
+      {"dialog failed", FolderChoice::failed("Der Ordnerdialog konnte nicht angezeigt werden."),
+       "Der Ordnerdialog konnte nicht angezeigt werden."},
       {"dialog's task ended abnormally", std::nullopt, "Der Ordnerdialog wurde unerwartet beendet."},
       {"folder removed after the choice", FolderChoice::chosen((temp.path() / "weg").string()),
        "Der gewählte Zielordner ist nicht verfügbar."},
@@ -507,9 +507,9 @@ TEST(SavePdfsToFolderCommand, DialogOutcomes) {
       {"the dialog's thread ends abnormally", [](SaveCommand& c) { c.dialog_throws = true; },
        {false, "Der Ordnerdialog wurde unerwartet beendet."}},
       {"no folder dialog on this platform", [](SaveCommand& c) { c.platform_has_dialog = false; },
-       {false, "Der Windows-Ordnerdialog konnte nicht vorbereitet werden."}},
+       {false, "Der Ordnerdialog konnte nicht vorbereitet werden."}},
       {"a choice outside the file system", [](SaveCommand& c) { c.dialog.has_path = false; },
-       {false, "Bitte wählen Sie einen normalen Ordner auf Ihrem PC."}},
+       {false, "Bitte wählen Sie einen normalen Ordner auf diesem Computer."}},
       {"the folder is gone", [](SaveCommand& c) { c.dialog.text = "/nicht/mehr/da"; },
        {false, "Der gewählte Zielordner ist nicht verfügbar."}},
   };

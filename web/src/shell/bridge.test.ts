@@ -59,7 +59,7 @@ describe('without the shell', () => {
   test('savePdfsToFolder fails at once with an error object', async () => {
     const result = savePdfsToFolder([PDF_A]);
     await expect(result).rejects.toBeInstanceOf(Error);
-    await expect(result).rejects.toThrow('Desktop-Ordnerdialog steht nur in der Windows-App zur Verfügung.');
+    await expect(result).rejects.toThrow('Desktop-Ordnerdialog steht nur in der Desktop-App zur Verfügung.');
   });
 });
 

@@ -1,6 +1,6 @@
 /** The texts this component shows or hands back, exactly as the user reads them. */
 export const SHELL_MESSAGES = {
-  folderDialogDesktopOnly: 'Desktop-Ordnerdialog steht nur in der Windows-App zur Verfügung.',
+  folderDialogDesktopOnly: 'Desktop-Ordnerdialog steht nur in der Desktop-App zur Verfügung.',
   updateCheckFailed: 'Update-Prüfung konnte gerade nicht ausgeführt werden.',
   installFailed: 'Das Update konnte leider nicht installiert werden.',
   alreadyNewest: 'Sie nutzen bereits die neueste Version.',
