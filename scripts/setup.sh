@@ -11,7 +11,7 @@ apt_packages=(
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang libclang-rt-14-dev
   # tests and the tools that check our output
-  chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli
+  chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli zip
   xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils fonts-dejavu-core
   # references of the compression and ink benchmarks
   ghostscript graphicsmagick

@@ -22,9 +22,9 @@ CompiledAppConfig create_app_config(const AssetTable& assets) {
   CompiledAppConfig config;
   config.identity = AppIdentity{
       .productName = std::string(PRODUCT_NAME),
-      .version = std::string(APP_VERSION),
+      .version = compiled_program_version(),
       .appIdentifier = std::string(APP_IDENTIFIER),
-      .packageName = "tormelbrook-pdf",
+      .packageName = std::string(PACKAGE_NAME),
       .description = "Tormelbrook PDF – einfach, barrierearm, Ihre Dateien bleiben auf Ihrem Gerät",
       .authors = "Tormelbrook",
   };

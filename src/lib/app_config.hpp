@@ -83,5 +83,8 @@ CompiledAppConfig create_app_config(const AssetTable& assets);
 nlohmann::json compiled_updater_settings();
 // The certificate bundle the update client trusts; empty: the system's store.
 std::string compiled_update_ca_bundle();
+// The program's version as compiled: the package's version, except in the update test build's
+// second program, which is the newer release it installs.
+std::string compiled_program_version();
 
 }  // namespace tormelbrook

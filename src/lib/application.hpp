@@ -70,7 +70,8 @@ struct PlatformServices {
   UiThread* ui_thread = nullptr;
   UrlOpener* url_opener = nullptr;
   ProcessControl* process = nullptr;
-  InstallerLauncher* installer_launcher = nullptr;
+  InstallerLauncher* installer_launcher = nullptr;  // where updates come as Windows installers
+  ProgramStarter* program_starter = nullptr;        // where an update replaces the program file
   // The program's own file, or nothing when it cannot be determined. Callable from any thread.
   std::function<std::optional<std::filesystem::path>()> executable_path;
   // The framework's clean-up right before the process ends for an installer; may be empty.

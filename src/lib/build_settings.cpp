@@ -1,6 +1,6 @@
 #include "lib/app_config.hpp"
 
-// The values of the CMake cache variables TORMELBROOK_UPDATE_*; every program links exactly one
+// The values of the CMake cache variables TORMELBROOK_UPDATE_* and the version; every program links exactly one
 // compiled copy of this file.
 namespace tormelbrook {
 
@@ -16,5 +16,7 @@ nlohmann::json compiled_updater_settings() {
 }
 
 std::string compiled_update_ca_bundle() { return TORMELBROOK_UPDATE_CA_BUNDLE; }
+
+std::string compiled_program_version() { return TORMELBROOK_PROGRAM_VERSION; }
 
 }  // namespace tormelbrook

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the core needs of the platform. The Linux backend (src/platform/linux) implements these
 // on GTK and WebKit; tests fake them. Every call here is made on the UI thread unless it says so.
@@ -53,6 +55,14 @@ class InstallerLauncher {
  public:
   virtual ~InstallerLauncher() = default;
   virtual bool start(const std::string& file, const std::string& parameters) = 0;
+};
+
+// Starts a program file, detached: it outlives this process, which is about to end. True when it
+// runs. Called on a thread of the task runtime.
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+  virtual bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments) = 0;
 };
 
 // An event of a window, as the window-event handler sees it.

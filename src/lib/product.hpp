@@ -8,6 +8,7 @@ namespace tormelbrook {
 inline constexpr std::string_view PRODUCT_NAME = "Tormelbrook PDF";
 inline constexpr std::string_view APP_VERSION = TORMELBROOK_VERSION;  // from package.json
 inline constexpr std::string_view APP_IDENTIFIER = "de.tormelbrook.pdf";
+inline constexpr std::string_view PACKAGE_NAME = "tormelbrook-pdf";
 inline constexpr std::string_view MAKER_WEB_ADDRESS = "https://www.tormelbrook.example/";
 inline constexpr std::string_view CONTACT_MAIL_LINK = "mailto:kontakt@tormelbrook.example";
 inline constexpr std::string_view DESKTOP_SCHEME = "tormelbrook";

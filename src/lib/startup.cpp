@@ -81,7 +81,7 @@ int run(const StartupInputs& inputs, Framework& framework, std::ostream& err) {
   // 3: assembly.
   ApplicationBuilder builder;
   builder.manage(std::move(startup_pdfs));
-  register_components(builder, inputs.arguments);
+  register_components(builder, inputs.arguments, inputs.update_target);
   TaskCommandTable task_commands;
   register_task_commands(task_commands);
   builder.set_task_commands(std::move(task_commands));

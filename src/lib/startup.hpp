@@ -11,6 +11,7 @@
 #include "lib/app_config.hpp"
 #include "lib/application.hpp"
 #include "lib/asset_table.hpp"
+#include "lib/update/update_target.hpp"
 
 namespace tormelbrook {
 
@@ -68,11 +69,13 @@ struct StartupInputs {
   const AssetTable* assets = nullptr;
   std::string_view switch_characters;
   WebViewProfileLayout profile;
+  update::UpdateTarget update_target = update::windows_update_target();
 };
 
 // Hook for the parts of the assembly that other components add (the update component, which
 // keeps the process's arguments for the installer it may start).
-void register_components(ApplicationBuilder& builder, const std::vector<std::string>& arguments);
+void register_components(ApplicationBuilder& builder, const std::vector<std::string>& arguments,
+                         const update::UpdateTarget& update_target);
 
 // The program's start: clean-up, command line, assembly, configuration on its own thread, then
 // the framework's run. Answers the exit code; the caller ends the process with it.

@@ -27,6 +27,8 @@ namespace {
 using test_files::read_file;
 using test_files::TemporaryFolder;
 using test_files::write_file;
+using test_files::in_child_process;
+using test_files::Rights;
 
 std::string base64(const std::string& data) {
   gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(data.data()), data.size());
@@ -60,32 +62,6 @@ std::string answer_of(Expected<std::optional<SaveToFolderResult>> outcome) {
 
 FolderPicker choosing(const fs::path& folder) {
   return [folder] { return std::optional<FolderChoice>(FolderChoice::chosen(folder.string())); };
-}
-
-enum class Rights { as_is, without_root };
-
-// Runs `body` in a child process, so that limits it sets stay there, and returns what it said.
-// `without_root` gives up root's right to ignore file permissions; an ordinary user has none.
-std::string in_child_process(Rights rights, const std::function<std::string()>& body) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    if (rights == Rights::without_root && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-    const std::string said = body();
-    if (::write(pipe_fds[1], said.data(), said.size()) < 0) ::_exit(3);
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return said;
 }
 
 }  // namespace

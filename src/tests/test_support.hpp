@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -92,6 +94,26 @@ class RecordingInstallerLauncher final : public InstallerLauncher {
 
   bool start(const std::string& file, const std::string& parameters) override {
     started.push_back({file, parameters});
+    if (on_start) on_start();
+    return succeed;
+  }
+};
+
+// Records what it was asked to start; starts nothing.
+class RecordingProgramStarter final : public ProgramStarter {
+ public:
+  struct Start {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    std::string content;  // what the program file held when it was started
+  };
+  bool succeed = true;
+  std::vector<Start> started;
+  std::function<void()> on_start;
+
+  bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override {
+    std::ifstream file(program, std::ios::binary);
+    started.push_back({program, arguments, std::string(std::istreambuf_iterator<char>(file), {})});
     if (on_start) on_start();
     return succeed;
   }

@@ -95,6 +95,7 @@ constexpr const char* WRAPPER = R"(#!/bin/sh
 # Starts the program for WebKitWebDriver and keeps its exit code and standard error for the test.
 "$TORMELBROOK_E2E_UNDER_TEST" "$@" 2>"$TORMELBROOK_E2E_DIR/stderr" &
 echo $! > "$TORMELBROOK_E2E_DIR/pid"
+echo "$WEBKIT_INSPECTOR_SERVER" > "$TORMELBROOK_E2E_DIR/inspector"
 wait $!
 echo $? > "$TORMELBROOK_E2E_DIR/exit-code.tmp" && mv "$TORMELBROOK_E2E_DIR/exit-code.tmp" "$TORMELBROOK_E2E_DIR/exit-code"
 )";
@@ -108,6 +109,51 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return condition();
+}
+
+void PageSession::open_session(const std::vector<std::string>& driver_arguments,
+                               const std::map<std::string, std::string>& environment, const json& capabilities,
+                               const fs::path& log, std::chrono::seconds wait_for_program) {
+  const int port = free_port();
+  std::vector<std::string> argv{"WebKitWebDriver", "--port=" + std::to_string(port)};
+  argv.insert(argv.end(), driver_arguments.begin(), driver_arguments.end());
+  driver_pid_ = spawn(argv, environment_with(environment), log);
+  driver_.emplace("http://127.0.0.1:" + std::to_string(port));
+  if (!eventually([&] {
+        try {
+          return driver_->request("GET", "/status", nullptr, 2).value("ready", false);
+        } catch (const std::exception&) {
+          return false;
+        }
+      })) {
+    throw std::runtime_error("WebKitWebDriver did not start");
+  }
+  json created;
+  // A program that runs already may not listen yet: ask again until it does.
+  eventually(
+      [&] {
+        created = driver_->request("POST", "/session", {{"capabilities", {{"alwaysMatch", capabilities}}}}, 60);
+        return !WebDriverClient::is_error(created);
+      },
+      wait_for_program);
+  if (WebDriverClient::is_error(created)) throw std::runtime_error("no WebDriver session: " + created.dump());
+  session_ = created["sessionId"].get<std::string>();
+  if (!eventually([&] {
+        json ready = execute("return document.readyState === 'complete' && !!window.tormelbrookShell");
+        return ready.is_boolean() && ready.get<bool>();
+      })) {
+    throw std::runtime_error("the page did not load");
+  }
+}
+
+void PageSession::close_session() {
+  if (driver_ && !session_.empty()) {
+    try {
+      driver_->request("DELETE", "/session/" + session_, nullptr, 5);
+    } catch (const std::exception&) {
+    }
+  }
+  stop(driver_pid_, SIGTERM);
 }
 
 DesktopProgram::DesktopProgram(ProgramOptions options) {
@@ -125,56 +171,47 @@ DesktopProgram::DesktopProgram(ProgramOptions options) {
       {"TORMELBROOK_E2E_DIR", home().string()},
   };
   for (const auto& [key, value] : options.environment) changes[key] = value;
-  const int port = free_port();
-  driver_pid_ = spawn({"WebKitWebDriver", "--port=" + std::to_string(port)}, environment_with(changes),
-                      home() / "driver.log");
-  driver_.emplace("http://127.0.0.1:" + std::to_string(port));
-  if (!eventually([&] {
-        try {
-          return driver_->request("GET", "/status", nullptr, 2).value("ready", false);
-        } catch (const std::exception&) {
-          return false;
-        }
-      })) {
-    throw std::runtime_error("WebKitWebDriver did not start");
-  }
-  json capabilities{{"capabilities",
-                     {{"alwaysMatch",
-                       {{"webkitgtk:browserOptions", {{"binary", wrapper.string()}, {"args", options.arguments}}}}}}}};
-  json created = driver_->request("POST", "/session", capabilities, 60);
-  if (WebDriverClient::is_error(created)) {
-    throw std::runtime_error("no WebDriver session: " + created.dump() + "\n" + standard_error());
-  }
-  session_ = created["sessionId"].get<std::string>();
-  if (!eventually([&] {
-        json ready = execute("return document.readyState === 'complete' && !!window.tormelbrookShell");
-        return ready.is_boolean() && ready.get<bool>();
-      })) {
-    throw std::runtime_error("the page did not load");
+  try {
+    open_session({}, changes,
+                 {{"webkitgtk:browserOptions", {{"binary", wrapper.string()}, {"args", options.arguments}}}},
+                 home() / "driver.log");
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(e.what()) + "\n" + standard_error());
   }
 }
 
 DesktopProgram::~DesktopProgram() {
-  if (driver_ && !session_.empty()) {
-    try {
-      driver_->request("DELETE", "/session/" + session_, nullptr, 5);
-    } catch (const std::exception&) {
-    }
-  }
+  close_session();
   if (running()) stop(pid(), SIGKILL);
-  stop(driver_pid_, SIGTERM);
   stop(window_manager_pid_, SIGTERM);
 }
 
-json DesktopProgram::execute(const std::string& script, const json& args) {
+std::string DesktopProgram::inspector_address() const {
+  std::string text = read_file(home() / "inspector");
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+AttachedProgram::AttachedProgram(const std::string& inspector_address, const fs::path& log) {
+  open_session({"--target=" + inspector_address}, {},
+               {{"webkitgtk:browserOptions", {{"targetAddress", inspector_address}}}}, log, std::chrono::seconds(30));
+}
+
+AttachedProgram::~AttachedProgram() { close_session(); }
+
+json PageSession::execute(const std::string& script, const json& args) {
   return driver_->request("POST", "/session/" + session_ + "/execute/sync", {{"script", script}, {"args", args}});
 }
 
-json DesktopProgram::execute_async(const std::string& script, const json& args) {
+json PageSession::execute_async(const std::string& script, const json& args) {
   return driver_->request("POST", "/session/" + session_ + "/execute/async", {{"script", script}, {"args", args}});
 }
 
-InvokeResult DesktopProgram::invoke(const std::string& command, const std::optional<std::string>& args_json) {
+json PageSession::command(const std::string& method, const std::string& path, const json& body) {
+  return driver_->request(method, "/session/" + session_ + path, method == "GET" ? json(nullptr) : body);
+}
+
+InvokeResult PageSession::invoke(const std::string& command, const std::optional<std::string>& args_json) {
   static const std::string script = R"JS(
     const [command, argsText, done] = arguments;
     const call = argsText === null ? window.tormelbrookShell.invoke(command)
@@ -260,6 +297,30 @@ std::optional<int> DesktopProgram::wait_for_exit(std::chrono::seconds timeout) {
 }
 
 std::string DesktopProgram::standard_error() const { return read_file(home() / "stderr"); }
+
+std::vector<int> processes_running(const fs::path& program) {
+  std::vector<int> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+    if (!error && exe == program) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+std::vector<std::string> arguments_of(int pid) {
+  const std::string text = read_file(fs::path("/proc") / std::to_string(pid) / "cmdline");
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\0', start);
+    arguments.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
+}
 
 std::pair<int, std::string> run_directly(const fs::path& binary, const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& environment) {

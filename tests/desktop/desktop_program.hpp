@@ -32,14 +32,12 @@ struct ProgramOptions {
   std::map<std::string, std::string> environment{};  // added to or replacing the test's own
 };
 
-// The desktop program started under WebKitWebDriver with TORMELBROOK_AUTOMATION=1, in a home
-// folder of its own (HOME and the XDG folders point into it). Needs a display: run under xvfb-run.
-class DesktopProgram {
+// A WebDriver session with the program's page: scripts, and calls of the shell.
+class PageSession {
  public:
-  explicit DesktopProgram(ProgramOptions options = {});
-  ~DesktopProgram();
-  DesktopProgram(const DesktopProgram&) = delete;
-  DesktopProgram& operator=(const DesktopProgram&) = delete;
+  PageSession() = default;
+  PageSession(const PageSession&) = delete;
+  PageSession& operator=(const PageSession&) = delete;
 
   // window.tormelbrookShell.invoke(command, args) in the page; `args_json` is parsed in the page,
   // and std::nullopt leaves the argument out.
@@ -48,6 +46,30 @@ class DesktopProgram {
   nlohmann::json execute(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
   // Runs a script whose last argument is the callback that ends it.
   nlohmann::json execute_async(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
+  // Any other WebDriver command of this session, for example "/element" (path after the session).
+  nlohmann::json command(const std::string& method, const std::string& path,
+                         const nlohmann::json& body = nlohmann::json::object());
+
+ protected:
+  // Starts WebKitWebDriver with `driver_arguments`, opens a session with `capabilities` and waits
+  // until the page has loaded with the shell's bridge in place. A session that cannot be had is
+  // asked for again for `wait_for_program` (a program that is still starting).
+  void open_session(const std::vector<std::string>& driver_arguments, const std::map<std::string, std::string>& environment,
+                    const nlohmann::json& capabilities, const std::filesystem::path& log,
+                    std::chrono::seconds wait_for_program = std::chrono::seconds(0));
+  void close_session();
+
+  int driver_pid_ = -1;
+  std::optional<WebDriverClient> driver_;
+  std::string session_;
+};
+
+// The desktop program started under WebKitWebDriver with TORMELBROOK_AUTOMATION=1, in a home
+// folder of its own (HOME and the XDG folders point into it). Needs a display: run under xvfb-run.
+class DesktopProgram : public PageSession {
+ public:
+  explicit DesktopProgram(ProgramOptions options = {});
+  ~DesktopProgram();
 
   // Asks the window manager to close the window, as a user's click on the close button does.
   void close_window_like_a_user();
@@ -61,14 +83,26 @@ class DesktopProgram {
   std::string standard_error() const;
   int pid() const;
   const std::filesystem::path& home() const { return home_.path(); }
+  // Where WebKitWebDriver reached the program ("127.0.0.1:port"); a program it starts, which
+  // inherits the environment, listens there too once this one has ended.
+  std::string inspector_address() const;
 
  private:
   TemporaryFolder home_;
-  int driver_pid_ = -1;
   int window_manager_pid_ = -1;
-  std::optional<WebDriverClient> driver_;
-  std::string session_;
 };
+
+// A session with a program that runs already (one that another program started), reached where
+// it listens for WebDriver.
+class AttachedProgram : public PageSession {
+ public:
+  AttachedProgram(const std::string& inspector_address, const std::filesystem::path& log);
+  ~AttachedProgram();
+};
+
+// The processes that run `program` (their /proc/<pid>/exe), and a process's arguments.
+std::vector<int> processes_running(const std::filesystem::path& program);
+std::vector<std::string> arguments_of(int pid);
 
 // Polls `condition` until it holds or the timeout passes.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "desktop_program.hpp"
 #include "tests/update/loopback_server.hpp"
 #include "tests/update/minisign_peer.hpp"
+#include "tests/update/zip_fixture.hpp"
 
 using namespace tormelbrook::e2e;
 using tormelbrook::update::test_support::LoopbackUpdateServer;
+using tormelbrook::update::test_support::make_zip;
 using tormelbrook::update::test_support::MinisignPeer;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -16,40 +18,64 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path UPDATE_DIR = TORMELBROOK_UPDATE_E2E_DIR;
-const fs::path RECORD = UPDATE_DIR / "installer-start.txt";
 const std::string HOST = std::string("https://") + LoopbackUpdateServer::TEST_HOST;
-const std::vector<std::uint8_t> SETUP = {'M', 'Z', 0x90, 0x00, 'T', 'o', 'r', 'm', 'e', 'l', 'b', 'r', 'o', 'o', 'k'};
+const std::string PACKAGE_PATH = "/downloads/tormelbrook-pdf-0.4.0-linux-x86_64.zip";
 
-// The update test build against the loopback update source, signed with the build's throw-away key.
+std::vector<std::uint8_t> bytes_of(const fs::path& file) {
+  const std::string text = read_file(file);
+  return {text.begin(), text.end()};
+}
+
+// The package as the README makes it: `zip -0 -j` of the program file named tormelbrook-pdf.
+std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder) {
+  const fs::path file = folder.path() / "tormelbrook-pdf";
+  fs::copy_file(TORMELBROOK_UPDATE_E2E_RELEASE, file, fs::copy_options::overwrite_existing);
+  const fs::path archive = folder.path() / "package.zip";
+  const std::string command = "zip -q -0 -j " + tormelbrook::update::test_support::shell_quote(archive.string()) + " " +
+                              tormelbrook::update::test_support::shell_quote(file.string());
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed");
+  return bytes_of(archive);
+}
+
+// The update test build installed as a user installs it: a copy in a folder of the user's own,
+// which an update replaces. Its update source is the loopback server; the packages are signed
+// with the build's throw-away key and hold the same program built as 0.4.0.
 class UpdateEndToEnd : public ::testing::Test {
  protected:
   LoopbackUpdateServer server;
   MinisignPeer peer{UPDATE_DIR / "update.pub", UPDATE_DIR / "update.key"};
   TemporaryFolder temporary;
+  TemporaryFolder installed;
+  fs::path program = installed.path() / "tormelbrook-pdf";
+  const std::string release = read_file(TORMELBROOK_UPDATE_E2E_RELEASE);
+  std::vector<int> started;  // programs the update started, ended when the test ends
 
   void SetUp() override {
     fs::copy_file(server.ca_bundle(), UPDATE_DIR / "ca.crt", fs::copy_options::overwrite_existing);
-    fs::remove(RECORD);
-    server.put_file("setup.exe", SETUP);
+    fs::copy_file(TORMELBROOK_UPDATE_E2E_PROGRAM, program);
+    fs::permissions(program, fs::perms(0755));
   }
 
-  // Announces 0.4.0 with the setup, signed over `signed_bytes` with `trusted_comment`, which names
-  // the version as every release's signature does.
-  void announce(const std::vector<std::uint8_t>& signed_bytes,
-                const std::string& trusted_comment = "timestamp:1\tfile:setup.exe\tversion:0.4.0") {
+  void TearDown() override {
+    for (int pid : started) ::kill(pid, SIGKILL);
+  }
+
+  // Announces 0.4.0 for this system with `package`, whose signature is made over `signed_bytes`.
+  void announce(const std::vector<std::uint8_t>& package, const std::vector<std::uint8_t>& signed_bytes) {
+    server.put_file("package.zip", package);
     json manifest = {{"version", "0.4.0"},
                      {"notes", "Schneller speichern"},
-                     {"pub_date", "2026-05-01T10:00:00Z"},
                      {"platforms",
-                      {{"windows-x86_64",
-                        {{"url", HOST + "/downloads/setup.exe"}, {"signature", peer.sign_base64(signed_bytes, trusted_comment)}}}}}};
+                      {{"linux-x86_64",
+                        {{"url", HOST + PACKAGE_PATH},
+                         {"signature", peer.sign_base64(signed_bytes, "timestamp:1\tversion:0.4.0")}}}}}};
     server.set_routes({{"/updates/tormelbrook-pdf/latest.json", {{"body", manifest.dump()}}},
-                       {"/downloads/setup.exe", {{"file", "setup.exe"}}}});
+                       {PACKAGE_PATH, {{"file", "package.zip"}}}});
   }
 
   ProgramOptions options(std::vector<std::string> arguments) const {
     return ProgramOptions{
-        .binary = TORMELBROOK_UPDATE_E2E_PROGRAM,
+        .binary = program,
         .arguments = std::move(arguments),
         // Only the made-up host goes through the proxy: WebKitWebDriver reaches the program on
         // the loopback interface, and that must stay direct.
@@ -64,77 +90,82 @@ class UpdateEndToEnd : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(UpdateEndToEnd, ChecksAndInstallsThroughThePage) {
-  announce(SETUP);
-  DesktopProgram program(options({"/home/anna/Meine Dateien/a.pdf", "--flag"}));
+TEST_F(UpdateEndToEnd, InstallsTheNewProgramWhichThenRunsInItsPlace) {
+  TemporaryFolder packing;
+  const auto package = zipped_release(packing);
+  announce(package, package);
+  DesktopProgram running(options({"/home/anna/Meine Dateien/a.pdf", "--flag"}));
+  const std::vector<std::string> arguments = arguments_of(running.pid());
+  ASSERT_EQ(arguments.size(), 3u);
 
-  InvokeResult check = program.invoke("check_for_update");
+  InvokeResult check = running.invoke("check_for_update");
   ASSERT_TRUE(check.resolved) << check.rejection;
   EXPECT_EQ(check.value_json, R"({"status":"available","version":"0.4.0","notes":"Schneller speichern","message":null})");
 
-  // The page's call is never answered: the program ends once the installer has started.
-  program.execute("window.tormelbrookShell.invoke('install_update', {}); return true;");
-  EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
+  // The page's call is never answered: the program ends once the new one has started.
+  running.execute("window.tormelbrookShell.invoke('install_update', {}); return true;");
+  EXPECT_EQ(running.wait_for_exit(std::chrono::seconds(60)), 0) << running.standard_error();
+  EXPECT_TRUE(read_file(program) == release) << "the program file is the new release";
+  EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1) << "nothing is left beside the program";
+  EXPECT_TRUE(fs::is_empty(temporary.path())) << "the download leaves nothing behind";
 
-  ASSERT_TRUE(fs::exists(RECORD));
-  std::istringstream record(read_file(RECORD));
-  std::string file;
-  std::string parameters;
-  std::getline(record, file);
-  std::getline(record, parameters);
-  EXPECT_EQ(parameters, R"(/P /UPDATE /R /ARGS "/home/anna/Meine Dateien/a.pdf" --flag)");
-  fs::path setup = file;
-  EXPECT_EQ(setup.filename(), "Tormelbrook PDF-0.4.0-installer.exe");
-  EXPECT_EQ(setup.parent_path().parent_path(), temporary.path());
-  EXPECT_TRUE(setup.parent_path().filename().string().starts_with("Tormelbrook PDF-0.4.0-updater-"));
-  EXPECT_EQ(read_file(setup), std::string(SETUP.begin(), SETUP.end()));
-
-  std::vector<std::string> asked;
-  for (const auto& request : server.requests()) {
-    asked.push_back(request["method"] == "CONNECT" ? "CONNECT " + request["path"].get<std::string>()
-                                                   : request["path"].get<std::string>());
-  }
-  // Every request went through the proxy to the made-up host: the check, then install's own check
-  // and the download.
-  const std::string tunnel = std::string("CONNECT ") + LoopbackUpdateServer::TEST_HOST + ":443";
-  EXPECT_EQ(asked, (std::vector<std::string>{tunnel, "/updates/tormelbrook-pdf/latest.json", tunnel,
-                                             "/updates/tormelbrook-pdf/latest.json", tunnel, "/downloads/setup.exe"}));
+  // The process that runs now is the new program, started with the same arguments.
+  ASSERT_TRUE(eventually([&] { return !processes_running(program).empty(); }, std::chrono::seconds(30)));
+  started = processes_running(program);
+  ASSERT_EQ(started.size(), 1u);
+  std::vector<std::string> restarted = arguments_of(started[0]);
+  EXPECT_EQ(std::vector<std::string>(restarted.begin() + 1, restarted.end()),
+            std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  AttachedProgram after(running.inspector_address(), running.home() / "attached-driver.log");
+  InvokeResult info = after.invoke("desktop_app_info");
+  ASSERT_TRUE(info.resolved) << info.rejection;
+  EXPECT_EQ(info.value_json, R"({"version":"0.4.0","distribution":"desktop","updaterConfigured":true})");
+  // It is up to date now.
+  InvokeResult again = after.invoke("check_for_update");
+  EXPECT_EQ(json::parse(again.value_json)["status"], "up-to-date");
 }
 
-TEST_F(UpdateEndToEnd, RejectsABadSignatureAndKeepsRunning) {
-  std::vector<std::uint8_t> other = SETUP;
-  other.back() = '!';
-  announce(other);
-  DesktopProgram program(options({}));
+TEST_F(UpdateEndToEnd, ATamperedPackageChangesNothing) {
+  const auto package = make_zip({{"tormelbrook-pdf", release}});
+  auto tampered = package;
+  tampered[tampered.size() / 2] ^= 0x40;  // a byte of the program inside
+  announce(tampered, package);
+  DesktopProgram running(options({}));
 
-  InvokeResult install = program.invoke("install_update");
+  InvokeResult install = running.invoke("install_update");
   EXPECT_FALSE(install.resolved);
   EXPECT_EQ(install.rejection_type, "string");
   EXPECT_EQ(install.rejection, "Das Update konnte nicht installiert werden.");
-  EXPECT_TRUE(program.running());
-  EXPECT_FALSE(fs::exists(RECORD));
-  for (const auto& entry : fs::directory_iterator(temporary.path())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("Tormelbrook PDF-"))
-        << "nothing is written before the signature holds: " << entry.path();
-  }
+  EXPECT_TRUE(running.running());
+  EXPECT_TRUE(read_file(program) == read_file(TORMELBROOK_UPDATE_E2E_PROGRAM)) << "the program file is unchanged";
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1);
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+  EXPECT_EQ(processes_running(program), std::vector<int>{running.pid()});
 
-  // The program still answers, and a second try downloads afresh.
-  InvokeResult again = program.invoke("install_update");
-  EXPECT_EQ(again.rejection, "Das Update konnte nicht installiert werden.");
+  // The program still answers as the version it is, and a second try downloads afresh.
+  InvokeResult info = running.invoke("desktop_app_info");
+  EXPECT_EQ(info.value_json, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
+  EXPECT_EQ(running.invoke("install_update").rejection, "Das Update konnte nicht installiert werden.");
   std::size_t downloads = 0;
-  for (const auto& request : server.requests()) downloads += request["path"] == "/downloads/setup.exe";
+  for (const auto& request : server.requests()) downloads += request["path"] == PACKAGE_PATH;
   EXPECT_EQ(downloads, 2u);
 }
 
 TEST_F(UpdateEndToEnd, RefusesAnOlderPackageServedUnderANewerVersion) {
-  // Validly signed packages, but not for the version the manifest announces: an older release's,
-  // and one whose signature names no version at all.
-  for (std::string trusted_comment : {"timestamp:1\tfile:setup.exe\tversion:0.3.8", "timestamp:1\tfile:setup.exe"}) {
-    announce(SETUP, trusted_comment);
-    DesktopProgram program(options({}));
-    InvokeResult install = program.invoke("install_update");
-    EXPECT_FALSE(install.resolved) << trusted_comment;
-    EXPECT_EQ(install.rejection, "Das Update konnte nicht installiert werden.") << trusted_comment;
-    EXPECT_FALSE(fs::exists(RECORD)) << trusted_comment;
-  }
+  // A validly signed package, but signed for an older release: the manifest cannot pass it off
+  // as 0.4.0.
+  const auto package = make_zip({{"tormelbrook-pdf", release}});
+  server.put_file("package.zip", package);
+  json manifest = {{"version", "0.4.0"},
+                   {"platforms",
+                    {{"linux-x86_64",
+                      {{"url", HOST + PACKAGE_PATH}, {"signature", peer.sign_base64(package, "timestamp:1\tversion:0.3.8")}}}}}};
+  server.set_routes({{"/updates/tormelbrook-pdf/latest.json", {{"body", manifest.dump()}}},
+                     {PACKAGE_PATH, {{"file", "package.zip"}}}});
+  DesktopProgram running(options({}));
+  InvokeResult install = running.invoke("install_update");
+  EXPECT_EQ(install.rejection, "Das Update konnte nicht installiert werden.");
+  EXPECT_TRUE(read_file(program) == read_file(TORMELBROOK_UPDATE_E2E_PROGRAM));
+  EXPECT_TRUE(running.running());
 }

@@ -32,6 +32,8 @@ struct Transfer {
   bool headers_done = false;
   std::optional<std::uint64_t> content_length;
   bool too_long = false;
+  bool sink_refused = false;
+  std::uint64_t received = 0;
 };
 
 // The body may not outgrow the request's limit, nor the length the server announced.
@@ -95,12 +97,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* transfer = static_cast<Transfer*>(user);
   finish_headers(*transfer);
   std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(data), size * count);
-  auto& body = transfer->response->body;
-  if (!within_limits(*transfer, body.size() + piece.size())) {
+  if (!within_limits(*transfer, transfer->received + piece.size())) {
     transfer->too_long = true;
     return 0;  // ends the transfer
   }
-  body.insert(body.end(), piece.begin(), piece.end());
+  transfer->received += piece.size();
+  if (transfer->request->body_sink) {
+    if (!transfer->request->body_sink(piece)) {
+      transfer->sink_refused = true;
+      return 0;
+    }
+  } else {
+    auto& body = transfer->response->body;
+    body.insert(body.end(), piece.begin(), piece.end());
+  }
   if (transfer->request->on_piece) transfer->request->on_piece(piece);
   return size * count;
 }
@@ -162,8 +172,10 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request) {
   }
   // A refused redirect or too many of them leave no answer, like a failed connection.
   response.outcome = transfer.headers_done ? HttpResponse::Outcome::BrokenBody : HttpResponse::Outcome::NoAnswer;
-  response.error = transfer.too_long ? "the body is longer than allowed or announced"
-                   : error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+  response.error = transfer.too_long       ? "the body is longer than allowed or announced"
+                   : transfer.sink_refused ? "the body could not be kept"
+                   : error_text[0] != '\0' ? error_text
+                                          : curl_easy_strerror(result);
   if (transfer.too_long) std::vector<std::uint8_t>().swap(response.body);
   return response;
 }

@@ -33,7 +33,10 @@ struct HttpRequest {
   // Called once the status and headers are in, with the announced length when it is a plain
   // decimal "Content-Length".
   std::function<void(long status, std::optional<std::uint64_t> total)> on_headers;
-  // Called for every piece of the body; the client keeps the whole body as well.
+  // Where the body goes instead of the response's `body`, one piece at a time; false ends the
+  // transfer (the disk takes no more).
+  std::function<bool(std::span<const std::uint8_t> piece)> body_sink;
+  // Called for every piece of the body that was kept.
   std::function<void(std::span<const std::uint8_t> piece)> on_piece;
 };
 

@@ -101,17 +101,34 @@ Expected<MinisignSignature> read_minisign_signature(std::string_view file_text) 
 }
 
 Expected<bool> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
-                              std::span<const std::uint8_t> data) {
+                              const ByteSource& data) {
   if (!sodium_ready()) return Failure{"libsodium could not be initialised"};
   if (key.key_id != signature.key_id) return Failure{"the signature was made with another key"};
 
   int verified;
   if (signature.prehashed) {
+    // The digest is taken piece by piece: a large package need not be in memory.
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    const bool read = for_each_piece(data, 0, data.size(), [&state](std::span<const std::uint8_t> piece) {
+      return crypto_generichash_update(&state, piece.data(), piece.size()) == 0;
+    });
+    if (!read) return Failure{"the package cannot be read"};
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+    crypto_generichash_final(&state, digest.data(), digest.size());
     verified = crypto_sign_verify_detached(signature.signature.data(), digest.data(), digest.size(), key.key.data());
   } else {
-    verified = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(), key.key.data());
+    // The legacy kind signs the bytes themselves, which Ed25519 takes whole.
+    std::vector<std::uint8_t> whole;
+    std::span<const std::uint8_t> bytes;
+    if (auto in_memory = data.in_memory()) {
+      bytes = *in_memory;
+    } else {
+      whole.resize(data.size());
+      if (!data.read(0, whole)) return Failure{"the package cannot be read"};
+      bytes = whole;
+    }
+    verified = crypto_sign_verify_detached(signature.signature.data(), bytes.data(), bytes.size(), key.key.data());
   }
   if (verified != 0) return Failure{"the signature does not match the data"};
 
@@ -122,6 +139,11 @@ Expected<bool> verify_minisign(const MinisignPublicKey& key, const MinisignSigna
     return Failure{"the global signature does not match the trusted comment"};
   }
   return true;
+}
+
+Expected<bool> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+                              std::span<const std::uint8_t> data) {
+  return verify_minisign(key, signature, MemoryBytes(data));
 }
 
 std::optional<std::string> signed_version(std::string_view trusted_comment) {
@@ -142,7 +164,7 @@ bool signed_version_matches(std::string_view signed_text, std::string_view updat
   return signed_text == update_version;
 }
 
-Expected<bool> verify_package_signature(std::span<const std::uint8_t> package, std::string_view signature_base64,
+Expected<bool> verify_package_signature(const ByteSource& package, std::string_view signature_base64,
                                        std::string_view pubkey_base64, std::string_view update_version,
                                        bool require_signed_version) {
   auto key_text = decode_file_text(pubkey_base64, "the public key");
@@ -165,6 +187,13 @@ Expected<bool> verify_package_signature(std::span<const std::uint8_t> package, s
   }
   if (!signed_version_matches(*version, update_version)) return Failure{"the package was signed for another version"};
   return true;
+}
+
+Expected<bool> verify_package_signature(std::span<const std::uint8_t> package, std::string_view signature_base64,
+                                       std::string_view pubkey_base64, std::string_view update_version,
+                                       bool require_signed_version) {
+  return verify_package_signature(MemoryBytes(package), signature_base64, pubkey_base64, update_version,
+                                  require_signed_version);
 }
 
 }  // namespace tormelbrook::update

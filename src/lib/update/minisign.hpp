@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/command_outcome.hpp"
+#include "lib/update/byte_source.hpp"
 
 namespace tormelbrook::update {
 
@@ -39,6 +40,8 @@ Expected<MinisignSignature> read_minisign_signature(std::string_view file_text);
 // The key must have made the signature, the signature must hold for the data, and the global
 // signature must hold for the signature and its trusted comment.
 Expected<bool> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+                              const ByteSource& data);
+Expected<bool> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                               std::span<const std::uint8_t> data);
 
 // The version text after "version:" in the first TAB-separated field of the trusted comment
@@ -51,6 +54,9 @@ bool signed_version_matches(std::string_view signed_text, std::string_view updat
 
 // The whole check of a downloaded package: `pubkey` and `signature` are the Base64 texts of a
 // public-key file and a signature file, as the settings and the manifest carry them.
+Expected<bool> verify_package_signature(const ByteSource& package, std::string_view signature_base64,
+                                       std::string_view pubkey_base64, std::string_view update_version,
+                                       bool require_signed_version);
 Expected<bool> verify_package_signature(std::span<const std::uint8_t> package, std::string_view signature_base64,
                                        std::string_view pubkey_base64, std::string_view update_version,
                                        bool require_signed_version);

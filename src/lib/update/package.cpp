@@ -8,7 +8,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,6 +64,13 @@ std::uint64_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::
   return value;
 }
 
+// A little-endian number of `width` bytes at `at`; nothing when the source ends before it.
+std::optional<std::uint64_t> read_le(const ByteSource& source, std::uint64_t at, std::size_t width) {
+  std::array<std::uint8_t, 8> bytes{};
+  if (!source.read(at, std::span(bytes).first(width))) return std::nullopt;
+  return read_le(bytes, 0, width);
+}
+
 // One entry as the archive's central directory and its local header place it.
 struct PlacedEntry {
   std::string name;  // the raw bytes, NUL included
@@ -75,50 +84,61 @@ struct PlacedEntry {
 // Where every entry lies. libzip tells neither where an entry's data starts nor whether two
 // entries share bytes, and it hands names out as C strings, which a NUL would cut short; this
 // walks the directory itself so that those can be judged. Nothing when the directory or a local
-// header is not where the archive says, or reaches beyond the archive.
-std::optional<std::vector<PlacedEntry>> read_placed_entries(std::span<const std::uint8_t> archive) {
+// header is not where the archive says, or reaches beyond the archive. Only the directory and the
+// headers are read, never the entries' data.
+std::optional<std::vector<PlacedEntry>> read_placed_entries(const ByteSource& archive) {
   constexpr std::size_t end_record_size = 22;
-  if (archive.size() < end_record_size) return std::nullopt;
-  std::size_t end = archive.size() - end_record_size;
-  std::size_t lowest = archive.size() > end_record_size + 0xFFFF ? archive.size() - end_record_size - 0xFFFF : 0;
-  while (read_le(archive, end, 4) != 0x06054b50) {
-    if (end == lowest) return std::nullopt;
+  const std::uint64_t archive_size = archive.size();
+  if (archive_size < end_record_size) return std::nullopt;
+  // The end record lies within the last 64 KiB and 22 bytes (its comment is at most 64 KiB).
+  const std::uint64_t tail_start = archive_size > end_record_size + 0xFFFF ? archive_size - end_record_size - 0xFFFF : 0;
+  std::vector<std::uint8_t> tail(archive_size - tail_start);
+  if (!archive.read(tail_start, tail)) return std::nullopt;
+  std::size_t end = tail.size() - end_record_size;
+  while (read_le(tail, end, 4) != 0x06054b50) {
+    if (end == 0) return std::nullopt;
     --end;
   }
-  std::uint64_t count = read_le(archive, end + 10, 2);
-  std::uint64_t offset = read_le(archive, end + 16, 4);
+  std::uint64_t count = read_le(tail, end + 10, 2);
+  std::uint64_t offset = read_le(tail, end + 16, 4);
   if (count == 0xFFFF || offset == 0xFFFFFFFF) {
     // ZIP64: the locator right before the end record names the larger end record.
-    if (end < 20 || read_le(archive, end - 20, 4) != 0x07064b50) return std::nullopt;
-    std::uint64_t record = read_le(archive, end - 20 + 8, 8);
-    if (record > archive.size() || archive.size() - record < 56 || read_le(archive, record, 4) != 0x06064b50) {
+    const std::uint64_t end_at = tail_start + end;
+    if (end_at < 20 || read_le(archive, end_at - 20, 4) != 0x07064b50) return std::nullopt;
+    auto record = read_le(archive, end_at - 20 + 8, 8);
+    if (!record || *record > archive_size || archive_size - *record < 56 || read_le(archive, *record, 4) != 0x06064b50) {
       return std::nullopt;
     }
-    count = read_le(archive, record + 32, 8);
-    offset = read_le(archive, record + 48, 8);
+    auto count64 = read_le(archive, *record + 32, 8);
+    auto offset64 = read_le(archive, *record + 48, 8);
+    if (!count64 || !offset64) return std::nullopt;
+    count = *count64;
+    offset = *offset64;
   }
   const std::uint64_t directory = offset;
   // Every entry takes at least 46 bytes of directory: a count beyond that is a lie.
-  if (directory > archive.size() || count > (archive.size() - directory) / 46) return std::nullopt;
+  if (directory > archive_size || count > (archive_size - directory) / 46) return std::nullopt;
   std::vector<PlacedEntry> entries;
   entries.reserve(count);
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (offset > archive.size() || archive.size() - offset < 46 || read_le(archive, offset, 4) != 0x02014b50) {
+    std::array<std::uint8_t, 46> fixed{};
+    if (offset > archive_size || !archive.read(offset, fixed) || read_le(fixed, 0, 4) != 0x02014b50) {
       return std::nullopt;
     }
     PlacedEntry entry;
-    entry.crc = static_cast<std::uint32_t>(read_le(archive, offset + 16, 4));
-    entry.compressed_size = read_le(archive, offset + 20, 4);
-    entry.size = read_le(archive, offset + 24, 4);
-    const std::size_t name_length = read_le(archive, offset + 28, 2);
-    const std::size_t extra_length = read_le(archive, offset + 30, 2);
-    const std::size_t comment_length = read_le(archive, offset + 32, 2);
-    entry.header_offset = read_le(archive, offset + 42, 4);
-    if (archive.size() - offset - 46 < name_length + extra_length + comment_length) return std::nullopt;
-    auto name = archive.subspan(offset + 46, name_length);
-    entry.name.assign(name.begin(), name.end());
+    entry.crc = static_cast<std::uint32_t>(read_le(fixed, 16, 4));
+    entry.compressed_size = read_le(fixed, 20, 4);
+    entry.size = read_le(fixed, 24, 4);
+    const std::size_t name_length = read_le(fixed, 28, 2);
+    const std::size_t extra_length = read_le(fixed, 30, 2);
+    const std::size_t comment_length = read_le(fixed, 32, 2);
+    entry.header_offset = read_le(fixed, 42, 4);
+    if (archive_size - offset - 46 < name_length + extra_length + comment_length) return std::nullopt;
+    std::vector<std::uint8_t> variable(name_length + extra_length);
+    if (!archive.read(offset + 46, variable)) return std::nullopt;
+    entry.name.assign(variable.begin(), variable.begin() + static_cast<std::ptrdiff_t>(name_length));
     // ZIP64 sizes and offset, in this order, for each field that says 0xFFFFFFFF.
-    auto extra = archive.subspan(offset + 46 + name_length, extra_length);
+    auto extra = std::span(variable).subspan(name_length);
     for (std::size_t at = 0; at + 4 <= extra.size();) {
       const std::size_t id = read_le(extra, at, 2);
       const std::size_t length = read_le(extra, at + 2, 2);
@@ -137,20 +157,29 @@ std::optional<std::vector<PlacedEntry>> read_placed_entries(std::span<const std:
     offset += 46 + name_length + extra_length + comment_length;
 
     const std::uint64_t header = entry.header_offset;
-    if (header > directory || directory - header < 30 || read_le(archive, header, 4) != 0x04034b50) return std::nullopt;
-    entry.data_offset = header + 30 + read_le(archive, header + 26, 2) + read_le(archive, header + 28, 2);
+    std::array<std::uint8_t, 30> local{};
+    if (header > directory || directory - header < 30 || !archive.read(header, local) ||
+        read_le(local, 0, 4) != 0x04034b50) {
+      return std::nullopt;
+    }
+    entry.data_offset = header + 30 + read_le(local, 26, 2) + read_le(local, 28, 2);
     if (entry.data_offset > directory || directory - entry.data_offset < entry.compressed_size) return std::nullopt;
     entries.push_back(std::move(entry));
   }
   return entries;
 }
 
-std::uint32_t crc_of(std::span<const std::uint8_t> data) {
+// The CRC-32 of `length` bytes from `offset`; nothing when they cannot be read.
+std::optional<std::uint32_t> crc_of(const ByteSource& source, std::uint64_t offset, std::uint64_t length) {
   uLong crc = crc32(0L, Z_NULL, 0);
-  for (std::size_t at = 0; at < data.size(); at += std::size_t{1} << 30) {
-    const std::size_t piece = std::min(data.size() - at, std::size_t{1} << 30);
-    crc = crc32(crc, data.data() + at, static_cast<uInt>(piece));
-  }
+  const bool read = for_each_piece(source, offset, length, [&crc](std::span<const std::uint8_t> piece) {
+    for (std::size_t at = 0; at < piece.size(); at += std::size_t{1} << 30) {
+      const std::size_t part = std::min(piece.size() - at, std::size_t{1} << 30);
+      crc = crc32(crc, piece.data() + at, static_cast<uInt>(part));
+    }
+    return true;
+  });
+  if (!read) return std::nullopt;
   return static_cast<std::uint32_t>(crc);
 }
 
@@ -196,18 +225,50 @@ Expected<int> open_parent_folder(int root_fd, const std::vector<std::string>& co
   return current;
 }
 
-Expected<bool> extract_entry(std::span<const std::uint8_t> data, int root_fd, const std::vector<std::string>& components,
-                            bool is_folder) {
-  auto parent = open_parent_folder(root_fd, components, is_folder ? components.size() : components.size() - 1);
+Expected<bool> extract_entry(const ByteSource& archive, const CheckedEntry& entry, int root_fd) {
+  const std::vector<std::string>& components = entry.components;
+  auto parent = open_parent_folder(root_fd, components, entry.is_folder ? components.size() : components.size() - 1);
   if (!parent) return Failure{parent.error()};
   FileDescriptor parent_fd(*parent);
-  if (is_folder) return true;
+  if (entry.is_folder) return true;
 
   FileDescriptor out(create_new_file(parent_fd.get(), components.back().c_str(), 0700));
   if (out.get() < 0) return Failure{system_error("create " + components.back())};
-  if (!write_all(out.get(), data)) return Failure{system_error("write " + components.back())};
+  if (!copy_to_file(archive, entry.data_offset, entry.size, out.get())) {
+    return Failure{system_error("write " + components.back())};
+  }
   if (!out.close()) return Failure{system_error("close " + components.back())};
   return true;
+}
+
+// libzip reads the archive where it is: in memory, or in its file.
+std::unique_ptr<zip_t, ZipArchiveDeleter> open_with_libzip(const ByteSource& archive_bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = nullptr;
+  if (auto bytes = archive_bytes.in_memory()) {
+    source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
+  } else if (archive_bytes.file_descriptor() >= 0) {
+    const int fd = ::dup(archive_bytes.file_descriptor());
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr && fd >= 0) ::close(fd);
+    // The source owns the stream from here and closes it.
+    if (file != nullptr) {
+      source = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(archive_bytes.size()), &error);
+      if (source == nullptr) std::fclose(file);
+    }
+  }
+  zip_error_fini(&error);
+  if (source == nullptr) return nullptr;
+  zip_error_init(&error);
+  std::unique_ptr<zip_t, ZipArchiveDeleter> archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+  zip_error_fini(&error);
+  if (!archive) {
+    zip_source_free(source);
+    return nullptr;
+  }
+  // The archive now owns the source; zip_discard frees it.
+  return archive;
 }
 
 }  // namespace
@@ -221,6 +282,10 @@ std::optional<PackageKind> detect_package_kind(std::span<const std::uint8_t> pac
   if (starts_with(package, {0x4D, 0x5A})) return PackageKind::WindowsExecutable;
   if (starts_with(package, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})) return PackageKind::MsiPackage;
   return std::nullopt;
+}
+
+std::optional<PackageKind> detect_package_kind(const ByteSource& package) {
+  return detect_package_kind(read_prefix(package, 8));
 }
 
 std::string temporary_folder_prefix(std::string_view product_name, std::string_view version) {
@@ -239,27 +304,21 @@ Expected<fs::path> create_temporary_folder(const fs::path& parent, std::string_v
   return fs::path(pattern);
 }
 
-Expected<bool> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+Expected<bool> write_new_file(const fs::path& path, const ByteSource& bytes) {
   FileDescriptor out(create_new_file(AT_FDCWD, path.c_str(), 0700));
   if (out.get() < 0) return Failure{system_error("create " + path.string())};
-  if (!write_all(out.get(), bytes)) return Failure{system_error("write " + path.string())};
+  if (!copy_to_file(bytes, 0, bytes.size(), out.get())) return Failure{system_error("write " + path.string())};
   if (!out.close()) return Failure{system_error("close " + path.string())};
   return true;
 }
 
-Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive_bytes, const fs::path& folder) {
-  zip_error_t error;
-  zip_error_init(&error);
-  std::unique_ptr<zip_source_t, ZipSourceDeleter> source(
-      zip_source_buffer_create(archive_bytes.data(), archive_bytes.size(), 0, &error));
-  zip_error_fini(&error);
-  if (!source) return Failure{"cannot read the archive"};
-  zip_error_init(&error);
-  std::unique_ptr<zip_t, ZipArchiveDeleter> archive(zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-  zip_error_fini(&error);
+Expected<bool> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  return write_new_file(path, MemoryBytes(bytes));
+}
+
+Expected<std::vector<CheckedEntry>> check_stored_zip(const ByteSource& archive_bytes) {
+  std::unique_ptr<zip_t, ZipArchiveDeleter> archive = open_with_libzip(archive_bytes);
   if (!archive) return Failure{"cannot read the archive"};
-  // The archive now owns the source; zip_discard frees it.
-  source.release();
 
   zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count < 0) return Failure{"cannot read the archive"};
@@ -269,13 +328,7 @@ Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive_bytes, c
   if (placed->size() != static_cast<std::uint64_t>(count)) return Failure{"the archive's directory reads two ways"};
   if (entries_overlap(*placed)) return Failure{"entries of the archive share bytes"};
 
-  // Everything is checked before the first byte is written.
-  struct Entry {
-    std::span<const std::uint8_t> data;
-    std::vector<std::string> components;
-    bool is_folder;
-  };
-  std::vector<Entry> entries;
+  std::vector<CheckedEntry> entries;
   std::set<std::vector<std::string>> seen;
   std::set<std::vector<std::string>> folders;
   std::uint64_t total = 0;
@@ -301,8 +354,8 @@ Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive_bytes, c
         stat.comp_size != place.compressed_size || place.size != place.compressed_size) {
       return Failure{"entry `" + std::string(name) + "` declares another size than it holds"};
     }
-    const auto data = archive_bytes.subspan(place.data_offset, place.size);
-    if (crc_of(data) != place.crc || ((stat.valid & ZIP_STAT_CRC) && stat.crc != place.crc)) {
+    const auto crc = crc_of(archive_bytes, place.data_offset, place.size);
+    if (!crc || *crc != place.crc || ((stat.valid & ZIP_STAT_CRC) && stat.crc != place.crc)) {
       return Failure{"entry `" + std::string(name) + "` fails its CRC"};
     }
     auto components = safe_components(name);
@@ -312,29 +365,39 @@ Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive_bytes, c
     }
     if (!seen.insert(*components).second) return Failure{"entry `" + std::string(name) + "` occurs twice"};
     const bool is_folder = name.back() == '/';
-    if (is_folder && !data.empty()) return Failure{"folder entry `" + std::string(name) + "` holds data"};
+    if (is_folder && place.size != 0) return Failure{"folder entry `" + std::string(name) + "` holds data"};
     for (std::size_t length = 1; length < components->size() + (is_folder ? 1 : 0); ++length) {
       folders.emplace(components->begin(), components->begin() + static_cast<std::ptrdiff_t>(length));
     }
-    total += data.size();
-    entries.push_back(Entry{data, std::move(*components), is_folder});
+    total += place.size;
+    entries.push_back(CheckedEntry{std::move(*components), is_folder, place.data_offset, place.size});
   }
   // A file and a folder of one name: whichever came second could not be made.
-  for (const Entry& entry : entries) {
+  for (const CheckedEntry& entry : entries) {
     if (!entry.is_folder && folders.count(entry.components) != 0) {
       return Failure{"the archive has a file and a folder of one name"};
     }
   }
   // Non-overlapping entries cannot hold more than the archive; stated outright all the same.
   if (total > archive_bytes.size()) return Failure{"the archive would write more than it holds"};
+  return entries;
+}
 
+Expected<bool> extract_stored_zip(const ByteSource& archive, const fs::path& folder) {
+  // Everything is checked before the first byte is written.
+  auto entries = check_stored_zip(archive);
+  if (!entries) return Failure{entries.error()};
   FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return Failure{system_error("open " + folder.string())};
-  for (const Entry& entry : entries) {
-    auto extracted = extract_entry(entry.data, root.get(), entry.components, entry.is_folder);
+  for (const CheckedEntry& entry : *entries) {
+    auto extracted = extract_entry(archive, entry, root.get());
     if (!extracted) return Failure{extracted.error()};
   }
   return true;
+}
+
+Expected<bool> extract_stored_zip(std::span<const std::uint8_t> archive, const fs::path& folder) {
+  return extract_stored_zip(MemoryBytes(archive), folder);
 }
 
 std::optional<fs::path> find_extracted_installer(const fs::path& folder) {

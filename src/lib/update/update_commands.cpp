@@ -61,9 +61,10 @@ InstallUpdateAnswer install_update(const UpdateComponent* component, UpdatePlatf
 UpdatePlatform update_platform_of(const Application& app) {
   const PlatformServices& services = app.platform();
   UpdatePlatform platform;
-  platform.http = std::make_shared<CurlHttpClient>("tormelbrook-pdf-updater/" + std::string(APP_VERSION),
+  platform.http = std::make_shared<CurlHttpClient>("tormelbrook-pdf-updater/" + app.config().identity.version,
                                                    compiled_update_ca_bundle());
   platform.launcher = services.installer_launcher;
+  platform.program_starter = services.program_starter;
   platform.executable_path = services.executable_path;
   platform.temporary_folder = []() -> std::optional<std::filesystem::path> {
     std::error_code error;

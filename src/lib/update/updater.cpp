@@ -1,8 +1,12 @@
 #include "lib/update/updater.hpp"
 
+#include <array>
+
+#include "lib/product.hpp"
 #include "lib/update/installer_command.hpp"
 #include "lib/update/minisign.hpp"
 #include "lib/update/package.hpp"
+#include "lib/update/program_replacement.hpp"
 #include "lib/update/url.hpp"
 
 namespace tormelbrook::update {
@@ -11,6 +15,17 @@ namespace {
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 }  // namespace
+
+UpdateTarget windows_update_target() { return {"windows", "x86_64", InstallerKind::Nsis, HandOff::WindowsInstaller}; }
+
+UpdateTarget linux_update_target() {
+#if defined(__aarch64__)
+  constexpr const char* arch = "aarch64";
+#else
+  constexpr const char* arch = "x86_64";
+#endif
+  return {"linux", arch, InstallerKind::Unknown, HandOff::ReplaceProgram};
+}
 
 Updater::Updater(std::shared_ptr<const UpdaterSettings> settings, std::shared_ptr<const ProgramFacts> program,
                  UpdatePlatform platform)
@@ -22,8 +37,9 @@ bool Updater::counts_as_update(const SemanticVersion& announced) const {
 }
 
 Expected<std::optional<AvailableUpdate>> Updater::check() const {
-  const EndpointValues values{to_string(program_->current_version), program_->os_name, program_->arch_name,
-                              std::string(bundle_type_text(program_->installer_kind))};
+  const UpdateTarget& target = program_->target;
+  const EndpointValues values{to_string(program_->current_version), target.os_name, target.arch_name,
+                              std::string(bundle_type_text(target.installer_kind))};
   std::optional<Failure> last_failure;
   std::optional<std::pair<ReleaseManifest, nlohmann::json>> found;
 
@@ -69,7 +85,7 @@ Expected<std::optional<AvailableUpdate>> Updater::check() const {
   if (!counts_as_update(manifest.version)) return std::optional<AvailableUpdate>();
 
   auto entry = choose_platform_entry(
-      manifest, platform_keys(program_->os_name, program_->arch_name, program_->installer_kind));
+      manifest, platform_keys(target.os_name, target.arch_name, target.installer_kind));
   if (!entry) return Failure{"the manifest has no download for this platform"};
 
   return std::optional<AvailableUpdate>(AvailableUpdate{
@@ -77,8 +93,15 @@ Expected<std::optional<AvailableUpdate>> Updater::check() const {
       entry->url, entry->signature, std::move(found->second)});
 }
 
-Expected<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& update, const ProgressCallback& on_progress,
-                                                     const FinishedCallback& on_finished) const {
+Expected<PackageFile> Updater::download(const AvailableUpdate& update, const ProgressCallback& on_progress,
+                                        const FinishedCallback& on_finished) const {
+  // The package goes into a file without a name, not into memory: a large one costs no memory,
+  // and nothing of it can be found or run before its signature holds.
+  auto temporary = platform_.temporary_folder ? platform_.temporary_folder() : std::nullopt;
+  if (!temporary) return Failure{"the temporary folder is unknown"};
+  auto package = PackageFile::create(*temporary);
+  if (!package) return Failure{package.error()};
+
   HttpRequest request;
   request.url = update.download_url;
   request.accept = "application/octet-stream";
@@ -93,6 +116,8 @@ Expected<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& upd
     accepted = is_success(status);
     total = length;
   };
+  // An error page is not kept.
+  request.body_sink = [&](std::span<const std::uint8_t> piece) { return !accepted || package->append(piece); };
   request.on_piece = [&](std::span<const std::uint8_t> piece) {
     if (accepted && on_progress) on_progress(piece.size(), total);
   };
@@ -104,7 +129,7 @@ Expected<std::vector<std::uint8_t>> Updater::download(const AvailableUpdate& upd
   if (!is_success(response.status)) return Failure{"the download was answered with status " + std::to_string(response.status)};
   if (response.outcome == HttpResponse::Outcome::BrokenBody) return Failure{"the download broke off: " + response.error};
   if (on_finished) on_finished();
-  return std::move(response.body);
+  return std::move(*package);
 }
 
 Expected<bool> Updater::download_and_install(const AvailableUpdate& update, const ProgressCallback& on_progress,
@@ -112,12 +137,17 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
   auto package = download(update, on_progress, on_finished);
   if (!package) return Failure{package.error()};
 
-  // Nothing touches the disk before the signature holds.
+  // Nothing is unpacked, written or started before the signature holds.
   auto verified = verify_package_signature(*package, update.signature, settings_->pubkey, update.version,
                                            settings_->require_signed_version);
   if (!verified) return Failure{verified.error()};
 
-  auto kind = detect_package_kind(*package);
+  if (program_->target.hand_off == HandOff::ReplaceProgram) return replace_program(*package);
+  return start_windows_installer(update, *package);
+}
+
+Expected<bool> Updater::start_windows_installer(const AvailableUpdate& update, const PackageFile& package) const {
+  auto kind = detect_package_kind(package);
   if (!kind) return Failure{"the package is of no known kind"};
 
   // The names come from the parsed version, never from the manifest's raw text.
@@ -135,7 +165,7 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
   std::filesystem::path installer;
   InstallerType type = InstallerType::Nsis;
   if (*kind == PackageKind::Zip) {
-    auto extracted = extract_stored_zip(*package, *folder);
+    auto extracted = extract_stored_zip(package, *folder);
     if (!extracted) return fail(extracted.error());
     auto found = find_extracted_installer(*folder);
     if (!found) return fail("the archive holds no installer at its top level");
@@ -143,12 +173,10 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
     type = installer.extension() == ".msi" ? InstallerType::Msi : InstallerType::Nsis;
   } else {
     installer = *folder / installer_file_name(program_->product_name, update.version, *kind);
-    auto written = write_new_file(installer, *package);
+    auto written = write_new_file(installer, package);
     if (!written) return fail(written.error());
     type = *kind == PackageKind::MsiPackage ? InstallerType::Msi : InstallerType::Nsis;
   }
-  package->clear();
-  package->shrink_to_fit();
 
   if (platform_.cleanup_before_exit) platform_.cleanup_before_exit();
 
@@ -171,8 +199,46 @@ Expected<bool> Updater::download_and_install(const AvailableUpdate& update, cons
   return true;
 }
 
-UpdateComponent::UpdateComponent(std::vector<std::string> program_arguments)
-    : arguments_(std::move(program_arguments)) {}
+Expected<bool> Updater::replace_program(const PackageFile& package) const {
+  // The package is a ZIP archive that holds the new program at its top level; the archive's
+  // rules are checked whole, and nothing is unpacked but that one file.
+  if (detect_package_kind(package) != PackageKind::Zip) return Failure{"the package is no ZIP archive"};
+  auto entries = check_stored_zip(package);
+  if (!entries) return Failure{entries.error()};
+  const CheckedEntry* program_entry = nullptr;
+  for (const CheckedEntry& entry : *entries) {
+    if (!entry.is_folder && entry.components.size() == 1 && entry.components[0] == PACKAGE_NAME) {
+      program_entry = &entry;
+    }
+  }
+  if (program_entry == nullptr) return Failure{"the archive holds no program at its top level"};
+  // A program that this system could not start would leave nothing to start the next time.
+  std::array<std::uint8_t, 4> magic{};
+  if (program_entry->size < magic.size() || !package.read(program_entry->data_offset, magic) ||
+      magic != std::array<std::uint8_t, 4>{0x7F, 'E', 'L', 'F'}) {
+    return Failure{"the archive's program is no ELF file"};
+  }
+
+  auto executable = platform_.executable_path ? platform_.executable_path() : std::nullopt;
+  if (!executable) return Failure{"the program's own file cannot be determined"};
+  auto replaced = replace_program_file(*executable, package, program_entry->data_offset, program_entry->size);
+  if (!replaced) return Failure{replaced.error()};
+
+  if (platform_.cleanup_before_exit) platform_.cleanup_before_exit();
+  const std::vector<std::string> arguments(program_->arguments.size() > 1 ? program_->arguments.begin() + 1
+                                                                          : program_->arguments.end(),
+                                           program_->arguments.end());
+  if (platform_.program_starter == nullptr || !platform_.program_starter->start(*executable, arguments)) {
+    restore_former_program(*replaced);
+    return Failure{"the new program could not be started"};
+  }
+  remove_former_program(*replaced);
+  if (platform_.exit_process) platform_.exit_process();
+  return true;
+}
+
+UpdateComponent::UpdateComponent(std::vector<std::string> program_arguments, UpdateTarget target)
+    : arguments_(std::move(program_arguments)), target_(std::move(target)) {}
 
 void UpdateComponent::setup(const CompiledAppConfig& config) {
   auto found = config.pluginSettings.find("updater");
@@ -184,6 +250,7 @@ void UpdateComponent::setup(const CompiledAppConfig& config) {
   ProgramFacts program;
   program.current_version = std::move(*version);
   program.product_name = config.identity.productName;
+  program.target = target_;
   program.arguments = arguments_;
   settings_ = std::make_shared<const UpdaterSettings>(std::move(*settings));
   program_ = std::make_shared<const ProgramFacts>(std::move(program));

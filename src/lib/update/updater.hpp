@@ -14,7 +14,9 @@
 #include "lib/application.hpp"
 #include "lib/command_outcome.hpp"
 #include "lib/update/release_manifest.hpp"
+#include "lib/update/byte_source.hpp"
 #include "lib/update/semantic_version.hpp"
+#include "lib/update/update_target.hpp"
 #include "lib/update/updater_settings.hpp"
 
 namespace tormelbrook::update {
@@ -28,23 +30,21 @@ inline constexpr std::uint64_t MANIFEST_MAX_BYTES = 1 << 20;
 // what would exhaust the memory.
 inline constexpr std::uint64_t PACKAGE_MAX_BYTES = 256ULL << 20;
 
-// What the running program tells the update component about itself. The update source and its
-// installers are the Windows program's, so the platform names stay "windows" and "x86_64" and
-// the installer kind is the NSIS setup on every platform.
+// What the running program tells the update component about itself.
 struct ProgramFacts {
   SemanticVersion current_version;
   std::string product_name;
-  std::string os_name = "windows";
-  std::string arch_name = "x86_64";
-  InstallerKind installer_kind = InstallerKind::Nsis;
+  UpdateTarget target = windows_update_target();
   std::vector<std::string> arguments;  // the process's arguments, the program path first
 };
+
 
 // What an updater needs of the platform and the framework, gathered for one command call. Every
 // member is called from the worker thread that runs the command.
 struct UpdatePlatform {
   std::shared_ptr<HttpClient> http;
   InstallerLauncher* launcher = nullptr;
+  ProgramStarter* program_starter = nullptr;
   std::function<std::optional<std::filesystem::path>()> executable_path;
   std::function<std::optional<std::filesystem::path>()> temporary_folder;  // the user's temporary folder
   std::function<std::optional<std::string>()> system_root;
@@ -81,8 +81,10 @@ class Updater {
                                      const FinishedCallback& on_finished) const;
 
  private:
-  Expected<std::vector<std::uint8_t>> download(const AvailableUpdate& update, const ProgressCallback& on_progress,
-                                              const FinishedCallback& on_finished) const;
+  Expected<PackageFile> download(const AvailableUpdate& update, const ProgressCallback& on_progress,
+                                 const FinishedCallback& on_finished) const;
+  Expected<bool> start_windows_installer(const AvailableUpdate& update, const PackageFile& package) const;
+  Expected<bool> replace_program(const PackageFile& package) const;
   bool counts_as_update(const SemanticVersion& announced) const;
 
   std::shared_ptr<const UpdaterSettings> settings_;
@@ -95,7 +97,7 @@ class Updater {
 class UpdateComponent final : public Component {
  public:
   // `program_arguments`: the process's arguments as recorded at start, the program path first.
-  explicit UpdateComponent(std::vector<std::string> program_arguments);
+  explicit UpdateComponent(std::vector<std::string> program_arguments, UpdateTarget target = windows_update_target());
 
   // Reads `UpdaterSettings` under "updater" and the program's version. Throws std::runtime_error
   // with the cause when the settings break one of their rules: the program then does not start.
@@ -106,6 +108,7 @@ class UpdateComponent final : public Component {
 
  private:
   std::vector<std::string> arguments_;
+  UpdateTarget target_;
   std::shared_ptr<const UpdaterSettings> settings_;
   std::shared_ptr<const ProgramFacts> program_;
 };

@@ -20,7 +20,7 @@
 #include "lib/update/semantic_version.hpp"
 #include "display_setup.hpp"
 #include "gtk_folder_dialog.hpp"
-#include "installer_launcher.hpp"
+#include "program_starter.hpp"
 #include "linux_services.hpp"
 
 namespace tormelbrook::linux_host {
@@ -247,7 +247,7 @@ class Host {
                        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
                          WebKitApplicationInfo* info = webkit_application_info_new();
                          webkit_application_info_set_name(info, std::string(PRODUCT_NAME).c_str());
-                         if (auto version = update::parse_semantic_version(APP_VERSION)) {
+                         if (auto version = update::parse_semantic_version(compiled_program_version())) {
                            webkit_application_info_set_version(info, version->major, version->minor, version->patch);
                          }
                          webkit_automation_session_set_application_info(session, info);
@@ -444,6 +444,7 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   static GlibUiThread ui_thread;
   static XdgOpener opener;
   static LinuxProcessControl process(arguments_);
+  static SpawnProgramStarter program_starter;
   const WindowDefinition main_window = config.mainWindow.windows.at(0);
 
   Host* host = nullptr;
@@ -451,11 +452,13 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   services.ui_thread = &ui_thread;
   services.url_opener = &opener;
   services.process = &process;
-  services.installer_launcher = &program_installer_launcher();
+  // An update replaces the program file here; there is no installer to start.
+  services.program_starter = &program_starter;
   services.executable_path = []() -> std::optional<std::filesystem::path> {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
+    // A program file removed or replaced since the start has no path of its own any more.
+    if (error || path.string().ends_with(" (deleted)")) return std::nullopt;
     return path;
   };
   services.webview_window = [&host](const std::string& label) { return host ? host->window_of(label) : nullptr; };

@@ -30,10 +30,26 @@ std::string replace_line(const std::string& text, std::size_t line_index, const 
 
 TEST(Minisign, VerifiesPackagesSignedByThePeer) {
   MinisignPeer peer;
+  // In memory, and from a downloaded file read in several pieces.
+  std::vector<std::uint8_t> large(2 * SOURCE_PIECE_BYTES + SOURCE_PIECE_BYTES / 2 + 3);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7919 >> 5);
+  tormelbrook::test_files::TemporaryFolder folder;
+  auto file = PackageFile::create(folder.path());
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE(file->append(std::span(large).first(1000)) && file->append(std::span(large).subspan(1000)));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the download has no name";
   for (bool legacy : {false, true}) {
+    const char* kind = legacy ? "legacy" : "prehashed";
     auto signature = peer.sign_base64(PACKAGE, "timestamp:1\tfile:setup.exe", legacy);
     auto verified = verify_package_signature(PACKAGE, signature, peer.pubkey_base64(), "0.4.0", false);
-    EXPECT_TRUE(verified) << (legacy ? "legacy: " : "prehashed: ") << (verified ? "" : verified.error());
+    EXPECT_TRUE(verified) << kind << ": " << (verified ? "" : verified.error());
+
+    signature = peer.sign_base64(large, "timestamp:1", legacy);
+    verified = verify_package_signature(*file, signature, peer.pubkey_base64(), "0.4.0", false);
+    EXPECT_TRUE(verified) << kind << " from a file: " << (verified ? "" : verified.error());
+    std::vector<std::uint8_t> changed = large;
+    changed[2 * SOURCE_PIECE_BYTES + 1] ^= 1;
+    EXPECT_FALSE(verify_package_signature(MemoryBytes(changed), signature, peer.pubkey_base64(), "0.4.0", false)) << kind;
   }
 }
 

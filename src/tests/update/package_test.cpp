@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "lib/update/package.hpp"
 #include "tests/test_files.hpp"
@@ -21,6 +22,13 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
   std::vector<std::uint8_t> out;
   for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
   return out;
+}
+
+// The archive as the update has it after a download: in a file of its own, read in pieces.
+PackageFile downloaded(const std::vector<std::uint8_t>& archive, const TemporaryFolder& folder) {
+  auto file = PackageFile::create(folder.path());
+  if (!file || !file->append(archive)) throw std::runtime_error("no package file");
+  return std::move(*file);
 }
 
 std::size_t count_entries(const fs::path& folder) {
@@ -87,14 +95,21 @@ TEST(Package, WritesOnlyANewFile) {
 }
 
 TEST(Package, ExtractsStoredArchives) {
-  TemporaryFolder folder;
-  auto archive = make_zip({{"docs/", ""}, {"docs/readme.txt", "lies mich"}, {"setup.exe", "MZ setup"}, {"./b/c.txt", "c"}});
-  auto extracted = extract_stored_zip(archive, folder.path());
-  ASSERT_TRUE(extracted) << extracted.error();
-  EXPECT_EQ(read_file(folder.path() / "setup.exe"), "MZ setup");
-  EXPECT_EQ(read_file(folder.path() / "docs" / "readme.txt"), "lies mich");
-  EXPECT_EQ(read_file(folder.path() / "b" / "c.txt"), "c");
-  EXPECT_EQ(find_extracted_installer(folder.path()), folder.path() / "setup.exe");
+  const std::string large(2 * SOURCE_PIECE_BYTES + 5, 'L');
+  auto archive = make_zip({{"docs/", ""}, {"docs/readme.txt", "lies mich"}, {"setup.exe", "MZ setup"}, {"./b/c.txt", "c"},
+                           {"large.bin", large}});
+  for (bool from_file : {false, true}) {
+    TemporaryFolder folder;
+    TemporaryFolder download;
+    auto extracted = from_file ? extract_stored_zip(downloaded(archive, download), folder.path())
+                               : extract_stored_zip(archive, folder.path());
+    ASSERT_TRUE(extracted) << from_file << ": " << extracted.error();
+    EXPECT_EQ(read_file(folder.path() / "setup.exe"), "MZ setup");
+    EXPECT_EQ(read_file(folder.path() / "docs" / "readme.txt"), "lies mich");
+    EXPECT_EQ(read_file(folder.path() / "b" / "c.txt"), "c");
+    EXPECT_TRUE(read_file(folder.path() / "large.bin") == large) << from_file;
+    EXPECT_EQ(find_extracted_installer(folder.path()), folder.path() / "setup.exe");
+  }
 }
 
 TEST(Package, RefusesDangerousArchivesBeforeWritingAnything) {
@@ -127,10 +142,15 @@ TEST(Package, RefusesDangerousArchivesBeforeWritingAnything) {
       {"a folder entry with data", {{"docs/", "data"}, {"setup.exe", "MZ"}}},
   };
   for (const Case& c : cases) {
-    TemporaryFolder folder;
-    auto extracted = extract_stored_zip(make_zip(c.entries), folder.path());
-    EXPECT_FALSE(extracted) << c.name;
-    EXPECT_EQ(count_entries(folder.path()), 0u) << c.name;
+    for (bool from_file : {false, true}) {
+      TemporaryFolder folder;
+      TemporaryFolder download;
+      const auto archive = make_zip(c.entries);
+      auto extracted = from_file ? extract_stored_zip(downloaded(archive, download), folder.path())
+                                 : extract_stored_zip(archive, folder.path());
+      EXPECT_FALSE(extracted) << c.name << (from_file ? " (from a file)" : "");
+      EXPECT_EQ(count_entries(folder.path()), 0u) << c.name;
+    }
   }
 }
 
@@ -140,8 +160,9 @@ TEST(Package, RefusesEntriesThatShareBytesBeforeWritingAnything) {
   for (int i = 0; i < 20; ++i) names.push_back("part" + std::to_string(i) + ".bin");
   TemporaryFolder folder;
   auto archive = test_support::make_overlapping_zip(names, std::string(64 * 1024, 'B'));
-  auto extracted = extract_stored_zip(archive, folder.path());
-  EXPECT_FALSE(extracted);
+  EXPECT_FALSE(extract_stored_zip(archive, folder.path()));
+  TemporaryFolder download;
+  EXPECT_FALSE(extract_stored_zip(downloaded(archive, download), folder.path()));
   EXPECT_EQ(count_entries(folder.path()), 0u);
   // One entry alone is an ordinary archive.
   ASSERT_TRUE(extract_stored_zip(test_support::make_overlapping_zip({"setup.exe"}, "MZ setup"), folder.path()));

@@ -49,11 +49,17 @@ class FakeHttpClient final : public HttpClient {
     if (request.on_headers) request.on_headers(answer.status, answer.body.size());
     // The body arrives in pieces of at most 4 bytes.
     for (std::size_t at = 0; at < answer.body.size(); at += 4) {
-      std::string piece = answer.body.substr(at, 4);
-      response.body.insert(response.body.end(), piece.begin(), piece.end());
-      if (request.on_piece) {
-        request.on_piece(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+      std::string text = answer.body.substr(at, 4);
+      const std::span piece(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+      if (request.body_sink) {
+        if (!request.body_sink(piece)) {
+          response.outcome = HttpResponse::Outcome::BrokenBody;
+          return response;
+        }
+      } else {
+        response.body.insert(response.body.end(), piece.begin(), piece.end());
       }
+      if (request.on_piece) request.on_piece(piece);
     }
     return response;
   }
@@ -81,6 +87,8 @@ std::string manifest_text(const std::string& version, const json& extra = json::
 struct Harness {
   std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
   std::unique_ptr<fakes::RecordingInstallerLauncher> launcher = std::make_unique<fakes::RecordingInstallerLauncher>();
+  std::unique_ptr<fakes::RecordingProgramStarter> starter = std::make_unique<fakes::RecordingProgramStarter>();
+  UpdateTarget target = windows_update_target();
   TemporaryFolder temp;
   std::optional<fs::path> executable = fs::path("/opt/tormelbrook/tormelbrook-pdf");
   std::vector<std::string> events;
@@ -91,12 +99,14 @@ struct Harness {
     UpdatePlatform platform;
     platform.http = http;
     platform.launcher = launcher.get();
+    platform.program_starter = starter.get();
     platform.executable_path = [this] { return executable; };
     platform.temporary_folder = [this] { return std::optional<fs::path>(temp.path()); };
     platform.system_root = [] { return std::optional<std::string>("C:\\Windows"); };
     platform.cleanup_before_exit = [this] { events.push_back("cleanup"); };
     platform.exit_process = [this] { events.push_back("exit"); };
     launcher->on_start = [this] { events.push_back("start"); };
+    starter->on_start = [this] { events.push_back("start"); };
     return platform;
   }
 
@@ -106,7 +116,7 @@ struct Harness {
     config.identity.productName = "Tormelbrook PDF";
     config.identity.version = "0.3.9";
     config.pluginSettings["updater"] = settings;
-    auto made = std::make_unique<UpdateComponent>(arguments);
+    auto made = std::make_unique<UpdateComponent>(arguments, target);
     made->setup(config);
     return made;
   }
@@ -211,7 +221,7 @@ TEST(UpdaterCheck, FailsAtOnceWhenAFilledEndpointIsNoUrl) {
   ASSERT_TRUE(settings);
   auto program = std::make_shared<ProgramFacts>();
   program->current_version = *parse_semantic_version("0.3.9");
-  program->os_name = "win dows";
+  program->target.os_name = "win dows";
   Updater updater(std::make_shared<const UpdaterSettings>(*settings), program, harness.platform());
   EXPECT_FALSE(updater.check());
   EXPECT_TRUE(harness.http->requests.empty());
@@ -354,12 +364,13 @@ class InstallTest : public ::testing::Test {
  protected:
   MinisignPeer peer;
   std::unique_ptr<Harness> harness = std::make_unique<Harness>();
+  std::string platform_key = "windows-x86_64";
 
   void announce(const std::vector<std::uint8_t>& package, const std::string& trusted_comment = "timestamp:1\tfile:setup.exe",
                 long status = 200) {
     json manifest = {{"version", "0.4.0"},
                      {"platforms",
-                      {{"windows-x86_64", {{"url", PACKAGE_URL}, {"signature", peer.sign_base64(package, trusted_comment)}}}}}};
+                      {{platform_key, {{"url", PACKAGE_URL}, {"signature", peer.sign_base64(package, trusted_comment)}}}}}};
     harness->http->answers[A] = {HttpResponse::Outcome::Complete, 200, manifest.dump()};
     harness->http->answers[PACKAGE_URL] = {HttpResponse::Outcome::Complete, status,
                                           std::string(package.begin(), package.end())};
@@ -545,4 +556,136 @@ TEST_F(InstallTest, InstallUpdateAnswersWithItsSentences) {
   }
   EXPECT_EQ(std::get<std::string_view>(install_update(nullptr, harness->platform(), [] {})),
             messages::INSTALL_UNCONFIGURED);
+}
+
+TEST(UpdaterCheck, NamesThisLinuxProgramToTheUpdateSource) {
+  Harness harness;
+  harness.target = linux_update_target();
+  harness.settings["endpoints"] = {"https://a.example/{{target}}/{{arch}}/{{bundle_type}}/{{current_version}}.json"};
+  const std::string endpoint = "https://a.example/linux/x86_64/unknown/0.3.9.json";
+  const auto announcing = [](const json& platforms) {
+    return FakeHttpClient::Answer{HttpResponse::Outcome::Complete, 200,
+                                  json{{"version", "0.4.0"}, {"platforms", platforms}}.dump()};
+  };
+  const json entry = {{"url", PACKAGE_URL}, {"signature", "c2ln"}};
+  // No installer kind is recorded: only "linux-x86_64" counts, never a Windows entry.
+  harness.http->answers[endpoint] = announcing({{"windows-x86_64", entry}, {"linux-x86_64-unknown", entry}});
+  EXPECT_FALSE(harness.check());
+  harness.http->answers[endpoint] = announcing({{"windows-x86_64", {{"url", "https://w.example/"}, {"signature", "c2ln"}}},
+                                               {"linux-x86_64", entry}});
+  auto found = harness.check();
+  ASSERT_TRUE(found && *found) << (found ? "no update" : found.error());
+  EXPECT_EQ((*found)->download_url, PACKAGE_URL);
+  EXPECT_EQ(harness.http->requested_urls(), (std::vector<std::string>{endpoint, endpoint}));
+}
+
+// On Linux the package is a ZIP archive that holds the new program, which takes the running
+// program's place and starts with the program's arguments.
+class ReplaceProgramTest : public InstallTest {
+ protected:
+  TemporaryFolder installed;
+  fs::path program;
+  const std::string former = std::string("\x7F" "ELF the program of 0.3.9");
+  const std::string release = std::string("\x7F" "ELF the program of 0.4.0");
+
+  void SetUp() override {
+    platform_key = "linux-x86_64";
+    harness->target = linux_update_target();
+    program = installed.write("tormelbrook-pdf", former);
+    fs::permissions(program, fs::perms(0750));
+    harness->executable = program;
+  }
+
+  std::vector<std::uint8_t> package_with(const std::vector<test_support::ZipEntry>& entries) {
+    return test_support::make_zip(entries);
+  }
+
+  // The program's folder holds the former program alone, as before the update.
+  void expect_unchanged(const std::string& what) {
+    EXPECT_EQ(read_file(program), former) << what;
+    EXPECT_EQ(fs::status(program).permissions(), fs::perms(0750)) << what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1) << what << ": something was left beside it";
+    EXPECT_EQ(harness->temp_entries(), 0u) << what;
+  }
+};
+
+TEST_F(ReplaceProgramTest, ReplacesTheProgramAndStartsItWithTheProgramsArguments) {
+  harness->arguments = {program.string(), "/home/anna/Meine Dateien/a.pdf", "--flag"};
+  announce(package_with({{"LIESMICH.txt", "x"}, {"tormelbrook-pdf", release}}), "timestamp:1\tversion:0.4.0");
+  auto installed_update = install();
+  ASSERT_TRUE(installed_update) << installed_update.error();
+
+  EXPECT_EQ(read_file(program), release);
+  EXPECT_EQ(fs::status(program).permissions(), fs::perms(0750)) << "the program's own permissions";
+  ASSERT_EQ(harness->starter->started.size(), 1u);
+  EXPECT_EQ(harness->starter->started[0].program, program);
+  EXPECT_EQ(harness->starter->started[0].arguments,
+            (std::vector<std::string>{"/home/anna/Meine Dateien/a.pdf", "--flag"}));
+  EXPECT_EQ(harness->starter->started[0].content, release) << "started only once the new file was in place";
+  EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start", "exit"}));
+  // Nothing is left: no former program beside it, nothing in the temporary folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1);
+  EXPECT_EQ(harness->temp_entries(), 0u);
+  EXPECT_TRUE(harness->launcher->started.empty());
+}
+
+TEST_F(ReplaceProgramTest, RefusesPackagesThatHoldNoProgramForThisSystem) {
+  const std::vector<std::uint8_t> bare_program(release.begin(), release.end());
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> package;
+  };
+  const std::vector<Case> cases = {
+      {"the program alone, not in an archive", bare_program},
+      {"a Windows setup", package_with({{"setup.exe", "MZ setup"}})},
+      {"the program in a folder", package_with({{"bin/tormelbrook-pdf", release}})},
+      {"another name", package_with({{"Tormelbrook-PDF", release}})},
+      {"a folder of the program's name", package_with({{"tormelbrook-pdf/", ""}})},
+      {"a script, not a program", package_with({{"tormelbrook-pdf", "#!/bin/sh\nrm -rf ~\n"}})},
+      {"a compressed program", package_with({{"tormelbrook-pdf", release, 8}})},
+      {"an archive that leaves its folder", package_with({{"tormelbrook-pdf", release}, {"../x", "y"}})},
+  };
+  for (const Case& c : cases) {
+    harness->events.clear();
+    announce(c.package, "timestamp:1\tversion:0.4.0");
+    EXPECT_FALSE(install()) << c.name;
+    expect_unchanged(c.name);
+    EXPECT_TRUE(harness->starter->started.empty()) << c.name;
+  }
+}
+
+TEST_F(ReplaceProgramTest, ATamperedOrWronglySignedPackageChangesNothing) {
+  const auto package = package_with({{"tormelbrook-pdf", release}});
+  announce(package, "timestamp:1\tversion:0.4.0");
+  harness->http->answers[PACKAGE_URL].body[40] ^= 1;
+  EXPECT_FALSE(install());
+  expect_unchanged("tampered");
+  // An older release's package, validly signed, served as 0.4.0.
+  announce(package, "timestamp:1\tversion:0.3.8");
+  EXPECT_FALSE(install());
+  expect_unchanged("signed for another version");
+  EXPECT_TRUE(harness->starter->started.empty());
+}
+
+TEST_F(ReplaceProgramTest, PutsTheFormerProgramBackWhenTheNewOneCannotStart) {
+  announce(package_with({{"tormelbrook-pdf", release}}), "timestamp:1\tversion:0.4.0");
+  harness->starter->succeed = false;
+  EXPECT_FALSE(install());
+  ASSERT_EQ(harness->starter->started.size(), 1u);
+  EXPECT_EQ(harness->starter->started[0].content, release);
+  expect_unchanged("start failed");
+  EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start"})) << "the program keeps running";
+}
+
+TEST_F(ReplaceProgramTest, AProgramFolderThatTakesNoNewFileIsLeftAsItIs) {
+  // A system-wide install: the folder belongs to root, and the user may not write into it.
+  fs::permissions(installed.path(), fs::perms(0755));
+  fs::permissions(harness->temp.path(), fs::perms(0777));
+  announce(package_with({{"tormelbrook-pdf", release}}), "timestamp:1\tversion:0.4.0");
+  const std::string said = test_files::in_child_process(test_files::Rights::without_root, [&] {
+    auto outcome = install();
+    return outcome ? std::string("installed") : outcome.error();
+  });
+  EXPECT_NE(said.find("create beside"), std::string::npos) << said;
+  expect_unchanged("folder not writable");
 }

@@ -1,0 +1,76 @@
+#include "lib/update/byte_source.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "lib/new_files.hpp"
+
+namespace tormelbrook::update {
+
+bool MemoryBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return false;
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+  return true;
+}
+
+Expected<PackageFile> PackageFile::create(const std::filesystem::path& folder) {
+  // O_TMPFILE gives a file that never has a name; where the file system has no such files, a
+  // named one is made and unnamed at once.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string pattern = (folder / ".tormelbrook-pdf-download-XXXXXX").string();
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return Failure{"cannot make a file for the download: " + std::string(std::strerror(errno))};
+    ::unlink(pattern.c_str());
+  }
+  return PackageFile(FileDescriptor(fd));
+}
+
+bool PackageFile::append(std::span<const std::uint8_t> piece) {
+  if (!write_all(fd_.get(), piece)) return false;
+  size_ += piece.size();
+  return true;
+}
+
+bool PackageFile::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  if (offset > size_ || size_ - offset < into.size()) return false;
+  while (!into.empty()) {
+    const ssize_t got = ::pread(fd_.get(), into.data(), into.size(), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into = into.subspan(static_cast<std::size_t>(got));
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+bool for_each_piece(const ByteSource& source, std::uint64_t offset, std::uint64_t length,
+                    const std::function<bool(std::span<const std::uint8_t>)>& take) {
+  if (offset > source.size() || source.size() - offset < length) return false;
+  if (auto bytes = source.in_memory()) return take(bytes->subspan(offset, length));
+  std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(length, SOURCE_PIECE_BYTES));
+  while (length > 0) {
+    const auto piece = std::span(buffer).first(std::min<std::uint64_t>(length, buffer.size()));
+    if (!source.read(offset, piece) || !take(piece)) return false;
+    offset += piece.size();
+    length -= piece.size();
+  }
+  return true;
+}
+
+bool copy_to_file(const ByteSource& source, std::uint64_t offset, std::uint64_t length, int fd) {
+  return for_each_piece(source, offset, length, [fd](std::span<const std::uint8_t> piece) { return write_all(fd, piece); });
+}
+
+std::vector<std::uint8_t> read_prefix(const ByteSource& source, std::size_t count) {
+  std::vector<std::uint8_t> prefix(std::min<std::uint64_t>(count, source.size()));
+  if (!source.read(0, prefix)) prefix.clear();
+  return prefix;
+}
+
+}  // namespace tormelbrook::update

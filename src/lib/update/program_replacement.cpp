@@ -1,0 +1,69 @@
+#include "lib/update/program_replacement.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lib/file_descriptor.hpp"
+
+namespace tormelbrook::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+Expected<ReplacedProgram> replace_program_file(const fs::path& program, const ByteSource& source,
+                                               std::uint64_t offset, std::uint64_t length) {
+  struct stat current {};
+  if (::stat(program.c_str(), &current) != 0) return Failure{system_error("stat " + program.string())};
+  if (!S_ISREG(current.st_mode)) return Failure{"the program is no plain file"};
+
+  const fs::path folder = program.parent_path();
+  std::string temporary = (folder / ("." + program.filename().string() + ".update-XXXXXX")).string();
+  FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (out.get() < 0) return Failure{system_error("create beside " + program.string())};
+  const auto give_up = [&](const std::string& why) -> Expected<ReplacedProgram> {
+    ::unlink(temporary.c_str());
+    return Failure{why};
+  };
+  if (!copy_to_file(source, offset, length, out.get())) return give_up(system_error("write " + temporary));
+  // Executable like the program it replaces; never set-user or set-group.
+  if (::fchmod(out.get(), (current.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0) return give_up(system_error("chmod"));
+  // The new program is on the disk before its name is: a crash cannot leave a program half written.
+  if (::fsync(out.get()) != 0) return give_up(system_error("sync " + temporary));
+  if (!out.close()) return give_up(system_error("close " + temporary));
+
+  ReplacedProgram replaced{program, fs::path(temporary)};
+  // Exchanged, the former program stays under the temporary name, to come back if the new one
+  // cannot start; where the file system cannot exchange, a rename replaces it for good.
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, program.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return give_up(system_error("exchange " + program.string()));
+    if (::rename(temporary.c_str(), program.c_str()) != 0) return give_up(system_error("rename " + program.string()));
+    replaced.former.reset();
+  }
+  FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() >= 0) ::fsync(folder_fd.get());
+  return replaced;
+}
+
+void restore_former_program(const ReplacedProgram& replaced) {
+  if (!replaced.former) return;
+  if (::renameat2(AT_FDCWD, replaced.former->c_str(), AT_FDCWD, replaced.program.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(replaced.former->c_str());
+  }
+}
+
+void remove_former_program(const ReplacedProgram& replaced) {
+  if (replaced.former) ::unlink(replaced.former->c_str());
+}
+
+}  // namespace tormelbrook::update
