@@ -2,6 +2,7 @@
 # make run:   build, then start the program.
 # make test:  build, then run every test layer.
 # make serve: build the web application and serve it on http://127.0.0.1:4173/.
+# make install: build, then install the desktop program below ~/.local (PREFIX=… elsewhere).
 SHELL := /bin/bash
 BUILD_DIR := build
 FUZZ_DIR := build-fuzz
@@ -9,7 +10,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots test test-web test-desktop test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor bench-compress bench-annotations bench-signatures clean
+.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-engine bench-editor bench-compress bench-annotations bench-signatures clean
 
 setup:
 	@scripts/setup.sh
@@ -37,8 +38,15 @@ screenshots: setup
 	@$(MAKE) --no-print-directory build-web
 	npx vitest run --config scripts/screenshots/vitest.config.ts
 
+# Where `make install` puts the program; ~/.local installs it for the current user only, so that
+# the program can update itself.
+PREFIX ?= $(HOME)/.local
+
+install: build
+	scripts/install-linux.sh "$(PREFIX)" $(BUILD_DIR)
+
 test: build
-	@$(MAKE) --no-print-directory test-web test-desktop test-fuzz
+	@$(MAKE) --no-print-directory test-web test-desktop test-install test-fuzz
 
 test-web:
 	npm run --silent check-dependencies
@@ -48,6 +56,10 @@ test-web:
 
 test-desktop:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+# `make install` into a folder of its own, checked with desktop-file-validate and appstreamcli.
+test-install:
+	scripts/check-linux-install.sh $(BUILD_DIR)
 
 # The fuzz targets of src/fuzz, built with clang; each takes the seeds in src/fuzz/seeds/<name>.
 build-fuzz: setup

@@ -1,17 +1,45 @@
 #!/usr/bin/env node
-// Draws the PNG application icons from web/public/icon.svg with Debian's Chromium.
-// The PNGs are committed; run this again after changing the drawing:
+// Draws the application icons from web/public/icon.svg with Debian's Chromium: the web app's PNGs
+// in web/public and the desktop program's icons in icons/ (the files its bundle settings name).
+// They are committed; run this again after changing the drawing:
 //   node scripts/make-icons.mjs
-import { readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { runnerImport } from 'vite';
 
 // The tests' Chromium settings are TypeScript; Node 20 loads them through Vite.
-const { module: chromiumSettings } = await runnerImport(path.resolve(import.meta.dirname, '../tests/chromium.ts'));
+const { module: chromiumSettings } = await runnerImport(path.resolve(import.meta.dirname, '../tests/support/chromium.ts'));
 const { chromiumArgs, chromiumPath } = chromiumSettings;
 
 const publicDir = path.resolve(import.meta.dirname, '../web/public');
+const desktopIconsDir = path.resolve(import.meta.dirname, '../icons');
+
+/** The images of the desktop program's icon file, each stored as PNG. */
+export const ICO_SIZES = [16, 32, 48, 64, 256];
+
+/**
+ * An ICO file holding the given PNG images: the 6-byte header, one 16-byte directory entry per
+ * image, then the images. (The format is small enough that no library is needed for it.)
+ */
+export function icoFile(images) {
+  const header = Buffer.alloc(6 + 16 * images.length);
+  header.writeUInt16LE(0, 0);
+  header.writeUInt16LE(1, 2); // an icon, not a cursor
+  header.writeUInt16LE(images.length, 4);
+  let offset = header.length;
+  images.forEach(({ size, png }, index) => {
+    const entry = 6 + 16 * index;
+    header.writeUInt8(size >= 256 ? 0 : size, entry); // 0 stands for 256
+    header.writeUInt8(size >= 256 ? 0 : size, entry + 1);
+    header.writeUInt16LE(1, entry + 4); // colour planes
+    header.writeUInt16LE(32, entry + 6); // bits per pixel
+    header.writeUInt32LE(png.length, entry + 8);
+    header.writeUInt32LE(offset, entry + 12);
+    offset += png.length;
+  });
+  return Buffer.concat([header, ...images.map(({ png }) => png)]);
+}
 
 /** The maskable variant: full-bleed background, plain inner square, the logo a fifth smaller in the safe zone. */
 export function maskableSvg(iconSvg) {
@@ -55,6 +83,21 @@ async function main() {
       await writeFile(path.join(publicDir, name), await rasterise(page, svg, size));
       console.log(`make-icons: ${name} (${size} × ${size})`);
     }
+    const desktop = [
+      ['32x32.png', 32],
+      ['128x128.png', 128],
+      ['128x128@2x.png', 256],
+      ['icon.png', 512],
+    ];
+    await mkdir(desktopIconsDir, { recursive: true });
+    for (const [name, size] of desktop) {
+      await writeFile(path.join(desktopIconsDir, name), await rasterise(page, iconSvg, size));
+      console.log(`make-icons: icons/${name} (${size} × ${size})`);
+    }
+    const images = [];
+    for (const size of ICO_SIZES) images.push({ size, png: await rasterise(page, iconSvg, size) });
+    await writeFile(path.join(desktopIconsDir, 'icon.ico'), icoFile(images));
+    console.log(`make-icons: icons/icon.ico (${ICO_SIZES.join(', ')})`);
   } finally {
     await browser.close();
   }

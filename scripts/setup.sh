@@ -15,6 +15,8 @@ apt_packages=(
   xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils fonts-dejavu-core
   # references of the compression and ink benchmarks
   ghostscript graphicsmagick
+  # the installed program's desktop entry and metainfo are checked by their own tools
+  desktop-file-utils appstream file
 )
 
 missing=()

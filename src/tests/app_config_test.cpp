@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <optional>
+
 #include "lib/app_config.hpp"
 #include "lib/app_info.hpp"
+#include "tests/test_files.hpp"
 
 using namespace tormelbrook;
 using nlohmann::json;
@@ -31,6 +36,60 @@ TEST(AppConfig, HoldsTheCompiledValues) {
   EXPECT_EQ(updater["windows"]["installMode"], "passive");
   EXPECT_EQ(updater["requireSignedVersion"], true);
   EXPECT_EQ(config.bundle.resources, std::vector<std::string>{"NUTZUNGSBEDINGUNGEN.txt"});
+}
+
+namespace {
+
+std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+  return value;
+}
+
+// Width and height of a PNG image, from its header; nothing when it is no PNG.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+    return std::nullopt;
+  }
+  return std::make_pair(big_endian(bytes, 16), big_endian(bytes, 20));
+}
+
+}  // namespace
+
+TEST(AppConfig, EveryFileOfTheBundleSettingsIsThere) {
+  const std::filesystem::path project = TORMELBROOK_PROJECT_DIR;
+  CompiledAppConfig config = create_app_config(AssetTable{});
+  for (const std::string& name : config.bundle.resources) {
+    EXPECT_FALSE(test_files::read_file(project / name).empty()) << name;
+  }
+  // Each icon has the size its name says (@2x: twice as many pixels).
+  const std::map<std::string, std::uint32_t> sizes = {
+      {"icons/32x32.png", 32}, {"icons/128x128.png", 128}, {"icons/128x128@2x.png", 256}, {"icons/icon.png", 512}};
+  for (const std::string& name : config.bundle.icons) {
+    const std::string bytes = test_files::read_file(project / name);
+    if (name == "icons/icon.ico") continue;
+    ASSERT_TRUE(sizes.count(name)) << name;
+    EXPECT_EQ(png_size(bytes), std::make_pair(sizes.at(name), sizes.at(name))) << name;
+  }
+  // The Windows icon holds five images of 16 to 256 pixels, each a PNG of 32 bits a pixel.
+  const std::string ico = test_files::read_file(project / "icons/icon.ico");
+  ASSERT_GE(ico.size(), 6u + 5 * 16);
+  EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\5\0", 6));
+  const std::uint32_t expected[] = {16, 32, 48, 64, 256};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    const auto little = [&](std::size_t at, std::size_t width) {
+      std::uint32_t value = 0;
+      for (std::size_t b = width; b > 0; --b) value = (value << 8) | static_cast<unsigned char>(ico[at + b - 1]);
+      return value;
+    };
+    EXPECT_EQ(little(entry, 1) == 0 ? 256u : little(entry, 1), expected[i]);
+    EXPECT_EQ(little(entry + 6, 2), 32u);
+    const std::uint32_t length = little(entry + 8, 4);
+    const std::uint32_t offset = little(entry + 12, 4);
+    ASSERT_LE(std::uint64_t{offset} + length, ico.size());
+    EXPECT_EQ(png_size(ico.substr(offset, length)), std::make_pair(expected[i], expected[i])) << "image " << i;
+  }
 }
 
 TEST(AppConfig, GrantsThePageNoCommandOfTheFrameworkOrItsComponents) {

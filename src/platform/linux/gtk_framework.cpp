@@ -435,9 +435,13 @@ class Host {
 }  // namespace
 
 int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
+  // The window belongs to the desktop entry of the same name (X11's WM_CLASS, Wayland's app id)
+  // and shows the icon installed under it.
+  g_set_prgname(std::string(APP_IDENTIFIER).c_str());
   DisplaySetup display = prepare_display();
   if (!gtk_init_check()) throw ApplicationBuildError("no display to show the window on");
   bind_fonts_to_interface_font(display);
+  gtk_window_set_default_icon_name(std::string(APP_IDENTIFIER).c_str());
   set_startup_pdf_budget(startup_pdf_budget(available_memory_bytes()));
 
   // Lives until the process ends; the process ends with _exit, so these are never destroyed.

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# make test's check of `make install`: installs into a folder of its own (with a blank in its
+# path), then checks the desktop entry and the metainfo with their own tools, that every file is
+# in its place, and that the installed program is the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+id=de.tormelbrook.pdf
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/Eigene Programme/.local"
+fail() { echo "check-linux-install: $*" >&2; exit 1; }
+
+desktop-file-validate "packaging/$id.desktop"
+scripts/install-linux.sh "$prefix" "$build" >/dev/null
+
+entry="$prefix/share/applications/$id.desktop"
+desktop-file-validate "$entry"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
+  appstreamcli validate --no-net --explain "$prefix/share/metainfo/$id.metainfo.xml" >&2
+grep -qx "Exec=\"$prefix/bin/tormelbrook-pdf\" %F" "$entry" || fail "the entry does not start the installed program: $(grep ^Exec= "$entry")"
+grep -qx 'MimeType=application/pdf;' "$entry" || fail "the entry does not open PDFs"
+for size in 32 128 256 512; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  [ -f "$icon" ] || fail "no icon of $size pixels"
+  file -b "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon is no $size × $size PNG"
+done
+[ -s "$prefix/share/doc/tormelbrook-pdf/NUTZUNGSBEDINGUNGEN.txt" ] || fail "no terms of use"
+# The metainfo names the version the program has.
+version=$(node -p 'require("./package.json").version')
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo's newest release is not $version"
+
+# The installed file is the program: without a display it ends as the program does.
+set +e
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tormelbrook-pdf" 2>&1)
+code=$?
+set -e
+[ "$code" -eq 101 ] && [[ $output == *"Tormelbrook PDF konnte nicht gestartet werden"* ]] ||
+  fail "the installed program did not start as the program (exit $code): $output"
+echo "check-linux-install: make install gives a valid desktop entry, metainfo, icons and program"
