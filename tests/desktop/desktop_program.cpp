@@ -211,6 +211,59 @@ json PageSession::command(const std::string& method, const std::string& path, co
   return driver_->request(method, "/session/" + session_ + path, method == "GET" ? json(nullptr) : body);
 }
 
+bool PageSession::click(const std::string& name, const std::string& within) {
+  // WebKitGTK's automation cannot simulate the mouse under GTK 4 ("unsupported operation"): the
+  // element's own click() does what a click does, the page's handlers and a link's navigation.
+  static const std::string script = R"JS(
+    const [name, within] = arguments;
+    const root = within ? document.querySelector(within) : document;
+    const found = root && [...root.querySelectorAll('button, [role="tab"], a[href]')].find(
+      (element) => (element.getAttribute('aria-label') ?? element.textContent.trim()) === name && !element.disabled);
+    if (!found) return false;
+    found.scrollIntoView({ block: 'center' });
+    // After this script has answered: a click that ends the program must not end the answer.
+    setTimeout(() => found.click(), 50);
+    return true;
+  )JS";
+  return eventually([&] { return execute(script, json::array({name, within})) == true; });
+}
+
+std::string PageSession::status_line() {
+  json text = execute("return document.querySelector('.statusbar .status-text')?.textContent ?? ''");
+  return text.is_string() ? text.get<std::string>() : "";
+}
+
+std::string pdf_with_words(const std::vector<std::string>& words) {
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (const auto& word : words) {
+    const std::size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " + std::to_string(page + 1) + " 0 R >>");
+    const std::string content = "BT /F1 24 Tf 72 760 Td (Seite " + word + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(words.size()) + " >>";
+
+  std::string pdf = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t index = 0; index < objects.size(); ++index) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    std::string number = std::to_string(offset);
+    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
 InvokeResult PageSession::invoke(const std::string& command, const std::optional<std::string>& args_json) {
   static const std::string script = R"JS(
     const [command, argsText, done] = arguments;

@@ -46,9 +46,16 @@ class PageSession {
   nlohmann::json execute(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
   // Runs a script whose last argument is the callback that ends it.
   nlohmann::json execute_async(const std::string& script, const nlohmann::json& args = nlohmann::json::array());
-  // Any other WebDriver command of this session, for example "/element" (path after the session).
+  // Any other WebDriver command of this session, for example "/window/handles" (path after the session).
   nlohmann::json command(const std::string& method, const std::string& path,
                          const nlohmann::json& body = nlohmann::json::object());
+
+  // Clicks the enabled button, tab or link whose accessible name (its label, else its text) is
+  // `name`, inside `within` (a selector) when given; waits up to 10 s for it. False when there
+  // was none.
+  bool click(const std::string& name, const std::string& within = "");
+  // The application's status line.
+  std::string status_line();
 
  protected:
   // Starts WebKitWebDriver with `driver_arguments`, opens a session with `capabilities` and waits
@@ -99,6 +106,9 @@ class AttachedProgram : public PageSession {
   AttachedProgram(const std::string& inspector_address, const std::filesystem::path& log);
   ~AttachedProgram();
 };
+
+// A PDF whose page n shows "Seite " and the n-th word, with a correct cross-reference table.
+std::string pdf_with_words(const std::vector<std::string>& words);
 
 // The processes that run `program` (their /proc/<pid>/exe), and a process's arguments.
 std::vector<int> processes_running(const std::filesystem::path& program);

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "desktop_program.hpp"
+
+using namespace tormelbrook::e2e;
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// The shipped program with the built front end, driven as a user drives it: start-up files, the
+// close question, saving a copy and the maker's links.
+namespace {
+
+std::string opened_status(int pages) {
+  return std::to_string(pages) + " Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.";
+}
+
+int page_count(DesktopProgram& program) {
+  json count = program.execute("return document.querySelectorAll('section[data-page-index]').length");
+  return count.is_number() ? count.get<int>() : -1;
+}
+
+bool unsaved(DesktopProgram& program) {
+  return program.execute("return document.querySelector('.unsaved-pill')?.textContent === 'Ungespeichert'") == true;
+}
+
+// The text of the open dialog, or nothing.
+std::string dialog_text(DesktopProgram& program) {
+  json text = program.execute("return document.querySelector('[role=\"dialog\"]')?.textContent ?? ''");
+  return text.is_string() ? text.get<std::string>() : "";
+}
+
+std::string page_location(DesktopProgram& program) {
+  return program.execute("return location.href").get<std::string>();
+}
+
+// The pages of a PDF as pdfinfo sees them: "<rotation>" for each page; qpdf must find the file sound.
+std::vector<int> page_rotations(const fs::path& pdf) {
+  auto [checked, report] = run_directly("/usr/bin/qpdf", {"--check", pdf.string()}, {});
+  EXPECT_EQ(checked, 0) << report;
+  auto [code, output] = run_directly("/usr/bin/pdfinfo", {"-f", "1", "-l", "99", pdf.string()}, {});
+  EXPECT_EQ(code, 0) << output;
+  std::vector<int> rotations;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find(" rot:");
+    if (line.starts_with("Page ") && at != std::string::npos) rotations.push_back(std::stoi(line.substr(at + 5)));
+  }
+  return rotations;
+}
+
+}  // namespace
+
+TEST(FrontEnd, OpensTheStartupPdfsOnceAsOneDocument) {
+  TemporaryFolder files;
+  const fs::path first = files.write("Erste.pdf", pdf_with_words({"EINS"}));
+  const fs::path second = files.write("Zweite.pdf", pdf_with_words({"ZWEI", "DREI"}));
+  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM, .arguments = {first.string(), second.string()}});
+
+  ASSERT_TRUE(eventually([&] { return program.status_line() == opened_status(3); }, std::chrono::seconds(30)))
+      << program.status_line() << "\n" << program.standard_error();
+  EXPECT_EQ(page_count(program), 3);
+  EXPECT_TRUE(unsaved(program)) << "two files make one new page list";
+
+  // A reload starts the page afresh, and the program has nothing more to hand over.
+  program.execute("location.reload(); return null;");
+  ASSERT_TRUE(eventually([&] { return program.status_line() == "Bereit – wählen Sie eine Aufgabe aus."; },
+                         std::chrono::seconds(30)))
+      << program.status_line();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(program.status_line(), "Bereit – wählen Sie eine Aufgabe aus.");
+  EXPECT_EQ(page_count(program), 0);
+  EXPECT_TRUE(program.running());
+}
+
+TEST(FrontEnd, ClosingWithUnsavedChangesAsksFirst) {
+  TemporaryFolder files;
+  const fs::path report = files.write("Bericht.pdf", pdf_with_words({"EINS", "ZWEI"}));
+  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM, .arguments = {report.string()}});
+  ASSERT_TRUE(eventually([&] { return page_count(program) == 2; }, std::chrono::seconds(30))) << program.standard_error();
+  EXPECT_FALSE(unsaved(program)) << "one file opened as it is";
+
+  ASSERT_TRUE(program.click("Drehen"));
+  ASSERT_TRUE(eventually([&] { return unsaved(program); })) << program.status_line();
+
+  const std::string question = "Ungespeicherte Änderungen – trotzdem schließen?";
+  program.close_window_like_a_user();
+  ASSERT_TRUE(eventually([&] { return dialog_text(program).find(question) != std::string::npos; }))
+      << "no question: " << dialog_text(program);
+  ASSERT_TRUE(program.click("Weiter bearbeiten", "[role=\"dialog\"]"));
+  ASSERT_TRUE(eventually([&] { return dialog_text(program).empty(); }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(program.running()) << "declined: the window stays";
+  EXPECT_TRUE(unsaved(program));
+
+  program.close_window_like_a_user();
+  ASSERT_TRUE(eventually([&] { return dialog_text(program).find(question) != std::string::npos; }));
+  // The program may end before WebDriver hears back: its end is the answer.
+  program.click("Trotzdem schließen", "[role=\"dialog\"]");
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
+  EXPECT_EQ(read_file(report), pdf_with_words({"EINS", "ZWEI"})) << "the opened file is never written";
+}
+
+TEST(FrontEnd, SavingWritesTheCopyIntoTheDownloadsFolderBesideWhatIsThere) {
+  TemporaryFolder files;
+  const fs::path report = files.write("Bericht.pdf", pdf_with_words({"EINS", "ZWEI"}));
+  // The downloads folder as the desktop names it (XDG user dirs), with a file of the copy's name.
+  const fs::path downloads = files.path() / "Heruntergeladen";
+  fs::create_directories(downloads);
+  fs::create_directories(files.path() / "config");
+  std::ofstream(files.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+  std::ofstream(downloads / "Bericht-Kopie.pdf") << "eine ältere Kopie";
+  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM,
+                          .arguments = {report.string()},
+                          .environment = {{"XDG_CONFIG_HOME", (files.path() / "config").string()}}});
+  ASSERT_TRUE(eventually([&] { return page_count(program) == 2; }, std::chrono::seconds(30))) << program.standard_error();
+
+  ASSERT_TRUE(program.click("Drehen"));
+  ASSERT_TRUE(program.click("Speichern", ".topbar"));
+  const fs::path copy = downloads / "Bericht-Kopie (2).pdf";
+  // Whole once it ends with the end-of-file marker (and at most a line break after it).
+  const auto whole = [&] {
+    const std::string bytes = read_file(copy);
+    return bytes.starts_with("%PDF-") && bytes.find("%%EOF", bytes.size() < 8 ? 0 : bytes.size() - 8) != std::string::npos;
+  };
+  ASSERT_TRUE(eventually(whole, std::chrono::seconds(30))) << program.status_line() << "\n" << program.standard_error();
+  EXPECT_EQ(page_rotations(copy), (std::vector<int>{90, 0}));
+  EXPECT_EQ(read_file(downloads / "Bericht-Kopie.pdf"), "eine ältere Kopie");
+  EXPECT_EQ(std::distance(fs::directory_iterator(downloads), {}), 2);
+  EXPECT_FALSE(fs::exists(program.home() / "Downloads")) << "the XDG downloads folder, not a fixed one";
+  ASSERT_TRUE(eventually([&] { return !unsaved(program); })) << "saved: nothing is unsaved any more";
+}
+
+TEST(FrontEnd, MakerLinksOpenOutsideAndOtherLinksGoNowhere) {
+  TemporaryFolder tools;
+  // Stands in for the system's opener and records what it was given.
+  tools.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n");
+  fs::permissions(tools.path() / "xdg-open", fs::perms::owner_all);
+  DesktopProgram program(
+      {.binary = TORMELBROOK_SHIPPED_PROGRAM, .environment = {{"PATH", tools.path().string() + ":/usr/bin:/bin"}}});
+  ASSERT_TRUE(eventually([&] { return program.status_line() == "Bereit – wählen Sie eine Aufgabe aus."; }));
+  const std::string start = page_location(program);
+
+  ASSERT_TRUE(program.click("Impressum"));
+  EXPECT_TRUE(eventually([&] { return read_file(tools.path() / "opened") == "https://www.tormelbrook.example/impressum.html\n"; }))
+      << read_file(tools.path() / "opened");
+
+  // Links to anywhere else, in the view or in a new one, are not followed and not handed out.
+  program.execute(R"JS(
+    for (const [text, target] of [['Anderswo', ''], ['Anderswo neu', '_blank']]) {
+      const link = document.createElement('a');
+      link.href = 'https://anderswo.example/seite.html';
+      link.textContent = text;
+      if (target) link.target = target;
+      document.querySelector('main, #root, body').prepend(link);
+    }
+    return null;
+  )JS");
+  ASSERT_TRUE(program.click("Anderswo"));
+  ASSERT_TRUE(program.click("Anderswo neu"));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(page_location(program), start);
+  EXPECT_EQ(program.command("GET", "/window/handles").size(), 1u);
+  EXPECT_EQ(read_file(tools.path() / "opened"), "https://www.tormelbrook.example/impressum.html\n");
+  EXPECT_EQ(program.status_line(), "Bereit – wählen Sie eine Aufgabe aus.");
+}
