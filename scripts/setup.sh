@@ -17,6 +17,8 @@ apt_packages=(
   ghostscript graphicsmagick
   # the installed program's desktop entry and metainfo are checked by their own tools
   desktop-file-utils appstream file
+  # benchmarks: GNU time measures the peak memory of each side
+  time
 )
 
 missing=()

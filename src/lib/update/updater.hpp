@@ -80,9 +80,11 @@ class Updater {
   Expected<bool> download_and_install(const AvailableUpdate& update, const ProgressCallback& on_progress,
                                      const FinishedCallback& on_finished) const;
 
- private:
+  // The first step of the above alone: the package in a file without a name, not yet checked.
   Expected<PackageFile> download(const AvailableUpdate& update, const ProgressCallback& on_progress,
                                  const FinishedCallback& on_finished) const;
+
+ private:
   Expected<bool> start_windows_installer(const AvailableUpdate& update, const PackageFile& package) const;
   Expected<bool> replace_program(const PackageFile& package) const;
   bool counts_as_update(const SemanticVersion& announced) const;
