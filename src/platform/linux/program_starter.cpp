@@ -17,9 +17,14 @@ bool SpawnProgramStarter::start(const std::filesystem::path& program, const std:
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return false;
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  // Nothing of this program's open files and connections goes over, only the standard three.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t child = 0;
   // glibc reports a program that cannot be executed as the spawn's own failure.
-  const int result = posix_spawn(&child, texts.front().c_str(), nullptr, &attributes, argv.data(), environ);
+  const int result = posix_spawn(&child, texts.front().c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return result == 0;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -24,6 +25,24 @@ TEST(SpawnProgramStarter, StartsTheProgramWithEachArgumentAsItIsAndNoShell) {
   ASSERT_TRUE(starter.start(program, {"/home/anna/Meine Dateien/a.pdf", "$HOME;b \"c\".pdf", ""}));
   for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(read_file(record), program.string() + "\n/home/anna/Meine Dateien/a.pdf\n$HOME;b \"c\".pdf\n\n");
+}
+
+TEST(SpawnProgramStarter, HandsOverNoOpenFileButTheStandardThree) {
+  TemporaryFolder folder;
+  // Open without close-on-exec, as a library might leave one.
+  const int leaked = ::open(folder.write("offen", "x").c_str(), O_RDONLY);
+  ASSERT_GE(leaked, 3);
+  const fs::path program = folder.write("check", "#!/bin/sh\n[ -e /proc/self/fd/$1 ] && r=offen || r=zu\n"
+                                                 "echo $r > \"$(dirname \"$0\")/answer.tmp\"\n"
+                                                 "mv \"$(dirname \"$0\")/answer.tmp\" \"$(dirname \"$0\")/answer\"\n");
+  ::chmod(program.c_str(), 0700);
+  SpawnProgramStarter starter;
+  ASSERT_TRUE(starter.start(program, {std::to_string(leaked)}));
+  for (int i = 0; i < 200 && !fs::exists(folder.path() / "answer"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::close(leaked);
+  EXPECT_EQ(read_file(folder.path() / "answer"), "zu\n");
 }
 
 TEST(SpawnProgramStarter, ReportsWhatCannotBeStarted) {
