@@ -70,12 +70,16 @@ int our_side(const std::string& mode, char** argv) {
     update.version = "0.4.0";
     update.download_url = argv[2];
     auto package = updater->download(update, nullptr, nullptr);
+    if (!package) std::cerr << "download: " << package.error() << "\n";
     return package ? 0 : 4;
   }
   auto update = updater->check();
-  if (!update || !*update) return 3;
+  if (!update || !*update) {
+    std::cerr << "check: " << (update ? "no update" : update.error()) << "\n";
+    return 3;
+  }
   auto installed = updater->download_and_install(**update, nullptr, nullptr);
-  if (!installed) std::cerr << installed.error() << "\n";
+  if (!installed) std::cerr << "install: " << installed.error() << "\n";
   return installed ? 0 : 5;
 }
 
@@ -91,7 +95,13 @@ void run_into(Figures& figures, const std::vector<std::string>& argv, const fs::
   const fs::path measured = scratch / "max-rss";
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", measured.string()};
   timed.insert(timed.end(), argv.begin(), argv.end());
-  figures.seconds.push_back(bench::run_seconds(timed, "/dev/null"));
+  try {
+    figures.seconds.push_back(bench::run_seconds(timed, "/dev/null"));
+  } catch (const std::exception&) {
+    std::string command;
+    for (const std::string& word : argv) command += word.substr(0, 120) + " ";
+    throw std::runtime_error("this run failed (its error above): " + command);
+  }
   figures.max_rss_kib = std::max(figures.max_rss_kib, std::stol(test_files::read_file(measured)));
 }
 

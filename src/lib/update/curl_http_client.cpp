@@ -156,6 +156,8 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request) {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.stall.seconds);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.stall.seconds);
   }
+  // Pieces of up to 256 KiB instead of libcurl's 16 KiB: a large package arrives in fewer writes.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024);
   // Worker threads must not receive SIGALRM/SIGPIPE from name resolution or closed sockets.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
