@@ -75,8 +75,9 @@ class Updater {
   // An update when the manifest announces a newer version, nullopt when it does not.
   Expected<std::optional<AvailableUpdate>> check() const;
 
-  // Downloads, verifies, prepares and starts the installer, then ends the process. It comes
-  // back with a failure, or (only when `exit_process` returns) with true.
+  // Downloads and verifies the package, then hands it over as the target says (starts the
+  // Windows installer, or puts the new program in the running one's place and starts it), then
+  // ends the process. It comes back with a failure, or (only when `exit_process` returns) with true.
   Expected<bool> download_and_install(const AvailableUpdate& update, const ProgressCallback& on_progress,
                                      const FinishedCallback& on_finished) const;
 
