@@ -50,8 +50,11 @@ describe('a page that draws itself without end', () => {
     for (const outcome of [sheet, thumbnail]) {
       expect(isEngineFailure(outcome.failure) && !isCancellation(outcome.failure)).toBe(true);
       expect((outcome.failure as Error).message).toBe(NOT_DRAWABLE);
-      expect(outcome.ms).toBeLessThan(SETTLED_WITHIN_MS);
     }
+    expect(sheet.ms).toBeLessThan(SETTLED_WITHIN_MS);
+    // Thumbnails wait until no sheet is drawing; then the page is refused at once, without a
+    // budget of its own.
+    expect(thumbnail.ms).toBeLessThan(Math.max(sheet.ms, secondPage.ms) + 1000);
     expect(secondPage).toMatchObject({ failure: undefined, inked: true });
     expect(otherFile).toMatchObject({ failure: undefined, inked: true });
     // The stuck worker was ended, not left to grow.
