@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
-import { decompressedText, pdfimagesList, pdftotext, renderGrey } from '../support/pdfTools.ts';
+import { decompressedText, pdfimagesList, pdftotext, popplerPixels, renderGrey } from '../support/pdfTools.ts';
 import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
 
@@ -225,15 +225,20 @@ describe('highlights and redactions', () => {
     let dark = 0;
     for (let y = 68; y < 86; y += 1) for (let x = 72; x < 300; x += 1) if (rebuilt.grey[y * rebuilt.width + x] < 40) dark += 1;
     expect(dark / (18 * 228)).toBeGreaterThan(0.98);
-    // The highlight on page 2 at the drawn box (A4, from the bottom): a move to its corner, then a path of its size.
-    const content = await decompressedText(bytes);
-    const near = (a: number, b: number) => Math.abs(a - b) < 0.5;
-    const corner = [highlight.x * 595, (1 - highlight.y - highlight.height) * 842];
-    const size = [highlight.width * 595, highlight.height * 842];
-    const moves = [...content.matchAll(/^1 0 0 1 ([\d.]+) ([\d.]+) cm$/gm)].map((match) => [Number(match[1]), Number(match[2])]);
-    const lines = [...content.matchAll(/^([\d.]+) ([\d.]+) l$/gm)].map((match) => [Number(match[1]), Number(match[2])]);
-    expect(moves.some(([x, y]) => near(x, corner[0]) && near(y, corner[1])), JSON.stringify({ moves, corner })).toBe(true);
-    expect(lines.some(([x, y]) => near(x, size[0]) && near(y, size[1])), JSON.stringify({ lines, size })).toBe(true);
+    // The highlight on page 2 at the drawn box, as poppler draws it (72 dpi: one pixel per point of A4):
+    // tinted inside its edges, white just outside them.
+    const { rgb } = await popplerPixels(bytes, 2);
+    const [left, top] = [highlight.x * 595, highlight.y * 842];
+    const [right, bottom] = [left + highlight.width * 595, top + highlight.height * 842];
+    const [middleX, middleY] = [Math.round((left + right) / 2), Math.round((top + bottom) / 2)];
+    const tinted = (x: number, y: number) => {
+      const [red, green, blue] = rgb(Math.round(x), Math.round(y));
+      return Math.max(red, green, blue) - Math.min(red, green, blue) > 20;
+    };
+    for (const [x, y] of [[left + 3, top + 3], [right - 3, bottom - 3], [middleX, middleY]]) expect(tinted(x, y), `${x},${y}`).toBe(true);
+    for (const [x, y] of [[left - 3, middleY], [right + 3, middleY], [middleX, top - 3], [middleX, bottom + 3]]) {
+      expect(rgb(Math.round(x), Math.round(y)), `${x},${y}`).toEqual([255, 255, 255]);
+    }
     expect(highlight.x).toBeCloseTo(0.1, 2);
     expect(highlight.width).toBeCloseTo(0.5, 2);
     expect(errors).toEqual([]);
