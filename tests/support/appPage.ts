@@ -1,6 +1,7 @@
 import { readFile } from 'node:fs/promises';
 import { PDFDocument } from '@cantoo/pdf-lib';
 import type { BrowserContext, Download, Page } from 'playwright-core';
+import { SAVED_SIGNATURES_KEY, type SavedSignature } from '../../web/src/preferences/savedSignatures.ts';
 import { SETTINGS_STORAGE_KEY } from '../../web/src/preferences/settings.ts';
 import { addFakeShell, type FakeShellConfig } from './fakeShell.ts';
 import type { useServedApp } from './servedApp.ts';
@@ -15,8 +16,10 @@ export async function pdfWithPageWidths(widths: number[]): Promise<Buffer> {
 export interface AppPageOptions {
   /** Window width in CSS pixels (height 820); 1280 unless given. */
   width?: number;
-  /** A settings record stored before the application starts. */
+  /** A settings record stored before the application starts (again at every reload). */
   settings?: Record<string, unknown>;
+  /** Signatures kept on the device before the application first starts. */
+  savedSignatures?: SavedSignature[];
   /** Runs the page inside the fake desktop program, set up before the application starts. */
   fakeShell?: FakeShellConfig;
   /** Takes the directory picker away too, as browsers without it have: several files download. */
@@ -33,13 +36,18 @@ export async function openAppPage(
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
   const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: 820 } });
   await context.addInitScript(
-    ([key, settings, withoutDirectoryPicker]) => {
+    ([key, settings, withoutDirectoryPicker, signaturesKey, signatures]) => {
       // Members of the global object live on the window itself.
       (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
       if (withoutDirectoryPicker) (window as unknown as Record<string, unknown>).showDirectoryPicker = undefined;
       if (settings) localStorage.setItem(key, JSON.stringify(settings));
+      // Only once: what the application stores later must survive a reload.
+      if (signatures && !sessionStorage.getItem('tormelbrook-test-signatures-seeded')) {
+        localStorage.setItem(signaturesKey, JSON.stringify(signatures));
+        sessionStorage.setItem('tormelbrook-test-signatures-seeded', 'yes');
+      }
     },
-    [SETTINGS_STORAGE_KEY, options.settings ?? null, options.withoutDirectoryPicker ?? false] as const,
+    [SETTINGS_STORAGE_KEY, options.settings ?? null, options.withoutDirectoryPicker ?? false, SAVED_SIGNATURES_KEY, options.savedSignatures ?? null] as const,
   );
   const page = await context.newPage();
   if (options.fakeShell) await addFakeShell(page, options.fakeShell);

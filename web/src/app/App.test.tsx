@@ -6,6 +6,7 @@ import type { Annotation } from '../engine/model';
 import { App } from './App';
 import { ErrorBoundary } from './ErrorBoundary';
 import { createTestApp, fakeFile, settle } from '../../../tests/support/appFakes';
+import { installFakeShell } from '../../../tests/support/fakeShell';
 
 afterEach(cleanup);
 
@@ -175,5 +176,58 @@ describe('the application shell', () => {
     expect(heading.parentElement?.parentElement?.style.background).toBe('rgb(247, 248, 250)');
     fireEvent.click(screen.getByRole('button', { name: 'Ansicht neu laden' }));
     expect(onReload).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the settings dialog in the application', () => {
+  test('"Einstellungen" opens it; a change is applied and stored, a deleted signature leaves the stored list; "Fertig" closes', async () => {
+    const signatures = [
+      { id: 'sig-1', label: 'Anna', dataUrl: 'data:image/png;base64,QQ==' },
+      { id: 'sig-2', label: 'Berg', dataUrl: 'data:image/png;base64,Qg==' },
+    ];
+    const app = renderApp(createTestApp({ signatures }));
+    const opener = screen.getByRole('button', { name: 'Einstellungen' });
+    opener.focus();
+    fireEvent.click(opener);
+    const dialog = screen.getByRole('dialog', { name: 'Einstellungen' });
+    fireEvent.click(within(dialog).getByRole('radio', { name: /^Hoher Kontrast/ }));
+    expect(app.t.appliedSettings.at(-1)!.themeMode).toBe('kontrast');
+    expect(app.t.state().settings.themeMode).toBe('kontrast');
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Unterschriften (2)' }));
+    fireEvent.click(within(dialog).getAllByRole('button', { name: 'Löschen' })[0]);
+    expect(app.t.storedSignatures.at(-1)).toEqual([signatures[1]]);
+    expect(within(dialog).getByRole('button', { name: 'Unterschriften (1)' })).toBeTruthy();
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Fertig' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(app.t.state().settingsOpen).toBe(false);
+    expect(document.activeElement).toBe(opener);
+  });
+
+  test('with unsaved changes, "Jetzt aktualisieren" in the about section asks before installing', async () => {
+    const shell = installFakeShell({
+      answers: {
+        check_for_update: { resolve: { status: 'available', version: '0.4.0', notes: null, message: null } },
+        install_update: { pending: true },
+      },
+    });
+    try {
+      await openEditor();
+      fireEvent.click(screen.getByRole('button', { name: 'Drehen' }));
+      fireEvent.click(screen.getByRole('button', { name: 'Einstellungen' }));
+      const dialog = screen.getByRole('dialog', { name: 'Einstellungen' });
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Über die App' }));
+      await act(settle);
+      await act(async () => {
+        fireEvent.click(within(dialog).getByRole('button', { name: 'Jetzt nach Updates suchen' }));
+        await settle();
+      });
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Jetzt aktualisieren' }));
+      expect(screen.getByRole('dialog', { name: 'Ungespeicherte Änderungen – trotzdem aktualisieren?' })).toBeTruthy();
+      expect(shell.calls.map((call) => call.command)).not.toContain('install_update');
+    } finally {
+      shell.uninstall();
+    }
   });
 });

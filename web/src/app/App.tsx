@@ -5,7 +5,7 @@ import type { TaskKind } from '../operations';
 import { CompressScreen } from '../screens/compress/CompressScreen';
 import { IntakeScreen } from '../screens/IntakeScreen';
 import { OrganizerScreen } from '../screens/organizer/OrganizerScreen';
-import { SettingsDialog } from '../screens/placeholders/SettingsDialog';
+import { SettingsDialog } from '../screens/settings/SettingsDialog';
 import { TopBar } from '../screens/TopBar';
 import { WelcomeScreen } from '../screens/WelcomeScreen';
 import { UpdateBanner } from '../shell/UpdateBanner';
@@ -112,6 +112,7 @@ export function App(props: AppProps) {
         open={state.settingsOpen}
         settings={state.settings}
         savedSignatures={state.savedSignatures}
+        hasUnsavedChanges={needsCloseQuestion(state)}
         operations={operations}
       />
       <AppDialogs

@@ -13,6 +13,8 @@ export interface ModalDialogProps {
   onEscape?: () => void;
   /** A dialog that stays mounted while hidden passes false instead of unmounting. */
   open?: boolean;
+  /** Called for a mouse press that starts on the backdrop itself; a press on the card never counts. */
+  onBackdropPress?: () => void;
   children: ReactNode;
 }
 
@@ -21,7 +23,7 @@ export interface ModalDialogProps {
  * focus (Tab cycles inside), makes the rest of the page inert, and on closing returns the
  * focus to the element that had it before.
  */
-export function ModalDialog({ labelledBy, className, initialFocus, onEscape, open = true, children }: ModalDialogProps) {
+export function ModalDialog({ labelledBy, className, initialFocus, onEscape, open = true, onBackdropPress, children }: ModalDialogProps) {
   const [layer] = useState(() => {
     const element = document.createElement('div');
     element.className = 'modal-layer';
@@ -78,7 +80,11 @@ export function ModalDialog({ labelledBy, className, initialFocus, onEscape, ope
   };
 
   return createPortal(
-    <div className="modal-backdrop" role="presentation">
+    <div
+      className="modal-backdrop"
+      role="presentation"
+      onMouseDown={onBackdropPress ? (event) => event.target === event.currentTarget && onBackdropPress() : undefined}
+    >
       <div
         ref={card}
         className={className ? `modal-card ${className}` : 'modal-card'}

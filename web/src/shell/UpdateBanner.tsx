@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'react';
 import { RefreshCw, X } from 'lucide-react';
-import { ConfirmDialog } from '../shared/ConfirmDialog';
-import { checkForUpdate, getDesktopAppInfo, installUpdate } from './bridge';
+import { checkForUpdate, getDesktopAppInfo } from './bridge';
 import { SHELL_MESSAGES } from './messages';
+import { useUpdateInstall } from './updateInstall';
 
 /** How long after start the banner waits before it looks for an update. */
 export const UPDATE_CHECK_DELAY_MS = 4000;
@@ -20,10 +20,7 @@ export interface UpdateBannerProps {
  */
 export function UpdateBanner({ autoCheckEnabled, hasUnsavedChanges = false }: UpdateBannerProps) {
   const [availableVersion, setAvailableVersion] = useState<string | null>(null);
-  const [installing, setInstalling] = useState(false);
-  const [installError, setInstallError] = useState<string | null>(null);
-  const [alreadyNewest, setAlreadyNewest] = useState(false);
-  const [askingUnsaved, setAskingUnsaved] = useState(false);
+  const { installing, installError, alreadyNewest, requestInstall, reset, question } = useUpdateInstall(hasUnsavedChanges);
 
   useEffect(() => {
     if (!autoCheckEnabled) {
@@ -38,9 +35,7 @@ export function UpdateBanner({ autoCheckEnabled, hasUnsavedChanges = false }: Up
       const result = await checkForUpdate();
       if (cancelled || result?.status !== 'available' || typeof result.version !== 'string' || !result.version) return;
       setAvailableVersion(result.version);
-      setInstallError(null);
-      setAlreadyNewest(false);
-      setAskingUnsaved(false);
+      reset();
     }, UPDATE_CHECK_DELAY_MS);
     return () => {
       cancelled = true;
@@ -49,25 +44,6 @@ export function UpdateBanner({ autoCheckEnabled, hasUnsavedChanges = false }: Up
   }, [autoCheckEnabled]);
 
   if (availableVersion === null) return null;
-
-  async function install() {
-    setInstalling(true);
-    setInstallError(null);
-    try {
-      await installUpdate();
-      // An installed update ends the program before it answers; an answer means there was none.
-      setAlreadyNewest(true);
-    } catch (error) {
-      setInstallError(error instanceof Error && error.message ? error.message : SHELL_MESSAGES.installFailed);
-    } finally {
-      setInstalling(false);
-    }
-  }
-
-  function onInstallClick() {
-    if (hasUnsavedChanges) setAskingUnsaved(true);
-    else void install();
-  }
 
   const iconStyle = { verticalAlign: 'text-bottom', marginRight: 6 } as const;
 
@@ -92,7 +68,7 @@ export function UpdateBanner({ autoCheckEnabled, hasUnsavedChanges = false }: Up
         )}
         <div style={{ display: 'flex', gap: 8 }}>
           {alreadyNewest ? null : (
-            <button type="button" className="btn btn-primary btn-sm" disabled={installing} onClick={onInstallClick}>
+            <button type="button" className="btn btn-primary btn-sm" disabled={installing} onClick={requestInstall}>
               {installing ? SHELL_MESSAGES.bannerInstalling : SHELL_MESSAGES.bannerInstall}
             </button>
           )}
@@ -108,19 +84,7 @@ export function UpdateBanner({ autoCheckEnabled, hasUnsavedChanges = false }: Up
           </button>
         </div>
       </div>
-      {askingUnsaved ? (
-        <ConfirmDialog
-          titleId="update-unsaved-title"
-          title={SHELL_MESSAGES.unsavedTitle}
-          message={SHELL_MESSAGES.unsavedMessage}
-          confirmLabel={SHELL_MESSAGES.unsavedConfirm}
-          onConfirm={() => {
-            setAskingUnsaved(false);
-            void install();
-          }}
-          onCancel={() => setAskingUnsaved(false)}
-        />
-      ) : null}
+      {question}
     </>
   );
 }

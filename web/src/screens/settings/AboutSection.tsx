@@ -1,0 +1,146 @@
+import { RefreshCw } from 'lucide-react';
+import type { Settings } from '../../preferences/settings';
+import { SHELL_MESSAGES } from '../../shell/messages';
+import { APP_VERSION, CONTACT_MAIL_LINK, MAKER_WEB_ADDRESS, PRODUCT_NAME } from '../../shared/product';
+import { BrandMark } from '../BrandMark';
+import { SettingsCard, ToggleRow } from './controls';
+import {
+  aboutTexts,
+  CONTACT_MAIL_ADDRESS,
+  IMPRINT_URL,
+  LICENCES_FILE,
+  MAKER_WEB_DOMAIN,
+  PRIVACY_URL,
+  PUBLISHER_NAME,
+  TERMS_URL,
+} from './messages';
+import type { AboutState } from './useAbout';
+
+export interface AboutSectionProps {
+  about: AboutState;
+  settings: Settings;
+  onAutoCheckChange: (on: boolean) => void;
+}
+
+const newWindow = { target: '_blank', rel: 'noopener noreferrer' } as const;
+
+/** The shell's version when it named one, else the page's own. */
+export function versionText(about: Pick<AboutState, 'appInfo'>): string {
+  return typeof about.appInfo?.version === 'string' ? about.appInfo.version : APP_VERSION;
+}
+
+export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectionProps) {
+  const { licences } = about;
+  return (
+    <>
+      <section className="settings-card settings-about-hero">
+        <BrandMark />
+        <p className="settings-version-line">
+          <strong>{PRODUCT_NAME}</strong>
+          {aboutTexts.versionPrefix}
+          <strong>{versionText(about)}</strong>
+          {aboutTexts.versionSuffix}
+          <br />
+          {aboutTexts.publisherPrefix}
+          <strong>{PUBLISHER_NAME}</strong>
+          <br />
+          {aboutTexts.privacyLine}
+        </p>
+        <div className="settings-update-box">
+          <UpdateBox about={about} autoCheck={settings.autoCheckUpdates} onAutoCheckChange={onAutoCheckChange} />
+        </div>
+      </section>
+      <SettingsCard title={aboutTexts.termsCard}>
+        <p className="settings-terms-box">
+          {aboutTexts.terms}
+          <a href={TERMS_URL} {...newWindow}>
+            {TERMS_URL}
+          </a>
+        </p>
+      </SettingsCard>
+      <SettingsCard title={aboutTexts.legalCard}>
+        <div className="settings-links-row">
+          <a className="btn btn-sm" href={MAKER_WEB_ADDRESS} {...newWindow}>
+            {MAKER_WEB_DOMAIN}
+          </a>
+          <a className="btn btn-sm" href={IMPRINT_URL} {...newWindow}>
+            {aboutTexts.imprint}
+          </a>
+          <a className="btn btn-sm" href={PRIVACY_URL} {...newWindow}>
+            {aboutTexts.privacy}
+          </a>
+          <a className="btn btn-sm" href={TERMS_URL} {...newWindow}>
+            {aboutTexts.termsLink}
+          </a>
+        </div>
+        <p className="settings-security-note">
+          {aboutTexts.securityBefore}
+          <a href={CONTACT_MAIL_LINK}>{CONTACT_MAIL_ADDRESS}</a>
+          {aboutTexts.securityAfter}
+        </p>
+      </SettingsCard>
+      <SettingsCard title={aboutTexts.licencesCard}>
+        <p className="a11y-update-note">
+          {aboutTexts.licencesNoteBefore}
+          <code>{LICENCES_FILE}</code>
+          {aboutTexts.licencesNoteAfter}
+        </p>
+        <button type="button" className="btn btn-sm" aria-expanded={licences.shown} onClick={about.toggleLicences}>
+          {licences.shown ? aboutTexts.hideLicences : aboutTexts.showLicences}
+        </button>
+        {licences.shown ? (
+          <div className="licenses-viewer-wrap">
+            {licences.loading ? <p className="a11y-update-note">{aboutTexts.licencesLoading}</p> : null}
+            {!licences.loading && licences.error ? <p className="a11y-update-error">{licences.error}</p> : null}
+            {!licences.loading && licences.text !== null ? (
+              // A tab stop, so that the long list can be scrolled with the keyboard.
+              <pre className="licenses-viewer" tabIndex={0} aria-label={LICENCES_FILE}>
+                {licences.text}
+              </pre>
+            ) : null}
+          </div>
+        ) : null}
+      </SettingsCard>
+    </>
+  );
+}
+
+/** What the update box holds depends on where the page runs: browser, another distribution, desktop program. */
+function UpdateBox({ about, autoCheck, onAutoCheckChange }: { about: AboutState; autoCheck: boolean; onAutoCheckChange: (on: boolean) => void }) {
+  const { appInfo, checking, checkResult, install } = about;
+  if (!appInfo) return <p className="a11y-update-note">{aboutTexts.webAppNote}</p>;
+  if (appInfo.distribution !== 'desktop') return <p className="a11y-update-note">{aboutTexts.storeNote}</p>;
+
+  // An install that answered found nothing newer any more: its offer is gone.
+  const available =
+    !install.alreadyNewest && checkResult?.status === 'available' && typeof checkResult.version === 'string' && checkResult.version
+      ? checkResult.version
+      : null;
+  const note = install.alreadyNewest
+    ? SHELL_MESSAGES.alreadyNewest
+    : checkResult && checkResult.status !== 'available' && checkResult.message
+      ? checkResult.message
+      : null;
+
+  return (
+    <>
+      <ToggleRow texts={aboutTexts.autoCheck} checked={autoCheck} onChange={onAutoCheckChange} />
+      <button type="button" className="btn btn-primary btn-sm" disabled={checking || install.installing} onClick={about.check}>
+        <RefreshCw size={16} aria-hidden="true" />
+        {checking ? aboutTexts.checking : aboutTexts.check}
+      </button>
+      <div className="settings-update-result" aria-live="polite">
+        {available ? (
+          <div className="a11y-update-ready">
+            <span>{aboutTexts.newVersion(available)}</span>
+            <button type="button" className="btn btn-primary btn-sm" disabled={install.installing} onClick={install.requestInstall}>
+              {install.installing ? aboutTexts.installing : aboutTexts.install}
+            </button>
+          </div>
+        ) : null}
+        {note ? <p className="a11y-update-note">{note}</p> : null}
+        {install.installError ? <p className="a11y-update-error">{install.installError}</p> : null}
+      </div>
+    </>
+  );
+}
