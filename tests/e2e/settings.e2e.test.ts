@@ -293,6 +293,14 @@ test('layout: the navigation beside the panel, growing with the font scale up to
   await choice(page, 'Schriftgröße wählen', 'Groß').click();
   expect((await measure()).nav).toBe(235);
 
+  // Another section starts at its top, wherever the last one was scrolled to.
+  const panelScroll = () => page.locator('.settings-panel').evaluate((panel) => panel.scrollTop);
+  await showSection(page, 'Über die App');
+  await page.locator('.settings-panel').evaluate((panel) => (panel.scrollTop = panel.scrollHeight));
+  expect(await panelScroll()).toBeGreaterThan(0);
+  await showSection(page, 'Ansicht & Hilfen');
+  expect(await panelScroll()).toBe(0);
+
   await page.setViewportSize({ width: 390, height: 844 });
   expect(await measure()).toMatchObject({ body: 1, navColumns: 2, zoomChoices: 2 });
   expect((await measure()).cardHeight).toBeLessThanOrEqual(844 * 0.92);

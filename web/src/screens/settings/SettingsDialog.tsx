@@ -86,7 +86,8 @@ export function SettingsDialog({ open, settings, savedSignatures, hasUnsavedChan
               </button>
             ))}
           </nav>
-          <div className="settings-panel" role="region" aria-label={label(section)}>
+          {/* A new panel for each section, so that it starts at its top. */}
+          <div key={section} className="settings-panel" role="region" aria-label={label(section)}>
             {section === 'view' ? <ViewSection settings={settings} change={change} /> : null}
             {section === 'defaults' ? <DefaultsSection settings={settings} change={change} /> : null}
             {section === 'signatures' ? (
