@@ -257,7 +257,12 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'] as const)('no WCAG 2.2 A/AA
     await showSection(page, 'Über die App');
     await dialog(page).getByRole('button', { name: 'Jetzt nach Updates suchen' }).click();
     await dialog(page).getByRole('button', { name: 'Jetzt aktualisieren' }).click();
-    await dialog(page).locator('.a11y-update-error').waitFor();
+    const installError = dialog(page).locator('.a11y-update-error');
+    await installError.waitFor();
+    // Red like an error, not grey like the notes beside it; lighter on black.
+    expect(await installError.evaluate((line) => getComputedStyle(line).color)).toBe(
+      theme === 'kontrast' ? 'rgb(255, 138, 128)' : 'rgb(180, 35, 24)',
+    );
     await dialog(page).getByRole('button', { name: 'Lizenzen der verwendeten Bausteine anzeigen' }).click();
     await dialog(page).locator('pre.licenses-viewer').waitFor();
 
@@ -285,10 +290,14 @@ test('layout: the navigation beside the panel, growing with the font scale up to
         navColumns: getComputedStyle(document.querySelector('.settings-nav')!).display === 'grid' ? columns('.settings-nav') : 1,
         zoomChoices: columns('.settings-quad-group'),
         cardHeight: document.querySelector('.modal-card-settings')!.getBoundingClientRect().height,
+        cutLabels: Array.from(document.querySelectorAll('.settings-nav-btn > span'))
+          .filter((label) => label.scrollWidth > label.clientWidth)
+          .map((label) => label.textContent),
       };
     });
   await openSettings(page);
-  expect(await measure()).toMatchObject({ nav: 216, body: 2, navColumns: 1, zoomChoices: 4 });
+  // No section's name is cut, also where the system's sans-serif font is wide.
+  expect(await measure()).toMatchObject({ nav: 216, body: 2, navColumns: 1, zoomChoices: 4, cutLabels: [] });
   expect((await measure()).cardHeight).toBeLessThanOrEqual(760);
   await choice(page, 'Schriftgröße wählen', 'Groß').click();
   expect((await measure()).nav).toBe(235);
@@ -302,7 +311,7 @@ test('layout: the navigation beside the panel, growing with the font scale up to
   expect(await panelScroll()).toBe(0);
 
   await page.setViewportSize({ width: 390, height: 844 });
-  expect(await measure()).toMatchObject({ body: 1, navColumns: 2, zoomChoices: 2 });
+  expect(await measure()).toMatchObject({ body: 1, navColumns: 2, zoomChoices: 2, cutLabels: [] });
   expect((await measure()).cardHeight).toBeLessThanOrEqual(844 * 0.92);
   await showSection(page, /^Unterschriften/);
   expect(await page.evaluate(() => getComputedStyle(document.querySelector('.settings-sig-grid')!).gridTemplateColumns.split(' ').length)).toBe(1);

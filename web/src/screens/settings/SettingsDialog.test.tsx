@@ -126,7 +126,10 @@ describe('the navigation', () => {
   test('four sections; the chosen one is marked, and the signatures label counts the saved ones', () => {
     renderDialog();
     const buttons = within(nav()).getAllByRole('button');
-    expect(buttons.map((entry) => entry.textContent)).toEqual(['Ansicht & Hilfen', 'Voreinstellungen', 'Unterschriften (2)', 'Über die App']);
+    const labels = ['Ansicht & Hilfen', 'Voreinstellungen', 'Unterschriften (2)', 'Über die App'];
+    expect(labels.map((name) => within(nav()).getByRole('button', { name }))).toEqual(buttons);
+    // The long words may break at a soft hyphen, which the names leave out.
+    expect(buttons.map((entry) => entry.textContent!.replaceAll('\u00AD', ''))).toEqual(labels);
     expect(buttons.map((entry) => entry.className)).toEqual([
       'settings-nav-btn is-active',
       'settings-nav-btn',
