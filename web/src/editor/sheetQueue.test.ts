@@ -22,6 +22,8 @@ test('drawings take their turns one at a time, in order', async () => {
   await tick();
   expect(started).toEqual(['a']);
   gates.a.resolve();
+  // The next turn comes a frame later, which a busy machine can hold back past any fixed wait.
+  await expect.poll(() => started).toEqual(['a', 'b']);
   await tick();
   expect(started).toEqual(['a', 'b']);
   gates.b.resolve();
