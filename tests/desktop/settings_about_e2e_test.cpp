@@ -4,40 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "desktop_program.hpp"
-#include "tests/update/loopback_server.hpp"
-#include "tests/update/minisign_peer.hpp"
+#include "installed_update_build.hpp"
 
 using namespace tormelbrook::e2e;
-using tormelbrook::update::test_support::LoopbackUpdateServer;
-using tormelbrook::update::test_support::MinisignPeer;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Presses the button whose visible text or accessible label is `name`, as a click would.
-const char* const PRESS = R"JS(
-  const [name] = arguments;
-  const button = [...document.querySelectorAll('button')].find(
-    (candidate) => candidate.textContent.trim() === name || candidate.getAttribute('aria-label') === name);
-  if (!button || button.disabled) return false;
-  button.click();
-  return true;
-)JS";
 
 std::string text_of(DesktopProgram& program, const std::string& selector) {
   json text = program.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", json::array({selector}));
   return text.is_string() ? text.get<std::string>() : "";
 }
 
-bool press(DesktopProgram& program, const std::string& name) {
-  return eventually([&] { return program.execute(PRESS, json::array({name})) == true; });
-}
-
 // Opens "Einstellungen" and its section "Über die App".
 void open_about(DesktopProgram& program) {
-  ASSERT_TRUE(press(program, "Einstellungen")) << program.standard_error();
-  ASSERT_TRUE(press(program, "Über die App"));
+  ASSERT_TRUE(program.click("Einstellungen")) << program.standard_error();
+  ASSERT_TRUE(program.click("Über die App", ".settings-nav"));
 }
 
 // The first line of the version paragraph (the line breaks end it).
@@ -65,7 +48,7 @@ TEST(SettingsAbout, ShippedProgramShowsItsVersionAndSaysTheUpdateSourceIsOffline
       << text_of(program, ".settings-update-box");
   EXPECT_EQ(version_line(program), "Tormelbrook PDF · Version 0.3.9 (Beta)");
 
-  ASSERT_TRUE(press(program, "Jetzt nach Updates suchen"));
+  ASSERT_TRUE(program.click("Jetzt nach Updates suchen"));
   const std::string offline = "Update-Prüfung gerade nicht erreichbar (offline oder Update-Server noch nicht online).";
   EXPECT_TRUE(eventually([&] { return text_of(program, ".settings-update-box .a11y-update-note") == offline; },
                          std::chrono::seconds(90)))
@@ -75,48 +58,29 @@ TEST(SettingsAbout, ShippedProgramShowsItsVersionAndSaysTheUpdateSourceIsOffline
 }
 
 TEST(SettingsAbout, UpdateTestBuildOffersTheNewVersionAndInstallsIt) {
-  const fs::path update_dir = TORMELBROOK_UPDATE_E2E_DIR;
-  const fs::path record = update_dir / "installer-start.txt";
-  const std::vector<std::uint8_t> setup = {'M', 'Z', 0x90, 0x00, 'n', 'e', 'u'};
-  LoopbackUpdateServer server;
-  MinisignPeer peer{update_dir / "update.pub", update_dir / "update.key"};
-  TemporaryFolder temporary;
-  fs::copy_file(server.ca_bundle(), update_dir / "ca.crt", fs::copy_options::overwrite_existing);
-  fs::remove(record);
-  server.put_file("setup.exe", setup);
-  const std::string host = std::string("https://") + LoopbackUpdateServer::TEST_HOST;
-  json manifest = {{"version", "0.4.0"},
-                   {"notes", "Schneller speichern"},
-                   {"pub_date", "2026-05-01T10:00:00Z"},
-                   {"platforms",
-                    {{"windows-x86_64",
-                      {{"url", host + "/downloads/setup.exe"}, {"signature", peer.sign_base64(setup, "timestamp:1")}}}}}};
-  server.set_routes({{"/updates/tormelbrook-pdf/latest.json", {{"body", manifest.dump()}}},
-                     {"/downloads/setup.exe", {{"file", "setup.exe"}}}});
+  // The update test build with the built front end, installed in a folder of the user's own; the
+  // loopback source offers 0.4.0 for this system as a signed package in the released form.
+  InstalledUpdateBuild build(TORMELBROOK_UPDATE_APP_E2E_PROGRAM);
+  TemporaryFolder packing;
+  const auto package = zipped_release(packing);
+  build.announce(package, package);
 
-  DesktopProgram program({
-      .binary = TORMELBROOK_UPDATE_APP_E2E_PROGRAM,
-      // Only the made-up host goes through the proxy; WebKitWebDriver's own connection stays direct.
-      .environment = {{"https_proxy", server.proxy_url()},
-                      {"http_proxy", server.proxy_url()},
-                      {"no_proxy", "127.0.0.1,localhost"},
-                      {"NO_PROXY", "127.0.0.1,localhost"},
-                      {"TMPDIR", temporary.path().string()}},
-  });
+  DesktopProgram program(build.options());
   open_about(program);
-  ASSERT_TRUE(press(program, "Jetzt nach Updates suchen")) << text_of(program, ".settings-update-box");
+  ASSERT_TRUE(program.click("Jetzt nach Updates suchen")) << text_of(program, ".settings-update-box");
   ASSERT_TRUE(eventually([&] { return !text_of(program, ".a11y-update-ready").empty(); }, std::chrono::seconds(60)))
       << text_of(program, ".settings-update-box") << program.standard_error();
   EXPECT_EQ(text_of(program, ".a11y-update-ready > span"), "Neue Version 0.4.0 verfügbar.");
   // The release notes are never shown.
   EXPECT_EQ(text_of(program, ".settings-update-box").find("Schneller"), std::string::npos);
 
-  // "Jetzt aktualisieren" downloads, checks the signature and hands the setup over; the program ends.
-  ASSERT_TRUE(press(program, "Jetzt aktualisieren"));
+  // "Jetzt aktualisieren" downloads, checks the signature, puts the new program in place of the
+  // old one and starts it; the old one ends.
+  ASSERT_TRUE(program.click("Jetzt aktualisieren"));
   EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(60)), 0) << program.standard_error();
-  ASSERT_TRUE(fs::exists(record));
-  std::ifstream lines(record);
-  std::string started;
-  std::getline(lines, started);
-  EXPECT_EQ(read_file(started), std::string(setup.begin(), setup.end()));
+  EXPECT_TRUE(read_file(build.program) == build.release) << "the program file is the new release";
+  EXPECT_EQ(std::distance(fs::directory_iterator(build.installed.path()), {}), 1) << "nothing is left beside the program";
+  ASSERT_TRUE(eventually([&] { return !processes_running(build.program).empty(); }, std::chrono::seconds(30)));
+  build.started = processes_running(build.program);
+  EXPECT_EQ(build.started.size(), 1u);
 }

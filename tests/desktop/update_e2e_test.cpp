@@ -1,91 +1,24 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-
-#include <fstream>
 
 #include "desktop_program.hpp"
-#include "tests/update/loopback_server.hpp"
-#include "tests/update/minisign_peer.hpp"
+#include "installed_update_build.hpp"
 #include "tests/update/zip_fixture.hpp"
 
 using namespace tormelbrook::e2e;
 using tormelbrook::update::test_support::LoopbackUpdateServer;
 using tormelbrook::update::test_support::make_zip;
-using tormelbrook::update::test_support::MinisignPeer;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path UPDATE_DIR = TORMELBROOK_UPDATE_E2E_DIR;
 const std::string HOST = std::string("https://") + LoopbackUpdateServer::TEST_HOST;
-const std::string PACKAGE_PATH = "/downloads/tormelbrook-pdf-0.4.0-linux-x86_64.zip";
+const std::string PACKAGE_PATH = InstalledUpdateBuild::PACKAGE_PATH;
 
-std::vector<std::uint8_t> bytes_of(const fs::path& file) {
-  const std::string text = read_file(file);
-  return {text.begin(), text.end()};
-}
-
-// The package as the README makes it: `zip -0 -j` of the program file named tormelbrook-pdf.
-std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder) {
-  const fs::path file = folder.path() / "tormelbrook-pdf";
-  fs::copy_file(TORMELBROOK_UPDATE_E2E_RELEASE, file, fs::copy_options::overwrite_existing);
-  const fs::path archive = folder.path() / "package.zip";
-  const std::string command = "zip -q -0 -j " + tormelbrook::update::test_support::shell_quote(archive.string()) + " " +
-                              tormelbrook::update::test_support::shell_quote(file.string());
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed");
-  return bytes_of(archive);
-}
-
-// The update test build installed as a user installs it: a copy in a folder of the user's own,
-// which an update replaces. Its update source is the loopback server; the packages are signed
-// with the build's throw-away key and hold the same program built as 0.4.0.
-class UpdateEndToEnd : public ::testing::Test {
+// The update test build with the small test page, updated through the shell's calls.
+class UpdateEndToEnd : public ::testing::Test, protected InstalledUpdateBuild {
  protected:
-  LoopbackUpdateServer server;
-  MinisignPeer peer{UPDATE_DIR / "update.pub", UPDATE_DIR / "update.key"};
-  TemporaryFolder temporary;
-  TemporaryFolder installed;
-  fs::path program = installed.path() / "tormelbrook-pdf";
-  const std::string release = read_file(TORMELBROOK_UPDATE_E2E_RELEASE);
-  std::vector<int> started;  // programs the update started, ended when the test ends
-
-  void SetUp() override {
-    fs::copy_file(server.ca_bundle(), UPDATE_DIR / "ca.crt", fs::copy_options::overwrite_existing);
-    fs::copy_file(TORMELBROOK_UPDATE_E2E_PROGRAM, program);
-    fs::permissions(program, fs::perms(0755));
-  }
-
-  void TearDown() override {
-    for (int pid : started) ::kill(pid, SIGKILL);
-  }
-
-  // Announces 0.4.0 for this system with `package`, whose signature is made over `signed_bytes`.
-  void announce(const std::vector<std::uint8_t>& package, const std::vector<std::uint8_t>& signed_bytes) {
-    server.put_file("package.zip", package);
-    json manifest = {{"version", "0.4.0"},
-                     {"notes", "Schneller speichern"},
-                     {"platforms",
-                      {{"linux-x86_64",
-                        {{"url", HOST + PACKAGE_PATH},
-                         {"signature", peer.sign_base64(signed_bytes, "timestamp:1\tversion:0.4.0")}}}}}};
-    server.set_routes({{"/updates/tormelbrook-pdf/latest.json", {{"body", manifest.dump()}}},
-                       {PACKAGE_PATH, {{"file", "package.zip"}}}});
-  }
-
-  ProgramOptions options(std::vector<std::string> arguments) const {
-    return ProgramOptions{
-        .binary = program,
-        .arguments = std::move(arguments),
-        // Only the made-up host goes through the proxy: WebKitWebDriver reaches the program on
-        // the loopback interface, and that must stay direct.
-        .environment = {{"https_proxy", server.proxy_url()},
-                        {"http_proxy", server.proxy_url()},
-                        {"no_proxy", "127.0.0.1,localhost"},
-                        {"NO_PROXY", "127.0.0.1,localhost"},
-                        {"TMPDIR", temporary.path().string()}},
-    };
-  }
+  UpdateEndToEnd() : InstalledUpdateBuild(TORMELBROOK_UPDATE_E2E_PROGRAM) {}
 };
 
 }  // namespace
