@@ -5,6 +5,7 @@ import { describe, expect, test } from 'vitest';
 import type { SavedSignature } from '../../web/src/preferences/savedSignatures.ts';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY, type Settings } from '../../web/src/preferences/settings.ts';
 import { SAVED_SIGNATURES_KEY } from '../../web/src/preferences/savedSignatures.ts';
+import { highlightStyle } from '../../web/src/engine/drawingStyles.ts';
 import { openAppPage } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
 import { useServedApp } from '../support/servedApp.ts';
@@ -167,6 +168,77 @@ test('deleting a saved signature updates the count in the navigation and the dev
   expect(await dialog(page).locator('.saved-sig-empty').textContent()).toBe('Aktuell sind keine Unterschriften auf diesem Gerät gespeichert.');
   expect(await stored()).toEqual([]);
   await context.close();
+});
+
+describe('the editor and the dialog share one record', () => {
+  const tools = (page: Page) => page.getByRole('complementary', { name: 'Werkzeuge' });
+  async function openSample(page: Page) {
+    await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
+    await page.locator('.document-canvas').first().waitFor();
+  }
+  async function closeSettings(page: Page) {
+    await dialog(page).getByRole('button', { name: 'Fertig' }).click();
+    await dialog(page).waitFor({ state: 'detached' });
+  }
+
+  test('deleting the armed signature here disarms it: a click on the page afterwards places nothing', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400, savedSignatures: SIGNATURES });
+    await openSample(page);
+    await tools(page).getByRole('button', { name: 'Unterschreiben', exact: true }).click();
+    const signing = page.getByRole('region', { name: 'Unterschreiben' });
+    // The tool arms the newest saved signature.
+    expect(await signing.locator('.saved-sig-item.is-selected .saved-sig-name').textContent()).toBe('Anna Berg');
+    await openSettings(page);
+    await showSection(page, 'Unterschriften (2)');
+    await dialog(page).locator('.settings-sig-card').filter({ hasText: 'Anna Berg' }).getByRole('button', { name: 'Löschen' }).click();
+    await nav(page).getByRole('button', { name: 'Unterschriften (1)' }).waitFor();
+    await closeSettings(page);
+
+    expect(await signing.locator('.saved-sig-name').allTextContents()).toEqual(['Kürzel']);
+    expect(await signing.locator('.saved-sig-item.is-selected').count()).toBe(0);
+    expect(await signing.locator('.armed-hint').count()).toBe(0);
+    const sheet = (await page.locator('section[data-page-index="0"] .annotation-layer').boundingBox())!;
+    await page.mouse.click(sheet.x + sheet.width * 0.5, sheet.y + sheet.height * 0.5);
+    expect(await page.locator('.draft-frame').count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('the reading-aid switches of the tools column and of the dialog show and set the same values', async () => {
+    const { context, page } = await openAppPage(app, { width: 1400 });
+    await openSample(page);
+    const railRuler = tools(page).getByRole('button', { name: /^Leselineal/ });
+    const railMagnifier = tools(page).getByRole('button', { name: /^Lese-Lupe/ });
+    await railRuler.click();
+    await openSettings(page);
+    expect(await checkbox(page, 'Leselineal anzeigen').isChecked()).toBe(true);
+    expect(await checkbox(page, 'Zuschaltbare Lese-Lupe').isChecked()).toBe(false);
+    await checkbox(page, 'Leselineal anzeigen').uncheck();
+    await checkbox(page, 'Zuschaltbare Lese-Lupe').check();
+    await closeSettings(page);
+    expect([await railRuler.getAttribute('aria-pressed'), await railMagnifier.getAttribute('aria-pressed')]).toEqual(['false', 'true']);
+    expect(await storedSettings(page)).toMatchObject({ readingRuler: false, magnifierEnabled: true });
+    await context.close();
+  });
+
+  test('the marker defaults chosen here are the colour and strength of the next highlight', async () => {
+    const { context, page } = await openAppPage(app, { width: 1400 });
+    await openSample(page);
+    await openSettings(page);
+    await showSection(page, 'Voreinstellungen');
+    await choice(page, 'Standard-Markerfarbe', 'Himmelblau').click();
+    await choice(page, 'Standard-Deckkraft', 'Kräftig').click();
+    await closeSettings(page);
+    await tools(page).getByRole('button', { name: 'Markieren', exact: true }).click();
+    const panel = page.getByRole('region', { name: 'Markieren einstellen' });
+    expect(await panel.getByRole('button', { name: 'Himmelblau' }).getAttribute('aria-pressed')).toBe('true');
+    expect(await panel.getByRole('button', { name: 'Kräftig' }).getAttribute('aria-pressed')).toBe('true');
+    await panel.getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' }).click();
+    await page.getByRole('button', { name: 'Übernehmen' }).click();
+    const fill = page.locator('section[data-page-index="0"] .ann-committed .ann-highlight-fill');
+    expect(await fill.evaluate((element) => (element as HTMLElement).style.background)).toBe(highlightStyle('sky', 'strong').cssRgba);
+    await context.close();
+  });
 });
 
 describe('the licence viewer', () => {
