@@ -13,11 +13,13 @@ const rendering = vi.hoisted(() => ({
   failing: new Set<number>(),
   renderPageToCanvas: vi.fn(),
   renderTextLayer: vi.fn(),
+  getPageText: vi.fn(),
 }));
 
 vi.mock('../engine/rendering', () => ({
   renderPageToCanvas: rendering.renderPageToCanvas,
   renderTextLayer: rendering.renderTextLayer,
+  getPageText: rendering.getPageText,
 }));
 
 /** A fake intersection observer whose reports the tests send. */

@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
-import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
-import type { RenderResult } from '../engine/rendering';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { newAnnotationId, type Annotation, type Box, type Page, type SourceMap } from '../engine/model';
+import { getPageText, type RenderResult } from '../engine/rendering';
 import type { AppOperations } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
@@ -9,15 +9,17 @@ import { keepDocumentClear } from './bottomRoom';
 import { pageAtProbe, PROBE_SHARE, type SheetSpan } from './currentPage';
 import { annotationOperations, useAppCalls, useDraftKeys, useOpenDraftReport } from './draftEffects';
 import { draftHasContent, type DraftAction } from './drafts';
-import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner } from './editorState';
+import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner, type Draft } from './editorState';
 import { FloatingControls } from './FloatingControls';
 import { withSpacers } from './listWindow';
+import { MagnifierLens } from './MagnifierLens';
 import { focusStatus, stage as stageText } from './messages';
 import { MobileDock } from './MobileDock';
 import { createPictureZones, SHEET_KEEP_MARGIN, SHEET_RENDER_MARGIN, type PictureZones } from './nearView';
 import { usePageDrag } from './pageDrag';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
+import { browserSpeechEngine, createReadAloud } from './readAloud';
 import { createSheetQueue } from './sheetQueue';
 import { SHEET_GAP, useSheetWindow } from './sheetWindow';
 import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMarginTop } from './scrolling';
@@ -45,6 +47,7 @@ interface PageCallbacks {
   selectThumb: () => void;
   /** The overlay's calls, bound to this page. */
   overlay: OverlayEvents;
+  magnifierMove: (clientX: number, clientY: number, canvas: HTMLCanvasElement) => void;
 }
 
 /**
@@ -232,6 +235,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         onDrawBoxCreated: (_kind, box) => run({ type: 'draw-box', pageUid: uid, box, id: newAnnotationId() }),
         onPlaceAtPoint: (x, y) => run({ type: 'place-at-point', pageUid: uid, point: { x, y }, id: newAnnotationId() }),
       },
+      magnifierMove: (clientX, clientY, canvas) => dispatch({ type: 'magnifier-move', pointer: { clientX, clientY, canvas, pageUid: uid } }),
       registerSheet: (element) => {
         registerSheet(element);
         measureSheet.current(uid)(element);
@@ -262,6 +266,34 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
 
   const { drag, handlers: dragHandlers } = usePageDrag(props.operations.pages.reorderPage);
 
+  const [readAloud] = useState(() =>
+    createReadAloud({
+      engine: browserSpeechEngine,
+      pageText: getPageText,
+      showStatus: (text) => latest.current.props.operations.status.showStatus(text),
+      setSpeaking: (on) => dispatch({ type: 'set-speaking', on }),
+    }),
+  );
+  useEffect(() => () => readAloud.dispose(), [readAloud]);
+  // Speech belongs to the page entry it was started on: another current page (not a turn of this one) ends it.
+  const currentUid = pages[selectedIndex]?.uid;
+  useEffect(() => readAloud.stop(), [readAloud, currentUid]);
+  const toggleReadAloud = () => {
+    const { pages: list, selectedIndex: current, sources: opened } = latest.current.props;
+    const page = list[current];
+    void readAloud.toggle({
+      page,
+      source: page ? opened.get(page.sourceId) : undefined,
+      pageNumber: current + 1,
+      slow: latest.current.state.slowSpeech,
+    });
+  };
+  const [aidCalls] = useState(() => ({
+    rulerMove: (percent: number) => dispatch({ type: 'ruler-follow', percent }),
+    magnifierLeave: () => dispatch({ type: 'magnifier-leave' }),
+  }));
+  const changeSetting = (change: Partial<typeof settings>) => props.operations.settings.changeSettings({ ...settings, ...change });
+
   const toggleFocusRead = () => {
     const on = !state.focusRead;
     dispatch({ type: 'set-focus-read', on });
@@ -271,6 +303,12 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
 
   const banner = stageBanner(state);
   const draft = state.draft;
+  const aidsPaused = readingAidsPaused(state);
+  const rulerShown = settings.readingRuler && !aidsPaused;
+  const magnifierShown = settings.magnifierEnabled && !aidsPaused;
+  const pointer = state.magnifierPointer;
+  const lensPage = pointer === null ? undefined : pages.find((page) => page.uid === pointer.pageUid);
+  const lensRedactions = useMemo(() => redactionBoxes(lensPage, draft), [lensPage, draft]);
   const placing = clickToPlaceActive(state);
   const total = pages.length;
   const { views, files, pages: pageOperations, exports } = props.operations;
@@ -341,6 +379,14 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
                       registerElement={callbacks.registerSheet}
                       onDrawn={callbacks.drawn}
                       onActivatePage={callbacks.activate}
+                      rulerPercent={rulerShown && index === selectedIndex ? state.rulerPercent : null}
+                      rulerHeight={settings.readingRulerHeight}
+                      rulerDimmed={settings.readingRulerDim}
+                      rulerFollowsMouse={rulerShown && settings.readingRulerFollowMouse}
+                      magnifierTracks={magnifierShown}
+                      onRulerMove={aidCalls.rulerMove}
+                      onMagnifierMove={callbacks.magnifierMove}
+                      onMagnifierLeave={aidCalls.magnifierLeave}
                     />
                   );
                 })
@@ -356,6 +402,26 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           onStepZoom={(delta) => dispatch({ type: 'step-zoom', delta })}
           onSetZoom={(zoom: Zoom) => dispatch({ type: 'set-zoom', zoom })}
           onToggleFocusRead={toggleFocusRead}
+          speaking={state.speaking}
+          slowSpeech={state.slowSpeech}
+          onToggleReadAloud={toggleReadAloud}
+          onToggleSlowSpeech={() => dispatch({ type: 'toggle-slow-speech' })}
+          showRulerPill={rulerShown}
+          onMoveRuler={(delta) => dispatch({ type: 'ruler-step', delta })}
+          onRulerOff={() => changeSetting({ readingRuler: false })}
+          showMagnifierPill={magnifierShown}
+          magnifierZoom={settings.magnifierZoom}
+          onToggleMagnifierZoom={() => changeSetting({ magnifierZoom: settings.magnifierZoom === 1.5 ? 2 : 1.5 })}
+          onMagnifierOff={() => changeSetting({ magnifierEnabled: false })}
+        />
+        <MagnifierLens
+          visible={magnifierShown && pointer !== null}
+          zoom={settings.magnifierZoom}
+          stageRect={pointer !== null && stageRef.current ? stageRef.current.getBoundingClientRect() : null}
+          clientX={pointer?.clientX ?? 0}
+          clientY={pointer?.clientY ?? 0}
+          sourceCanvas={pointer?.canvas ?? null}
+          redactions={lensRedactions}
         />
       </main>
       <ToolsRail
@@ -380,7 +446,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         highlightStrength={state.highlightStrength}
         readingRulerEnabled={settings.readingRuler}
         magnifierEnabled={settings.magnifierEnabled}
-        readingAidsPaused={readingAidsPaused(state)}
+        readingAidsPaused={aidsPaused}
         onCloseMobile={closeMobile}
         {...annotationCalls}
       />
@@ -404,4 +470,14 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       />
     </div>
   );
+}
+
+const NO_BOXES: readonly Box[] = [];
+
+/** The redactions the lens paints black on a page: its placed ones and an open redaction draft there. */
+function redactionBoxes(page: Page | undefined, draft: Draft | null): readonly Box[] {
+  if (!page) return NO_BOXES;
+  const boxes: Box[] = page.annotations.filter((annotation) => annotation.kind === 'redact');
+  if (draft && draft.pageUid === page.uid && draft.annotation.kind === 'redact') boxes.push(draft.annotation);
+  return boxes.length === 0 ? NO_BOXES : boxes;
 }

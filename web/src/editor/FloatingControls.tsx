@@ -1,6 +1,8 @@
-import type { Ref } from 'react';
-import { Maximize2, Minimize2, ZoomIn, ZoomOut } from 'lucide-react';
-import { floating as text } from './messages';
+import type { ReactNode, Ref } from 'react';
+import { ArrowDown, ArrowUp, Maximize2, Minimize2, Search, Square, Volume2, X, ZoomIn, ZoomOut } from 'lucide-react';
+import type { MagnifierZoom } from '../preferences/settings';
+import { magnifierZoomText, floating as text } from './messages';
+import { RULER_STEP } from './readingAids';
 import { stepZoom, zoomFromOptionValue, zoomOptionValue, zoomSteps, type Zoom } from './zoom';
 
 export interface FloatingControlsProps {
@@ -13,12 +15,25 @@ export interface FloatingControlsProps {
   onStepZoom: (delta: number) => void;
   onSetZoom: (zoom: Zoom) => void;
   onToggleFocusRead: () => void;
+  speaking: boolean;
+  slowSpeech: boolean;
+  onToggleReadAloud: () => void;
+  onToggleSlowSpeech: () => void;
+  /** The ruler is on and not paused. */
+  showRulerPill: boolean;
+  onMoveRuler: (delta: number) => void;
+  onRulerOff: () => void;
+  /** The magnifier is on and not paused. */
+  showMagnifierPill: boolean;
+  magnifierZoom: MagnifierZoom;
+  onToggleMagnifierZoom: () => void;
+  onMagnifierOff: () => void;
   ref?: Ref<HTMLDivElement>;
 }
 
-/** The pills over the bottom of the document: zoom and focus reading. */
+/** The pills over the bottom of the document: zoom, focus reading, read aloud and the reading aids. */
 export function FloatingControls(props: FloatingControlsProps) {
-  const { zoom, fitWidth, focusRead, hiddenForDraft } = props;
+  const { zoom, fitWidth, focusRead, hiddenForDraft, speaking, slowSpeech } = props;
   return (
     <div
       ref={props.ref}
@@ -75,6 +90,59 @@ export function FloatingControls(props: FloatingControlsProps) {
         {focusRead ? <Minimize2 size={17} aria-hidden="true" /> : <Maximize2 size={17} aria-hidden="true" />}
         <span>{focusRead ? text.focusOff : text.focusOn}</span>
       </button>
+      <div className="speech-pill">
+        <button
+          type="button"
+          className={`btn-speech${speaking ? ' is-speaking' : ''}`}
+          aria-pressed={speaking}
+          onClick={props.onToggleReadAloud}
+        >
+          {speaking ? <Square size={16} aria-hidden="true" /> : <Volume2 size={18} aria-hidden="true" />}
+          <span>{speaking ? text.stopReading : text.readAloud}</span>
+        </button>
+        <button
+          type="button"
+          className={`btn-speed${slowSpeech ? ' is-active' : ''}`}
+          aria-pressed={slowSpeech}
+          title={text.speedTitle}
+          onClick={props.onToggleSlowSpeech}
+        >
+          {slowSpeech ? text.slow : text.normal}
+        </button>
+      </div>
+      {props.showRulerPill ? (
+        <div className="ruler-pill" role="group" aria-label={text.rulerPill}>
+          <PillIconButton label={text.rulerUp} onClick={() => props.onMoveRuler(-RULER_STEP)}>
+            <ArrowUp size={16} aria-hidden="true" />
+          </PillIconButton>
+          <PillIconButton label={text.rulerDown} onClick={() => props.onMoveRuler(RULER_STEP)}>
+            <ArrowDown size={16} aria-hidden="true" />
+          </PillIconButton>
+          <PillIconButton label={text.rulerOff} onClick={props.onRulerOff}>
+            <X size={15} aria-hidden="true" />
+          </PillIconButton>
+        </div>
+      ) : null}
+      {props.showMagnifierPill ? (
+        <div className="ruler-pill" role="group" aria-label={text.magnifierPill}>
+          <button type="button" className="btn-speed is-active" title={text.magnifierZoomTitle} onClick={props.onToggleMagnifierZoom}>
+            <Search size={13} aria-hidden="true" />
+            <span>{magnifierZoomText(props.magnifierZoom)}</span>
+          </button>
+          <PillIconButton label={text.magnifierOff} onClick={props.onMagnifierOff}>
+            <X size={15} aria-hidden="true" />
+          </PillIconButton>
+        </div>
+      ) : null}
     </div>
+  );
+}
+
+/** A round icon button of a floating pill; its label is its tooltip too. */
+function PillIconButton(props: { label: string; onClick: () => void; children: ReactNode }) {
+  return (
+    <button type="button" className="icon-pill-btn" aria-label={props.label} title={props.label} onClick={props.onClick}>
+      {props.children}
+    </button>
   );
 }

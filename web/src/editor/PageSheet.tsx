@@ -1,12 +1,14 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { isCancellation } from '../engine/documents';
 import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
 import { renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
+import type { ReadingRulerHeight } from '../preferences/settings';
 import { AnnotationOverlay, type OverlayEvents } from './AnnotationOverlay';
 import { releaseCanvas } from './canvasRelease';
 import type { ToolKind } from './editorState';
 import { pageSheet as text } from './messages';
 import { usePictureWanted, type PictureZones } from './nearView';
+import { rulerPercentAt } from './readingAids';
 import type { SheetQueue } from './sheetQueue';
 
 export interface PageSheetProps {
@@ -40,6 +42,17 @@ export interface PageSheetProps {
   onDrawn?: (size: RenderResult) => void;
   /** Make this page current without scrolling. */
   onActivatePage: () => void;
+  /** The reading ruler's centre in percent of the sheet's height, on the current page while it is shown; else null. */
+  rulerPercent: number | null;
+  rulerHeight: ReadingRulerHeight;
+  rulerDimmed: boolean;
+  /** Mouse movements over the sheet move the ruler. */
+  rulerFollowsMouse: boolean;
+  /** Mouse movements over the drawn sheet move the magnifier lens. */
+  magnifierTracks: boolean;
+  onRulerMove: (percent: number) => void;
+  onMagnifierMove: (clientX: number, clientY: number, canvas: HTMLCanvasElement) => void;
+  onMagnifierLeave: () => void;
 }
 
 /** Height per width of a page that has not been drawn yet (A4 portrait). */
@@ -54,6 +67,8 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const textLayerRef = useRef<HTMLDivElement>(null);
   const [drawn, setDrawn] = useState(false);
+  // The lens copies the canvas of a page drawn at least once (a released picture has no size and draws nothing).
+  const drawnOnce = useRef(false);
   const [drawnSize, setDrawnSize] = useState<RenderResult | null>(null);
   const [errorText, setErrorText] = useState<string | null>(null);
   // The first three pages and the current one are drawn at once; the others once they come near.
@@ -94,6 +109,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           if (attempt.signal.aborted) return;
           setDrawnSize(size);
           setDrawn(true);
+          drawnOnce.current = true;
           onDrawn?.(size);
         },
         (error: unknown) => {
@@ -123,7 +139,18 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const reservedHeight = Math.round(targetWidth * aspect);
   const selectable = activeTool === 'none' && draft === null && !redacted;
   const sheetHeight = drawnSize ? drawnSize.height : reservedHeight;
-  const { overlayEvents, onActivatePage } = props;
+  const { overlayEvents, onActivatePage, rulerFollowsMouse, magnifierTracks, onRulerMove, onMagnifierMove, onMagnifierLeave } = props;
+  const followMouse =
+    rulerFollowsMouse || magnifierTracks
+      ? (event: MouseEvent<HTMLDivElement>) => {
+          if (rulerFollowsMouse) {
+            const bounds = event.currentTarget.getBoundingClientRect();
+            if (bounds.height > 0) onRulerMove(rulerPercentAt(event.clientY, bounds.top, bounds.height));
+          }
+          const canvas = canvasRef.current;
+          if (magnifierTracks && drawnOnce.current && canvas) onMagnifierMove(event.clientX, event.clientY, canvas);
+        }
+      : undefined;
   const overlayOnPage = useMemo<OverlayEvents>(() => {
     // Placing or selecting on a page makes it the current one first, without scrolling.
     const activated =
@@ -157,7 +184,12 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           {errorText}
         </div>
       ) : (
-        <div className="document-sheet" style={{ minWidth: width, minHeight: drawn ? undefined : reservedHeight }}>
+        <div
+          className="document-sheet"
+          style={{ minWidth: width, minHeight: drawn ? undefined : reservedHeight }}
+          onMouseMove={followMouse}
+          onMouseLeave={magnifierTracks ? onMagnifierLeave : undefined}
+        >
           <canvas ref={canvasRef} className="document-canvas" role="img" aria-label={text.canvas(number, page.sourceName)} />
           <div
             ref={textLayerRef}
@@ -180,7 +212,13 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
             sheetHeight={sheetHeight}
             {...overlayOnPage}
           />
-          {/* On the current page the reading ruler lies here, above the annotations. */}
+          {props.rulerPercent === null ? null : (
+            <div
+              className={`reading-ruler ruler-h-${props.rulerHeight}${props.rulerDimmed ? ' is-dimmed' : ''}`}
+              aria-hidden="true"
+              style={{ top: `${props.rulerPercent}%` }}
+            />
+          )}
         </div>
       )}
     </section>

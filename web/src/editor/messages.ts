@@ -1,4 +1,5 @@
 /** Every text of the editor workspace that the user reads or hears. */
+import type { MagnifierZoom } from '../preferences/settings';
 
 export const pagesRail = {
   label: 'Seitenübersicht',
@@ -62,6 +63,36 @@ export const floating = {
   focusOnTitle: 'Seitenleisten ausblenden und Dokument besonders groß lesen',
   focusOff: 'Leisten zeigen',
   focusOffTitle: 'Seitenleisten links und rechts wieder einblenden (Esc)',
+  readAloud: 'Vorlesen',
+  stopReading: 'Stopp',
+  speedTitle: 'Zwischen normalem und langsamem Vorlesen wechseln',
+  slow: 'Langsam',
+  normal: 'Normal',
+  rulerPill: 'Leselineal steuern',
+  rulerUp: 'Leselineal nach oben',
+  rulerDown: 'Leselineal nach unten',
+  rulerOff: 'Leselineal ausschalten',
+  magnifierPill: 'Lese-Lupe steuern',
+  magnifierZoomTitle: 'Lupen-Vergrößerung umschalten',
+  magnifierOff: 'Lese-Lupe ausschalten',
+} as const;
+
+/** The magnifier's enlargement as the pill and the lens's badge show it. */
+export const magnifierZoomText = (zoom: MagnifierZoom): string => (zoom === 1.5 ? '1,5×' : '2×');
+
+export const readAloud = {
+  unsupported: 'Ihr System unterstützt das Vorlesen in diesem Fenster leider nicht.',
+  stopped: 'Vorlesen gestoppt.',
+  redacted:
+    'Auf dieser Seite ist eine Schwärzung aktiv – zum Schutz Ihrer Daten wird der versteckte Originaltext nicht vorgelesen.',
+  noLocalVoice:
+    'Zum Schutz Ihrer Daten wird nur mit einer lokalen Stimme vorgelesen. Auf diesem Gerät wurde aktuell keine lokale deutsche Stimme gefunden.',
+  extracting: 'Lese Text von dieser Seite aus …',
+  noText: 'Auf dieser Seite wurde kein lesbarer Text gefunden (möglicherweise ist es ein eingescanntes Bild).',
+  reading: (page: number) => `Lese Seite ${page} lokal vor …`,
+  readingSlowly: (page: number) => `Lese Seite ${page} langsam lokal vor …`,
+  finished: 'Vorlesen beendet.',
+  failed: 'Der Text dieser Seite konnte nicht vorgelesen werden.',
 } as const;
 
 export const focusStatus = {
