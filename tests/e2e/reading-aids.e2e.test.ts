@@ -1,5 +1,5 @@
 import { PDFDocument, rgb, StandardFonts } from '@cantoo/pdf-lib';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, openAppPage, statusText, type AppPageOptions } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
@@ -463,22 +463,14 @@ describe('read aloud with a scripted speech engine', () => {
   });
 });
 
-test('axe finds nothing in the editor with the reading pills and the lens shown, in all three themes', async () => {
-  const findings: Record<string, Finding[]> = {};
-  for (const themeMode of ['sonnig', 'schonansicht', 'kontrast']) {
-    let opened: { context: BrowserContext; page: Page; errors: string[] } | undefined;
-    try {
-      opened = await openEditor({ settings: { themeMode, readingRuler: true, magnifierEnabled: true } });
-      const { page } = opened;
-      const first = (await sheet(page, 0).boundingBox())!;
-      await page.mouse.move(first.x + 300, first.y + first.height / 2);
-      await page.locator('.magnifier-lens').waitFor();
-      await speedButton(page).click();
-      findings[themeMode] = await scan(page);
-      expect(opened.errors).toEqual([]);
-    } finally {
-      await opened?.context.close();
-    }
-  }
+test.each(['sonnig', 'schonansicht', 'kontrast'])('axe finds nothing in the editor with the reading pills and the lens shown, in the theme "%s"', async (themeMode) => {
+  const { context, page, errors } = await openEditor({ settings: { themeMode, readingRuler: true, magnifierEnabled: true } });
+  const first = (await sheet(page, 0).boundingBox())!;
+  await page.mouse.move(first.x + 300, first.y + first.height / 2);
+  await page.locator('.magnifier-lens').waitFor();
+  await speedButton(page).click();
+  const findings: Record<string, Finding[]> = { [themeMode]: await scan(page) };
   expect(findings).toEqual(noFindingsIn(findings));
+  expect(errors).toEqual([]);
+  await context.close();
 });

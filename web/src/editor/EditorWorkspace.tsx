@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
-import { newAnnotationId, type Annotation, type Box, type Page, type SourceMap } from '../engine/model';
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
 import { getPageText, type RenderResult } from '../engine/rendering';
 import type { AppOperations } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
@@ -9,7 +9,7 @@ import { keepDocumentClear } from './bottomRoom';
 import { pageAtProbe, PROBE_SHARE, type SheetSpan } from './currentPage';
 import { annotationOperations, useAppCalls, useDraftKeys, useOpenDraftReport } from './draftEffects';
 import { draftHasContent, type DraftAction } from './drafts';
-import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner, type Draft } from './editorState';
+import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
 import { withSpacers } from './listWindow';
 import { MagnifierLens } from './MagnifierLens';
@@ -20,6 +20,7 @@ import { usePageDrag } from './pageDrag';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
 import { browserSpeechEngine, createReadAloud } from './readAloud';
+import { createReadingPositionStore, type ReadingAidsRules } from './readingPosition';
 import { createSheetQueue } from './sheetQueue';
 import { SHEET_GAP, useSheetWindow } from './sheetWindow';
 import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMarginTop } from './scrolling';
@@ -67,6 +68,17 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // The latest values for listeners and per-page callbacks that are created once.
   const latest = useRef({ props, state });
   latest.current = { props, state };
+
+  // Ruler and lens follow the mouse apart from the rest of the editor, which need not draw again per move.
+  const aidsPaused = readingAidsPaused(state);
+  const aidRules: ReadingAidsRules = {
+    paused: aidsPaused,
+    ruler: settings.readingRuler,
+    rulerFollowsMouse: settings.readingRulerFollowMouse,
+    magnifier: settings.magnifierEnabled,
+  };
+  const [readingPosition] = useState(() => createReadingPositionStore(aidRules));
+  useLayoutEffect(() => readingPosition.setRules(aidRules));
 
   const stageRef = useRef<HTMLElement>(null);
   const scrollerRef = useRef<HTMLDivElement | null>(null);
@@ -235,7 +247,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         onDrawBoxCreated: (_kind, box) => run({ type: 'draw-box', pageUid: uid, box, id: newAnnotationId() }),
         onPlaceAtPoint: (x, y) => run({ type: 'place-at-point', pageUid: uid, point: { x, y }, id: newAnnotationId() }),
       },
-      magnifierMove: (clientX, clientY, canvas) => dispatch({ type: 'magnifier-move', pointer: { clientX, clientY, canvas, pageUid: uid } }),
+      magnifierMove: (clientX, clientY, canvas) =>
+        readingPosition.dispatch({ type: 'magnifier-move', pointer: { clientX, clientY, canvas, pageUid: uid } }),
       registerSheet: (element) => {
         registerSheet(element);
         measureSheet.current(uid)(element);
@@ -289,8 +302,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     });
   };
   const [aidCalls] = useState(() => ({
-    rulerMove: (percent: number) => dispatch({ type: 'ruler-follow', percent }),
-    magnifierLeave: () => dispatch({ type: 'magnifier-leave' }),
+    rulerMove: (percent: number) => readingPosition.dispatch({ type: 'ruler-follow', percent }),
+    magnifierLeave: () => readingPosition.dispatch({ type: 'magnifier-leave' }),
   }));
   const changeSetting = (change: Partial<typeof settings>) => props.operations.settings.changeSettings({ ...settings, ...change });
 
@@ -303,12 +316,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
 
   const banner = stageBanner(state);
   const draft = state.draft;
-  const aidsPaused = readingAidsPaused(state);
   const rulerShown = settings.readingRuler && !aidsPaused;
   const magnifierShown = settings.magnifierEnabled && !aidsPaused;
-  const pointer = state.magnifierPointer;
-  const lensPage = pointer === null ? undefined : pages.find((page) => page.uid === pointer.pageUid);
-  const lensRedactions = useMemo(() => redactionBoxes(lensPage, draft), [lensPage, draft]);
   const placing = clickToPlaceActive(state);
   const total = pages.length;
   const { views, files, pages: pageOperations, exports } = props.operations;
@@ -379,7 +388,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
                       registerElement={callbacks.registerSheet}
                       onDrawn={callbacks.drawn}
                       onActivatePage={callbacks.activate}
-                      rulerPercent={rulerShown && index === selectedIndex ? state.rulerPercent : null}
+                      showRuler={rulerShown && index === selectedIndex}
+                      readingPosition={readingPosition}
                       rulerHeight={settings.readingRulerHeight}
                       rulerDimmed={settings.readingRulerDim}
                       rulerFollowsMouse={rulerShown && settings.readingRulerFollowMouse}
@@ -407,7 +417,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           onToggleReadAloud={toggleReadAloud}
           onToggleSlowSpeech={() => dispatch({ type: 'toggle-slow-speech' })}
           showRulerPill={rulerShown}
-          onMoveRuler={(delta) => dispatch({ type: 'ruler-step', delta })}
+          onMoveRuler={(delta) => readingPosition.dispatch({ type: 'ruler-step', delta })}
           onRulerOff={() => changeSetting({ readingRuler: false })}
           showMagnifierPill={magnifierShown}
           magnifierZoom={settings.magnifierZoom}
@@ -415,13 +425,12 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           onMagnifierOff={() => changeSetting({ magnifierEnabled: false })}
         />
         <MagnifierLens
-          visible={magnifierShown && pointer !== null}
+          enabled={magnifierShown}
           zoom={settings.magnifierZoom}
-          stageRect={pointer !== null && stageRef.current ? stageRef.current.getBoundingClientRect() : null}
-          clientX={pointer?.clientX ?? 0}
-          clientY={pointer?.clientY ?? 0}
-          sourceCanvas={pointer?.canvas ?? null}
-          redactions={lensRedactions}
+          stage={stageRef}
+          position={readingPosition}
+          pages={pages}
+          draft={draft}
         />
       </main>
       <ToolsRail
@@ -472,12 +481,3 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   );
 }
 
-const NO_BOXES: readonly Box[] = [];
-
-/** The redactions the lens paints black on a page: its placed ones and an open redaction draft there. */
-function redactionBoxes(page: Page | undefined, draft: Draft | null): readonly Box[] {
-  if (!page) return NO_BOXES;
-  const boxes: Box[] = page.annotations.filter((annotation) => annotation.kind === 'redact');
-  if (draft && draft.pageUid === page.uid && draft.annotation.kind === 'redact') boxes.push(draft.annotation);
-  return boxes.length === 0 ? NO_BOXES : boxes;
-}

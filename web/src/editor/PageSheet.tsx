@@ -9,6 +9,7 @@ import type { ToolKind } from './editorState';
 import { pageSheet as text } from './messages';
 import { usePictureWanted, type PictureZones } from './nearView';
 import { rulerPercentAt } from './readingAids';
+import { useReadingPosition, type ReadingPositionStore } from './readingPosition';
 import type { SheetQueue } from './sheetQueue';
 
 export interface PageSheetProps {
@@ -42,8 +43,10 @@ export interface PageSheetProps {
   onDrawn?: (size: RenderResult) => void;
   /** Make this page current without scrolling. */
   onActivatePage: () => void;
-  /** The reading ruler's centre in percent of the sheet's height, on the current page while it is shown; else null. */
-  rulerPercent: number | null;
+  /** The reading ruler lies on this sheet: the current page, while the ruler is on and not paused. */
+  showRuler: boolean;
+  /** Where the ruler is. */
+  readingPosition: ReadingPositionStore;
   rulerHeight: ReadingRulerHeight;
   rulerDimmed: boolean;
   /** Mouse movements over the sheet move the ruler. */
@@ -212,15 +215,21 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
             sheetHeight={sheetHeight}
             {...overlayOnPage}
           />
-          {props.rulerPercent === null ? null : (
-            <div
-              className={`reading-ruler ruler-h-${props.rulerHeight}${props.rulerDimmed ? ' is-dimmed' : ''}`}
-              aria-hidden="true"
-              style={{ top: `${props.rulerPercent}%` }}
-            />
-          )}
+          {props.showRuler ? <ReadingRuler position={props.readingPosition} height={props.rulerHeight} dimmed={props.rulerDimmed} /> : null}
         </div>
       )}
     </section>
   );
 });
+
+/** The ruler band; it alone draws again when the ruler moves. */
+function ReadingRuler(props: { position: ReadingPositionStore; height: ReadingRulerHeight; dimmed: boolean }) {
+  const percent = useReadingPosition(props.position, (position) => position.rulerPercent);
+  return (
+    <div
+      className={`reading-ruler ruler-h-${props.height}${props.dimmed ? ' is-dimmed' : ''}`}
+      aria-hidden="true"
+      style={{ top: `${percent}%` }}
+    />
+  );
+}

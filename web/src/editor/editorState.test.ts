@@ -36,8 +36,6 @@ describe('the values that follow the settings', () => {
       highlightColor: 'mint',
       highlightStrength: 'normal',
       slowSpeech: true,
-      rulerPercent: 32,
-      magnifierPointer: null,
     });
   });
 
@@ -99,62 +97,6 @@ describe('derived values', () => {
   ])('%s', (_, changes, paused, clickToPlace, banner) => {
     const state = { ...base, ...changes };
     expect([readingAidsPaused(state), clickToPlaceActive(state), stageBanner(state)]).toEqual([paused, clickToPlace, banner]);
-  });
-});
-
-describe('reading ruler', () => {
-  const on = settings({ readingRuler: true });
-  const follow = (state: EditorState, percent: number) => editorReducer(state, { type: 'ruler-follow', percent });
-
-  test('the pill moves it by 6 within 4 and 92: five presses up from 32 reach 4, and down ends at 92', () => {
-    let state = initialEditorState(on);
-    const seen = [state.rulerPercent];
-    for (let press = 0; press < 5; press += 1) {
-      state = editorReducer(state, { type: 'ruler-step', delta: -6 });
-      seen.push(state.rulerPercent);
-    }
-    expect(seen).toEqual([32, 26, 20, 14, 8, 4]);
-    expect(editorReducer(state, { type: 'ruler-step', delta: -6 })).toBe(state);
-    for (let press = 0; press < 20; press += 1) state = editorReducer(state, { type: 'ruler-step', delta: 6 });
-    expect(state.rulerPercent).toBe(92);
-  });
-
-  test.each<[string, Settings, Partial<EditorState>, number]>([
-    ['follows the mouse when on and following', on, {}, 57],
-    ['stays put when switched off', settings({ readingRuler: false }), {}, 32],
-    ['stays put when it does not follow the mouse', settings({ readingRuler: true, readingRulerFollowMouse: false }), {}, 32],
-    ['stays put while a tool is active', on, { activeTool: 'highlight' }, 32],
-    ['stays put while a draft exists', on, { draft: textDraft }, 32],
-  ])('%s', (_case, record, changes, expected) => {
-    const state = { ...initialEditorState(record), ...changes };
-    expect(follow(state, 57).rulerPercent).toBe(expected);
-  });
-});
-
-describe('magnifier pointer', () => {
-  const canvas = {} as HTMLCanvasElement;
-  const pointer = { clientX: 300, clientY: 400, canvas, pageUid: 'p1' };
-  const on = settings({ magnifierEnabled: true });
-  const move = (state: EditorState) => editorReducer(state, { type: 'magnifier-move', pointer });
-
-  test('is taken while the magnifier is on and not paused, and cleared on leaving the sheet', () => {
-    const state = move(initialEditorState(on));
-    expect(state.magnifierPointer).toEqual(pointer);
-    expect(editorReducer(state, { type: 'magnifier-leave' }).magnifierPointer).toBeNull();
-  });
-
-  test.each<[string, (state: EditorState) => EditorState]>([
-    ['a tool becomes active', (state) => editorReducer(state, { type: 'select-tool', tool: 'redact' })],
-    ['the magnifier is switched off', (state) => editorReducer(state, { type: 'settings-changed', settings: settings({ magnifierEnabled: false }) })],
-  ])('is cleared when %s, and moves are ignored then', (_case, change) => {
-    const changed = change(move(initialEditorState(on)));
-    expect(changed.magnifierPointer).toBeNull();
-    expect(move(changed).magnifierPointer).toBeNull();
-  });
-
-  test('the same position over the same canvas changes nothing', () => {
-    const state = move(initialEditorState(on));
-    expect(editorReducer(state, { type: 'magnifier-move', pointer: { ...pointer } })).toBe(state);
   });
 });
 

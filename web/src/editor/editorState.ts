@@ -2,10 +2,8 @@ import type { Annotation, FontFamily, HighlightColor, HighlightStrength, Page } 
 import type { OpenDraft } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
-import { clamp } from '../shared/clamp';
 import type { SignatureMode } from '../signatures/SignaturePanel';
 import { draftReducer, isDraftAction, type AppCall, type DraftAction } from './drafts';
-import { RULER_MAX, RULER_MIN } from './readingAids';
 import { stepZoom, targetWidthFor, type Zoom } from './zoom';
 
 export type ToolKind = 'none' | 'text' | 'signature' | 'highlight' | 'redact';
@@ -19,15 +17,6 @@ export type Draft = OpenDraft;
 export interface ClipboardEntry {
   annotation: Annotation;
   sourcePageUid: string;
-}
-
-/** The last mouse position over a drawn page sheet, for the magnifier lens. */
-export interface MagnifierPointer {
-  clientX: number;
-  clientY: number;
-  canvas: HTMLCanvasElement;
-  /** The page the canvas shows, whose redactions the lens paints over. */
-  pageUid: string;
 }
 
 /** Everything the editor keeps while it is shown; leaving the editor discards it. */
@@ -54,8 +43,6 @@ export interface EditorState {
   highlightStrength: HighlightStrength;
   speaking: boolean;
   slowSpeech: boolean;
-  rulerPercent: number;
-  magnifierPointer: MagnifierPointer | null;
   /** The settings record the values marked "follows" were last taken from. */
   followedSettings: Settings;
   /** The page list as last seen: where drafts may be committed. */
@@ -93,8 +80,6 @@ export function initialEditorState(
     highlightStrength: settings.defaultHighlightStrength,
     speaking: false,
     slowSpeech: settings.slowSpeechDefault,
-    rulerPercent: 32,
-    magnifierPointer: null,
     followedSettings: settings,
     followedPages: pages,
     followedSignatures: savedSignatures,
@@ -122,23 +107,11 @@ export type EditorAction =
   | { type: 'toggle-mobile-sheet'; sheet: Exclude<MobileSheet, 'none'> }
   | { type: 'close-mobile-sheet' }
   | { type: 'stage-width'; width: number }
-  | { type: 'ruler-follow'; percent: number }
-  | { type: 'ruler-step'; delta: number }
-  | { type: 'magnifier-move'; pointer: MagnifierPointer }
-  | { type: 'magnifier-leave' }
   | { type: 'set-speaking'; on: boolean }
   | { type: 'toggle-slow-speech' };
 
 export function editorReducer(state: EditorState, action: EditorAction): EditorState {
-  const next = isDraftAction(action) ? draftReducer(state, action) : viewReducer(state, action);
-  // A paused or switched-off lens forgets where the mouse was, so it does not come back there by itself.
-  if (next.magnifierPointer !== null && (readingAidsPaused(next) || !next.followedSettings.magnifierEnabled)) {
-    return { ...next, magnifierPointer: null };
-  }
-  return next;
-}
-
-function viewReducer(state: EditorState, action: Exclude<EditorAction, DraftAction>): EditorState {
+  if (isDraftAction(action)) return draftReducer(state, action);
   switch (action.type) {
     case 'settings-changed': {
       const previous = state.followedSettings;
@@ -167,32 +140,11 @@ function viewReducer(state: EditorState, action: Exclude<EditorAction, DraftActi
       return state.mobileSheet === 'none' ? state : { ...state, mobileSheet: 'none' };
     case 'stage-width':
       return state.stageWidth === action.width ? state : { ...state, stageWidth: action.width };
-    case 'ruler-follow': {
-      const settings = state.followedSettings;
-      if (readingAidsPaused(state) || !settings.readingRuler || !settings.readingRulerFollowMouse) return state;
-      return withRulerPercent(state, action.percent);
-    }
-    case 'ruler-step':
-      return withRulerPercent(state, state.rulerPercent + action.delta);
-    case 'magnifier-move': {
-      if (readingAidsPaused(state) || !state.followedSettings.magnifierEnabled) return state;
-      const { pointer } = action;
-      const last = state.magnifierPointer;
-      if (last && last.clientX === pointer.clientX && last.clientY === pointer.clientY && last.canvas === pointer.canvas) return state;
-      return { ...state, magnifierPointer: pointer };
-    }
-    case 'magnifier-leave':
-      return state.magnifierPointer === null ? state : { ...state, magnifierPointer: null };
     case 'set-speaking':
       return state.speaking === action.on ? state : { ...state, speaking: action.on };
     case 'toggle-slow-speech':
       return { ...state, slowSpeech: !state.slowSpeech };
   }
-}
-
-function withRulerPercent(state: EditorState, percent: number): EditorState {
-  const bounded = clamp(percent, RULER_MIN, RULER_MAX);
-  return state.rulerPercent === bounded ? state : { ...state, rulerPercent: bounded };
 }
 
 function withZoom(state: EditorState, zoom: Zoom): EditorState {
