@@ -463,12 +463,18 @@ describe('read aloud with a scripted speech engine', () => {
   });
 });
 
-test.each(['sonnig', 'schonansicht', 'kontrast'])('axe finds nothing in the editor with the reading pills and the lens shown, in the theme "%s"', async (themeMode) => {
-  const { context, page, errors } = await openEditor({ settings: { themeMode, readingRuler: true, magnifierEnabled: true } });
+test.each(['sonnig', 'schonansicht', 'kontrast'])('axe finds nothing in the editor with the reading pills, the lens and speech shown, in the theme "%s"', async (themeMode) => {
+  const { context, page, errors } = await openEditor(
+    { settings: { themeMode, readingRuler: true, magnifierEnabled: true } },
+    { supported: true, voices: [anna] },
+  );
+  // Speaking, slow: the pills' active colours.
+  await speedButton(page).click();
+  await readButton(page).click();
+  await expect.poll(() => readButton(page).textContent()).toBe('Stopp');
   const first = (await sheet(page, 0).boundingBox())!;
   await page.mouse.move(first.x + 300, first.y + first.height / 2);
   await page.locator('.magnifier-lens').waitFor();
-  await speedButton(page).click();
   const findings: Record<string, Finding[]> = { [themeMode]: await scan(page) };
   expect(findings).toEqual(noFindingsIn(findings));
   expect(errors).toEqual([]);
