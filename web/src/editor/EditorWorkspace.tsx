@@ -480,4 +480,3 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     </div>
   );
 }
-
