@@ -16,6 +16,7 @@ vi.mock('../engine/rendering', () => ({
     height: Math.round(width * 1.3),
   })),
   renderTextLayer: vi.fn(async () => undefined),
+  getPageText: vi.fn(async () => ''),
 }));
 
 /** Every annotation layer is 600 × 800 px at the window's top-left corner. */
