@@ -1,5 +1,6 @@
 #include "lib/base64_encoding.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -60,9 +61,22 @@ void encode_base64_into(std::span<const std::uint8_t> bytes, char* out) {
   }
 }
 
+void append_base64(std::span<const std::uint8_t> bytes, std::string& text) {
+  text.reserve(text.size() + base64_length(bytes.size()));
+  // Through a small buffer that stays in the cache: a string cannot grow without filling its new
+  // characters first, and that pass over a hundred megabytes would cost as much as encoding them.
+  constexpr std::size_t PIECE_BYTES = 3 * 4096;
+  char piece[base64_length(PIECE_BYTES)];
+  for (std::size_t at = 0; at < bytes.size(); at += PIECE_BYTES) {
+    const std::span<const std::uint8_t> part = bytes.subspan(at, std::min(PIECE_BYTES, bytes.size() - at));
+    encode_base64_into(part, piece);
+    text.append(piece, base64_length(part.size()));
+  }
+}
+
 std::string encode_base64_data(std::span<const std::uint8_t> bytes) {
-  std::string text(base64_length(bytes.size()), '\0');
-  encode_base64_into(bytes, text.data());
+  std::string text;
+  append_base64(bytes, text);
   return text;
 }
 

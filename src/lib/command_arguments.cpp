@@ -92,35 +92,50 @@ void replace_lone_surrogate_escapes(std::string& text) {
 
 }  // namespace
 
-CommandArguments CommandArguments::json(std::string text) {
+CommandArguments CommandArguments::json(std::string text, std::vector<std::string> aside, std::string marker) {
   CommandArguments arguments;
   arguments.size_ = text.size();
-  arguments.raw_ = std::move(text);
+  for (const std::string& string : aside) arguments.size_ += string.size();
+  arguments.text_ = std::move(text);
+  arguments.aside_ = std::move(aside);
+  arguments.marker_ = std::move(marker);
   return arguments;
 }
 
-CommandArguments CommandArguments::bytes(std::vector<std::uint8_t> raw) {
+CommandArguments CommandArguments::raw_bytes() {
   CommandArguments arguments;
-  arguments.size_ = raw.size();
-  arguments.raw_ = std::move(raw);
+  arguments.raw_bytes_ = true;
   return arguments;
-}
-
-nlohmann::json& CommandArguments::parsed() {
-  if (!parsed_) {
-    auto* text = std::get_if<std::string>(&raw_);
-    if (text) replace_lone_surrogate_escapes(*text);
-    parsed_ = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (parsed_->is_discarded()) *parsed_ = nlohmann::json();
-    if (text) std::string().swap(*text);  // the parsed value is all that is needed from here on
-  }
-  return *parsed_;
 }
 
 CommandArguments CommandArguments::oversized(std::size_t size) {
   CommandArguments arguments;
   arguments.size_ = size;
   return arguments;
+}
+
+nlohmann::json& CommandArguments::parsed() {
+  if (parsed_) return *parsed_;
+  if (raw_bytes_) return parsed_.emplace();
+  replace_lone_surrogate_escapes(text_);
+  // Each placeholder takes its string's place as it is parsed; the string is moved, not copied.
+  const auto put_aside_strings_back = [this](int, nlohmann::json::parse_event_t event, nlohmann::json& value) {
+    if (event != nlohmann::json::parse_event_t::value || aside_.empty() || !value.is_string()) return true;
+    std::string& text = value.get_ref<std::string&>();
+    if (!text.starts_with(marker_) || text.size() == marker_.size() || text.size() > marker_.size() + 9) return true;
+    std::size_t index = 0;
+    for (std::size_t at = marker_.size(); at < text.size(); ++at) {
+      if (text[at] < '0' || text[at] > '9') return true;
+      index = index * 10 + static_cast<std::size_t>(text[at] - '0');
+    }
+    if (index < aside_.size()) text.swap(aside_[index]);
+    return true;
+  };
+  parsed_ = nlohmann::json::parse(text_, put_aside_strings_back, false);
+  if (parsed_->is_discarded()) *parsed_ = nlohmann::json();
+  std::string().swap(text_);  // the parsed value is all that is needed from here on
+  std::vector<std::string>().swap(aside_);
+  return *parsed_;
 }
 
 std::string command_not_found_text(std::string_view command) {

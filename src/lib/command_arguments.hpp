@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,24 +21,30 @@ struct PdfFilePayload {
 };
 
 // The arguments of one call as the page sent them: the JSON text of one value (as a rule an
-// object of named arguments), or raw bytes. The text is parsed only when an argument is read, so
-// a task command parses its (possibly very large) arguments on its own thread, not the UI thread.
-// A lone UTF-16 surrogate escaped in the text reads as U+FFFD.
+// object of named arguments), or the note that the page sent raw bytes, which no command reads.
+// Long strings may travel beside the text, each in a message of its own: the text then holds a
+// placeholder, `marker` followed by the string's index, where the string stood. The text is parsed
+// only when an argument is read, so a task command parses its arguments on its own thread, not the
+// UI thread. A lone UTF-16 surrogate escaped in the text reads as U+FFFD.
 class CommandArguments {
  public:
-  static CommandArguments json(std::string text);
-  static CommandArguments bytes(std::vector<std::uint8_t> raw);
+  static CommandArguments json(std::string text, std::vector<std::string> aside = {}, std::string marker = {});
+  static CommandArguments raw_bytes();
   // Arguments of `size` bytes or more that were left where they arrived, too large to be read.
   static CommandArguments oversized(std::size_t size);
 
-  bool is_bytes() const { return std::holds_alternative<std::vector<std::uint8_t>>(raw_); }
-  // Bytes of the text or of the raw bytes as they arrived, also after parsing.
+  bool is_bytes() const { return raw_bytes_; }
+  // Bytes of the text and the strings beside it as they arrived, also after parsing.
   std::size_t size() const { return size_; }
-  // The parsed value; null for raw bytes and for text that is no JSON.
+  // The parsed value, the strings beside the text in their places; null for raw bytes and for text
+  // that is no JSON.
   nlohmann::json& parsed();
 
  private:
-  std::variant<std::string, std::vector<std::uint8_t>> raw_;
+  std::string text_;
+  std::vector<std::string> aside_;
+  std::string marker_;
+  bool raw_bytes_ = false;
   std::size_t size_ = 0;
   std::optional<nlohmann::json> parsed_;
 };

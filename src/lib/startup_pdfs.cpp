@@ -74,7 +74,15 @@ std::vector<std::filesystem::path> take_startup_pdf_paths(StartupPdfs& pdfs) {
 }
 
 std::string startup_pdfs_answer(const std::vector<std::filesystem::path>& paths, StartupPdfBudget budget) {
-  std::string answer = "[";
+  // Sized once from the files' lengths, so that appending a file never moves the ones before it.
+  std::uint64_t expected = 2;
+  for (const auto& path : paths) {
+    auto size = regular_file_size(path);
+    if (size && *size <= LARGEST_STARTUP_PDF) expected += record_cost(startup_pdf_name(path), *size);
+  }
+  std::string answer;
+  answer.reserve(static_cast<std::size_t>(std::min(expected, budget.max_answer_bytes)));
+  answer += '[';
   std::uint64_t spent = 2;
   // Answers how many bytes it added.
   const auto append_record = [&](const std::string& name, std::string_view rest) -> std::uint64_t {
@@ -101,12 +109,11 @@ std::string startup_pdfs_answer(const std::vector<std::filesystem::path>& paths,
       spent += append_record(name, TOO_LARGE_RECORD_REST);
       continue;
     }
-    // Written by hand rather than through a JSON value so the Base64 text is not copied again;
-    // its alphabet needs no escaping.
-    std::string encoded = encode_base64_data(*bytes);
-    std::vector<std::uint8_t>().swap(*bytes);  // the bytes go before the next file is read
+    // Encoded straight into the answer rather than through a JSON value; its alphabet needs no
+    // escaping.
     append_record(name, ",\"bytesBase64\":\"");
-    answer += encoded;
+    append_base64(*bytes, answer);
+    std::vector<std::uint8_t>().swap(*bytes);  // the bytes go before the next file is read
     answer += "\"}";
     spent += cost;
   }

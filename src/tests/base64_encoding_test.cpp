@@ -35,7 +35,11 @@ TEST(Base64Encoding, EncodesTheStandardVectors) {
 TEST(Base64Encoding, AgreesWithLibsodiumForEveryLengthAndByte) {
   ASSERT_GE(sodium_init(), 0);
   std::mt19937 random(7);
-  for (std::size_t length = 0; length < 300; ++length) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length < 300; ++length) lengths.push_back(length);
+  // The encoder works through pieces of 12288 bytes: lengths around their edges.
+  for (std::size_t length : {12287, 12288, 12289, 3 * 12288 + 2, 100001}) lengths.push_back(length);
+  for (std::size_t length : lengths) {
     std::vector<std::uint8_t> bytes(length);
     for (std::size_t i = 0; i < length; ++i) bytes[i] = length < 256 ? static_cast<std::uint8_t>(i * 7 + length) : random();
     std::string expected(sodium_base64_ENCODED_LEN(length, sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -44,5 +48,8 @@ TEST(Base64Encoding, AgreesWithLibsodiumForEveryLengthAndByte) {
     std::string encoded = encode_base64_data(bytes);
     ASSERT_EQ(encoded, expected) << "length " << length;
     ASSERT_EQ(encoded.size(), (length + 2) / 3 * 4);
+    std::string appended = "[";
+    append_base64(bytes, appended);
+    ASSERT_EQ(appended, "[" + expected) << "appended, length " << length;
   }
 }

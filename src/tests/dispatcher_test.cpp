@@ -109,7 +109,7 @@ TEST(Dispatcher, ReadsSetUnsavedChangesOnlyFromABoolean) {
       EXPECT_NE(outcome->second.find("`set_unsaved_changes`"), std::string::npos) << outcome->second;
     }
   }
-  auto [handled, outcome] = harness.call("set_unsaved_changes", CommandArguments::bytes({1, 2}));
+  auto [handled, outcome] = harness.call("set_unsaved_changes", CommandArguments::raw_bytes());
   EXPECT_FALSE(outcome->first);
   UNSAVED_CHANGES = false;
 }
@@ -133,13 +133,13 @@ TEST(Dispatcher, ReadsTheUrlOnlyFromAString) {
 TEST(Dispatcher, IgnoresTheArgumentsOfCommandsThatTakeNone) {
   Harness harness;
   for (auto arguments : {args("null"), args("[1,2]"), args(R"({"x":1})"), args("not json"),
-                         CommandArguments::bytes({0, 255})}) {
+                         CommandArguments::raw_bytes()}) {
     auto [handled, outcome] = harness.call("desktop_app_info", std::move(arguments));
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(outcome->first);
     EXPECT_EQ(outcome->second, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
   }
-  auto [handled, outcome] = harness.call("take_startup_pdfs", CommandArguments::bytes({1}));
+  auto [handled, outcome] = harness.call("take_startup_pdfs", CommandArguments::raw_bytes());
   EXPECT_EQ(*outcome, std::make_pair(true, std::string("[]")));
 }
 
@@ -346,6 +346,42 @@ TEST(PdfFileListReader, ReadsBothFormsAndRefusesTheRest) {
       EXPECT_EQ(read.error(), prefix + cause) << arguments;
     }
   }
-  CommandArguments bytes = CommandArguments::bytes({1});
+  CommandArguments bytes = CommandArguments::raw_bytes();
   EXPECT_FALSE(read_pdf_file_list(bytes));
+}
+
+TEST(PdfFileListReader, PutsTheStringsThatTravelledAsideBackInTheirPlaces) {
+  const std::string marker = "0123456789abcdef:";
+  const std::string first(70000, 'A'), second = "QUJD";
+  struct Case {
+    std::string what;
+    std::string text;
+    std::optional<std::vector<PdfFilePayload>> files;
+  };
+  for (const auto& [what, text, files] : std::vector<Case>{
+           {"each placeholder by its index",
+            R"({"files":[{"name":"a.pdf","bytesBase64":")" + marker + R"(1"},[")" + marker + R"(0","x"]]})",
+            std::vector<PdfFilePayload>{{"a.pdf", second}, {first, "x"}}},
+           // Only a whole value is a placeholder: a key, a longer text or an index past the end is not.
+           {"keys and near misses stay as they are",
+            R"({"files":[{")" + marker + R"(0":1,"name":")" + marker + R"(0x","bytesBase64":")" + marker + R"(7"}]})",
+            std::vector<PdfFilePayload>{{marker + "0x", marker + "7"}}},
+           {"a placeholder used twice gives its string once",
+            R"({"files":[[")" + marker + R"(1",")" + marker + R"(1"]]})",
+            std::vector<PdfFilePayload>{{second, marker + "1"}}},
+           {"a placeholder where an object belongs is still a string",
+            R"({"files":[")" + marker + R"(1"]})", std::nullopt},
+       }) {
+    SCOPED_TRACE(what);
+    CommandArguments arguments = CommandArguments::json(text, {first, second}, marker);
+    EXPECT_EQ(arguments.size(), text.size() + first.size() + second.size());
+    auto read = read_pdf_file_list(arguments);
+    ASSERT_EQ(read.operator bool(), files.has_value()) << read.error();
+    if (files) {
+      EXPECT_EQ(*read, *files);
+    } else {
+      EXPECT_NE(read.error().find("invalid type: string \"QUJD\", expected struct PdfFilePayload"), std::string::npos)
+          << read.error();
+    }
+  }
 }

@@ -65,6 +65,42 @@ TEST(FolderSave, WritesThePagesFilesBesideAnExistingOneWithoutTouchingIt) {
   EXPECT_EQ(read_file(folders.root / "dialogs.log"), "Zielordner für die PDF-Teile wählen|Hier speichern|owner\n");
 }
 
+// Long strings travel beside the arguments' JSON text, each in a message of its own; short ones,
+// and long ones that are no well-formed text, inside it. Every way arrives whole and in order.
+TEST(FolderSave, LargeFilesAndLongNamesArriveWholeWhicheverWayTheyTravel) {
+  TargetFolders folders;
+  DesktopProgram program(choosing(folders));
+  std::string large(3 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const std::string long_name = "Bericht \\ud83d " + std::string(70000, 'x') + ".pdf";
+  InvokeResult saved = program.invoke(
+      "save_pdfs_to_folder", R"({"files":[{"name":"Groß.pdf","bytesBase64":")" + base64(large) + R"("},)" +
+                                 R"(["klein.pdf",")" + base64(pdf_bytes(1)) + R"("],)" +
+                                 R"({"name":")" + long_name + R"(","bytesBase64":")" + base64(pdf_bytes(2)) + R"("}]})");
+  ASSERT_TRUE(saved.resolved) << saved.rejection;
+  EXPECT_EQ(saved.value_json, R"({"savedCount":3,"folderName":"PDF-Teile"})");
+  EXPECT_EQ(read_file(folders.target / "Groß.pdf"), large);
+  EXPECT_EQ(read_file(folders.target / "klein.pdf"), pdf_bytes(1));
+  int long_names = 0;
+  for (const auto& entry : fs::directory_iterator(folders.target)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("Bericht \uFFFD xxx")) {
+      ++long_names;
+      EXPECT_EQ(read_file(entry.path()), pdf_bytes(2));
+    }
+  }
+  EXPECT_EQ(long_names, 1);
+
+  // A long Base64 text that is broken fails at its turn, after the files before it.
+  InvokeResult broken = program.invoke(
+      "save_pdfs_to_folder", R"({"files":[["erst.pdf",")" + base64(pdf_bytes(3)) + R"("],["kaputt.pdf",")" +
+                                 base64(large) + "-" + R"("]]})");
+  EXPECT_FALSE(broken.resolved);
+  EXPECT_EQ(broken.rejection, "Ungültige Dateidaten beim Speichern.");
+  EXPECT_EQ(read_file(folders.target / "erst.pdf"), pdf_bytes(3));
+  EXPECT_FALSE(fs::exists(folders.target / "kaputt.pdf"));
+}
+
 TEST(FolderSave, NamesCutInAnEmojiOrStartingWithDotsAreSavedVisibly) {
   TargetFolders folders;
   DesktopProgram program(choosing(folders));

@@ -78,6 +78,20 @@ TEST(DesktopShell, RejectsWithPlainStringsAndRefusesUnknownCommands) {
   EXPECT_NE(oversized.rejection.find("larger than 16384 bytes"), std::string::npos) << oversized.rejection;
   EXPECT_TRUE(program.invoke("desktop_app_info", R"({"x":")" + padding + "\"}").resolved);
 
+  // Raw bytes are no arguments: a command that reads one refuses them, one that takes none
+  // answers; neither waits on the bytes, which do not cross at all.
+  const nlohmann::json raw = program.execute_async(R"JS(
+    const done = arguments[0];
+    const bytes = new Uint8Array(16 << 20);
+    const settle = call => call.then(value => ({ resolved: true, value }), error => ({ resolved: false, error: String(error) }));
+    Promise.all([settle(window.tormelbrookShell.invoke('set_unsaved_changes', bytes)),
+                 settle(window.tormelbrookShell.invoke('desktop_app_info', bytes.buffer))]).then(done);
+  )JS");
+  EXPECT_EQ(raw[0]["resolved"], false) << raw.dump();
+  EXPECT_NE(raw[0]["error"].get<std::string>().find("raw bytes"), std::string::npos) << raw.dump();
+  EXPECT_EQ(raw[1]["resolved"], true) << raw.dump();
+  EXPECT_EQ(raw[1]["value"]["distribution"], "desktop") << raw.dump();
+
   // The whole name counts: a NUL does not end it early.
   const std::string cut(std::string("desktop_app_info\0; anything", 27));
   InvokeResult after_nul = program.invoke(cut, std::nullopt);

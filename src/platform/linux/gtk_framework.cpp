@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "lib/close_protocol.hpp"
 #include "lib/dispatcher.hpp"
@@ -43,8 +44,14 @@ std::string bridge_token() {
   return token;
 }
 
+// Strings at least this long travel beside the arguments' JSON text, each in a message of its own
+// (the Base64 texts of the files to save): one message of a hundred megabytes costs several times
+// what the same bytes cost in pieces, and the shell reads them without parsing them as JSON.
+constexpr int ASIDE_STRING_LENGTH = 65536;
+
 // Injected at document start into the top frame of our own origin only. The shell answers with
-// an envelope so that a failure rejects with a plain string, never an Error object.
+// an envelope so that a failure rejects with a plain string, never an Error object. Raw bytes are
+// not carried: no command reads them, and the shell only needs to know that they came.
 std::string shim_source(const std::string& token) {
   return R"JS((() => {
   'use strict';
@@ -53,22 +60,34 @@ std::string shim_source(const std::string& token) {
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const isView = ArrayBuffer.isView;
+  const isWellFormed = String.prototype.isWellFormed;
+  const push = Array.prototype.push;
   const token = ')JS" + token + R"JS(';
+  const marker = token + ':';
+  let calls = Math.floor(Math.random() * 1e9);
   async function invoke(command, args) {
+    const call = ++calls;
     let message;
+    const aside = [];
     try {
       if (args instanceof ArrayBuffer || isView(args)) {
-        const bytes = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-        message = { token, command: String(command), bytes: new Uint8Array(bytes) };
+        message = { token, call, command: String(command), rawBytes: true };
       } else {
-        const text = stringify(args === undefined ? {} : args);
-        message = { token, command: String(command), args: text === undefined ? 'null' : text };
+        const text = stringify(args === undefined ? {} : args, (key, value) => {
+          if (typeof value !== 'string' || value.length < )JS" + std::to_string(ASIDE_STRING_LENGTH) + R"JS( ||
+              typeof isWellFormed !== 'function' || !isWellFormed.call(value)) return value;
+          push.call(aside, value);
+          return marker + (aside.length - 1);
+        });
+        message = { token, call, command: String(command), args: text === undefined ? 'null' : text, aside: aside.length };
       }
     } catch (error) {
       throw String(error && error.message ? error.message : error);
     }
     let envelope;
     try {
+      // All in one turn, so that no other call's messages come in between.
+      for (const value of aside) post({ token, call, aside: value }).catch(() => {});
       envelope = await post(message);
       if (envelope.ok) return parse(envelope.value);
     } catch (error) {
@@ -165,34 +184,60 @@ class ReplyResponder : public Responder {
 };
 
 // The whole string: as bytes, so a NUL inside ("desktop_app_info\u0000; x") does not cut it short.
+std::string string_bytes(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize length = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+  std::string text(data ? data : "", length);
+  g_bytes_unref(bytes);
+  return text;
+}
+
 std::string string_property(JSCValue* object, const char* name, bool* present) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   std::string text;
   *present = value && jsc_value_is_string(value);
-  if (*present) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    gsize length = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-    text.assign(data ? data : "", length);
-    g_bytes_unref(bytes);
-  }
+  if (*present) text = string_bytes(value);
   if (value) g_object_unref(value);
   return text;
 }
 
-// The length of a string (in UTF-16 units, never fewer than its UTF-8 bytes) or of an array
-// under `name`, found without converting it.
+double number_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  const double number = value && jsc_value_is_number(value) ? jsc_value_to_double(value) : -1;
+  if (value) g_object_unref(value);
+  return number;
+}
+
+// The length of a string in UTF-16 units, never fewer than its UTF-8 bytes.
+std::size_t string_length(JSCValue* value) {
+  std::size_t length = 0;
+  JSCValue* count = jsc_value_object_get_property(value, "length");
+  if (count && jsc_value_is_number(count)) length = static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(count)));
+  if (count) g_object_unref(count);
+  return length;
+}
+
+// The length of the string under `name`, found without converting it; 0 for anything else.
 std::size_t length_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
-  std::size_t length = 0;
-  if (value && (jsc_value_is_string(value) || jsc_value_is_typed_array(value))) {
-    JSCValue* count = jsc_value_object_get_property(value, "length");
-    if (count && jsc_value_is_number(count)) length = static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(count)));
-    if (count) g_object_unref(count);
-  }
+  const std::size_t length = value && jsc_value_is_string(value) ? string_length(value) : 0;
   if (value) g_object_unref(value);
   return length;
 }
+
+// The long strings of one call, read as each arrives (while the next is still on its way) and held
+// until the call's own message comes.
+struct AsideStrings {
+  double call = -1;
+  std::vector<std::string> strings;
+  std::size_t length = 0;
+
+  void clear() {
+    std::vector<std::string>().swap(strings);
+    length = 0;
+  }
+};
 
 class Host {
  public:
@@ -359,27 +404,40 @@ class Host {
       responder->settle(CommandOutcome::rejected("the caller may not reach the shell"));
       return;
     }
+    const double call = number_property(message, "call");
+    if (call != aside_.call) aside_.clear(), aside_.call = call;
+    if (JSCValue* string = jsc_value_object_get_property(message, "aside"); string && jsc_value_is_string(string)) {
+      aside_.strings.push_back(string_bytes(string));
+      aside_.length += aside_.strings.back().size();
+      g_object_unref(string);
+      responder->settle(CommandOutcome::null());
+      return;
+    } else if (string) {
+      g_object_unref(string);
+    }
     Invocation invocation;
     invocation.command = string_property(message, "command", &has_command);
     // Arguments that the command would refuse for their size are not even converted here.
     const std::optional<std::size_t> limit = argument_bytes_limit(invocation.command);
-    const std::size_t length = std::max(length_property(message, "args"), length_property(message, "bytes"));
+    const std::size_t length = length_property(message, "args") + aside_.length;
+    const double aside_count = number_property(message, "aside");
     std::string args;
     if (limit && length > *limit) {
       invocation.arguments = CommandArguments::oversized(length);
     } else if (args = string_property(message, "args", &has_args); has_args) {
-      invocation.arguments = CommandArguments::json(std::move(args));
-    } else {
-      JSCValue* bytes = jsc_value_object_get_property(message, "bytes");
-      std::vector<std::uint8_t> raw;
-      if (bytes && jsc_value_is_typed_array(bytes)) {
-        gsize count = 0;
-        auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &count));
-        raw.assign(data, data + count);
+      // A string that went astray leaves a placeholder that reads as a short text: refuse the
+      // call rather than let it read so.
+      if (aside_count != static_cast<double>(aside_.strings.size())) {
+        aside_.clear();
+        responder->settle(CommandOutcome::rejected("invalid args: the arguments of command " + invocation.command +
+                                                   " arrived incomplete"));
+        return;
       }
-      if (bytes) g_object_unref(bytes);
-      invocation.arguments = CommandArguments::bytes(std::move(raw));
+      invocation.arguments = CommandArguments::json(std::move(args), std::move(aside_.strings), token_ + ":");
+    } else {
+      invocation.arguments = CommandArguments::raw_bytes();
     }
+    aside_.clear();
     invocation.calling_window = main_;
     invocation.responder = responder;
     std::string name = invocation.command;
@@ -430,6 +488,7 @@ class Host {
   WebKitWebContext* context_ = nullptr;
   WebKitNetworkSession* session_ = nullptr;
   std::shared_ptr<MainWindow> main_;
+  AsideStrings aside_;
 };
 
 }  // namespace

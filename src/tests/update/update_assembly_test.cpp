@@ -107,7 +107,7 @@ TEST(UpdateAssembly, TheDispatcherRunsBothUpdateCommandsAsTasks) {
   Started started = start_with([](json& s) { s["endpoints"] = json::array(); });
   ASSERT_TRUE(started.app);
   for (CommandArguments arguments : {CommandArguments::json("{}"), CommandArguments::json(R"({"version":"9.9.9"})"),
-                                     CommandArguments::bytes({1, 2, 3})}) {
+                                     CommandArguments::raw_bytes()}) {
     EXPECT_EQ(call(*started.app, "check_for_update", arguments),
               std::make_pair(true, std::string(R"({"status":"unconfigured","version":null,"notes":null,)"
                                                R"("message":"Update-Quelle ist noch nicht eingerichtet."})")));
