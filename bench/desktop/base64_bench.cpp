@@ -1,7 +1,7 @@
 // Base64 both ways on a 100 MiB file: our encoder and decoder against coreutils' base64, same
 // files, same run, timed the same way. Each side is a whole process run (start, read the file
-// from the page cache, convert, write to /dev/null), spawned and waited for by this program,
-// alternately, the same number of times; the figures are medians.
+// from the page cache a piece at a time, convert, write to /dev/null), spawned and waited for by
+// this program, alternately, the same number of times; the figures are medians.
 // `base64_bench --encode FILE` and `--decode FILE` are our side: they write the result to stdout.
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -45,17 +46,44 @@ void write_out(const void* data, std::size_t size) {
   }
 }
 
-int our_side(std::string_view mode, const char* path) {
-  const tormelbrook::Bytes input = read_file(path);
-  if (mode == "--encode") {
-    const std::string text = tormelbrook::encode_base64_data(input);
-    write_out(text.data(), text.size());
-    return 0;
+// Fills `piece` from the file as far as it goes; fewer bytes only at the end.
+std::size_t read_piece(int fd, std::uint8_t* piece, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, piece + done, size - done);
+    if (got < 0) throw std::runtime_error("cannot read");
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
   }
-  const auto decoded =
-      tormelbrook::decode_base64_data(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
-  if (!decoded) return 1;
-  write_out(decoded->data(), decoded->size());
+  return done;
+}
+
+// Streams the file through the program's encoder or decoder a piece at a time, as coreutils does,
+// so that both sides convert the same bytes without a hundred megabytes of fresh memory. Pieces
+// are whole groups: 3 MiB of bytes, or 4 MiB of Base64 text without line breaks (as base64 -w0
+// writes it).
+int our_side(std::string_view mode, const char* path) {
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) throw std::runtime_error(std::string("cannot read ") + path);
+  const bool encode = mode == "--encode";
+  const std::size_t piece_size = encode ? 3u << 20 : 4u << 20;
+  tormelbrook::Bytes piece(piece_size);
+  const auto text = std::make_unique_for_overwrite<char[]>(encode ? tormelbrook::base64_length(piece_size) : 0);
+  for (;;) {
+    const std::size_t got = read_piece(fd, piece.data(), piece.size());
+    if (got == 0) break;
+    if (encode) {
+      tormelbrook::encode_base64_into({piece.data(), got}, text.get());
+      write_out(text.get(), tormelbrook::base64_length(got));
+    } else {
+      const auto decoded =
+          tormelbrook::decode_base64_data(std::string_view(reinterpret_cast<const char*>(piece.data()), got));
+      if (!decoded) return 1;
+      write_out(decoded->data(), decoded->size());
+    }
+    if (got < piece.size()) break;
+  }
+  ::close(fd);
   return 0;
 }
 
