@@ -59,14 +59,14 @@ std::size_t read_piece(int fd, std::uint8_t* piece, std::size_t size) {
 }
 
 // Streams the file through the program's encoder or decoder a piece at a time, as coreutils does,
-// so that both sides convert the same bytes without a hundred megabytes of fresh memory. Pieces
-// are whole groups: 3 MiB of bytes, or 4 MiB of Base64 text without line breaks (as base64 -w0
-// writes it).
+// so that both sides convert the same bytes without a hundred megabytes of fresh memory; the
+// pieces are small enough that their buffers are the same memory every time. Pieces are whole
+// groups: 48 KiB of bytes, or 64 KiB of Base64 text without line breaks (as base64 -w0 writes it).
 int our_side(std::string_view mode, const char* path) {
   const int fd = ::open(path, O_RDONLY);
   if (fd < 0) throw std::runtime_error(std::string("cannot read ") + path);
   const bool encode = mode == "--encode";
-  const std::size_t piece_size = encode ? 3u << 20 : 4u << 20;
+  const std::size_t piece_size = encode ? 48u << 10 : 64u << 10;
   tormelbrook::Bytes piece(piece_size);
   const auto text = std::make_unique_for_overwrite<char[]>(encode ? tormelbrook::base64_length(piece_size) : 0);
   for (;;) {
