@@ -18,8 +18,8 @@ struct ZipEntry {
   std::uint16_t method = 0;     // 0: stored
   std::uint16_t flags = 0;      // bit 0: encrypted
   std::uint32_t unix_mode = 0;  // 0: no Unix attributes
-  std::optional<std::uint32_t> crc;            // the data's own CRC when not given
-  std::optional<std::uint32_t> declared_size;  // the data's own size when not given
+  std::optional<std::uint32_t> crc{};          // the data's own CRC when not given
+  std::optional<std::uint32_t> declared_size{};  // the data's own size when not given
 };
 
 namespace zip_writing {
