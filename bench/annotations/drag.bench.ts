@@ -179,9 +179,13 @@ test('dragging a draft frame over a 300-page PDF with a signature on every page,
       await page.keyboard.press('Control+v');
       await page.keyboard.press('Enter');
     }
+    // Only the sheets near the view are placed: each of them, the last page's among them, carries one.
     const perPage = () =>
-      page.locator('section[data-page-index]').evaluateAll((sections) => sections.map((section) => section.querySelectorAll('.ann-kind-signature').length));
-    expect(await perPage()).toEqual(Array(PAGE_COUNT).fill(1));
+      page
+        .locator('section[data-page-index]')
+        .evaluateAll((sections) => sections.map((section) => [Number(section.getAttribute('data-page-index')), section.querySelectorAll('.ann-kind-signature').length]));
+    const signedOnce = (placed: number[][]) => placed.every(([, count]) => count === 1) && placed.some(([index]) => index === PAGE_COUNT - 1);
+    expect(signedOnce(await perPage())).toBe(true);
 
     // The fingerprint of that page list, in Node: what recomputing it per pointer move would cost.
     const pages: Page[] = Array.from({ length: PAGE_COUNT }, (_, index) => ({
@@ -206,7 +210,7 @@ test('dragging a draft frame over a 300-page PDF with a signature on every page,
       ours.push(await drag(page, { x: frame.x + frame.width / 2, y: frame.y + frame.height / 2 }));
       await page.keyboard.press('Escape');
     }
-    expect(await perPage()).toEqual(Array(PAGE_COUNT).fill(1));
+    expect(signedOnce(await perPage())).toBe(true);
     expect(errors).toEqual([]);
     await context.close();
 

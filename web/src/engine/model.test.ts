@@ -44,6 +44,22 @@ test('the fingerprint is the JSON of source, index, rotation and every annotatio
   );
 });
 
+test('a signature picture enters the fingerprint as a number: another picture differs, the same one does not', () => {
+  const picture = (fill: string) => `data:image/png;base64,${fill.repeat(50_000)}`;
+  const signed = (dataUrl: string): Page => ({
+    uid: 'u',
+    sourceId: 's',
+    sourceName: 'S.pdf',
+    sourcePageIndex: 0,
+    rotation: 0,
+    annotations: [{ id: 'sig', kind: 'signature', x: 0.1, y: 0.1, width: 0.3, height: 0.1, dataUrl }],
+  });
+  const base = pageListFingerprint([signed(picture('A'))]);
+  expect(base.length).toBeLessThan(200);
+  expect(pageListFingerprint([signed(picture('A'))])).toBe(base);
+  expect(pageListFingerprint([signed(picture('B'))])).not.toBe(base);
+});
+
 test('the fingerprint ignores page uids and names but sees every content change', () => {
   const [page] = pagesFromSources([source('s', 'S.pdf', 1)]);
   const base = pageListFingerprint([page]);

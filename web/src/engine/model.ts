@@ -114,10 +114,31 @@ export function pagesFromSources(sources: readonly Source[]): Page[] {
   );
 }
 
+// A signature picture is a long data URL, shared by every page and undo step that carries it;
+// written out in every fingerprint, the fingerprints of a long undo history grew with the
+// square of its length. Each distinct picture is named by a number instead.
+const pictureNumbers = new Map<string, number>();
+
+function pictureNumber(dataUrl: string): number {
+  let number = pictureNumbers.get(dataUrl);
+  if (number === undefined) {
+    number = pictureNumbers.size;
+    pictureNumbers.set(dataUrl, number);
+  }
+  return number;
+}
+
 /** Text that identifies the page list's content; compared as text only, never stored. */
 export function pageListFingerprint(pages: readonly Page[]): string {
   return JSON.stringify(
-    pages.map((page) => ({ s: page.sourceId, i: page.sourcePageIndex, r: page.rotation, a: page.annotations })),
+    pages.map((page) => ({
+      s: page.sourceId,
+      i: page.sourcePageIndex,
+      r: page.rotation,
+      a: page.annotations.map((annotation) =>
+        annotation.kind === 'signature' ? { ...annotation, dataUrl: pictureNumber(annotation.dataUrl) } : annotation,
+      ),
+    })),
   );
 }
 
