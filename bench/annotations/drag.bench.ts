@@ -23,6 +23,7 @@ const results = path.join(root, 'bench/results/annotations');
 const PAGE_COUNT = 300;
 const MOVES = 240;
 const RUNS = 3;
+const REFERENCE_URL = 'http://reference.invalid/';
 
 interface DragFigures {
   /** Per pointer move: event time stamp to the next animation frame, in ms. */
@@ -217,7 +218,10 @@ test('dragging a draft frame over a 300-page PDF with a signature on every page,
     const referenceContext = await chromium.newContext({ viewport: { width: 1400, height: 900 } });
     await referenceContext.addInitScript(instrument);
     const reference = await referenceContext.newPage();
-    await reference.setContent(referencePage(signature));
+    // Navigated to, not written with setContent: writing the document drops the window's
+    // listeners that the init script set up, and the drag would go unrecorded.
+    await reference.route(REFERENCE_URL, (route) => route.fulfill({ contentType: 'text/html', body: referencePage(signature) }));
+    await reference.goto(REFERENCE_URL);
     const plain: DragFigures[] = [];
     for (let run = 0; run < RUNS; run += 1) {
       await reference.evaluate(() => Object.assign(window.__drag, { frameDelays: [], longTasks: [] }));
