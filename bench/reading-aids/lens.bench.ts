@@ -137,7 +137,7 @@ function referencePage(width: number, height: number) {
 <div id="scroller" style="position:absolute;inset:0;overflow:auto;padding:20px 24px 108px">
 <canvas id="page" width="${width}" height="${height}" style="display:block;width:${width}px;height:${height}px;background:#fff;margin:0 auto"></canvas>
 </div>
-<div id="lens" style="position:absolute;display:none;width:280px;height:112px;border:2.5px solid #1e4a8c;border-radius:14px;background:#fff;overflow:hidden;pointer-events:none">
+<div id="lens" style="position:absolute;display:none;width:280px;height:112px;border:2.5px solid #1e4a8c;border-radius:14px;background:#fff;box-shadow:0 12px 28px #0f1b2d47;overflow:hidden;pointer-events:none">
 <canvas width="280" height="112" style="display:block;width:100%;height:100%"></canvas></div>
 </main>
 <script>
