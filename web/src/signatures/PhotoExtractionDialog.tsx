@@ -11,6 +11,7 @@ import {
   type CropDragMode,
   type DecodedPhoto,
 } from './photoInk';
+import { SignatureModalHead } from './SignatureModalHead';
 
 export interface PhotoExtractionDialogProps {
   sourceDataUrl: string;
@@ -107,15 +108,14 @@ export function PhotoExtractionDialog({ sourceDataUrl, onConfirm, onCancel }: Ph
 
   return (
     <ModalDialog labelledBy="sig-extract-title" className="modal-card-wide">
-      <div className="sig-modal-head">
-        <h2 id="sig-extract-title">
-          <Sparkles size={20} aria-hidden="true" /> {text.title}
-        </h2>
-        <button type="button" className="panel-close-btn" aria-label={text.close} onClick={onCancel}>
-          <X size={16} aria-hidden="true" />
-        </button>
-      </div>
-      <p className="sig-modal-sub">{text.subtitle}</p>
+      <SignatureModalHead
+        id="sig-extract-title"
+        icon={<Sparkles size={20} aria-hidden="true" />}
+        title={text.title}
+        subtitle={text.subtitle}
+        closeLabel={text.close}
+        onClose={onCancel}
+      />
       <div className="sig-extract-grid">
         <div className="sig-extract-col">
           <div className="sig-extract-col-head">

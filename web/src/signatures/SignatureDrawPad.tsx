@@ -4,6 +4,7 @@ import { ModalDialog } from '../shared/ModalDialog';
 import { drawPadText as text } from './messages';
 import { signaturePenColors } from './penColors';
 import { trimSignatureCanvas } from './signatureImages';
+import { SignatureModalHead } from './SignatureModalHead';
 
 export interface SignatureDrawPadProps {
   initialPenColor: string;
@@ -131,15 +132,14 @@ export function SignatureDrawPad({ initialPenColor, onPenColorChange, onConfirm,
 
   return (
     <ModalDialog labelledBy="sig-draw-title" className="modal-card-sign" onEscape={onCancel}>
-      <div className="sig-modal-head">
-        <h2 id="sig-draw-title">
-          <PenTool size={20} aria-hidden="true" /> {text.title}
-        </h2>
-        <button type="button" className="panel-close-btn" aria-label={text.close} onClick={onCancel}>
-          <X size={16} aria-hidden="true" />
-        </button>
-      </div>
-      <p className="sig-modal-sub">{text.subtitle}</p>
+      <SignatureModalHead
+        id="sig-draw-title"
+        icon={<PenTool size={20} aria-hidden="true" />}
+        title={text.title}
+        subtitle={text.subtitle}
+        closeLabel={text.close}
+        onClose={onCancel}
+      />
       <div className="sig-pad-toolbar">
         <div className="sig-pad-colors">
           <span>{text.penColor}</span>
