@@ -327,8 +327,16 @@ test('a long document: only sheets and thumbnails near the view are placed, each
   // A thumbnail far down the rail brings its page, never placed before at this place, to the top.
   await page.locator('.thumbs-list').evaluate((list) => list.scrollTo(0, 0));
   await page.locator('.document-scroll').evaluate((element) => element.scrollTo(0, 0));
-  await page.locator('.thumbs-list').evaluate((list) => list.scrollTo(0, list.scrollHeight));
-  await page.getByRole('button', { name: /^Seite 36 aus/ }).click();
+  // The rail follows the current page to the top: only once that has happened is the list scrolled away.
+  await expect.poll(() => railCount(page)).toBe(`1 / ${count}`);
+  const thirtySix = page.getByRole('button', { name: /^Seite 36 aus/ });
+  await expect
+    .poll(async () => {
+      await page.locator('.thumbs-list').evaluate((list) => list.scrollTo(0, list.scrollHeight));
+      return thirtySix.count();
+    })
+    .toBe(1);
+  await thirtySix.click();
   await expect.poll(() => railCount(page)).toBe(`36 / ${count}`);
   await expect
     .poll(() =>
