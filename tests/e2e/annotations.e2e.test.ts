@@ -165,6 +165,46 @@ describe('on a phone', () => {
   });
 });
 
+describe.each([
+  [1400, 'normal'],
+  [1400, 'sehr-gross'],
+  [390, 'sehr-gross'],
+])('the tool panels at %d px with the font scale "%s"', (width, fontScale) => {
+  test('show every button label whole: no label cut at the edges, no word broken inside', async () => {
+    const { context, page, errors } = await openAppPage(app, { width, settings: { fontScale } });
+    await openPdf(page, 'Vorlage.pdf', await textPdf(['Erste Seite']));
+    if (width < 700) await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
+    for (const tool of ['Text einfügen', 'Markieren', 'Schwärzen']) {
+      await toolButton(page, tool).click();
+      const faults = await tools(page)
+        .locator('.tool-panel button')
+        .evaluateAll((buttons) =>
+          buttons.flatMap((button) => {
+            const label = button.textContent!.trim();
+            const found: string[] = [];
+            if (button.scrollWidth > button.clientWidth + 1) found.push(`${label}: cut`);
+            // Each word of the label on one line: a word broken inside shows as rects on two lines.
+            const walker = document.createTreeWalker(button, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              const text = node.textContent!;
+              for (const match of text.matchAll(/\S+/g)) {
+                const range = document.createRange();
+                range.setStart(node, match.index!);
+                range.setEnd(node, match.index! + match[0].length);
+                const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+                if (tops.size > 1) found.push(`${label}: "${match[0]}" broken`);
+              }
+            }
+            return found;
+          }),
+        );
+      expect(faults, tool).toEqual([]);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
 const SECRET = 'GEHEIMWORT';
 const secretPdf = () => textPdf([{ text: `IBAN DE44 ${SECRET}` }, { text: 'Zweite Seite zum Markieren' }]);
 
