@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
+import { labelFaults } from '../support/labels.ts';
 import { decompressedText, pdfimagesList, pdftotext, popplerPixels, renderGrey } from '../support/pdfTools.ts';
 import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
@@ -176,28 +177,7 @@ describe.each([
     if (width < 700) await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
     for (const tool of ['Text einfügen', 'Markieren', 'Schwärzen']) {
       await toolButton(page, tool).click();
-      const faults = await tools(page)
-        .locator('.tool-panel button')
-        .evaluateAll((buttons) =>
-          buttons.flatMap((button) => {
-            const label = button.textContent!.trim();
-            const found: string[] = [];
-            if (button.scrollWidth > button.clientWidth + 1) found.push(`${label}: cut`);
-            // Each word of the label on one line: a word broken inside shows as rects on two lines.
-            const walker = document.createTreeWalker(button, NodeFilter.SHOW_TEXT);
-            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-              const text = node.textContent!;
-              for (const match of text.matchAll(/\S+/g)) {
-                const range = document.createRange();
-                range.setStart(node, match.index!);
-                range.setEnd(node, match.index! + match[0].length);
-                const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
-                if (tops.size > 1) found.push(`${label}: "${match[0]}" broken`);
-              }
-            }
-            return found;
-          }),
-        );
+      const faults = await labelFaults(tools(page).locator('.tool-panel button'));
       expect(faults, tool).toEqual([]);
     }
     expect(errors).toEqual([]);

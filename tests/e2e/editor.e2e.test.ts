@@ -5,6 +5,7 @@ import { textPdf } from '../support/testPdfs.ts';
 import { pdftotext } from '../support/pdfTools.ts';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
+import { labelFaults } from '../support/labels.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
@@ -141,11 +142,8 @@ test.each([
   const { context, page, errors } = await openAppPage(app, { width, settings: { fontScale } });
   await openSample(page);
   const labels = page.locator('.dock-btn > span');
-  expect(await labels.allTextContents()).toEqual(['Seiten (1/2)', 'Werkzeuge', 'Speichern', 'Senden']);
-  const cut = await labels.evaluateAll((spans) =>
-    spans.filter((span) => span.scrollWidth > span.clientWidth || span.scrollHeight > span.clientHeight).map((span) => span.textContent),
-  );
-  expect(cut).toEqual([]);
+  expect((await labels.allTextContents()).map((label) => label.replaceAll('\u00AD', ''))).toEqual(['Seiten (1/2)', 'Werkzeuge', 'Speichern', 'Senden']);
+  expect(await labelFaults(labels)).toEqual([]);
   // The page heading gives way to a narrow page instead of widening the stage.
   expect(await page.locator('.document-scroll').evaluate((scroller) => scroller.scrollWidth - scroller.clientWidth)).toBe(0);
   await expect.poll(() => roomAtTheEnd(page)).toEqual({ belowLastPage: 0, aboveDock: 0 });

@@ -2,6 +2,7 @@ import { PDFDocument } from '@cantoo/pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.ts';
+import { labelFaults } from '../support/labels.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
@@ -200,6 +201,22 @@ describe('themes, font scales and the phone layout in the application', () => {
     const grid = await page.locator('.welcome-actions').evaluate((element) => getComputedStyle(element).gridTemplateColumns);
     expect(grid.split(' ')).toHaveLength(columns);
     expect(await page.locator('.statusbar').isVisible()).toBe(statusBar);
+    await context.close();
+  });
+
+  test.each([
+    [390, 'sehr-gross'],
+    [320, 'gross'],
+  ])('at %d px wide with the font size "%s" the start actions break their labels only between syllables', async (width, fontScale) => {
+    const { context, page } = await openAppPage(app, { width, settings: { fontScale } });
+    const labels = page.locator('.hero-btn-label');
+    expect((await labels.allTextContents()).map((label) => label.replaceAll('\u00AD', ''))).toEqual([
+      'PDF bearbeiten',
+      'PDFs zusammenfügen',
+      'PDF aufteilen',
+      'PDF verkleinern',
+    ]);
+    expect(await labelFaults(labels)).toEqual([]);
     await context.close();
   });
 

@@ -6,6 +6,7 @@ import { operationSpies } from '../../../tests/support/operationSpies';
 import { pageList } from '../../../tests/support/testPdfs';
 import type { Page, Source } from '../engine/model';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
+import { SOFT_HYPHEN } from '../shared/Breakable';
 import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
 import { PageThumbnail } from './PageThumbnail';
 
@@ -181,7 +182,7 @@ describe('the pages rail', () => {
     const names = screen
       .getAllByRole('button')
       .filter((item) => (item as HTMLButtonElement).disabled && item.textContent !== 'Kleiner')
-      .map((item) => item.textContent);
+      .map((item) => item.textContent!.replaceAll(SOFT_HYPHEN, ''));
     expect(names).toEqual(disabled);
     if (count === 1) expect(button('Löschen').title).toBe('Die letzte verbleibende Seite kann nicht entfernt werden');
     // The zoom controls stay usable while busy.
@@ -716,7 +717,7 @@ describe('focus reading and the phone dock', () => {
     await settle();
     const dock = screen.getByRole('navigation', { name: 'Schnellzugriff' });
     const [pages, tools, save, share] = within(dock).getAllByRole('button');
-    expect([pages, tools, save, share].map((item) => item.textContent)).toEqual(['Seiten (2/3)', 'Werkzeuge', 'Speichern', 'Senden']);
+    expect([pages, tools, save, share].map((item) => item.textContent!.replaceAll(SOFT_HYPHEN, ''))).toEqual(['Seiten (2/3)', 'Werkzeuge', 'Speichern', 'Senden']);
     const pagesRail = document.querySelector('.rail-pages')!;
     const toolsRail = document.querySelector('.rail-tools')!;
     const openSheets = () => [pagesRail.classList.contains('is-mobile-open'), toolsRail.classList.contains('is-mobile-open')];

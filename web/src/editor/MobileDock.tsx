@@ -1,6 +1,7 @@
 import type { Ref } from 'react';
 import { Download, Layers, Share2, Wrench } from 'lucide-react';
 import type { MobileSheet, ToolKind } from './editorState';
+import { breakable } from '../shared/Breakable';
 import { dock as text } from './messages';
 
 export interface MobileDockProps {
@@ -40,11 +41,11 @@ export function MobileDock(props: MobileDockProps) {
         onClick={props.onToggleTools}
       >
         <Wrench size={20} aria-hidden="true" />
-        <span>{text.tools}</span>
+        <span>{breakable(text.tools)}</span>
       </button>
       <button type="button" className="dock-btn dock-btn-primary" disabled={props.busy} onClick={props.onSave}>
         <Download size={20} aria-hidden="true" />
-        <span>{text.save}</span>
+        <span>{breakable(text.save)}</span>
       </button>
       <button type="button" className="dock-btn" disabled={props.busy} onClick={props.onShare}>
         <Share2 size={20} aria-hidden="true" />

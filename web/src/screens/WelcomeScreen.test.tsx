@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { operationSpies } from '../../../tests/support/operationSpies';
+import { SOFT_HYPHEN } from '../shared/Breakable';
 import { WelcomeScreen, type WelcomeScreenProps } from './WelcomeScreen';
 import { BrandMark } from './BrandMark';
 
@@ -42,7 +43,7 @@ describe('WelcomeScreen', () => {
 
   test('the four tasks appear in order and every start button is disabled while busy', () => {
     renderWelcome(true);
-    const labels = Array.from(document.querySelectorAll('.welcome-actions .hero-btn-label')).map((label) => label.textContent);
+    const labels = Array.from(document.querySelectorAll('.welcome-actions .hero-btn-label')).map((label) => label.textContent!.replaceAll(SOFT_HYPHEN, ''));
     expect(labels).toEqual(['PDF bearbeiten', 'PDFs zusammenfügen', 'PDF aufteilen', 'PDF verkleinern']);
     for (const button of screen.getAllByRole('button')) expect((button as HTMLButtonElement).disabled).toBe(true);
   });

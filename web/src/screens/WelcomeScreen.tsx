@@ -1,6 +1,7 @@
 import { useEffect, useRef, type ComponentType } from 'react';
 import { ChevronRight, FileDown, FilePlus, FileText, Scissors, ShieldCheck, Sparkles, type LucideProps } from 'lucide-react';
 import type { AppOperations, TaskKind } from '../operations';
+import { breakable } from '../shared/Breakable';
 import { MAKER_WEB_ADDRESS } from '../shared/product';
 
 export interface WelcomeScreenProps {
@@ -66,7 +67,7 @@ export function WelcomeScreen(props: WelcomeScreenProps) {
               </span>
               <span className="hero-btn-text">
                 {/* The blank keeps label and subline apart in the button's name; the column layout hides it. */}
-                <span className="hero-btn-label">{label}</span> <span className="hero-btn-sub">{sub}</span>
+                <span className="hero-btn-label">{breakable(label)}</span> <span className="hero-btn-sub">{sub}</span>
               </span>
               <ChevronRight className="hero-btn-arrow" size={19} aria-hidden="true" />
             </button>

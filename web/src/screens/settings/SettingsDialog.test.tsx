@@ -7,6 +7,7 @@ import { installFakeShell, type FakeAnswer, type FakeShell } from '../../../../t
 import { operationSpies } from '../../../../tests/support/operationSpies';
 import type { SavedSignature } from '../../preferences/savedSignatures';
 import { DEFAULT_SETTINGS, type Settings } from '../../preferences/settings';
+import { SOFT_HYPHEN } from '../../shared/Breakable';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
 
 let shell: FakeShell | undefined;
@@ -129,7 +130,7 @@ describe('the navigation', () => {
     const labels = ['Ansicht & Hilfen', 'Voreinstellungen', 'Unterschriften (2)', 'Über die App'];
     expect(labels.map((name) => within(nav()).getByRole('button', { name }))).toEqual(buttons);
     // The long words may break at a soft hyphen, which the names leave out.
-    expect(buttons.map((entry) => entry.textContent!.replaceAll('\u00AD', ''))).toEqual(labels);
+    expect(buttons.map((entry) => entry.textContent!.replaceAll(SOFT_HYPHEN, ''))).toEqual(labels);
     expect(buttons.map((entry) => entry.className)).toEqual([
       'settings-nav-btn is-active',
       'settings-nav-btn',

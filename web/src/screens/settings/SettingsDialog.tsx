@@ -1,11 +1,12 @@
-import { useCallback, useEffect, useRef, useState, type ComponentType, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ComponentType } from 'react';
 import { Check, Eye, Info, PenTool, SlidersHorizontal, X, type LucideProps } from 'lucide-react';
 import type { AppOperations } from '../../operations';
 import type { SavedSignature } from '../../preferences/savedSignatures';
 import type { Settings } from '../../preferences/settings';
+import { breakable } from '../../shared/Breakable';
 import { ModalDialog } from '../../shared/ModalDialog';
 import { AboutSection } from './AboutSection';
-import { frame, sectionLabels, SYLLABLE_BREAKS } from './messages';
+import { frame, sectionLabels } from './messages';
 import { DefaultsSection, ViewSection, type ChangeField } from './PreferenceSections';
 import { SignaturesSection } from './SignaturesSection';
 import { useAbout } from './useAbout';
@@ -29,23 +30,6 @@ const SECTIONS: readonly { id: SettingsSection; Icon: ComponentType<LucideProps>
 ];
 
 export const SETTINGS_TITLE_ID = 'settings-modal-title';
-
-/** The label with a soft hyphen in its long word, hidden from the accessible name. */
-function breakable(label: string): ReactNode {
-  const word = Object.keys(SYLLABLE_BREAKS).find((candidate) => label.includes(candidate));
-  if (!word) return label;
-  const [head, tail] = SYLLABLE_BREAKS[word];
-  const at = label.indexOf(word);
-  return (
-    <>
-      {label.slice(0, at)}
-      {head}
-      <span aria-hidden="true">{'\u00AD'}</span>
-      {tail}
-      {label.slice(at + word.length)}
-    </>
-  );
-}
 
 /**
  * The settings and about dialog. It lives as long as the application and shows nothing while

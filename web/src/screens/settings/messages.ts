@@ -26,15 +26,6 @@ export const sectionLabels = {
   about: 'Über die App',
 } as const;
 
-/**
- * The navigation is narrow, and in a wide system font a long compound word did not fit: it may
- * break there, with a hyphen, before the label is cut.
- */
-export const SYLLABLE_BREAKS: Readonly<Record<string, readonly [head: string, tail: string]>> = {
-  Voreinstellungen: ['Vorein', 'stellungen'],
-  Unterschriften: ['Unter', 'schriften'],
-};
-
 export const viewTexts = {
   appearanceCard: 'Schriftgröße & Farben',
   fontScale: 'Schriftgröße der App',
