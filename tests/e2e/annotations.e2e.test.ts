@@ -169,16 +169,18 @@ describe('on a phone', () => {
 describe.each([
   [1400, 'normal'],
   [1400, 'sehr-gross'],
+  [1024, 'normal'],
+  [1024, 'sehr-gross'],
   [390, 'sehr-gross'],
-])('the tool panels at %d px with the font scale "%s"', (width, fontScale) => {
+])('the rails at %d px with the font scale "%s"', (width, fontScale) => {
   test('show every button label whole: no label cut at the edges, no word broken inside', async () => {
     const { context, page, errors } = await openAppPage(app, { width, settings: { fontScale } });
-    await openPdf(page, 'Vorlage.pdf', await textPdf(['Erste Seite']));
+    await openPdf(page, 'Vorlage.pdf', await textPdf(['Erste Seite', 'Zweite Seite']));
     if (width < 700) await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
-    for (const tool of ['Text einfügen', 'Markieren', 'Schwärzen']) {
+    else expect(await labelFaults(page.getByRole('complementary', { name: 'Seitenübersicht' }).locator('button'))).toEqual([]);
+    for (const tool of ['Text einfügen', 'Unterschreiben', 'Markieren', 'Schwärzen']) {
       await toolButton(page, tool).click();
-      const faults = await labelFaults(tools(page).locator('.tool-panel button'));
-      expect(faults, tool).toEqual([]);
+      expect(await labelFaults(tools(page).locator('button')), tool).toEqual([]);
     }
     expect(errors).toEqual([]);
     await context.close();

@@ -138,6 +138,7 @@ test.each([
   [390, 'normal'],
   [390, 'sehr-gross'],
   [320, 'gross'],
+  [320, 'sehr-gross'],
 ])('at %i px wide with the font size "%s" the dock labels are whole, the page fits across, and the floating controls stay above the dock', async (width, fontScale) => {
   const { context, page, errors } = await openAppPage(app, { width, settings: { fontScale } });
   await openSample(page);

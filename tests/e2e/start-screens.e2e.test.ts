@@ -7,7 +7,7 @@ import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
 
-const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? null);
+const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.replaceAll('\u00AD', '').trim() ?? null);
 
 describe('start screen and intake screens', () => {
   test('each task and the sample lead on with the focus where it belongs', async () => {
@@ -207,6 +207,7 @@ describe('themes, font scales and the phone layout in the application', () => {
   test.each([
     [390, 'sehr-gross'],
     [320, 'gross'],
+    [320, 'sehr-gross'],
   ])('at %d px wide with the font size "%s" the start actions break their labels only between syllables', async (width, fontScale) => {
     const { context, page } = await openAppPage(app, { width, settings: { fontScale } });
     const labels = page.locator('.hero-btn-label');

@@ -49,7 +49,7 @@ export function MobileDock(props: MobileDockProps) {
       </button>
       <button type="button" className="dock-btn" disabled={props.busy} onClick={props.onShare}>
         <Share2 size={20} aria-hidden="true" />
-        <span>{text.share}</span>
+        <span>{breakable(text.share)}</span>
       </button>
     </nav>
   );

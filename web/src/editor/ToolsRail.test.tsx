@@ -2,6 +2,7 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi, type Mock } from 'vitest';
 import type { Annotation } from '../engine/model';
+import { SOFT_HYPHEN } from '../shared/Breakable';
 import type { AnnotationOperations } from './draftEffects';
 import { clipboardPreviewText, pointSizeLabel, steppedTextSize, todayText } from './toolPresets';
 import { ToolsRail, type ToolsRailProps, type ToolsRailValues } from './ToolsRail';
@@ -84,7 +85,7 @@ describe('tool buttons', () => {
   test('four labelled buttons, the active one pressed; pressing calls the tool', () => {
     const { spies } = renderRail({ activeTool: 'highlight' });
     const buttons = within(rail().querySelector('.tools-stack')!).getAllByRole('button');
-    expect(buttons.map((button) => [button.textContent, button.getAttribute('aria-pressed'), button.className])).toEqual([
+    expect(buttons.map((button) => [button.textContent!.replaceAll(SOFT_HYPHEN, ''), button.getAttribute('aria-pressed'), button.className])).toEqual([
       ['Text einfügen', 'false', 'tool-btn tool-btn-coral'],
       ['Unterschreiben', 'false', 'tool-btn tool-btn-sun'],
       ['Markieren', 'true', 'tool-btn tool-btn-mint is-active'],

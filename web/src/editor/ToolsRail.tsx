@@ -21,6 +21,7 @@ import {
 import { cssFontStack } from '../engine/drawingStyles';
 import type { Annotation, FontFamily, HighlightColor, HighlightStrength } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
+import { breakable } from '../shared/Breakable';
 import { SignaturePanel } from '../signatures/SignaturePanel';
 import type { AnnotationOperations } from './draftEffects';
 import type { SignatureMode, ToolKind } from './editorState';
@@ -405,7 +406,7 @@ export function ToolsRail(props: ToolsRailProps) {
             <span className="tool-btn-icon">
               <Icon size={20} strokeWidth={stroke} aria-hidden="true" />
             </span>
-            <span className="tool-btn-label">{text.tools[tool]}</span>
+            <span className="tool-btn-label">{breakable(text.tools[tool])}</span>
           </button>
         ))}
       </div>

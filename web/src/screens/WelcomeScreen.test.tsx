@@ -22,7 +22,7 @@ describe('WelcomeScreen', () => {
     expect(within(main).getByRole('region', { name: 'Was möchten Sie tun?' })).toBeTruthy();
     expect(screen.getByRole('heading', { level: 1 }).id).toBe('welcome-heading');
     expect(screen.getByText('Ihre Dateien bleiben auf Ihrem Gerät').className).toBe('welcome-eyebrow');
-    expect(document.activeElement?.textContent).toContain('PDF bearbeiten');
+    expect(document.activeElement?.textContent!.replaceAll(SOFT_HYPHEN, '')).toContain('PDF bearbeiten');
   });
 
   test.each([

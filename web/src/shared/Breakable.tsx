@@ -13,7 +13,11 @@ const SYLLABLE_BREAKS: Readonly<Record<string, readonly [head: string, tail: str
   Unterschriften: ['Unter', 'schriften'],
   Werkzeuge: ['Werk', 'zeuge'],
   Speichern: ['Spei', 'chern'],
+  Unterschreiben: ['Unter', 'schreiben'],
   zusammenfügen: ['zusammen', 'fügen'],
+  bearbeiten: ['bear', 'beiten'],
+  verkleinern: ['ver', 'kleinern'],
+  Senden: ['Sen', 'den'],
 };
 
 /**
