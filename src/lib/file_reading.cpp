@@ -17,13 +17,13 @@ std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
+std::optional<Bytes> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   // Sized from the file's length; grows only if the file grows while it is read.
-  std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), limit) + 1);
+  Bytes bytes(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), limit) + 1);
   std::uint64_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {

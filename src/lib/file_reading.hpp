@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <vector>
+
+#include "lib/bytes.hpp"
 
 namespace tormelbrook {
 
@@ -12,6 +13,7 @@ std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path
 
 // Reads a regular file whole without ever blocking on it (a FIFO or device put in the file's
 // place is refused) and reads at most `limit` + 1 bytes, so a caller can tell "too large" apart.
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path, std::uint64_t limit);
+// The buffer is not zero-filled first: read() writes every byte that is kept.
+std::optional<Bytes> read_regular_file(const std::filesystem::path& path, std::uint64_t limit);
 
 }  // namespace tormelbrook

@@ -113,7 +113,7 @@ std::string startup_pdfs_answer(const std::vector<std::filesystem::path>& paths,
     // escaping.
     append_record(name, ",\"bytesBase64\":\"");
     append_base64(*bytes, answer);
-    std::vector<std::uint8_t>().swap(*bytes);  // the bytes go before the next file is read
+    Bytes().swap(*bytes);  // the bytes go before the next file is read
     answer += "\"}";
     spent += cost;
   }
