@@ -2,6 +2,7 @@
 // Not part of `make test`.
 import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { defineConfig } from 'vitest/config';
@@ -38,6 +39,8 @@ const graphicsMagickLat: BrowserCommand<[ppmBase64: string, window: number, iter
     };
   });
 
+const loadAverage: BrowserCommand<[]> = () => loadavg().map((value) => value.toFixed(2)).join(' ');
+
 const saveResult: BrowserCommand<[json: string]> = async (_, json) => {
   const file = path.join(root, 'bench/results/signatures/ink.json');
   await mkdir(path.dirname(file), { recursive: true });
@@ -57,7 +60,7 @@ export default defineConfig({
       screenshotFailures: false,
       provider: playwright({ launchOptions: { executablePath: chromiumPath, args: chromiumArgs } }),
       instances: [{ browser: 'chromium' }],
-      commands: { graphicsMagickLat, saveResult },
+      commands: { graphicsMagickLat, loadAverage, saveResult },
     },
   },
 });

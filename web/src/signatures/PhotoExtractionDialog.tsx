@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type PointerEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent } from 'react';
 import { Check, RefreshCw, Sparkles, X } from 'lucide-react';
 import { ModalDialog } from '../shared/ModalDialog';
 import { inkColorOptions, type InkColor, type SelectionBox } from './inkExtraction';
@@ -7,7 +7,10 @@ import {
   INITIAL_SELECTION,
   detectPhotoRegion,
   dragSelection,
-  extractInkFromPhoto,
+  extractInkImage,
+  inkImageToPng,
+  paintInkImage,
+  releaseWorkingImage,
   type CropDragMode,
   type DecodedPhoto,
 } from './photoInk';
@@ -33,14 +36,17 @@ export function PhotoExtractionDialog({ sourceDataUrl, onConfirm, onCancel }: Ph
   const [selection, setSelection] = useState<SelectionBox>(INITIAL_SELECTION);
   const [sensitivity, setSensitivity] = useState(INITIAL_SENSITIVITY);
   const [inkColor, setInkColor] = useState<InkColor>('blue');
-  const [previewUrl, setPreviewUrl] = useState<string | null>(null);
+  // The preview is shown as pixels in a canvas; the PNG is made once, when the user confirms:
+  // encoding it on every step of a drag cost several frames.
+  const [preview, setPreview] = useState<ImageData | null>(null);
+  const previewCanvas = useRef<HTMLCanvasElement>(null);
   const cropDrag = useRef<CropDrag | null>(null);
   const stage = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     let current = true;
     setPhoto(null);
-    setPreviewUrl(null);
+    setPreview(null);
     const image = new Image();
     image.src = sourceDataUrl;
     image.decode().then(
@@ -65,7 +71,7 @@ export function PhotoExtractionDialog({ sourceDataUrl, onConfirm, onCancel }: Ph
   useEffect(() => {
     const compute = () => {
       const values = latest.current;
-      setPreviewUrl(values.photo ? extractInkFromPhoto(values.photo, values.selection, values.sensitivity, values.inkColor) : null);
+      setPreview(values.photo ? extractInkImage(values.photo, values.selection, values.sensitivity, values.inkColor) : null);
     };
     if (pendingFrame.current !== null) return;
     if (cropDrag.current === null) {
@@ -80,9 +86,18 @@ export function PhotoExtractionDialog({ sourceDataUrl, onConfirm, onCancel }: Ph
   useEffect(
     () => () => {
       if (pendingFrame.current !== null) cancelAnimationFrame(pendingFrame.current);
+      releaseWorkingImage();
     },
     [],
   );
+  useLayoutEffect(() => {
+    if (preview && previewCanvas.current) paintInkImage(previewCanvas.current, preview);
+  }, [preview]);
+
+  const confirm = () => {
+    const dataUrl = preview && inkImageToPng(preview);
+    if (dataUrl) onConfirm(dataUrl);
+  };
 
   const startDrag = (mode: CropDragMode) => (event: PointerEvent<HTMLElement>) => {
     event.preventDefault();
@@ -154,8 +169,8 @@ export function PhotoExtractionDialog({ sourceDataUrl, onConfirm, onCancel }: Ph
             <strong>{text.resultHead}</strong>
           </div>
           <div className="sig-checker-preview" aria-live="polite">
-            {previewUrl ? (
-              <img className="sig-extracted-img" src={previewUrl} alt={text.resultAlt} />
+            {preview ? (
+              <canvas ref={previewCanvas} className="sig-extracted-img" role="img" aria-label={text.resultAlt} />
             ) : (
               <p className="sig-empty-note">{text.empty}</p>
             )}
@@ -202,7 +217,7 @@ export function PhotoExtractionDialog({ sourceDataUrl, onConfirm, onCancel }: Ph
         <button type="button" className="btn btn-cancel" onClick={onCancel}>
           <X size={16} aria-hidden="true" /> {text.cancel}
         </button>
-        <button type="button" className="btn btn-primary" disabled={previewUrl === null} onClick={() => previewUrl && onConfirm(previewUrl)}>
+        <button type="button" className="btn btn-primary" disabled={preview === null} onClick={confirm}>
           <Check size={16} aria-hidden="true" /> {text.confirm}
         </button>
       </div>

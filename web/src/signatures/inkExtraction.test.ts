@@ -5,6 +5,8 @@ import {
   extractInk,
   greyValues,
   padInkBox,
+  prepareInkSource,
+  separateInk,
   windowMean,
 } from './inkExtraction';
 import { dragSelection, photoSourceRect, workingSize } from './photoInk';
@@ -101,6 +103,25 @@ describe('extracting ink from paper', () => {
     const faint = extractInk(blank.rgba, 80, 60, 66, 'blue');
     expect(faint.cropBox).toBeNull();
     expect(faint.outputRgba[(20 * 80 + 20) * 4 + 3]).toBe(0);
+  });
+
+  test('a prepared image and a reused output with old content give what a fresh run gives, at any sensitivity and colour', () => {
+    const { rgba, paint } = greyImage(90, 70, 225);
+    paint(15, 30, 60, 3, [60, 40, 40, 255]);
+    paint(40, 10, 3, 50, [213, 213, 213, 255]);
+    const source = prepareInkSource(rgba, 90, 70);
+    const output = new Uint8ClampedArray(90 * 70 * 4).fill(77);
+    const runs = [];
+    for (const [sensitivity, color] of [[92, 'blue'], [10, 'original'], [66, 'black']] as const) {
+      const reused = separateInk(source, sensitivity, color, output);
+      expect(reused.outputRgba).toBe(output);
+      const fresh = extractInk(rgba.slice(), 90, 70, sensitivity, color);
+      expect({ ...reused, outputRgba: Array.from(reused.outputRgba) }).toEqual({ ...fresh, outputRgba: Array.from(fresh.outputRgba) });
+      runs.push(fresh.inkPixels);
+    }
+    // The faint upright bar counts at 92 only: the runs differ.
+    expect(runs[0]).toBeGreaterThan(runs[1]);
+    expect(() => separateInk(source, 66, 'blue', new Uint8ClampedArray(4))).toThrow(RangeError);
   });
 
   test('a lone dark pixel is a speck and is removed', () => {

@@ -148,23 +148,35 @@ class InkBounds {
 }
 
 /**
- * Working buffers of the last image size. The preview runs on every change of the frame with the
- * same working size, and allocating some 7 MB per run cost more than the pass itself.
+ * A working image made ready for separating: everything that does not depend on the sensitivity
+ * or the ink colour, so the preview can keep it while only those change.
  */
-let scratch: { width: number; height: number; grey: Float32Array; integral: Float64Array; strength: Uint8Array } | null = null;
-
-function scratchFor(width: number, height: number) {
-  if (!scratch || scratch.width !== width || scratch.height !== height) {
-    scratch = {
-      width,
-      height,
-      grey: new Float32Array(width * height),
-      integral: new Float64Array((width + 1) * (height + 1)),
-      strength: new Uint8Array(width * height),
-    };
-  }
-  return scratch;
+export interface InkSource {
+  rgba: ArrayLike<number>;
+  width: number;
+  height: number;
+  /** Already separated (a PNG with transparency): its strokes are taken as they are. */
+  transparent: boolean;
+  grey: Float32Array;
+  integral: Float64Array;
 }
+
+/**
+ * `reuse`, when of the same size, gives its buffers to the new source and must not be used
+ * afterwards: allocating some 7 MB per preview step cost more than the pass itself.
+ */
+export function prepareInkSource(rgba: ArrayLike<number>, width: number, height: number, reuse?: InkSource | null): InkSource {
+  const sameSize = reuse?.width === width && reuse.height === height;
+  const grey = sameSize ? reuse.grey : new Float32Array(width * height);
+  const integral = sameSize ? reuse.integral : new Float64Array((width + 1) * (height + 1));
+  const transparent = isMostlyTransparent(rgba, width * height);
+  if (!transparent) buildIntegralImage(greyValues(rgba, width, height, grey), width, height, integral);
+  return { rgba, width, height, transparent, grey, integral };
+}
+
+/** Buffers of the last size, for callers that pass only pixels. */
+let lastSource: InkSource | null = null;
+let strengthBuffer = new Uint8Array(0);
 
 /** Ink weaker than this is paper. */
 const MIN_STRENGTH = 20;
@@ -173,19 +185,32 @@ const NEIGHBOUR_STRENGTH = 24;
 /** Only ink this strong decides where the signature is. */
 const BOUNDS_STRENGTH = 55;
 
+/**
+ * `into`, when given, receives the output instead of a new array (it must not be `rgba`): the
+ * preview reuses one between steps.
+ */
 export function extractInk(
   rgba: ArrayLike<number>,
   width: number,
   height: number,
   sensitivity: number,
   inkColor: InkColor,
+  into?: Uint8ClampedArray,
 ): InkResult {
+  lastSource = prepareInkSource(rgba, width, height, lastSource);
+  return separateInk(lastSource, sensitivity, inkColor, into);
+}
+
+/** extractInk on a prepared source. */
+export function separateInk(source: InkSource, sensitivity: number, inkColor: InkColor, into?: Uint8ClampedArray): InkResult {
+  const { rgba, width, height, grey, integral } = source;
   const pixelCount = width * height;
-  const output = new Uint8ClampedArray(pixelCount * 4);
+  if (into && into.length !== pixelCount * 4) throw new RangeError('separateInk: output buffer of the wrong size');
+  const output = into ? into.fill(0) : new Uint8ClampedArray(pixelCount * 4);
   const bounds = new InkBounds();
   let inkPixels = 0;
 
-  if (isMostlyTransparent(rgba, pixelCount)) {
+  if (source.transparent) {
     for (let i = 0; i < pixelCount; i += 1) {
       const p = i * 4;
       if (rgba[p + 3] <= 16) continue;
@@ -197,9 +222,6 @@ export function extractInk(
     return { outputRgba: output, cropBox, inkPixels: cropBox ? inkPixels : 0 };
   }
 
-  const buffers = scratchFor(width, height);
-  const grey = greyValues(rgba, width, height, buffers.grey);
-  const integral = buildIntegralImage(grey, width, height, buffers.integral);
   const radius = Math.max(10, Math.min(36, Math.round(Math.min(width, height) * 0.07)));
   const threshold = 30 - (clamp(sensitivity, 0, 100) / 100) * 24;
   const ramp = Math.max(8, 0.85 * threshold);
@@ -213,7 +235,8 @@ export function extractInk(
     columnLeft[x] = Math.max(0, x - radius);
     columnRight[x] = Math.min(width - 1, x + radius) + 1;
   }
-  const strength = buffers.strength.fill(0);
+  if (strengthBuffer.length !== pixelCount) strengthBuffer = new Uint8Array(pixelCount);
+  const strength = strengthBuffer.fill(0);
   for (let y = 0; y < height; y += 1) {
     const top = Math.max(0, y - radius);
     const bottom = Math.min(height - 1, y + radius);

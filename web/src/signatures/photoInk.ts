@@ -1,6 +1,14 @@
 /** The canvas side of ink extraction: scaling the photo down, reading its pixels, cropping the result. */
 import { clamp } from '../shared/clamp';
-import { detectSignatureRegion, extractInk, type InkColor, type PixelBox, type SelectionBox } from './inkExtraction';
+import {
+  detectSignatureRegion,
+  prepareInkSource,
+  separateInk,
+  type InkColor,
+  type InkSource,
+  type PixelBox,
+  type SelectionBox,
+} from './inkExtraction';
 
 /** A decoded photo; `width` and `height` are its natural size. */
 export interface DecodedPhoto {
@@ -62,21 +70,75 @@ export function workingSize(source: PixelBox): { width: number; height: number }
   };
 }
 
-/** The signature under the selection as a transparent PNG data URL, or null when no ink is found. */
-export function extractInkFromPhoto(photo: DecodedPhoto, box: SelectionBox, sensitivity: number, inkColor: InkColor): string | null {
+/**
+ * The working canvas of the last working size, with what was drawn into it and prepared from it.
+ * The preview runs on every frame of a drag: a new canvas and new buffers each time showed up in
+ * the frame's time, and while only the sensitivity or the ink colour change, the photo need not
+ * be drawn and read again.
+ */
+interface WorkingImage {
+  canvas: HTMLCanvasElement;
+  context: CanvasRenderingContext2D;
+  output: Uint8ClampedArray;
+  drawn: { photo: DecodedPhoto; source: PixelBox; ink: InkSource } | null;
+}
+let working: WorkingImage | null = null;
+
+function workingImage(width: number, height: number): WorkingImage | null {
+  if (working && working.canvas.width === width && working.canvas.height === height) return working;
+  const target = canvasOf(width, height);
+  working = target && { ...target, output: new Uint8ClampedArray(width * height * 4), drawn: null };
+  return working;
+}
+
+/** Lets go of the working image and the photo it was drawn from, when the dialog closes. */
+export function releaseWorkingImage(): void {
+  working = null;
+}
+
+function sameBox(a: PixelBox, b: PixelBox): boolean {
+  return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+}
+
+/** The signature under the selection, cropped, as transparent pixels; null when no ink is found. */
+export function extractInkImage(photo: DecodedPhoto, box: SelectionBox, sensitivity: number, inkColor: InkColor): ImageData | null {
   const source = photoSourceRect(box, photo.width, photo.height);
   const { width, height } = workingSize(source);
-  const working = canvasOf(width, height);
-  if (!working) return null;
-  working.context.drawImage(photo.image, source.x, source.y, source.width, source.height, 0, 0, width, height);
-  const pixels = working.context.getImageData(0, 0, width, height);
-  const { outputRgba, cropBox, inkPixels } = extractInk(pixels.data, width, height, sensitivity, inkColor);
+  const target = workingImage(width, height);
+  if (!target) return null;
+  if (!target.drawn || target.drawn.photo !== photo || !sameBox(target.drawn.source, source)) {
+    // A photo with transparency would otherwise be drawn over the last one's pixels.
+    target.context.clearRect(0, 0, width, height);
+    target.context.drawImage(photo.image, source.x, source.y, source.width, source.height, 0, 0, width, height);
+    const pixels = target.context.getImageData(0, 0, width, height).data;
+    target.drawn = { photo, source, ink: prepareInkSource(pixels, width, height, target.drawn?.ink) };
+  }
+  const { cropBox, inkPixels } = separateInk(target.drawn.ink, sensitivity, inkColor, target.output);
   if (!cropBox || inkPixels < MIN_INK_PIXELS) return null;
-  const cropped = canvasOf(cropBox.width, cropBox.height);
-  if (!cropped) return null;
-  pixels.data.set(outputRgba);
-  cropped.context.putImageData(pixels, -cropBox.x, -cropBox.y);
-  return cropped.canvas.toDataURL('image/png');
+  const image = new ImageData(cropBox.width, cropBox.height);
+  const rowBytes = cropBox.width * 4;
+  for (let y = 0; y < cropBox.height; y += 1) {
+    const start = ((cropBox.y + y) * width + cropBox.x) * 4;
+    image.data.set(target.output.subarray(start, start + rowBytes), y * rowBytes);
+  }
+  return image;
+}
+
+/** Puts extracted ink into a canvas at the ink's own size, for display or for encoding; false when the canvas has no context. */
+export function paintInkImage(canvas: HTMLCanvasElement, image: ImageData): boolean {
+  if (canvas.width !== image.width || canvas.height !== image.height) {
+    canvas.width = image.width;
+    canvas.height = image.height;
+  }
+  const context = canvas.getContext('2d');
+  context?.putImageData(image, 0, 0);
+  return context !== null;
+}
+
+/** Extracted ink as the transparent PNG data URL that a signature is stored as. */
+export function inkImageToPng(image: ImageData): string | null {
+  const canvas = document.createElement('canvas');
+  return paintInkImage(canvas, image) ? canvas.toDataURL('image/png') : null;
 }
 
 export type CropDragMode = 'move' | 'resize';

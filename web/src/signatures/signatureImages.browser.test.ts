@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { WHOLE_IMAGE } from './inkExtraction';
-import { detectPhotoRegion, extractInkFromPhoto, type DecodedPhoto } from './photoInk';
+import { detectPhotoRegion, extractInkImage, inkImageToPng, releaseWorkingImage, type DecodedPhoto } from './photoInk';
 import { renderTypedSignature, trimSignatureCanvas } from './signatureImages';
 
 async function decode(dataUrl: string): Promise<DecodedPhoto> {
@@ -8,6 +8,12 @@ async function decode(dataUrl: string): Promise<DecodedPhoto> {
   image.src = dataUrl;
   await image.decode();
   return { image, width: image.naturalWidth, height: image.naturalHeight };
+}
+
+/** What the photo dialog stores when confirmed with these settings. */
+function storedSignature(...args: Parameters<typeof extractInkImage>): string | null {
+  const image = extractInkImage(...args);
+  return image && inkImageToPng(image);
 }
 
 async function pixelsOf(dataUrl: string) {
@@ -87,7 +93,7 @@ describe('a photographed signature', () => {
     expect((region.x + region.width) * photo.width).toBeGreaterThan(strokes.right);
     expect((region.y + region.height) * photo.height).toBeGreaterThan(strokes.bottom);
 
-    const result = extractInkFromPhoto(photo, WHOLE_IMAGE, 66, 'blue');
+    const result = storedSignature(photo, WHOLE_IMAGE, 66, 'blue');
     expect(result).toMatch(/^data:image\/png;base64,/);
     const image = await pixelsOf(result!);
     // The strokes with 10 px of margin on each side, give or take the ink's soft edge.
@@ -113,11 +119,11 @@ describe('a photographed signature', () => {
     const { canvas, context } = canvasOf(200, 120);
     context.fillStyle = '#eeeeee';
     context.fillRect(0, 0, 200, 120);
-    expect(extractInkFromPhoto(await decode(canvas.toDataURL('image/png')), WHOLE_IMAGE, 92, 'blue')).toBeNull();
+    expect(storedSignature(await decode(canvas.toDataURL('image/png')), WHOLE_IMAGE, 92, 'blue')).toBeNull();
     // A 2 × 2 dot of strong ink: a crop box, but fewer than 8 kept pixels.
     context.fillStyle = '#000000';
     context.fillRect(100, 60, 2, 2);
-    expect(extractInkFromPhoto(await decode(canvas.toDataURL('image/png')), WHOLE_IMAGE, 92, 'blue')).toBeNull();
+    expect(storedSignature(await decode(canvas.toDataURL('image/png')), WHOLE_IMAGE, 92, 'blue')).toBeNull();
   });
 
   test('an image with transparency keeps its strokes with their own alpha, recoloured', async () => {
@@ -126,13 +132,71 @@ describe('a photographed signature', () => {
     context.fillRect(50, 30, 100, 20);
     const photo = await decode(canvas.toDataURL('image/png'));
     expect(detectPhotoRegion(photo)).toEqual(WHOLE_IMAGE);
-    const image = await pixelsOf(extractInkFromPhoto(photo, WHOLE_IMAGE, 66, 'black')!);
+    const image = await pixelsOf(storedSignature(photo, WHOLE_IMAGE, 66, 'black')!);
     expect([image.width, image.height]).toEqual([116, 36]);
     // Colours of half-transparent pixels come back within one level through the PNG.
     const [r, g, b, a] = image.at(58, 18);
     expect(a).toBe(128);
     for (const [value, expected] of [[r, 19], [g, 32], [b, 59]]) expect(Math.abs(value - expected)).toBeLessThanOrEqual(1);
     expect(image.at(2, 2)[3]).toBe(0);
+  });
+
+  test('steps one after another at the same working size keep nothing of the step before', async () => {
+    // The preview reuses its working canvas and output buffer from step to step.
+    const paper = (draw: (context: CanvasRenderingContext2D) => void) => {
+      const { canvas, context } = canvasOf(300, 100);
+      context.fillStyle = '#f2f0ea';
+      context.fillRect(0, 0, 300, 100);
+      context.fillStyle = '#151525';
+      draw(context);
+      return decode(canvas.toDataURL('image/png'));
+    };
+    const wide = await paper((context) => context.fillRect(10, 46, 280, 8));
+    const upright = await paper((context) => context.fillRect(146, 10, 8, 80));
+    const glass = canvasOf(300, 100);
+    glass.context.fillStyle = 'rgba(200, 0, 0, 0.5)';
+    glass.context.fillRect(50, 30, 100, 20);
+    const seeThrough = await decode(glass.canvas.toDataURL('image/png'));
+
+    expect(extractInkImage(wide, WHOLE_IMAGE, 66, 'blue')).not.toBeNull();
+    // Drawn over the wide bar's paper, the half-transparent photo would count as opaque.
+    const clear = extractInkImage(seeThrough, WHOLE_IMAGE, 66, 'black')!;
+    expect([clear.width, clear.height]).toEqual([116, 36]);
+    expect(clear.data[(18 * 116 + 58) * 4 + 3]).toBe(128);
+    expect(clear.data[(2 * 116 + 2) * 4 + 3]).toBe(0);
+
+    expect(extractInkImage(wide, WHOLE_IMAGE, 66, 'blue')).not.toBeNull();
+    const bar = extractInkImage(upright, WHOLE_IMAGE, 66, 'blue')!;
+    expect([bar.width, bar.height]).toEqual([28, 100]);
+    // The wide bar crossed these rows at the crop's outer columns: none of its ink is left there.
+    for (let y = 44; y < 56; y += 1) {
+      for (const x of [0, 1, bar.width - 2, bar.width - 1]) expect(bar.data[(y * bar.width + x) * 4 + 3]).toBe(0);
+    }
+    expect(bar.data[(50 * bar.width + 14) * 4 + 3]).toBe(255);
+  });
+
+  test('a change of sensitivity or colour alone gives what a fresh extraction gives; a moved frame is read anew', async () => {
+    const photo = await decode(photographedSignature().dataUrl);
+    // The strokes run from x = 200 to 430 of 640: the first frame cuts off their end, the moved
+    // one (of the same size, so the same working canvas) holds them whole.
+    const frame = { x: 0.1, y: 0.1, width: 0.5, height: 0.8 };
+    const moved = { ...frame, x: 0.3 };
+    const steps = [
+      [frame, 66, 'blue'],
+      [frame, 20, 'blue'],
+      [frame, 20, 'original'],
+      [moved, 20, 'original'],
+      [frame, 90, 'black'],
+    ] as const;
+    const bytes = (image: ImageData | null) => image && { width: image.width, height: image.height, data: Array.from(image.data) };
+    const fresh = steps.map(([box, sensitivity, color]) => {
+      releaseWorkingImage();
+      return bytes(extractInkImage(photo, box, sensitivity, color));
+    });
+    // Every step shows another picture, so a step that kept the one before would be seen.
+    for (let i = 1; i < fresh.length; i += 1) expect(fresh[i]).not.toEqual(fresh[i - 1]);
+    releaseWorkingImage();
+    steps.forEach(([box, sensitivity, color], i) => expect(bytes(extractInkImage(photo, box, sensitivity, color))).toEqual(fresh[i]));
   });
 
   test('a frame at the right edge of a small photo reads only the photo', async () => {
@@ -144,7 +208,7 @@ describe('a photographed signature', () => {
     context.fillStyle = '#111111';
     context.fillRect(197, 20, 2, 60);
     const photo = await decode(canvas.toDataURL('image/png'));
-    const image = await pixelsOf(extractInkFromPhoto(photo, { x: 0.97, y: 0, width: 0.03, height: 1 }, 66, 'blue')!);
+    const image = await pixelsOf(storedSignature(photo, { x: 0.97, y: 0, width: 0.03, height: 1 }, 66, 'blue')!);
     expect(image.height).toBe(80);
     expect(image.at(0, 0)[3]).toBe(0);
     expect(image.at(image.width - 1, image.height - 1)[3]).toBe(0);
