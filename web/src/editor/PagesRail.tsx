@@ -34,8 +34,17 @@ const THUMBNAIL_WINDOW_MARGIN = 2;
 const THUMBNAIL_HEIGHT_GUESS = 190;
 
 // A thumbnail not drawn yet is the smallest there is; those not measured yet are taken to be such.
-const estimateThumbnail = (_index: number, measured: ReadonlyMap<string, number>) =>
-  measured.size > 0 ? Math.min(...measured.values()) : THUMBNAIL_HEIGHT_GUESS;
+// Every unmeasured thumbnail asks with the same heights: their least is found once per set of heights.
+const smallestMeasured = new WeakMap<ReadonlyMap<string, number>, number>();
+const estimateThumbnail = (_index: number, measured: ReadonlyMap<string, number>) => {
+  if (measured.size === 0) return THUMBNAIL_HEIGHT_GUESS;
+  let smallest = smallestMeasured.get(measured);
+  if (smallest === undefined) {
+    smallest = Math.min(...measured.values());
+    smallestMeasured.set(measured, smallest);
+  }
+  return smallest;
+};
 
 /**
  * The left column: the pages as thumbnails (those near the view placed, the others stood in for)
@@ -46,6 +55,17 @@ export function PagesRail(props: PagesRailProps) {
   const total = pages.length;
   const [rail, setRail] = useState<HTMLElement | null>(null);
   const [list, setList] = useState<HTMLUListElement | null>(null);
+  // The list is taken up a task after the rail is placed: a document just opened lays out and
+  // starts drawing its current page first, and the thumbnails' placing comes in a task of its own.
+  const placeList = useCallback((element: HTMLUListElement | null) => {
+    if (!element) {
+      setList(null);
+      return;
+    }
+    setTimeout(() => {
+      if (element.isConnected) setList(element);
+    }, 0);
+  }, []);
   const zones = useThumbnailListZones(list);
 
   // The current, the dragged and the focused thumbnail stay placed wherever the list is scrolled.
@@ -109,7 +129,7 @@ export function PagesRail(props: PagesRailProps) {
         <LayoutGrid size={17} aria-hidden="true" />
         {text.organizer}
       </button>
-      <ul ref={setList} className="thumbs-list" role="list" aria-label={text.list} onFocus={trackFocus} onBlur={loseFocus}>
+      <ul ref={placeList} className="thumbs-list" role="list" aria-label={text.list} onFocus={trackFocus} onBlur={loseFocus}>
         {zones ? (
           <ThumbnailZonesContext.Provider value={zones}>
             {withSpacers(thumbnailWindow.window, (index) => {

@@ -129,6 +129,9 @@ export async function openPdfSource(name: string, bytes: Uint8Array): Promise<So
         message.toLowerCase().includes('password') ? openMessages.passwordProtected(name) : openMessages.damaged(name),
       );
     }
+    // The first page is asked for beside the metadata: the worker prepares it while the
+    // application lays out the view that shows it.
+    if (document.numPages > 0) document.getPage(1).catch(() => undefined);
     try {
       const encryption = await untilParserReplaced(generationOf(document), encryptionOf(document));
       return { id, name, bytes, pageCount: document.numPages, ...(encryption ? { encryption } : {}) };

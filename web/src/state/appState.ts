@@ -39,10 +39,11 @@ export function isDocumentOpen(state: AppState): boolean {
 }
 
 // Every change of the application state asks for the unsaved rule, and a page list holds every
-// signature image it carries: each list is fingerprinted once.
+// signature image it carries: each list is fingerprinted once, the opened one included.
 const fingerprints = new WeakMap<readonly Page[], string>();
 
-function fingerprintOf(pages: readonly Page[]): string {
+/** The page list's fingerprint, worked out once per list. */
+export function fingerprintOf(pages: readonly Page[]): string {
   let fingerprint = fingerprints.get(pages);
   if (fingerprint === undefined) {
     fingerprint = pageListFingerprint(pages);

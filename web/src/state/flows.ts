@@ -4,7 +4,7 @@ import { outputBaseName, pageListFingerprint, pagesFromSources, type Page, type 
 import { SAMPLE_FILE_NAME } from '../engine/sampleDocument';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
 import type { NamedPdf } from '../shell/bridge';
-import { isDocumentOpen, redactedPageCount } from './appState';
+import { fingerprintOf, isDocumentOpen, redactedPageCount } from './appState';
 import {
   combineTexts,
   compressedTexts,
@@ -152,7 +152,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       // Every other case replaces the document; the files just parsed stay parsed for their pages.
       engine.keepOnlyPdfDocuments(sources.map((source) => source.id));
       const pages = pagesFromSources(sources);
-      const savedFingerprint = sources.length === 1 ? pageListFingerprint(pages) : '';
+      const savedFingerprint = sources.length === 1 ? fingerprintOf(pages) : '';
       let view: View = 'editor';
       let statusText: string;
       if (mode === 'split') {
