@@ -322,6 +322,9 @@ test('a long document: only sheets and thumbnails near the view are placed, each
   // A page drawn before keeps its shape from that drawing, rounded to whole pixels: within a pixel.
   expect(Math.abs(zoomed.stack - (count * (zoomed.sheets[0].height + 28) - 28))).toBeLessThanOrEqual(count);
   await page.keyboard.press('Control+0');
+  // The pages take their places at the fitting size again before the rail is used: the zoom keeps
+  // the current page in view, which would otherwise take the view back from a page chosen meanwhile.
+  await expect.poll(async () => Math.abs((await placed()).sheets[0].height - first.height) <= 1).toBe(true);
 
   // A thumbnail far down the rail brings its page, never placed before at this place, to the top.
   await page.locator('.thumbs-list').evaluate((list) => list.scrollTo(0, 0));
