@@ -49,7 +49,7 @@ inline double run_seconds(const std::vector<std::string>& argv, const std::strin
   return run_process(argv, output).seconds;
 }
 
-// The middle value (of an even count, the upper of the two middle ones), as bench/median.ts.
+// The middle value (of an even count, the upper of the two middle ones), as bench/figures.ts.
 inline double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.at(values.size() / 2);

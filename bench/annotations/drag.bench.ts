@@ -7,7 +7,6 @@
 // performance timeline during the drag. Beside them, in Node, the time one fingerprint of that page
 // list takes: what every pointer move would cost if the unsaved rule were worked out anew per move.
 import { mkdir, writeFile } from 'node:fs/promises';
-import { loadavg } from 'node:os';
 import path from 'node:path';
 import type { Page as BrowserPage } from 'playwright-core';
 import { expect, test } from 'vitest';
@@ -16,7 +15,8 @@ import { SAVED_SIGNATURES_KEY } from '../../web/src/preferences/savedSignatures.
 import { SETTINGS_STORAGE_KEY } from '../../web/src/preferences/settings.ts';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { longDocument } from '../longDocument.ts';
-import { median } from '../median.ts';
+import { median, percentile } from '../figures.ts';
+import { loadAverage } from '../loadAverage.ts';
 
 const root = path.resolve(import.meta.dirname, '../..');
 const results = path.join(root, 'bench/results/annotations');
@@ -37,8 +37,6 @@ declare global {
 }
 
 const round = (value: number) => Math.round(value * 10) / 10;
-const percentile = (values: readonly number[], share: number) => [...values].sort((a, b) => a - b)[Math.floor(share * (values.length - 1))];
-const loadAverage = () => loadavg().map((value) => value.toFixed(2)).join(' ');
 
 /** Records what a drag costs, in the page, from the start of the document. */
 const instrument = () => {

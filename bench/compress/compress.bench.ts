@@ -17,14 +17,14 @@
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { copyFile, mkdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
-import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { Browser, Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { compressionLadders, compressionLevels } from '../../web/src/engine/compressionLevels.ts';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
-import { median } from '../median.ts';
+import { median } from '../figures.ts';
+import { loadAverage } from '../loadAverage.ts';
 import { processesMemory, treePids, type TreeMemory } from '../processMemory.mjs';
 import { mixedDocument, scanDocument, textDocument } from './inputs.ts';
 
@@ -56,7 +56,6 @@ interface Output {
 }
 
 const round = (value: number, digits = 1) => Math.round(value * 10 ** digits) / 10 ** digits;
-const loadAverage = () => loadavg().map((value) => value.toFixed(2)).join(' ');
 
 // Marks in the page as the DOM shows them: the file input's change and each card's first size.
 const instrument = () => {

@@ -12,14 +12,14 @@
 // compositing, the harder case for the page's one thread.
 import { execFile } from 'node:child_process';
 import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
-import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { Browser } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { longDocument } from '../longDocument.ts';
-import { median } from '../median.ts';
+import { median } from '../figures.ts';
+import { loadAverage } from '../loadAverage.ts';
 
 const run = promisify(execFile);
 const root = path.resolve(import.meta.dirname, '../..');
@@ -58,7 +58,6 @@ async function timeRuns(command: string, args: string[], runs = RUNS) {
   return median(times);
 }
 
-const loadAverage = () => loadavg().map((value) => value.toFixed(2)).join(' ');
 
 // Marks in the page, as soon as the DOM shows them: the file input's change, the first page
 // drawn, 20 thumbnails drawn; and every long task with its start.

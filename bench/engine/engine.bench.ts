@@ -12,7 +12,7 @@ import { pagesFromSources, type Annotation, type Page, type Source } from '../..
 import { buildOutputPdf } from '../../web/src/engine/outputBuilder';
 import { renderPageToCanvas } from '../../web/src/engine/rendering';
 import { base64ToBytes, bytesToBase64 } from '../../web/src/shell/base64';
-import { median } from '../median';
+import { median } from '../figures';
 import { report, scannedPages, textPages, type BenchInput } from './inputs';
 import type { ToolTiming } from './referenceTools';
 

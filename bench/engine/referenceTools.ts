@@ -6,11 +6,11 @@
  */
 import { execFile } from 'node:child_process';
 import { mkdir, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises';
-import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { BrowserCommand } from 'vitest/node';
-import { median } from '../median.ts';
+import { median } from '../figures.ts';
+import { loadAverage } from '../loadAverage.ts';
 
 const run = promisify(execFile);
 const repoRoot = path.resolve(import.meta.dirname, '../..');
@@ -68,7 +68,7 @@ const commands = {
   benchPdftoppm: (_, file, args, runs) => timeCommand('pdftoppm', (out) => [...args, file, path.join(out, 'page')], runs),
   // What starting and ending the tool costs by itself, included in each of its figures.
   benchProcessStart: (_, command, runs) => timeCommand(command, () => ['-v'], runs),
-  benchLoadAverage: () => loadavg().map((value) => value.toFixed(2)).join(' '),
+  benchLoadAverage: loadAverage,
   benchWriteReport: async (_, markdown) => {
     const file = path.join(repoRoot, 'bench/results/engine.md');
     await writeFile(file, markdown);

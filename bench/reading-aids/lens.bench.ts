@@ -7,14 +7,14 @@
 // thread while the mouse moves) every task, of which those over 16 ms are the ones that would cost
 // a frame.
 import { mkdir, writeFile } from 'node:fs/promises';
-import { loadavg } from 'node:os';
 import path from 'node:path';
 import type { Browser, Page as BrowserPage } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { SETTINGS_STORAGE_KEY } from '../../web/src/preferences/settings.ts';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { longDocument } from '../longDocument.ts';
-import { median } from '../median.ts';
+import { median, percentile } from '../figures.ts';
+import { loadAverage } from '../loadAverage.ts';
 
 const root = path.resolve(import.meta.dirname, '../..');
 const results = path.join(root, 'bench/results/reading-aids');
@@ -37,8 +37,6 @@ declare global {
 }
 
 const round = (value: number) => Math.round(value * 10) / 10;
-const percentile = (values: readonly number[], share: number) => [...values].sort((a, b) => a - b)[Math.floor(share * (values.length - 1))];
-const loadAverage = () => loadavg().map((value) => value.toFixed(2)).join(' ');
 
 /** Records the delay to the next frame of every mouse move, in the page, from the start of the document. */
 const instrument = () => {

@@ -5,7 +5,7 @@ import { test } from 'vitest';
 import { commands } from 'vitest/browser';
 import { extractInk, WHOLE_IMAGE } from '../../web/src/signatures/inkExtraction';
 import { extractInkImage, inkImageToPng, paintInkImage, type DecodedPhoto } from '../../web/src/signatures/photoInk';
-import { median } from '../median';
+import { median } from '../figures';
 
 declare module 'vitest/browser' {
   interface BrowserCommands {

@@ -2,7 +2,6 @@
 // Not part of `make test`.
 import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
-import { loadavg } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { defineConfig } from 'vitest/config';
@@ -10,6 +9,7 @@ import { playwright } from '@vitest/browser-playwright';
 import type { BrowserCommand } from 'vitest/node';
 import { chromiumArgs, chromiumPath } from '../../tests/support/chromium.ts';
 import { inTemporaryFolder } from '../../tests/support/pdfTools.ts';
+import { loadAverage } from '../loadAverage.ts';
 
 const root = path.resolve(import.meta.dirname, '../..');
 
@@ -39,7 +39,7 @@ const graphicsMagickLat: BrowserCommand<[ppmBase64: string, window: number, iter
     };
   });
 
-const loadAverage: BrowserCommand<[]> = () => loadavg().map((value) => value.toFixed(2)).join(' ');
+const loadAverageCommand: BrowserCommand<[]> = () => loadAverage();
 
 const saveResult: BrowserCommand<[json: string]> = async (_, json) => {
   const file = path.join(root, 'bench/results/signatures/ink.json');
@@ -60,7 +60,7 @@ export default defineConfig({
       screenshotFailures: false,
       provider: playwright({ launchOptions: { executablePath: chromiumPath, args: chromiumArgs } }),
       instances: [{ browser: 'chromium' }],
-      commands: { graphicsMagickLat, loadAverage, saveResult },
+      commands: { graphicsMagickLat, loadAverage: loadAverageCommand, saveResult },
     },
   },
 });
