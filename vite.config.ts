@@ -1,15 +1,17 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { libraryAssetsPlugin } from './web/src/packaging/libraryAssets.ts';
 import { licenceListPlugin } from './web/src/packaging/licences.ts';
 import { serviceWorkerPlugin } from './web/src/packaging/serviceWorker.ts';
 
 // The desktop program embeds dist/ file by file, so the build stays small and flat:
-// one script bundle, one style sheet, the pdf.js worker and its wasm decoders.
+// one script bundle, one style sheet, the pdf.js worker, and the library data in library/.
 export default defineConfig({
   root: 'web',
   base: './',
   publicDir: 'public',
-  plugins: [react(), serviceWorkerPlugin(), licenceListPlugin()],
+  // Order matters: the worker's list and the licence list read the library data copied before them.
+  plugins: [react(), libraryAssetsPlugin(), serviceWorkerPlugin(), licenceListPlugin()],
   build: {
     outDir: '../dist',
     emptyOutDir: true,
@@ -23,9 +25,6 @@ export default defineConfig({
     rollupOptions: {
       output: {
         inlineDynamicImports: true,
-        // pdf.js asks for its wasm decoders by their own names.
-        assetFileNames: (asset) =>
-          asset.names.some((name) => name.endsWith('.wasm')) ? 'assets/[name][extname]' : 'assets/[name]-[hash][extname]',
       },
     },
   },

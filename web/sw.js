@@ -1,14 +1,20 @@
 // Service worker of the installed web app. Inside the desktop program, which serves
 // every file itself, it removes its caches and itself instead. The two desktop values
-// are filled in by the build from the product constants.
+// are filled in by the build from the product constants, and so is the list of library data
+// (character maps, fonts, decoders) that the renderer fetches only when a document needs it.
 const CACHE_NAME = 'tormelbrook-pdf-v9';
 const DESKTOP_HOST = __TORMELBROOK_DESKTOP_HOST__;
 const DESKTOP_SCHEME = __TORMELBROOK_DESKTOP_SCHEME__;
+const PRECACHED = __TORMELBROOK_PRECACHED__;
 
 const inDesktopShell = self.location.hostname === DESKTOP_HOST || self.location.protocol === `${DESKTOP_SCHEME}:`;
 
-self.addEventListener('install', () => {
+self.addEventListener('install', (event) => {
   self.skipWaiting();
+  if (inDesktopShell) return;
+  // Fetched in advance: a page that needs one of them draws offline exactly as online, even
+  // when no document needed it while the network was there.
+  event.waitUntil(caches.open(CACHE_NAME).then((cache) => cache.addAll(PRECACHED)));
 });
 
 self.addEventListener('activate', (event) => {

@@ -1,4 +1,5 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { describe, expect, test } from 'vitest';
 import { useServedApp } from '../support/servedApp.ts';
@@ -30,13 +31,30 @@ describe('the built dist/', () => {
     const scripts = assets.filter((file) => /^assets\/[^/]+\.js$/.test(file));
     const styles = assets.filter((file) => /^assets\/[^/]+\.css$/.test(file));
     const workers = assets.filter((file) => /^assets\/pdf\.worker[^/]*\.mjs$/.test(file));
-    const decoders = assets.filter((file) => /^assets\/(jbig2|openjpeg|qcms_bg)\.wasm$/.test(file));
     expect(scripts).toHaveLength(1);
     expect(styles).toHaveLength(1);
     expect(workers).toHaveLength(1);
-    expect(decoders.length).toBeGreaterThanOrEqual(1);
-    expect(assets.sort()).toEqual([...scripts, ...styles, ...workers, ...decoders].sort());
-    expect(files.filter((file) => file.includes('/') && !file.startsWith('assets/'))).toEqual([]);
+    expect(assets.sort()).toEqual([...scripts, ...styles, ...workers].sort());
+    // The rendering library's data, copied as the package ships it.
+    const library = files.filter((file) => file.startsWith('library/'));
+    const pdfjs = path.dirname(createRequire(import.meta.url).resolve('pdfjs-dist/package.json'));
+    const shipped = (folder: string, pattern: RegExp) =>
+      readdirSync(path.join(pdfjs, folder)).filter((name) => pattern.test(name)).map((name) => `library/pdfjs-dist/${folder}/${name}`);
+    expect(library).toEqual(
+      [...shipped('cmaps', /\.bcmap$/), ...shipped('standard_fonts', /\.(pfb|ttf)$/), 'library/pdfjs-dist/wasm/jbig2.wasm', 'library/pdfjs-dist/wasm/openjpeg.wasm'].sort(),
+    );
+    expect(library).toContain('library/pdfjs-dist/cmaps/UniJIS-UCS2-V.bcmap');
+    expect(library).toContain('library/pdfjs-dist/standard_fonts/LiberationSans-Regular.ttf');
+    for (const file of library) {
+      expect(readFileSync(path.join(dist, file))).toEqual(readFileSync(path.join(pdfjs, file.slice('library/pdfjs-dist/'.length))));
+    }
+    expect(files.filter((file) => file.includes('/') && !file.startsWith('assets/') && !file.startsWith('library/'))).toEqual([]);
+  });
+
+  test('the service worker fetches every library file in advance', () => {
+    const worker = readFileSync(path.join(dist, 'sw.js'), 'utf8');
+    const precached = JSON.parse(worker.match(/^const PRECACHED = (.*);$/m)![1]);
+    expect(precached).toEqual(filesBelow(path.join(dist, 'library'), 'library/').sort().map((file) => `./${file}`));
   });
 
   test('the entry page head lists its parts in the fixed order', () => {

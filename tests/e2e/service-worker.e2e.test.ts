@@ -1,7 +1,12 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DESKTOP_HOST } from '../../web/src/shared/product.ts';
+import { readFile } from 'node:fs/promises';
+import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
+import { choosePdfs } from '../support/appPage.ts';
+import { jpeg2000 } from '../support/pdfTools.ts';
 import { launchBrowser, serveDist } from '../support/servedApp.ts';
+import { textPdf, verticalCjkPdf } from '../support/testPdfs.ts';
 
 const CACHE = 'tormelbrook-pdf-v9';
 
@@ -40,6 +45,16 @@ const cachedPaths = (page: Page) =>
     const cache = await caches.open(name);
     return (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
   }, CACHE);
+
+const sheetHasInk = (page: Page, index: number) =>
+  page
+    .locator(`section[data-page-index="${index}"] .document-canvas`)
+    .evaluate((canvas: HTMLCanvasElement) => {
+      if (canvas.width === 0) return false;
+      const { data } = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height);
+      return data.some((value, index) => index % 4 === 0 && value < 128);
+    })
+    .catch(() => false);
 
 async function waitForControl(page: Page) {
   await page.evaluate(async () => {
@@ -82,6 +97,46 @@ describe('service worker in a browser', () => {
       // A file never fetched under the worker is not there offline.
       const licences = await page.evaluate(() => fetch('./LIZENZEN.txt').then((r) => r.status, () => 'failed'));
       expect(licences).toBe('failed');
+      expect(errors).toEqual([]);
+      await context.close();
+    });
+  });
+
+  test('pages that need the library data draw offline, also when no document needed it online', async () => {
+    // Vertical CJK text, a dark JPEG 2000 picture and a standard font that is not embedded.
+    const document = await PDFDocument.create();
+    const cjk = await PDFDocument.load(await verticalCjkPdf(await readFile('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')));
+    const helvetica = await PDFDocument.load(await textPdf(['Helvetica ohne Einbettung']));
+    document.addPage(await document.copyPages(cjk, [0]).then(([page]) => page));
+    const picture = document.context.register(
+      document.context.stream(await jpeg2000(32, 32, [20, 20, 160]), { Type: 'XObject', Subtype: 'Image', Width: 32, Height: 32, Filter: 'JPXDecode' }),
+    );
+    const jpx = document.addPage([300, 300]);
+    jpx.node.set(PDFName.of('Resources'), document.context.obj({ XObject: { Im0: picture } }));
+    jpx.node.set(PDFName.of('Contents'), document.context.register(document.context.stream('q 300 0 0 300 0 0 cm /Im0 Do Q')));
+    document.addPage(await document.copyPages(helvetica, [0]).then(([page]) => page));
+    const pdf = Buffer.from(await document.save());
+
+    await withServer(async (server) => {
+      const context = await chromium.newContext({ viewport: { width: 1280, height: 820 } });
+      const page = await context.newPage();
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      await page.goto(server.url);
+      await waitForControl(page);
+      await expect.poll(() => cachedPaths(page)).toEqual(
+        expect.arrayContaining(['/library/pdfjs-dist/cmaps/UniJIS-UCS2-V.bcmap', '/library/pdfjs-dist/wasm/openjpeg.wasm', '/library/pdfjs-dist/standard_fonts/LiberationSans-Regular.ttf']),
+      );
+      // The entry page and its script come through the worker once more, so they are kept too.
+      await page.reload();
+      await waitForControl(page);
+
+      await context.setOffline(true);
+      await server.close();
+      await page.reload();
+      await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+      await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Offline.pdf', buffer: pdf }]);
+      for (const index of [0, 1, 2]) await expect.poll(() => sheetHasInk(page, index), { timeout: 30_000 }).toBe(true);
       expect(errors).toEqual([]);
       await context.close();
     });

@@ -10,6 +10,8 @@ declare module 'vitest/browser' {
     pdfinfo: (base64: string, args?: string[]) => Promise<string>;
     jpeg2000: (width: number, height: number, rgb: [number, number, number]) => Promise<string>;
     firstImageRgb: (base64: string) => Promise<{ width: number; height: number; rgb: string }>;
+    renderGrey: (base64: string, pageNumber: number, dpi?: number) => Promise<{ width: number; height: number; grey: string }>;
+    dejaVuSans: () => Promise<string>;
   }
 }
 
@@ -24,3 +26,11 @@ export const firstImageRgb = async (bytes: Uint8Array) => {
   const image = await commands.firstImageRgb(bytesToBase64(bytes));
   return { width: image.width, height: image.height, rgb: base64ToBytes(image.rgb) };
 };
+
+/** One page as pdftoppm draws it, in grey levels, at `dpi` (72 = one pixel per point). */
+export const renderGrey = async (bytes: Uint8Array, pageNumber: number, dpi?: number) => {
+  const picture = await commands.renderGrey(bytesToBase64(bytes), pageNumber, dpi);
+  return { width: picture.width, height: picture.height, grey: base64ToBytes(picture.grey) };
+};
+/** The TrueType font file of DejaVu Sans, from the system's fonts. */
+export const dejaVuSans = async () => base64ToBytes(await commands.dejaVuSans());

@@ -3,34 +3,23 @@
  * engine produced in Chromium. Bytes cross as Base64 text; browserPdfTools.ts is
  * the browser side.
  */
-import { execFile } from 'node:child_process';
-import { readFile, writeFile } from 'node:fs/promises';
-import path from 'node:path';
-import { promisify } from 'node:util';
+import { readFile } from 'node:fs/promises';
 import type { BrowserCommand } from 'vitest/node';
-import { decompressedText, firstImageRgb, inTemporaryFolder, pdfinfo, pdftotext, qpdfCheck } from './pdfTools.ts';
+import { decompressedText, firstImageRgb, jpeg2000, pdfinfo, pdftotext, qpdfCheck, renderGrey } from './pdfTools.ts';
 
 const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64'));
-
-/** A JPEG 2000 image of one colour, made with OpenJPEG's encoder. */
-function jpeg2000(width: number, height: number, rgb: [number, number, number]): Promise<string> {
-  return inTemporaryFolder(async (folder) => {
-    const pixels = Buffer.alloc(width * height * 3);
-    for (let index = 0; index < width * height; index += 1) pixels.set(rgb, index * 3);
-    const ppm = path.join(folder, 'in.ppm');
-    await writeFile(ppm, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), pixels]));
-    const jp2 = path.join(folder, 'out.jp2');
-    await promisify(execFile)('opj_compress', ['-i', ppm, '-o', jp2]);
-    return (await readFile(jp2)).toString('base64');
-  });
-}
 
 const commands = {
   qpdfCheck: (_, base64) => qpdfCheck(bytesOf(base64)),
   decompressedText: (_, base64) => decompressedText(bytesOf(base64)),
   pdftotext: (_, base64, args = []) => pdftotext(bytesOf(base64), args),
   pdfinfo: (_, base64, args = []) => pdfinfo(bytesOf(base64), args),
-  jpeg2000: (_, width, height, rgb) => jpeg2000(width, height, rgb),
+  jpeg2000: async (_, width, height, rgb) => Buffer.from(await jpeg2000(width, height, rgb)).toString('base64'),
+  renderGrey: async (_, base64, pageNumber, dpi) => {
+    const picture = await renderGrey(bytesOf(base64), pageNumber, dpi);
+    return { width: picture.width, height: picture.height, grey: Buffer.from(picture.grey).toString('base64') };
+  },
+  dejaVuSans: async () => (await readFile('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')).toString('base64'),
   firstImageRgb: async (_, base64) => {
     const image = await firstImageRgb(bytesOf(base64));
     return { width: image.width, height: image.height, rgb: Buffer.from(image.rgb).toString('base64') };
@@ -42,6 +31,8 @@ const commands = {
   pdfinfo: BrowserCommand<[base64: string, args?: string[]]>;
   jpeg2000: BrowserCommand<[width: number, height: number, rgb: [number, number, number]]>;
   firstImageRgb: BrowserCommand<[base64: string]>;
+  renderGrey: BrowserCommand<[base64: string, pageNumber: number, dpi?: number]>;
+  dejaVuSans: BrowserCommand<[]>;
 };
 
 export const pdfToolCommands = commands;

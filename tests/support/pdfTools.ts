@@ -154,3 +154,16 @@ export function renderGrey(bytes: Uint8Array, pageNumber: number, dpi = 72): Pro
     return { width, height, grey: new Uint8Array(picture.subarray(header[0].length, header[0].length + width * height)) };
   });
 }
+
+/** A JPEG 2000 image of one colour, made with OpenJPEG's encoder. */
+export function jpeg2000(width: number, height: number, rgb: [number, number, number]): Promise<Uint8Array> {
+  return inTemporaryFolder(async (folder) => {
+    const pixels = Buffer.alloc(width * height * 3);
+    for (let index = 0; index < width * height; index += 1) pixels.set(rgb, index * 3);
+    const ppm = path.join(folder, 'in.ppm');
+    await writeFile(ppm, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), pixels]));
+    const jp2 = path.join(folder, 'out.jp2');
+    await run('opj_compress', ['-i', ppm, '-o', jp2]);
+    return new Uint8Array(await readFile(jp2));
+  });
+}

@@ -339,3 +339,46 @@ export async function runawayPdf(throughAnother = false): Promise<Uint8Array> {
   plain.node.set(PDFName.of('Contents'), context.register(context.flateStream(textContent('Seite Zwei'))));
   return document.save();
 }
+
+/**
+ * One page of vertical text in a predefined CJK character map (UniJIS-UCS2-V): the codes are
+ * UCS-2, the map turns them into Adobe-Japan1 CIDs, and the embedded TrueType font draws glyph
+ * n for CID n. Without the map a renderer cannot tell which glyphs the codes mean.
+ */
+export async function verticalCjkPdf(trueTypeFont: Uint8Array, text = 'ABCあいう日本'): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const descriptor = context.register(
+    context.obj({
+      Type: 'FontDescriptor',
+      FontName: 'DejaVuSans',
+      Flags: 4,
+      FontBBox: [-1021, -463, 1793, 1232],
+      ItalicAngle: 0,
+      Ascent: 928,
+      Descent: -236,
+      CapHeight: 729,
+      StemV: 80,
+      FontFile2: context.register(context.flateStream(trueTypeFont, { Length1: trueTypeFont.length })),
+    }),
+  );
+  const cidFont = context.register(
+    context.obj({
+      Type: 'Font',
+      Subtype: 'CIDFontType2',
+      BaseFont: 'DejaVuSans',
+      CIDSystemInfo: { Registry: PDFString.of('Adobe'), Ordering: PDFString.of('Japan1'), Supplement: 6 },
+      FontDescriptor: descriptor,
+      CIDToGIDMap: 'Identity',
+      DW: 1000,
+    }),
+  );
+  const font = context.register(
+    context.obj({ Type: 'Font', Subtype: 'Type0', BaseFont: 'DejaVuSans', Encoding: 'UniJIS-UCS2-V', DescendantFonts: [cidFont] }),
+  );
+  const codes = [...text].map((char) => char.charCodeAt(0).toString(16).padStart(4, '0')).join('');
+  const page = document.addPage([300, 500]);
+  page.node.set(PDFName.of('Resources'), context.obj({ Font: { F1: font } }));
+  page.node.set(PDFName.of('Contents'), context.register(context.flateStream(`BT /F1 36 Tf 150 460 Td <${codes}> Tj ET\n`)));
+  return document.save();
+}

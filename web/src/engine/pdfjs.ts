@@ -1,14 +1,20 @@
 import { GlobalWorkerOptions, PDFWorker, getDocument, type PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import workerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
-// The wasm decoders keep their own names in the build (pdf.js asks for them by name);
-// importing one places all of them beside it.
-import openjpegWasmUrl from 'pdfjs-dist/wasm/openjpeg.wasm?url';
-import 'pdfjs-dist/wasm/jbig2.wasm?url';
+import { libraryAssetUrl } from '../shared/libraryAssets';
 
 // The worker lies beside the application's script; resolve it against this module's address.
 GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
 
-const wasmDirectoryUrl = new URL('./', new URL(openjpegWasmUrl, import.meta.url)).href;
+/** The library's data, fetched only when a document needs it. */
+const libraryData = {
+  // Predefined CJK character maps, in the packed form the library ships.
+  cMapUrl: libraryAssetUrl('pdfjs-dist', 'cmaps'),
+  cMapPacked: true,
+  // Fonts for documents that name a standard font without embedding it.
+  standardFontDataUrl: libraryAssetUrl('pdfjs-dist', 'standard_fonts'),
+  // JPEG 2000 and JBIG2 images decode in wasm; without it they would be left out.
+  wasmUrl: libraryAssetUrl('pdfjs-dist', 'wasm'),
+};
 
 /**
  * One worker parses every document. Left to itself the library starts a fresh worker,
@@ -85,8 +91,7 @@ export function openRenderingDocument(data: Uint8Array): Promise<PDFDocumentProx
   return getDocument({
     data,
     worker: parserWorker(),
-    // JPEG 2000 and JBIG2 images decode in wasm; without it they would be left out.
-    wasmUrl: wasmDirectoryUrl,
+    ...libraryData,
     // Fonts of a document are never turned into script.
     isEvalSupported: false,
   }).promise;

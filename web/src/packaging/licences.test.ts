@@ -1,16 +1,25 @@
 import path from 'node:path';
 import { describe, expect, test } from 'vitest';
-import { decoderLicenceTag, formatLicenceList, packageDirOf, readBundledPackage } from './licences';
+import { formatLicenceList, licencesOfShippedFiles, packageDirOf, readBundledPackage } from './licences';
+import { libraryFileOrigin } from './libraryAssets';
 
 const modules = path.resolve(import.meta.dirname, '../../../node_modules');
 
 describe('licence list', () => {
+  test('the licences of shipped data files are those named after them, or the folder’s plain one', () => {
+    const wasm = ['LICENSE_JBIG2', 'LICENSE_OPENJPEG', 'LICENSE_PDFJS_JBIG2', 'LICENSE_PDFJS_OPENJPEG', 'LICENSE_PDFJS_QCMS', 'LICENSE_QCMS', 'jbig2.wasm', 'openjpeg.wasm', 'qcms_bg.wasm'];
+    expect(licencesOfShippedFiles(wasm, ['openjpeg.wasm', 'jbig2.wasm'])).toEqual(['LICENSE_JBIG2', 'LICENSE_OPENJPEG', 'LICENSE_PDFJS_JBIG2', 'LICENSE_PDFJS_OPENJPEG']);
+    expect(licencesOfShippedFiles(['LICENSE_FOXIT', 'LICENSE_LIBERATION', 'FoxitSerif.pfb'], ['FoxitSerif.pfb'])).toEqual(['LICENSE_FOXIT']);
+    expect(licencesOfShippedFiles(['LICENSE', 'Adobe-Japan1-0.bcmap'], ['Adobe-Japan1-0.bcmap'])).toEqual(['LICENSE']);
+  });
+
   test.each([
-    ['assets/openjpeg.wasm', 'OPENJPEG'],
-    ['assets/jbig2-Ab12_c.wasm', 'JBIG2'],
-    ['qcms_bg.wasm', 'QCMS'],
-  ])('the decoder %s is licensed as %s', (file, tag) => {
-    expect(decoderLicenceTag(file)).toBe(tag);
+    ['library/pdfjs-dist/cmaps/UniJIS-UCS2-H.bcmap', { packageName: 'pdfjs-dist', pathInPackage: 'cmaps/UniJIS-UCS2-H.bcmap' }],
+    ['library/@fontsource/noto-sans/files/a.woff', { packageName: '@fontsource/noto-sans', pathInPackage: 'files/a.woff' }],
+    ['assets/index-Ab12.js', null],
+    ['library/pdfjs-dist/loose.txt', null],
+  ])('the build file %s comes from %o', (file, origin) => {
+    expect(libraryFileOrigin(file)).toEqual(origin);
   });
 
   test.each([
@@ -26,7 +35,8 @@ describe('licence list', () => {
   });
 
   test('names every package with version and licence, followed by its licence texts', () => {
-    const packages = ['react', 'pdfjs-dist', '@cantoo/pdf-lib'].map((name) => readBundledPackage(path.join(modules, name), ['OPENJPEG']));
+    const shipped: Record<string, string[]> = { 'pdfjs-dist': ['wasm/openjpeg.wasm', 'standard_fonts/FoxitSerif.pfb', 'cmaps/78-H.bcmap'] };
+    const packages = ['react', 'pdfjs-dist', '@cantoo/pdf-lib'].map((name) => readBundledPackage(path.join(modules, name), shipped[name]));
     const text = formatLicenceList(packages);
     expect(text).toMatch(/^Tormelbrook PDF – Lizenzen der enthaltenen Bibliotheken\n/);
     expect(text).toMatch(/^- @cantoo\/pdf-lib 2\.11\.1 \(MIT\)$/m);
@@ -34,10 +44,13 @@ describe('licence list', () => {
     expect(text).toMatch(/^- react 19\.3\.1 \(MIT\)$/m);
     expect(text).toContain('Apache License');
     expect(text).toContain('Copyright (c) Meta Platforms');
-    // pdf.js's WebAssembly decoders come with their own licences.
+    // pdf.js's data files come with their own licences.
     expect(text).toContain('[wasm/LICENSE_OPENJPEG]');
     expect(text).toContain('[wasm/LICENSE_PDFJS_OPENJPEG]');
+    expect(text).toContain('[standard_fonts/LICENSE_FOXIT]');
+    expect(text).toContain('[cmaps/LICENSE]');
     expect(text).not.toContain('LICENSE_QCMS');
+    expect(text).not.toContain('LICENSE_LIBERATION');
     expect(text.indexOf('- @cantoo/pdf-lib')).toBeLessThan(text.indexOf('- react'));
   });
 });

@@ -2,6 +2,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Plugin } from 'vite';
 import { PRODUCT_NAME } from '../shared/product.ts';
+import { installedPackageDir, libraryFileOrigin } from './libraryAssets.ts';
 
 export interface BundledPackage {
   name: string;
@@ -31,23 +32,41 @@ function licenceFiles(dir: string): string[] {
     .sort();
 }
 
-/** The licence tag of a pdf.js decoder file, e.g. "openjpeg.wasm" → "OPENJPEG", "qcms_bg.wasm" → "QCMS". */
-export function decoderLicenceTag(fileName: string): string {
-  return path.basename(fileName, '.wasm').replace(/-[\w-]+$/, '').replace(/_bg$/, '').toUpperCase();
+/**
+ * The licence files in the folder of shipped data files that belong to them: a plain "LICENSE",
+ * and "LICENSE_X" or "LICENSE_PDFJS_X" where a shipped file's name begins with X ("LICENSE_FOXIT"
+ * for "FoxitSerif.pfb", but not "LICENSE_QCMS" when no qcms decoder is shipped).
+ */
+export function licencesOfShippedFiles(folderFiles: readonly string[], shippedNames: readonly string[]): string[] {
+  const shipped = shippedNames.map((name) => name.toUpperCase());
+  return folderFiles
+    .filter((file) => {
+      const match = /^licen[cs]e(?:_(?:pdfjs_)?([\w-]+))?(\.(md|txt))?$/i.exec(file);
+      if (!match) return false;
+      const tag = match[1]?.toUpperCase();
+      return !tag || shipped.some((name) => name.startsWith(tag));
+    })
+    .sort();
 }
 
-/** `shippedDecoders`: the licence tags of the pdf.js WebAssembly decoders in the build. */
-export function readBundledPackage(dir: string, shippedDecoders: readonly string[] = []): BundledPackage {
+/**
+ * `shippedFiles`: the package's data files that the build carries besides its code, as paths
+ * inside the package ("wasm/openjpeg.wasm"); the licences that come with them are added.
+ */
+export function readBundledPackage(dir: string, shippedFiles: readonly string[] = []): BundledPackage {
   const manifest = JSON.parse(readFileSync(path.join(dir, 'package.json'), 'utf8'));
   const repository = typeof manifest.repository === 'string' ? manifest.repository : manifest.repository?.url;
   const texts = licenceFiles(dir).map((file) => ({ caption: file, text: readFileSync(path.join(dir, file), 'utf8') }));
-  // pdf.js's WebAssembly image decoders come under their own licences.
-  if (manifest.name === 'pdfjs-dist') {
-    for (const tag of shippedDecoders) {
-      for (const file of [`LICENSE_${tag}`, `LICENSE_PDFJS_${tag}`]) {
-        const full = path.join(dir, 'wasm', file);
-        if (existsSync(full)) texts.push({ caption: `wasm/${file}`, text: readFileSync(full, 'utf8') });
-      }
+  const byFolder = new Map<string, string[]>();
+  for (const file of shippedFiles) {
+    const folder = path.posix.dirname(file);
+    byFolder.set(folder, [...(byFolder.get(folder) ?? []), path.posix.basename(file)]);
+  }
+  for (const [folder, names] of [...byFolder].sort(([a], [b]) => a.localeCompare(b))) {
+    const full = path.join(dir, folder);
+    if (folder === '.' || !existsSync(full)) continue;
+    for (const file of licencesOfShippedFiles(readdirSync(full), names)) {
+      texts.push({ caption: `${folder}/${file}`, text: readFileSync(path.join(full, file), 'utf8') });
     }
   }
   return {
@@ -81,17 +100,22 @@ export function formatLicenceList(packages: readonly BundledPackage[]): string {
   return `${lines.join('\n').trimEnd()}\n`;
 }
 
-/** Writes "LIZENZEN.txt" from the packages whose code actually ended up in the bundle. */
+/** Writes "LIZENZEN.txt" from the packages whose code or data actually ended up in the build. */
 export function licenceListPlugin(): Plugin {
   return {
     name: 'tormelbrook-licence-list',
     apply: 'build',
     generateBundle(_options, bundle) {
       const dirs = new Set<string>();
-      const decoders: string[] = [];
+      const shippedFiles = new Map<string, string[]>();
       for (const output of Object.values(bundle)) {
         if (output.type === 'asset') {
-          if (output.fileName.endsWith('.wasm')) decoders.push(decoderLicenceTag(output.fileName));
+          // Library data copied into the build belongs to its package like its code does.
+          const origin = libraryFileOrigin(output.fileName);
+          if (!origin) continue;
+          const dir = installedPackageDir(origin.packageName).replace(/\\/g, '/');
+          dirs.add(dir);
+          shippedFiles.set(dir, [...(shippedFiles.get(dir) ?? []), origin.pathInPackage]);
           continue;
         }
         for (const id of output.moduleIds) {
@@ -99,7 +123,7 @@ export function licenceListPlugin(): Plugin {
           if (dir) dirs.add(dir);
         }
       }
-      const packages = [...dirs].map((dir) => readBundledPackage(dir, decoders.sort()));
+      const packages = [...dirs].map((dir) => readBundledPackage(dir, shippedFiles.get(dir)));
       this.emitFile({ type: 'asset', fileName: 'LIZENZEN.txt', source: formatLicenceList(packages) });
     },
   };

@@ -34,7 +34,9 @@ const request = (path: string, init: Partial<FakeRequest> = {}): FakeRequest => 
 });
 
 /** Runs sw.js in a fresh context with fake caches, network, clients and registration. */
-function startWorker(options: { href?: string; network?: (url: string) => FakeResponse; cached?: Record<string, Record<string, FakeResponse>> } = {}) {
+function startWorker(
+  options: { href?: string; network?: (url: string) => FakeResponse; cached?: Record<string, Record<string, FakeResponse>>; precached?: string[] } = {},
+) {
   const listeners: Record<string, (event: unknown) => void> = {};
   const store = new Map<string, Map<string, FakeResponse>>(
     Object.entries(options.cached ?? {}).map(([name, entries]) => [name, new Map(Object.entries(entries))]),
@@ -48,6 +50,18 @@ function startWorker(options: { href?: string; network?: (url: string) => FakeRe
       return {
         match: async (req: FakeRequest) => entries.get(req.url)?.clone(),
         put: async (req: FakeRequest, response: FakeResponse) => void entries.set(req.url, response),
+        // As the real one: every address resolved against the worker's, all or nothing.
+        addAll: async (urls: string[]) => {
+          const answers = await Promise.all(
+            urls.map(async (url) => {
+              const req = request(new URL(url, self.location).href);
+              const response = await network(req);
+              if (!response.ok) throw new TypeError(`${response.status}`);
+              return [req.url, response] as const;
+            }),
+          );
+          for (const [url, response] of answers) entries.set(url, response);
+        },
       };
     },
   };
@@ -67,7 +81,7 @@ function startWorker(options: { href?: string; network?: (url: string) => FakeRe
     clients: { claim: vi.fn(async () => undefined), matchAll: vi.fn(async () => windows) },
   };
   const ResponseStub = { error: () => answer('', 0, 'error') };
-  vm.runInNewContext(renderServiceWorker(), { self, caches, fetch: network, Response: ResponseStub, URL, Promise });
+  vm.runInNewContext(renderServiceWorker(options.precached), { self, caches, fetch: network, Response: ResponseStub, URL, Promise });
 
   const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
   return {
@@ -105,6 +119,21 @@ describe('service worker in a browser', () => {
     expect(worker.names()).toEqual([CACHE]);
     expect(worker.self.clients.claim).toHaveBeenCalled();
     expect(worker.self.registration.unregister).not.toHaveBeenCalled();
+  });
+
+  test('installing fetches the library data in advance, relative to the worker', async () => {
+    const precached = ['library/pdfjs-dist/cmaps/UniJIS-UCS2-H.bcmap', 'library/pdfjs-dist/wasm/openjpeg.wasm'];
+    const worker = startWorker({ precached, network: (url) => answer(`bytes of ${new URL(url).pathname}`) });
+    await worker.lifecycle('install');
+    for (const file of precached) expect(worker.entry(CACHE, `/${file}`)).toBe(`bytes of /${file}`);
+    // Offline afterwards, they come from the cache.
+    worker.network.mockRejectedValue(new TypeError('Failed to fetch'));
+    expect((await worker.fetch(request(`/${precached[0]}`)))?.body).toBe(`bytes of /${precached[0]}`);
+  });
+
+  test('an install whose data cannot all be fetched fails, so the browser tries again later', async () => {
+    const worker = startWorker({ precached: ['library/x.bcmap'], network: () => answer('missing', 404) });
+    await expect(worker.lifecycle('install')).rejects.toThrow('404');
   });
 
   test.each([
@@ -167,7 +196,9 @@ describe('service worker inside the desktop program', () => {
     ['its URL scheme', `${DESKTOP_SCHEME}://anything.local/sw.js`],
     ['both', `${DESKTOP_SCHEME}://${DESKTOP_HOST}/sw.js`],
   ])('recognised by %s, it deletes every cache, unregisters itself and reloads the windows', async (_case, href) => {
-    const worker = startWorker({ href, network: () => answer('x'), cached: { [CACHE]: {}, 'tormelbrook-pdf-v1': {} } });
+    const worker = startWorker({ href, network: () => answer('x'), cached: { [CACHE]: {}, 'tormelbrook-pdf-v1': {} }, precached: ['library/x.bcmap'] });
+    await worker.lifecycle('install');
+    expect(worker.network).not.toHaveBeenCalled();
     await worker.lifecycle('activate');
     expect(worker.names()).toEqual([]);
     expect(worker.self.registration.unregister).toHaveBeenCalled();
@@ -180,8 +211,9 @@ describe('service worker inside the desktop program', () => {
   });
 });
 
-test('the served worker carries the cache name and the desktop values, with no placeholder left', () => {
-  const source = renderServiceWorker();
+test('the served worker carries the cache name, the desktop values and its list, with no placeholder left', () => {
+  const source = renderServiceWorker(['library/a b.bcmap']);
+  expect(source).toContain('const PRECACHED = ["./library/a b.bcmap"];');
   expect(source).toContain(`const CACHE_NAME = '${CACHE}';`);
   expect(source).toContain(`const DESKTOP_HOST = "${DESKTOP_HOST}";`);
   expect(source).toContain(`const DESKTOP_SCHEME = "${DESKTOP_SCHEME}";`);

@@ -1,18 +1,26 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Plugin } from 'vite';
+import { LIBRARY_FOLDER } from '../shared/libraryAssets.ts';
 import { DESKTOP_HOST, DESKTOP_SCHEME } from '../shared/product.ts';
 
 const TEMPLATE_PATH = path.resolve(import.meta.dirname, '../../sw.js');
 
-/** The service worker as served: the template with the desktop host name and scheme filled in. */
-export function renderServiceWorker(template = readFileSync(TEMPLATE_PATH, 'utf8')): string {
+/**
+ * The service worker as served: the template with the desktop host name and scheme filled in,
+ * and the files it fetches in advance (paths of the build, relative to the worker).
+ */
+export function renderServiceWorker(precached: readonly string[] = [], template = readFileSync(TEMPLATE_PATH, 'utf8')): string {
   return template
     .replaceAll('__TORMELBROOK_DESKTOP_HOST__', JSON.stringify(DESKTOP_HOST))
-    .replaceAll('__TORMELBROOK_DESKTOP_SCHEME__', JSON.stringify(DESKTOP_SCHEME));
+    .replaceAll('__TORMELBROOK_DESKTOP_SCHEME__', JSON.stringify(DESKTOP_SCHEME))
+    .replaceAll('__TORMELBROOK_PRECACHED__', JSON.stringify(precached.map((file) => `./${file}`)));
 }
 
-/** Writes "sw.js" beside the entry page; it is a classic script outside the bundle. */
+/**
+ * Writes "sw.js" beside the entry page; it is a classic script outside the bundle. It fetches
+ * the library data in advance, so it must come after the plugin that copies that data.
+ */
 export function serviceWorkerPlugin(): Plugin {
   return {
     name: 'tormelbrook-service-worker',
@@ -20,8 +28,9 @@ export function serviceWorkerPlugin(): Plugin {
     buildStart() {
       this.addWatchFile(TEMPLATE_PATH);
     },
-    generateBundle() {
-      this.emitFile({ type: 'asset', fileName: 'sw.js', source: renderServiceWorker() });
+    generateBundle(_options, bundle) {
+      const precached = Object.keys(bundle).filter((file) => file.startsWith(`${LIBRARY_FOLDER}/`)).sort();
+      this.emitFile({ type: 'asset', fileName: 'sw.js', source: renderServiceWorker(precached) });
     },
   };
 }

@@ -1,0 +1,39 @@
+// Data files that libraries fetch while the application runs (character maps, font programs,
+// wasm decoders). The build copies each folder below from the installed package into
+// "library/<package>/<folder>/"; the service worker keeps all of them ready for offline use, and
+// the desktop program embeds them with the rest of the build. Another kind of data is one more
+// line here.
+
+/** The build's folder of library data, one sub-folder per package. */
+export const LIBRARY_FOLDER = 'library';
+
+export interface LibraryAssetFolder {
+  /** The npm package that ships the files; the licence list names it. */
+  packageName: string;
+  /** The folder inside the package, kept as the folder's name in the build. */
+  folder: string;
+  /** The files of the folder that are shipped. */
+  files: RegExp;
+}
+
+export const LIBRARY_ASSET_FOLDERS: readonly LibraryAssetFolder[] = [
+  // Predefined CJK character maps: without them text in such fonts is not drawn at all.
+  { packageName: 'pdfjs-dist', folder: 'cmaps', files: /\.bcmap$/ },
+  // The standard fonts, for documents that name one without embedding it.
+  { packageName: 'pdfjs-dist', folder: 'standard_fonts', files: /\.(pfb|ttf)$/ },
+  // JPEG 2000 and JBIG2 images decode in wasm; without it they are left out.
+  { packageName: 'pdfjs-dist', folder: 'wasm', files: /^(openjpeg|jbig2)\.wasm$/ },
+];
+
+/**
+ * The address of a shipped folder, ending in "/". Built, the files lie beside the script's
+ * folder; under the development server and in tests they are served from node_modules, and
+ * in Node they are read as files.
+ */
+export function libraryAssetUrl(packageName: string, folder: string): string {
+  const root = import.meta.env.PROD ? `../${LIBRARY_FOLDER}/` : '../../../node_modules/';
+  // A variable, not a literal: the bundler would try to resolve a literal address as a file.
+  const address = `${root}${packageName}/${folder}/`;
+  const url = new URL(address, import.meta.url);
+  return url.protocol === 'file:' ? decodeURIComponent(url.pathname) : url.href;
+}
