@@ -35,6 +35,12 @@ export const engineMessages = {
   /** A page whose drawing ran past its time budget, or that has done so before. */
   pageNotDrawable: (name: string, pageNumber: number) =>
     aboutFile(name, `“ enthält auf Seite ${pageNumber} Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.`),
+  /** A page copied without the rest of its file whose content is too large to be looked through for what it shares. */
+  pageContentTooLarge: (name: string, pageNumber: number) =>
+    aboutFile(
+      name,
+      `“ enthält auf Seite ${pageNumber} mehr Inhalt, als sich beim Übernehmen einzelner Seiten prüfen lässt. Bitte übernehmen Sie die Datei ganz.`,
+    ),
   noPreviewCanvas: 'Zeichenfläche für die PDF-Vorschau ist nicht verfügbar.',
   noRedactionCanvas: 'Zeichenfläche für das sichere Schwärzen ist nicht verfügbar.',
   noCompressionCanvas: 'Zeichenfläche zum Verkleinern ist nicht verfügbar.',

@@ -25,7 +25,7 @@ import { displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, ty
 import { EngineFailure, assertChangesAllowed, isEngineFailure } from './failures';
 import { engineMessages } from './messages';
 import { hasRedaction, type Annotation, type OutputOptions, type Page, type Source, type SourceMap } from './model';
-import { SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
+import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
 import { encodeCanvas, rasterizePage } from './pageRaster';
 import { dataUrlToBytes, renderTextToPng } from './painter';
 import { pngRgbRows } from './pngRows';
@@ -77,18 +77,22 @@ export async function buildOutputPdf(
   // this build can point at it.
   const pageRefs = pages.map(() => output.context.nextRef());
   const targets = pageTargetsBySource(pages, pageRefs);
+  const copiedPages = copiedPagesBySource(pages);
 
   for (const [position, entry] of pages.entries()) {
     const source = sources.get(entry.sourceId);
     if (!source) throw new EngineFailure(engineMessages.sourceMissing(entry.sourceName));
-    if (hasRedaction(entry)) {
-      await readingSource(source, () => addRedactedPage(build, pageRefs[position], source, entry));
-    } else {
-      const page = await readingSource(source, async () => {
-        const copier = await copierFor(build, source, targets.get(source.id)!);
+    const copied =
+      !hasRedaction(entry) &&
+      (await readingSource(source, async () => {
+        const copier = await copierFor(build, source, targets.get(source.id)!, copiedPages.get(source.id)!);
         return insertCopiedPage(build, pageRefs[position], copier, entry);
-      });
-      if (entry.annotations.length > 0) await drawAnnotations(build, page.page, entry.annotations, page.rotation);
+      }));
+    if (copied) {
+      if (entry.annotations.length > 0) await drawAnnotations(build, copied.page, entry.annotations, copied.rotation);
+    } else {
+      // Redacted, or content that cannot be read for what it shares with pages left out: flat.
+      await readingSource(source, () => addRedactedPage(build, pageRefs[position], source, entry));
     }
   }
 
@@ -124,6 +128,17 @@ function pageTargetsBySource(pages: readonly Page[], pageRefs: readonly PDFRef[]
   return targets;
 }
 
+/** Per source, the pages that the output holds as copies rather than as pictures. */
+function copiedPagesBySource(pages: readonly Page[]): Map<string, Set<number>> {
+  const copied = new Map<string, Set<number>>();
+  for (const page of pages) {
+    let forSource = copied.get(page.sourceId);
+    if (!forSource) copied.set(page.sourceId, (forSource = new Set()));
+    if (!hasRedaction(page)) forSource.add(page.sourcePageIndex);
+  }
+  return copied;
+}
+
 /**
  * Runs a step that reads the source; whatever the libraries throw there becomes one
  * sentence naming the file, since their own texts mean nothing to the user.
@@ -138,10 +153,10 @@ async function readingSource<T>(source: Source, step: () => Promise<T>): Promise
 }
 
 /** One parse and one copier per source and build, so shared fonts and images are written once. */
-async function copierFor(build: Build, source: Source, targets: PageTargets): Promise<SourceCopier> {
+async function copierFor(build: Build, source: Source, targets: PageTargets, copiedPages: ReadonlySet<number>): Promise<SourceCopier> {
   let copier = build.copiers.get(source.id);
   if (!copier) {
-    copier = await SourceCopier.load(source, build.output.context, targets);
+    copier = await SourceCopier.load(source, build.output.context, targets, copiedPages);
     build.copiers.set(source.id, copier);
   }
   return copier;
@@ -154,9 +169,16 @@ function insertPage(build: Build, ref: PDFRef, leaf: PDFPageLeaf): PDFPage {
   return page;
 }
 
-/** The copied page in the output, with its final rotation. */
-function insertCopiedPage(build: Build, ref: PDFRef, copier: SourceCopier, entry: Page): { page: PDFPage; rotation: number } {
-  const page = insertPage(build, ref, copier.copyPage(entry.sourcePageIndex));
+/** The copied page in the output, with its final rotation; false when it must be made flat instead. */
+function insertCopiedPage(build: Build, ref: PDFRef, copier: SourceCopier, entry: Page): { page: PDFPage; rotation: number } | false {
+  let leaf: PDFPageLeaf;
+  try {
+    leaf = copier.copyPage(entry.sourcePageIndex);
+  } catch (failure) {
+    if (failure instanceof PageContentUnreadable) return false;
+    throw failure;
+  }
+  const page = insertPage(build, ref, leaf);
   const ownRotation = effectivePageRotation(page.getRotation().angle);
   const rotation = normalizeDegrees(ownRotation + entry.rotation);
   if (entry.rotation !== 0) page.setRotation(degrees(rotation));

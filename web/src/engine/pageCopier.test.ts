@@ -1,3 +1,5 @@
+import { deflateSync, inflateSync } from 'node:zlib';
+import { PDFDocument, type PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test } from 'vitest';
 import { pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
 import { openPdfSource, releasePdfDocuments } from './documents';
@@ -134,5 +136,58 @@ describe('sources that open for viewing but are damaged inside', () => {
     await expect(buildOutputPdf([pageOf(sourceOf(bytes, 1, 'Leer.pdf'), 0)], new Map([['src-1', sourceOf(bytes, 1, 'Leer.pdf')]]))).rejects.toThrow(
       /^Die Datei „Leer\.pdf“ ist innen beschädigt/,
     );
+  });
+});
+
+describe('streams whose length is written after them', () => {
+  /** A file, object by object, each a text or bytes, with a correct cross-reference table. */
+  function binaryPdf(objects: Array<string | Buffer>): Uint8Array {
+    const parts: Buffer[] = [Buffer.from('%PDF-1.7\n%\xe2\xe3\xcf\xd3\n', 'latin1')];
+    let length = parts[0].length;
+    const offsets = objects.map((body, index) => {
+      const offset = length;
+      const part = Buffer.concat([Buffer.from(`${index + 1} 0 obj\n`), Buffer.isBuffer(body) ? body : Buffer.from(body, 'latin1'), Buffer.from('\nendobj\n')]);
+      parts.push(part);
+      length += part.length;
+      return offset;
+    });
+    const xref = `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((offset) => `${String(offset).padStart(10, '0')} 00000 n \n`).join('')}`;
+    parts.push(Buffer.from(`${xref}trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${length}\n%%EOF\n`));
+    return new Uint8Array(Buffer.concat(parts));
+  }
+
+  /** Page text whose compressed form ends in the given byte, a line end itself. */
+  function contentEndingIn(last: number): { text: string; compressed: Buffer } {
+    for (let attempt = 0; ; attempt += 1) {
+      const text = `BT /F1 20 Tf 72 760 Td (Zeile ${attempt}) Tj ET\n`;
+      const compressed = deflateSync(text);
+      if (compressed[compressed.length - 1] === last) return { text, compressed };
+    }
+  }
+
+  test.each([
+    ['a carriage return', 0x0d, '\n'],
+    ['a line feed', 0x0a, '\r\n'],
+    ['a carriage return, with no line end before endstream', 0x0d, ''],
+  ])('compressed data ending in %s is copied whole', async (_, last, lineEnd) => {
+    const { text, compressed } = contentEndingIn(last);
+    const stream = Buffer.concat([Buffer.from('<< /Length 6 0 R /Filter /FlateDecode >>\nstream\n'), compressed, Buffer.from(`${lineEnd}endstream`)]);
+    const bytes = binaryPdf([
+      '<< /Type /Catalog /Pages 2 0 R >>',
+      '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+      `<< /Type /Page /Parent 2 0 R ${A4} ${RESOURCES} /Contents 5 0 R >>`,
+      FONT,
+      stream,
+      String(compressed.length),
+    ]);
+    await qpdfCheck(bytes);
+    for (const pages of [[0], [0, 0]]) {
+      const source = sourceOf(bytes, 1);
+      const output = await buildOutputPdf(pages.map((index) => pageOf(source, index)), sourceMap(source));
+      await qpdfCheck(output);
+      const copied = (await PDFDocument.load(output)).getPage(0).node.Contents() as PDFRawStream;
+      expect(Buffer.from(copied.contents)).toEqual(compressed);
+      expect(inflateSync(copied.contents).toString('latin1')).toBe(text);
+    }
   });
 });

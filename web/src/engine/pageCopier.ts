@@ -3,7 +3,6 @@ import {
   PDFCatalog,
   PDFContext,
   PDFDict,
-  PDFDocument,
   PDFHexString,
   PDFName,
   PDFNull,
@@ -14,20 +13,25 @@ import {
   PDFRef,
   PDFStream,
   PDFString,
-  ParseSpeeds,
-  decodePDFRawStream,
   type PDFObject,
 } from '@cantoo/pdf-lib';
-import { xObjectNamesPainted } from './contentStream';
+import { EngineFailure } from './failures';
+import { engineMessages } from './messages';
 import type { Source } from './model';
 import { pagesAsViewed, type SourcePage } from './pageTree';
+import { ContentTooLarge, ContentUnreadable, ResourcePruner } from './resourcePruner';
+import { parseSource } from './sourceDocument';
 
 // Copying a page must not take along anything the user left out. A plain deep copy
 // follows every reference: a link or an annotation's /P leads to another page, that
 // page's /Parent to the whole page tree, a form field's /Parent to widgets on other
-// pages, a shared resource dictionary to every image of the file. Here every reference
-// to a page is redirected to that page's copy in the same output, or cut when the page
-// is not part of it, and the entries that only tie a page to the rest of its file go.
+// pages, a shared resource dictionary to every font, picture and form of the file, an
+// action to another page's annotation or field. Here every reference to a page is
+// redirected to that page's copy in the same output, or cut when the page is not part of
+// it; references to annotations of pages left out and to form fields are cut; actions
+// that only reach such objects go; the entries that only tie a page to the rest of its
+// file go; and where the output leaves pages of the file out, every resource dictionary is
+// narrowed to what the content that uses it names.
 
 const name = (text: string) => PDFName.of(text);
 const KEY = {
@@ -45,17 +49,25 @@ const KEY = {
   dests: name('Dests'),
   kids: name('Kids'),
   font: name('Font'),
-  pattern: name('Pattern'),
   type: name('Type'),
   page: name('Page'),
   rotate: name('Rotate'),
   mediaBox: name('MediaBox'),
+  additionalActions: name('AA'),
+  linkAction: name('PA'),
+  next: name('Next'),
+  target: name('T'),
+  fields: name('Fields'),
+  acroForm: name('AcroForm'),
 };
 const INHERITABLE_ENTRIES = PDFPageLeaf.InheritableEntries.map(name);
 /** The resource groups the writer adds to when it draws on a page. */
 const DRAWING_RESOURCES = [KEY.font, KEY.xObject, name('ExtGState')];
-const PAGE_ONLY_ENTRIES = ['B', 'AA', 'PieceInfo', 'Metadata', 'Thumb'].map(name);
-const ANNOTATION_BACK_REFERENCES = ['P', 'Parent', 'IRT', 'Popup'].map(name);
+const PAGE_ONLY_ENTRIES = ['B', 'AA', 'PieceInfo', 'Metadata', 'Thumb', 'DPart'].map(name);
+const ANNOTATION_BACK_REFERENCES = ['P', 'Parent', 'IRT', 'Popup', 'DPart'].map(name);
+/** Actions that only work with what a copy never carries: document parts and article threads. */
+const ACTIONS_OUTSIDE_ANY_COPY = ['GoToDp', 'Thread'].map(name);
+const FORM_ACTIONS = ['ResetForm', 'SubmitForm'].map(name);
 
 /** The value, or the object it refers to, when that is of the given type. */
 function resolveAs<T>(context: PDFContext, value: PDFObject | undefined, type: Function & { prototype: T }): T | undefined {
@@ -68,6 +80,12 @@ export type PageTargets = ReadonlyMap<number, PDFRef>;
 
 /** The page is not in the source as the writer reads it. */
 export class PageNotFound extends Error {}
+
+/**
+ * The page's content cannot be read, so what it takes from resources it shares with pages
+ * left out of the output is unknown: it must not be copied as it is.
+ */
+export class PageContentUnreadable extends Error {}
 
 /** An entry of the page or of the nearest node above it that has one; a loop of parents ends the search. */
 function inheritedEntry(context: PDFContext, page: PDFDict, key: PDFName): PDFObject | undefined {
@@ -84,31 +102,36 @@ function inheritedEntry(context: PDFContext, page: PDFDict, key: PDFName): PDFOb
 export class SourceCopier {
   private readonly copies = new Map<PDFRef, PDFRef>();
   private readonly pageIndexByRef = new Map<PDFRef, number>();
-  private readonly prunedForms = new Map<PDFStream, PDFDict>();
   private readonly pages: Array<SourcePage | undefined>;
   /** Objects that have their reference in the output but not yet their copy. */
   private readonly uncopied: Array<[PDFRef, PDFObject]> = [];
+  /** Set when the output leaves pages of this source out: resources are then narrowed. */
+  private readonly pruner?: ResourcePruner;
+  /** Annotations of pages left out, and form fields: no copy refers to them. */
+  private readonly foreign: Set<PDFRef>;
 
+  /**
+   * `copiedPages`: the pages of this source that the output holds as copies; every other
+   * page is left out (or only its picture is kept), and nothing of it may travel along.
+   */
   private constructor(
-    private readonly source: PDFDocument,
+    private readonly sourceName: string,
+    private readonly context: PDFContext,
     private readonly dest: PDFContext,
     private readonly targets: PageTargets,
+    copiedPages: ReadonlySet<number>,
   ) {
-    this.pages = pagesAsViewed(source.context);
+    this.pages = pagesAsViewed(context);
     this.pages.forEach((page, index) => {
       if (page?.ref && !this.pageIndexByRef.has(page.ref)) this.pageIndexByRef.set(page.ref, index);
     });
+    const leftOut = this.pages.flatMap((_, index) => (copiedPages.has(index) ? [] : [index]));
+    if (leftOut.length > 0) this.pruner = new ResourcePruner(context);
+    this.foreign = this.foreignObjects(leftOut, copiedPages);
   }
 
-  static async load(source: Source, dest: PDFContext, targets: PageTargets): Promise<SourceCopier> {
-    const document = await PDFDocument.load(source.bytes, {
-      updateMetadata: false,
-      parseSpeed: ParseSpeeds.Fast,
-      // A file that opened without a password is decrypted with the empty one. Where the
-      // renderer found no usable encryption, a stale or broken /Encrypt entry says nothing.
-      ...(source.encryption ? { password: '' } : { ignoreEncryption: true }),
-    });
-    return new SourceCopier(document, dest, targets);
+  static async load(source: Source, dest: PDFContext, targets: PageTargets, copiedPages: ReadonlySet<number>): Promise<SourceCopier> {
+    return new SourceCopier(source.name, await parseSource(source), dest, targets, copiedPages);
   }
 
   /** A copy of page `pageIndex` for the output, with only what belongs to it. */
@@ -117,7 +140,7 @@ export class SourceCopier {
     if (!original) throw new PageNotFound(`page ${pageIndex + 1} of ${this.pages.length}`);
     const page = original.clone();
     for (const key of INHERITABLE_ENTRIES) {
-      const inherited = inheritedEntry(this.source.context, original, key);
+      const inherited = inheritedEntry(this.context, original, key);
       if (!page.get(key) && inherited) page.set(key, inherited);
     }
     page.delete(KEY.parent);
@@ -125,11 +148,11 @@ export class SourceCopier {
     this.keepDrawable(page);
 
     const annotations = this.annotationsToKeep(page);
-    if (annotations.length > 0) page.set(KEY.annots, this.source.context.obj(annotations));
+    if (annotations.length > 0) page.set(KEY.annots, this.context.obj(annotations));
     else page.delete(KEY.annots);
 
     const resources = this.dictAt(page, KEY.resources);
-    if (resources) page.set(KEY.resources, this.pruneXObjects(resources, this.contentStreamsOf(page)));
+    if (resources && this.pruner) page.set(KEY.resources, this.narrowed(resources, page, pageIndex));
     const copy = this.copyDirect(page) as PDFDict;
     this.copyUncopied();
     const leaf = PDFPageLeaf.fromMapWithContext(new Map(copy.entries()), this.dest);
@@ -143,7 +166,7 @@ export class SourceCopier {
    * ignores these too.
    */
   private keepDrawable(page: PDFDict): void {
-    const context = this.source.context;
+    const context = this.context;
     if (page.has(KEY.resources) && !this.dictAt(page, KEY.resources)) page.delete(KEY.resources);
     const resources = this.dictAt(page, KEY.resources);
     const unusable = DRAWING_RESOURCES.filter((key) => resources?.has(key) && !this.dictAt(resources, key));
@@ -168,16 +191,16 @@ export class SourceCopier {
   }
 
   private annotationsToKeep(page: PDFDict): PDFObject[] {
-    const annots = resolveAs(this.source.context, page.get(KEY.annots), PDFArray);
+    const annots = resolveAs(this.context, page.get(KEY.annots), PDFArray);
     if (!annots) return [];
     const kept: PDFObject[] = [];
     for (let index = 0; index < annots.size(); index += 1) {
       const entry = annots.get(index);
-      const annotation = resolveAs(this.source.context, entry, PDFDict);
-      if (!annotation) continue;
+      const annotation = resolveAs(this.context, entry, PDFDict);
+      if (!annotation || (entry instanceof PDFRef && this.foreign.has(entry))) continue;
       for (const key of ANNOTATION_BACK_REFERENCES) annotation.delete(key);
       const isLink = annotation.get(KEY.subtype) === name('Link');
-      if (!this.keepOnlyDestinationsInBuild(annotation) && isLink) continue;
+      if (!this.keepOnlyWhatIsInBuild(annotation) && isLink) continue;
       kept.push(entry);
     }
     return kept;
@@ -185,10 +208,10 @@ export class SourceCopier {
 
   /**
    * Points the annotation's destination at a page of this build, resolving named
-   * destinations (the output has no name tree); false when it pointed elsewhere.
+   * destinations (the output has no name tree), and keeps only the actions that stay
+   * within the build; false when its destination or its action went.
    */
-  private keepOnlyDestinationsInBuild(annotation: PDFDict): boolean {
-    const context = this.source.context;
+  private keepOnlyWhatIsInBuild(annotation: PDFDict): boolean {
     if (annotation.has(KEY.dest)) {
       const target = this.explicitDestination(annotation.get(KEY.dest));
       if (target && this.isInBuild(target)) {
@@ -198,17 +221,85 @@ export class SourceCopier {
       annotation.delete(KEY.dest);
       return false;
     }
-    const action = resolveAs(context, annotation.get(KEY.action), PDFDict);
-    if (!action || action.get(KEY.actionType) !== name('GoTo')) return true;
-    const target = this.explicitDestination(action.get(KEY.destination));
-    if (target && this.isInBuild(target)) {
+    let whole = true;
+    for (const key of [KEY.action, KEY.linkAction]) {
+      const actions = annotation.get(key);
+      if (actions === undefined) continue;
+      const kept = this.actionsInBuild(actions);
+      if (kept !== actions) whole = false;
+      if (kept) annotation.set(key, kept);
+      else annotation.delete(key);
+    }
+    const events = resolveAs(this.context, annotation.get(KEY.additionalActions), PDFDict);
+    if (events) {
+      const kept = PDFDict.withContext(this.context);
+      for (const [event, actions] of events.entries()) {
+        const stays = this.actionsInBuild(actions);
+        if (stays) kept.set(event, stays);
+      }
+      if (kept.keys().length > 0) annotation.set(KEY.additionalActions, kept);
+      else annotation.delete(KEY.additionalActions);
+    }
+    return whole || annotation.has(KEY.action);
+  }
+
+  /**
+   * An action with its chain of next actions as it may stay in the copy: the value itself
+   * when every action stays unchanged, else the remaining actions in the order they run;
+   * undefined when none remains. The chain is walked without recursion: it can be long.
+   */
+  private actionsInBuild(value: PDFObject): PDFObject | undefined {
+    const order: PDFDict[] = [];
+    const seen = new Set<PDFDict>();
+    const pending: PDFObject[] = [value];
+    while (pending.length > 0) {
+      const entry = this.context.lookup(pending.pop());
+      if (entry instanceof PDFArray) {
+        for (let index = entry.size() - 1; index >= 0; index -= 1) pending.push(entry.get(index));
+      } else if (entry instanceof PDFDict && !seen.has(entry)) {
+        seen.add(entry);
+        order.push(entry);
+        const next = entry.get(KEY.next);
+        if (next !== undefined) pending.push(next);
+      }
+    }
+    const kept = order.map((action) => this.actionInBuild(action));
+    if (kept.every((action, index) => action === order[index])) return value;
+    const remaining = kept.filter((action): action is PDFDict => action !== undefined).map((action) => {
+      const alone = action.clone();
+      alone.delete(KEY.next);
+      return alone;
+    });
+    if (remaining.length === 0) return undefined;
+    const [first, ...rest] = remaining;
+    if (rest.length > 0) first.set(KEY.next, this.context.obj(rest));
+    return first;
+  }
+
+  /** The action as it may stay, a changed copy of it, or undefined when it reaches only what the copy lacks. */
+  private actionInBuild(action: PDFDict): PDFDict | undefined {
+    const type = this.context.lookup(action.get(KEY.actionType));
+    if (type === name('GoTo')) {
+      const target = this.explicitDestination(action.get(KEY.destination));
+      if (!target || !this.isInBuild(target)) return undefined;
+      if (action.get(KEY.destination) === target) return action;
       const copy = action.clone();
       copy.set(KEY.destination, target);
-      annotation.set(KEY.action, copy);
-      return true;
+      return copy;
     }
-    annotation.delete(KEY.action);
-    return false;
+    if (ACTIONS_OUTSIDE_ANY_COPY.includes(type as PDFName)) return undefined;
+    // Annotations to hide, fields to reset or submit: only those in the copy may stay.
+    const key = type === name('Hide') ? KEY.target : FORM_ACTIONS.includes(type as PDFName) ? KEY.fields : undefined;
+    if (!key || !action.has(key)) return action;
+    const listed = this.context.lookup(action.get(key));
+    const entries = listed instanceof PDFArray ? listed.asArray() : [action.get(key)!];
+    // A name is a form field's; the copy has no form fields.
+    const staying = entries.filter((entry) => entry instanceof PDFRef && !this.foreign.has(entry) && this.context.lookup(entry) instanceof PDFDict);
+    if (staying.length === entries.length) return action;
+    if (staying.length === 0) return undefined;
+    const copy = action.clone();
+    copy.set(key, listed instanceof PDFArray ? this.context.obj(staying) : staying[0]);
+    return copy;
   }
 
   private isInBuild(destination: PDFArray): boolean {
@@ -219,7 +310,7 @@ export class SourceCopier {
   }
 
   private explicitDestination(value: PDFObject | undefined, depth = 0): PDFArray | undefined {
-    const context = this.source.context;
+    const context = this.context;
     const resolved = value === undefined ? undefined : context.lookup(value);
     if (depth > 8 || resolved === undefined) return undefined;
     if (resolved instanceof PDFArray) return resolved;
@@ -240,7 +331,7 @@ export class SourceCopier {
   }
 
   private findInNameTree(root: PDFDict, key: string): PDFObject | undefined {
-    const context = this.source.context;
+    const context = this.context;
     const pending = [root];
     const seen = new Set<PDFDict>();
     while (pending.length > 0) {
@@ -263,78 +354,64 @@ export class SourceCopier {
     return undefined;
   }
 
-  private contentStreamsOf(page: PDFDict): PDFObject[] {
-    const contents = page.get(KEY.contents);
-    const resolved = contents && this.source.context.lookup(contents);
-    if (resolved instanceof PDFArray) return resolved.asArray();
-    return resolved ? [resolved] : [];
+  /**
+   * The page's resources narrowed to what its content names; a page whose content cannot be
+   * read must not be copied, one too large to look through is refused.
+   */
+  private narrowed(resources: PDFDict, page: PDFDict, pageIndex: number): PDFDict {
+    const contents = this.context.lookup(page.get(KEY.contents));
+    const entries = contents instanceof PDFArray ? contents.asArray() : contents ? [contents] : [];
+    const streams = entries.map((entry) => this.context.lookup(entry));
+    try {
+      if (!streams.every((stream): stream is PDFRawStream => stream instanceof PDFRawStream)) throw new ContentUnreadable();
+      return this.pruner!.narrow(resources, streams);
+    } catch (failure) {
+      if (failure instanceof ContentUnreadable) throw new PageContentUnreadable(`page ${pageIndex + 1}`);
+      if (failure instanceof ContentTooLarge) throw new EngineFailure(engineMessages.pageContentTooLarge(this.sourceName, pageIndex + 1));
+      throw failure;
+    }
   }
 
   /**
-   * The resources with only the XObjects that the content paints, or the resources
-   * unchanged when that cannot be told for certain.
+   * Annotations of the pages left out, and every node of the form-field tree that is not
+   * itself an annotation of a copied page: the output has no form, and a field reaches its
+   * widgets on every page.
    */
-  private pruneXObjects(resources: PDFDict, contents: PDFObject[]): PDFDict {
-    const context = this.source.context;
-    const xObjects = this.dictAt(resources, KEY.xObject);
-    if (!xObjects || xObjects.keys().length === 0 || this.mayPaintUnseenXObjects(resources)) return resources;
-    const used = new Set<string>();
-    const pending = [...contents];
-    const seen = new Set<PDFObject>();
+  private foreignObjects(leftOut: readonly number[], copiedPages: ReadonlySet<number>): Set<PDFRef> {
+    const annotationsOf = (index: number) => resolveAs(this.context, this.pages[index]?.node.get(KEY.annots), PDFArray)?.asArray() ?? [];
+    const copiedAnnotations = new Set([...copiedPages].flatMap(annotationsOf));
+    const foreign = new Set<PDFRef>();
+    for (const index of leftOut) {
+      for (const entry of annotationsOf(index)) if (entry instanceof PDFRef && !copiedAnnotations.has(entry)) foreign.add(entry);
+    }
+    const catalog = resolveAs(this.context, this.context.trailerInfo.Root, PDFDict);
+    const form = catalog && this.dictAt(catalog, KEY.acroForm);
+    const pending = [...(resolveAs(this.context, form?.get(KEY.fields), PDFArray)?.asArray() ?? [])];
     while (pending.length > 0) {
-      const stream = context.lookup(pending.pop());
-      if (!(stream instanceof PDFRawStream) || seen.has(stream)) continue;
-      seen.add(stream);
-      const painted = decodedContent(stream);
-      if (!painted) return resources;
-      for (const paintedName of xObjectNamesPainted(painted)) {
-        if (used.has(paintedName)) continue;
-        used.add(paintedName);
-        // A form without resources of its own draws from these.
-        const form = context.lookup(xObjects.get(name(paintedName)));
-        if (form instanceof PDFRawStream && !form.dict.has(KEY.resources)) pending.push(form);
-      }
+      const entry = pending.pop()!;
+      if (!(entry instanceof PDFRef) || foreign.has(entry) || copiedAnnotations.has(entry)) continue;
+      const field = resolveAs(this.context, entry, PDFDict);
+      if (!field) continue;
+      foreign.add(entry);
+      pending.push(...(resolveAs(this.context, field.get(KEY.kids), PDFArray)?.asArray() ?? []));
     }
-    const kept = new Map<PDFName, PDFObject>();
-    for (const [key, value] of xObjects.entries()) {
-      if (used.has(key.decodeText())) kept.set(key, value);
-    }
-    if (kept.size === xObjects.entries().length) return resources;
-    const pruned = resources.clone();
-    pruned.set(KEY.xObject, PDFDict.fromMapWithContext(kept, context));
-    return pruned;
-  }
-
-  /** Type 3 glyphs and tiling patterns without resources of their own draw from these too. */
-  private mayPaintUnseenXObjects(resources: PDFDict): boolean {
-    const context = this.source.context;
-    const fonts = this.dictAt(resources, KEY.font);
-    for (const [, font] of fonts?.entries() ?? []) {
-      const dict = resolveAs(context, font, PDFDict);
-      if (dict?.get(KEY.subtype) === name('Type3') && !dict.has(KEY.resources)) return true;
-    }
-    const patterns = this.dictAt(resources, KEY.pattern);
-    for (const [, pattern] of patterns?.entries() ?? []) {
-      const resolved = context.lookup(pattern);
-      if (resolved instanceof PDFStream && !resolved.dict.has(KEY.resources)) return true;
-    }
-    return false;
+    return foreign;
   }
 
   private dictAt(dict: PDFDict, key: PDFName): PDFDict | undefined {
-    return resolveAs(this.source.context, dict.get(key), PDFDict);
+    return resolveAs(this.context, dict.get(key), PDFDict);
   }
 
   private copyValue(value: PDFObject): PDFObject {
     if (!(value instanceof PDFRef)) return this.copyDirect(value);
     const known = this.copies.get(value);
     if (known) return known;
-    const resolved = this.source.context.lookup(value);
+    const resolved = this.context.lookup(value);
     const pageIndex = this.pageIndexByRef.get(value);
     if (pageIndex !== undefined || resolved instanceof PDFPageLeaf) {
       return (pageIndex !== undefined && this.targets.get(pageIndex)) || PDFNull;
     }
-    if (resolved === undefined || resolved instanceof PDFPageTree || resolved instanceof PDFCatalog) return PDFNull;
+    if (resolved === undefined || resolved instanceof PDFPageTree || resolved instanceof PDFCatalog || this.foreign.has(value)) return PDFNull;
     const ref = this.dest.nextRef();
     this.copies.set(value, ref);
     // Copied later, from a list: a long chain of references must not deepen the stack.
@@ -352,7 +429,10 @@ export class SourceCopier {
   private copyDirect(value: PDFObject): PDFObject {
     if (value instanceof PDFDict) {
       const copy = value.clone(this.dest);
-      for (const [key, entry] of value.entries()) copy.set(key, this.copyValue(entry));
+      const resources = this.pruner?.narrowOwn(value);
+      for (const [key, entry] of value.entries()) {
+        copy.set(key, this.copyValue(key === KEY.resources && resources ? resources : entry));
+      }
       return copy;
     }
     if (value instanceof PDFArray) {
@@ -362,7 +442,8 @@ export class SourceCopier {
     }
     if (value instanceof PDFStream) {
       const copy = value.clone(this.dest);
-      const resources = this.resourcesOfForm(value);
+      // A form, pattern or appearance takes along only what its own content names.
+      const resources = this.pruner?.narrowOwn(value);
       for (const [key, entry] of value.dict.entries()) {
         copy.dict.set(key, this.copyValue(key === KEY.resources && resources ? resources : entry));
       }
@@ -370,30 +451,10 @@ export class SourceCopier {
     }
     return value.clone(this.dest);
   }
-
-  /** A form XObject's resources narrowed to what its own content paints. */
-  private resourcesOfForm(stream: PDFStream): PDFDict | undefined {
-    if (stream.dict.get(KEY.subtype) !== name('Form')) return undefined;
-    const cached = this.prunedForms.get(stream);
-    if (cached) return cached;
-    const resources = this.dictAt(stream.dict, KEY.resources);
-    if (!resources) return undefined;
-    const pruned = this.pruneXObjects(resources, [stream]);
-    this.prunedForms.set(stream, pruned);
-    return pruned;
-  }
 }
 
 function bytesKey(text: PDFString | PDFHexString): string {
   return String.fromCharCode(...text.asBytes());
-}
-
-function decodedContent(stream: PDFRawStream): Uint8Array | null {
-  try {
-    return decodePDFRawStream(stream).decode();
-  } catch {
-    return null;
-  }
 }
 
 /** Deletes every object that nothing reachable from the trailer refers to. */

@@ -1,0 +1,325 @@
+// Three-page files that hide a secret of page 2 where a copy of page 1 or page 3 could take it
+// along: in resources that the pages share, in what those resources paint, and behind actions
+// of page 1. A copy that leaves page 2 out, or keeps only its picture, must carry no trace of it.
+import { PDFDocument, PDFName, PDFRawStream, PDFRef, PDFString, type PDFContext, type PDFPage } from '@cantoo/pdf-lib';
+
+export const SECRET = 'GEHEIMNIS';
+export const PAGE_TEXTS = ['Seite EINS', 'Seite ZWEI', 'Seite DREI'] as const;
+
+/** An 8 × 8 grey JPEG, as a scanner writes a page. */
+const GREY_JPEG =
+  '/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0oMCUoKSj/wAALCAAIAAgBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAAAP/EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AP//Z';
+
+interface Parts {
+  context: PDFContext;
+  /** Helvetica, /F1 in every resource dictionary. */
+  font: PDFRef;
+  /** A form that shows the secret, drawing from the resources it is painted with, or from its own. */
+  secretForm: (ownResources?: boolean) => PDFRef;
+}
+
+interface Shape {
+  /** Resource categories that all pages share, besides /Font /F1. */
+  resources?: (parts: Parts) => Record<string, Record<string, unknown>>;
+  /** What each page paints after its line of text. */
+  paints?: [string?, string?, string?];
+  /** The shared resources are the page tree's, inherited by the pages. */
+  inherited?: boolean;
+  /** Page 1's content is compressed under the filter's abbreviated name. */
+  abbreviatedFilter?: boolean;
+  /** Annotations and actions, once the pages exist. */
+  tie?: (parts: Parts, pages: PDFPage[], document: PDFDocument) => void;
+}
+
+const text = (line: string, x = 72, y = 760, size = 20) => `BT /F1 ${size} Tf ${x} ${y} Td (${line}) Tj ET\n`;
+
+async function threePages(shape: Shape): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const font = context.register(context.obj({ Type: 'Font', Subtype: 'Type1', BaseFont: 'Helvetica', Encoding: 'WinAnsiEncoding' }));
+  const parts: Parts = {
+    context,
+    font,
+    secretForm: (ownResources = false) =>
+      context.register(
+        context.flateStream(text(SECRET, 0, 10, 14), {
+          Type: 'XObject',
+          Subtype: 'Form',
+          BBox: [0, 0, 200, 40],
+          ...(ownResources ? { Resources: { Font: { F1: font } } } : {}),
+        }),
+      ),
+  };
+  const extra = shape.resources?.(parts) ?? {};
+  const shared = context.register(context.obj({ ...extra, Font: { F1: font, ...(extra.Font ?? {}) } }));
+  if (shape.inherited) document.catalog.Pages().set(PDFName.of('Resources'), shared);
+  const pages = PAGE_TEXTS.map((line, index) => {
+    const page = document.addPage([400, 800]);
+    if (shape.inherited) page.node.delete(PDFName.of('Resources'));
+    else page.node.set(PDFName.of('Resources'), shared);
+    const content = context.flateStream(`${text(line)}${shape.paints?.[index] ?? ''}`);
+    if (index === 0 && shape.abbreviatedFilter) content.dict.set(PDFName.of('Filter'), PDFName.of('Fl'));
+    page.node.set(PDFName.of('Contents'), context.register(content));
+    return page;
+  });
+  shape.tie?.(parts, pages, document);
+  return document.save({ useObjectStreams: false });
+}
+
+const secretFormOnPage2 = (parts: Parts) => ({ XObject: { Fm2: parts.secretForm() } });
+const paintFm2: [string?, string?, string?] = [undefined, 'q 1 0 0 1 72 400 cm /Fm2 Do Q\n'];
+
+function annotation(context: PDFContext, fields: Record<string, unknown>): PDFRef {
+  // No border: a link left out of a copy must not change how the page looks.
+  return context.register(context.obj({ Type: 'Annot', Rect: [72, 100, 200, 130], Border: [0, 0, 0], ...fields } as never));
+}
+
+export const hostileShapes: Array<{ shape: string; make: () => Promise<Uint8Array> }> = [
+  {
+    shape: 'a tiling pattern in the shared resources',
+    make: () =>
+      threePages({
+        resources: ({ context, font }) => ({
+          Pattern: {
+            P2: context.register(
+              context.flateStream(text(SECRET, 0, 10, 8), {
+                Type: 'Pattern',
+                PatternType: 1,
+                PaintType: 1,
+                TilingType: 1,
+                BBox: [0, 0, 100, 30],
+                XStep: 100,
+                YStep: 30,
+                Resources: { Font: { F1: font } },
+              }),
+            ),
+          },
+        }),
+        paints: [undefined, '/Pattern cs /P2 scn 72 400 200 100 re f\n'],
+      }),
+  },
+  {
+    shape: 'a graphics state whose soft mask paints a group',
+    make: () =>
+      threePages({
+        resources: ({ context, font }) => ({
+          ExtGState: {
+            GS2: {
+              Type: 'ExtGState',
+              SMask: {
+                S: 'Luminosity',
+                G: context.register(
+                  context.flateStream(`1 g 0 0 200 40 re f 0 g ${text(SECRET, 0, 10, 14)}`, {
+                    Type: 'XObject',
+                    Subtype: 'Form',
+                    BBox: [0, 0, 200, 40],
+                    Group: { S: 'Transparency', CS: 'DeviceGray' },
+                    Resources: { Font: { F1: font } },
+                  }),
+                ),
+              },
+            },
+          },
+        }),
+        paints: [undefined, 'q /GS2 gs 0 0 1 rg 72 400 200 40 re f Q\n'],
+      }),
+  },
+  {
+    shape: 'a marked-content property list with the text as ActualText',
+    make: () =>
+      threePages({
+        resources: () => ({ Properties: { MC2: { ActualText: PDFString.of(SECRET) } } }),
+        paints: [undefined, `/Span /MC2 BDC ${text('x', 72, 500)}EMC\n`],
+      }),
+  },
+  {
+    shape: 'the same property list in resources inherited from the page tree',
+    make: () =>
+      threePages({
+        inherited: true,
+        resources: () => ({ Properties: { MC2: { ActualText: PDFString.of(SECRET) } } }),
+        paints: [undefined, `/Span /MC2 BDC ${text('x', 72, 500)}EMC\n`],
+      }),
+  },
+  {
+    shape: 'a font that only page 2 uses',
+    make: () =>
+      threePages({
+        resources: ({ context }) => ({
+          Font: {
+            F2: context.register(
+              context.obj({
+                Type: 'Font',
+                Subtype: 'Type1',
+                BaseFont: 'Helvetica-Bold',
+                Encoding: 'WinAnsiEncoding',
+                ToUnicode: context.register(
+                  context.flateStream(
+                    `/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /${SECRET} def\n` +
+                      '1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar <79> <0079> endbfchar\n' +
+                      'endcmap CMapName currentdict /CMap defineresource pop end end\n',
+                  ),
+                ),
+              }),
+            ),
+          },
+        }),
+        paints: [undefined, 'BT /F2 20 Tf 72 500 Td (y) Tj ET\n'],
+      }),
+  },
+  {
+    shape: 'page 2’s form beside the JPEG that page 1 paints (a scan)',
+    make: () =>
+      threePages({
+        resources: (parts) => ({
+          XObject: {
+            ...secretFormOnPage2(parts).XObject,
+            Im1: parts.context.register(
+              parts.context.stream(Uint8Array.from(atob(GREY_JPEG), (char) => char.charCodeAt(0)), {
+                Type: 'XObject',
+                Subtype: 'Image',
+                Width: 8,
+                Height: 8,
+                ColorSpace: 'DeviceGray',
+                BitsPerComponent: 8,
+                Filter: 'DCTDecode',
+              }),
+            ),
+          },
+        }),
+        paints: ['q 100 0 0 100 72 400 cm /Im1 Do Q\n', paintFm2[1]],
+      }),
+  },
+  {
+    shape: 'page 2’s form beside a Type 3 font without resources of its own',
+    make: () =>
+      threePages({
+        resources: (parts) => ({
+          ...secretFormOnPage2(parts),
+          Font: {
+            T3: parts.context.obj({
+              Type: 'Font',
+              Subtype: 'Type3',
+              FontBBox: [0, 0, 500, 500],
+              FontMatrix: [0.001, 0, 0, 0.001, 0, 0],
+              CharProcs: { a: parts.context.register(parts.context.flateStream('500 0 0 0 500 500 d1 0 0 500 500 re f\n')) },
+              Encoding: { Type: 'Encoding', Differences: [97, 'a'] },
+              FirstChar: 97,
+              LastChar: 97,
+              Widths: [500],
+            }),
+          },
+        }),
+        paints: ['BT /T3 20 Tf 72 500 Td (aaa) Tj ET\n', paintFm2[1]],
+      }),
+  },
+  {
+    shape: 'page 2’s form beside a pattern without resources of its own',
+    make: () =>
+      threePages({
+        resources: (parts) => ({
+          ...secretFormOnPage2(parts),
+          Pattern: {
+            P1: parts.context.register(
+              parts.context.flateStream('0 0 5 5 re f\n', { Type: 'Pattern', PatternType: 1, PaintType: 1, TilingType: 1, BBox: [0, 0, 10, 10], XStep: 10, YStep: 10 }),
+            ),
+          },
+        }),
+        paints: ['/Pattern cs /P1 scn 72 400 100 100 re f\n', paintFm2[1]],
+      }),
+  },
+  {
+    shape: 'page 2’s form, with page 1’s content under the abbreviated filter name /Fl',
+    make: () => threePages({ resources: secretFormOnPage2, paints: paintFm2, abbreviatedFilter: true }),
+  },
+  {
+    shape: 'the form that page 2 paints under its redaction bar, in the shared resources',
+    make: () => threePages({ resources: secretFormOnPage2, paints: paintFm2 }),
+  },
+  {
+    shape: 'a reset-form action of page 1 naming page 2’s field',
+    make: () =>
+      threePages({
+        tie: ({ context, secretForm }, [first, second], document) => {
+          const field = annotation(context, { Subtype: 'Widget', FT: 'Tx', T: PDFString.of('Feld2'), V: PDFString.of(SECRET), AP: { N: secretForm(true) } });
+          second.node.set(PDFName.of('Annots'), context.obj([field]));
+          document.catalog.set(PDFName.of('AcroForm'), context.obj({ Fields: [field] }));
+          first.node.set(PDFName.of('Annots'), context.obj([annotation(context, { Subtype: 'Link', A: { S: 'ResetForm', Fields: [field] } })]));
+        },
+      }),
+  },
+  {
+    shape: 'a hide action of page 1 naming page 2’s note',
+    make: () =>
+      threePages({
+        tie: ({ context }, [first, second]) => {
+          const note = annotation(context, { Subtype: 'Text', Contents: PDFString.of(SECRET) });
+          second.node.set(PDFName.of('Annots'), context.obj([note]));
+          first.node.set(PDFName.of('Annots'), context.obj([annotation(context, { Subtype: 'Link', A: { S: 'Hide', T: note } })]));
+        },
+      }),
+  },
+  {
+    shape: 'an action of page 1 going to the document part of page 2',
+    make: () =>
+      threePages({
+        tie: ({ context }, [first, second], document) => {
+          const root = context.nextRef();
+          const part = context.register(context.obj({ Type: 'DPart', Parent: root, Start: second.ref, End: second.ref, DPM: { Geheim: PDFString.of(SECRET) } }));
+          context.assign(root, context.obj({ Type: 'DPartRoot', DPartRootNode: part }));
+          document.catalog.set(PDFName.of('DPartRoot'), root);
+          second.node.set(PDFName.of('DPart'), part);
+          first.node.set(PDFName.of('DPart'), part);
+          first.node.set(PDFName.of('Annots'), context.obj([annotation(context, { Subtype: 'Link', DPart: part, A: { S: 'GoToDp', Dp: part } })]));
+        },
+      }),
+  },
+];
+
+/**
+ * A page whose content shows "Bild" beside the form it paints, written one way or another:
+ * split over two streams with the form's name ending the first and its operator beginning the
+ * second, or compressed with a PNG predictor. Page 2 is a plain page to leave out.
+ */
+export async function formPaintingPdf(shape: 'split' | 'predictor'): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const font = context.register(context.obj({ Type: 'Font', Subtype: 'Type1', BaseFont: 'Helvetica', Encoding: 'WinAnsiEncoding' }));
+  const form = context.register(
+    context.flateStream(`0 0 1 rg 0 0 120 60 re f ${text('Bild im Formular', 5, 20, 12)}`, {
+      Type: 'XObject',
+      Subtype: 'Form',
+      BBox: [0, 0, 120, 60],
+      Resources: { Font: { F1: font } },
+    }),
+  );
+  const [page, other] = [document.addPage([400, 400]), document.addPage([400, 400])];
+  for (const each of [page, other]) each.node.set(PDFName.of('Resources'), context.obj({ Font: { F1: font }, XObject: { Fm1: form } }));
+  const content = `${text('Seite mit Bild', 72, 360)}q 1 0 0 1 72 200 cm /Fm1 Do Q\n`;
+  if (shape === 'split') {
+    const cut = content.indexOf(' Do Q');
+    page.node.set(PDFName.of('Contents'), context.obj([context.register(context.flateStream(content.slice(0, cut))), context.register(context.flateStream(content.slice(cut)))]));
+  } else {
+    page.node.set(PDFName.of('Contents'), context.register(pngPredicted(context, new TextEncoder().encode(content), 16)));
+  }
+  other.node.set(PDFName.of('Contents'), context.register(context.flateStream(text('Andere Seite', 72, 360))));
+  return document.save({ useObjectStreams: false });
+}
+
+/** Flate data with the PNG "Up" and "Sub" predictors, rows of `columns` bytes: a viewer undoes them. */
+function pngPredicted(context: PDFContext, data: Uint8Array, columns: number): PDFRawStream {
+  const rows = Math.ceil(data.length / columns);
+  const padded = new Uint8Array(rows * columns).fill(0x20);
+  padded.set(data);
+  const predicted = new Uint8Array(rows * (columns + 1));
+  for (let row = 0; row < rows; row += 1) {
+    const type = row % 2 === 0 ? 1 : 2;
+    predicted[row * (columns + 1)] = type;
+    for (let index = 0; index < columns; index += 1) {
+      const value = padded[row * columns + index];
+      const reference = type === 1 ? (index > 0 ? padded[row * columns + index - 1] : 0) : row > 0 ? padded[(row - 1) * columns + index] : 0;
+      predicted[row * (columns + 1) + 1 + index] = (value - reference) & 0xff;
+    }
+  }
+  return context.flateStream(predicted, { DecodeParms: { Predictor: 12, Columns: columns } });
+}

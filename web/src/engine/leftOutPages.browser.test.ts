@@ -1,0 +1,63 @@
+import { PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
+import { afterEach, describe, expect, test } from 'vitest';
+import { decompressedText, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
+import { SECRET, hostileShapes } from '../../../tests/support/hostilePdfs';
+import { pageOf, sourceMap } from '../../../tests/support/testPdfs';
+import { openPdfSource, releasePdfDocuments } from './documents';
+import type { Annotation } from './model';
+import { buildOutputPdf } from './outputBuilder';
+
+// The redacted column of the table in leftOutPages.test.ts: page 2 blacked out becomes a
+// picture, and pages 1 and 3 are copies that must carry nothing of what page 2 had.
+
+afterEach(() => releasePdfDocuments());
+
+const bar: Annotation = { id: 'r', kind: 'redact', x: 0.1, y: 0.1, width: 0.8, height: 0.6 };
+
+async function expectSamePicture(output: Uint8Array, outputPage: number, source: Uint8Array, sourcePage: number): Promise<void> {
+  const [copy, original] = await Promise.all([renderGrey(output, outputPage), renderGrey(source, sourcePage)]);
+  expect([copy.width, copy.height]).toEqual([original.width, original.height]);
+  expect(copy.grey.every((grey, index) => grey === original.grey[index])).toBe(true);
+}
+
+describe.each(hostileShapes)('$shape', ({ make }) => {
+  test('a copy with page 2 redacted carries nothing of it', async () => {
+    const bytes = await make();
+    const source = await openPdfSource('Geheim.pdf', bytes);
+    const output = await buildOutputPdf([pageOf(source, 0), pageOf(source, 1, { annotations: [bar] }), pageOf(source, 2)], sourceMap(source));
+    await qpdfCheck(output);
+    expect(await decompressedText(output)).not.toContain(SECRET);
+    expect(await pdftotext(output)).not.toContain(SECRET);
+    await expectSamePicture(output, 1, bytes, 1);
+    await expectSamePicture(output, 3, bytes, 3);
+  });
+});
+
+test('a page whose content cannot be read is made flat in a copy that leaves pages out', async () => {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const secret = context.register(context.flateStream(`0 0 1 rg 0 0 100 100 re f BT /F1 9 Tf (${SECRET}) Tj ET`, { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 100, 100] }));
+  const font = context.register(context.obj({ Type: 'Font', Subtype: 'Type1', BaseFont: 'Helvetica' }));
+  const shared = context.register(context.obj({ Font: { F1: font }, XObject: { Fm1: secret } }));
+  // The TIFF predictor on 4-bit samples: the renderer undoes it, the copier does not.
+  const plain = new TextEncoder().encode('0 0 1 rg 20 20 100 100 re f\n');
+  const nibbles = [...plain].flatMap((byte) => [byte >> 4, byte & 15]);
+  const differences = nibbles.map((nibble, index) => (index === 0 ? nibble : (nibble - nibbles[index - 1]) & 15));
+  const predicted = Uint8Array.from({ length: plain.length }, (_, index) => (differences[2 * index] << 4) | differences[2 * index + 1]);
+  const unreadable = context.flateStream(predicted, { DecodeParms: { Predictor: 2, BitsPerComponent: 4, Columns: nibbles.length } });
+  for (const content of [unreadable, context.flateStream('q 1 0 0 1 50 50 cm /Fm1 Do Q')]) {
+    const page = document.addPage([200, 200]);
+    page.node.set(PDFName.of('Resources'), shared);
+    page.node.set(PDFName.of('Contents'), context.register(content));
+  }
+  const source = await openPdfSource('Kaputt.pdf', await document.save());
+  const output = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
+  expect(await decompressedText(output)).not.toContain(SECRET);
+  // One picture of the page, drawn by the renderer from what it could read.
+  const flat = await PDFDocument.load(output);
+  const pictures = flat.getPage(0).node.Resources()!.lookup(PDFName.of('XObject'), PDFDict).values().map((value) => flat.context.lookup(value));
+  expect(pictures).toHaveLength(1);
+  expect((pictures[0] as PDFRawStream).dict.get(PDFName.of('Subtype'))).toBe(PDFName.of('Image'));
+  const { grey, width } = await renderGrey(output, 1);
+  expect(grey[(200 - 60) * width + 60]).toBeLessThan(128);
+});
