@@ -10,19 +10,19 @@ async function assetNames(): Promise<string[]> {
   return readdir(path.join(dist, 'assets'));
 }
 
-test('the script bundle names the worker and finds both wasm decoders by their own names', async () => {
+test('the script bundle names the worker, and both wasm decoders lie in the library data under their own names', async () => {
   const assets = await assetNames();
-  expect(assets).toEqual(expect.arrayContaining(['openjpeg.wasm', 'jbig2.wasm']));
+  expect(await readdir(path.join(dist, 'library', 'pdfjs-dist', 'wasm'))).toEqual(expect.arrayContaining(['openjpeg.wasm', 'jbig2.wasm']));
   const bundle = await readFile(path.join(dist, 'assets', assets.find((name) => name.endsWith('.js'))!), 'utf8');
   expect(bundle).toContain(assets.find((name) => name.endsWith('.mjs'))!);
-  expect(bundle).toContain('openjpeg.wasm');
+  expect(bundle).toContain('library');
 });
 
 test('the built worker starts as a module worker and the decoders are served as wasm', async () => {
   const assets = await assetNames();
   const worker = assets.find((name) => name.endsWith('.mjs'))!;
   for (const wasm of ['openjpeg.wasm', 'jbig2.wasm']) {
-    const response = await fetch(new URL(`assets/${wasm}`, app.url));
+    const response = await fetch(new URL(`library/pdfjs-dist/wasm/${wasm}`, app.url));
     expect(response.status).toBe(200);
     expect(response.headers.get('content-type')).toBe('application/wasm');
   }
