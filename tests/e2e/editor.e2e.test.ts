@@ -241,7 +241,7 @@ test('at phone width the dock opens the pages sheet, a chosen page closes it, an
   await context.close();
 });
 
-test('a long document: only sheets and thumbnails near the view are placed, each page keeps its exact place, and every page is drawn when it comes near', async () => {
+test('a long document: only sheets and thumbnails near the view are placed, each page keeps its exact place, and every page is drawn when the view stops near it', async () => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
   // Pages whose drawn height equals the height kept for a page not drawn yet (A4's 1.414), so
   // that any shift of a page would be a wrong place, not a drawing arriving.
@@ -292,7 +292,20 @@ test('a long document: only sheets and thumbnails near the view are placed, each
       element.scrollBy(0, 600);
       return element.scrollTop + element.clientHeight >= element.scrollHeight - 1;
     });
-    await page.waitForTimeout(30);
+    // Pictures wait while the view flies past; once it stops, the pages in view are drawn.
+    await expect
+      .poll(() =>
+        page.evaluate(() => {
+          const frame = document.querySelector('.document-scroll')!.getBoundingClientRect();
+          return [...document.querySelectorAll('section[data-page-index]')]
+            .filter((section) => {
+              const box = section.getBoundingClientRect();
+              return box.bottom > frame.top && box.top < frame.bottom;
+            })
+            .every((section) => section.querySelector('.sheet-placeholder') === null);
+        }),
+      )
+      .toBe(true);
     const now = await placed();
     for (const sheet of now.sheets) {
       expect(sheet.top).toBeCloseTo(first.top + sheet.index * step, 0);

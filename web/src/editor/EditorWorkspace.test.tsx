@@ -52,6 +52,30 @@ class FakeIntersectionObserver {
   }
 }
 
+/** A fake resize observer: `reportAll` tells every observer the sizes its elements have now. */
+class FakeResizeObserver {
+  static all: FakeResizeObserver[] = [];
+  readonly targets = new Set<Element>();
+  constructor(private readonly callback: ResizeObserverCallback) {
+    FakeResizeObserver.all.push(this);
+  }
+  observe(target: Element) {
+    this.targets.add(target);
+  }
+  unobserve(target: Element) {
+    this.targets.delete(target);
+  }
+  disconnect() {
+    this.targets.clear();
+  }
+  static reportAll() {
+    for (const observer of [...FakeResizeObserver.all]) {
+      const entries = [...observer.targets].map((target) => ({ target }) as ResizeObserverEntry);
+      if (entries.length > 0) act(() => observer.callback(entries, observer as unknown as ResizeObserver));
+    }
+  }
+}
+
 /** Reports one element entering or leaving every zone with the given margin. */
 function reportZone(margin: string, target: Element, isIntersecting: boolean) {
   for (const observer of FakeIntersectionObserver.all) {
@@ -451,17 +475,39 @@ describe('zoom', () => {
 });
 
 describe('scroll requests and the current page', () => {
-  function placeSheets(count: number, height = 1000) {
-    for (let index = 0; index < count; index += 1) {
-      sheet(index).getBoundingClientRect = () => {
-        const top = index * height - scroller().scrollTop;
-        return { top, bottom: top + height, height, left: 0, right: 740, width: 740, x: 0, y: top, toJSON: () => ({}) };
-      };
-    }
-    scroller().getBoundingClientRect = () => ({ top: 0, bottom: 800, height: 800, left: 0, right: 1000, width: 1000, x: 0, y: 0, toJSON: () => ({}) });
+  beforeEach(() => {
+    FakeResizeObserver.all = [];
+    vi.stubGlobal('ResizeObserver', FakeResizeObserver);
+  });
+
+  /**
+   * Lays the sheets out `height` px apart in an 800 px scroller, as the browser would, and lets
+   * the workspace measure them: the current page follows from the heights it measured.
+   */
+  function placeSheets(count: number, height = 1000, selectPage?: { mockClear(): void }) {
     Object.defineProperty(scroller(), 'clientHeight', { configurable: true, value: 800 });
     Object.defineProperty(scroller(), 'scrollHeight', { configurable: true, value: count * height });
+    scroller().getBoundingClientRect = () => ({ top: 0, bottom: 800, height: 800, left: 0, right: 1000, width: 1000, x: 0, y: 0, toJSON: () => ({}) });
+    // Sheets of `height` px with no gap between them.
+    for (let round = 0; round < 3; round += 1) {
+      for (const section of document.querySelectorAll<HTMLElement>('section[data-page-index]')) {
+        const index = Number(section.dataset.pageIndex);
+        section.getBoundingClientRect = () => {
+          const top = index * height - scroller().scrollTop;
+          return { top, bottom: top + height, height: height - 28, left: 0, right: 740, width: 740, x: 0, y: top, toJSON: () => ({}) };
+        };
+      }
+      FakeResizeObserver.reportAll();
+    }
+    // Laid out at the top, the first page is the one at the probe; a test that starts elsewhere
+    // begins after that.
+    selectPage?.mockClear();
   }
+  /** The scroll requests served on the document's scroller (the rail's list scrolls on its own). */
+  const stageScrolls = () => {
+    const spy = vi.mocked(HTMLElement.prototype.scrollTo);
+    return spy.mock.calls.filter((_, index) => spy.mock.contexts[index] === scroller());
+  };
   const scrollTo = (top: number) => {
     scroller().scrollTop = top;
     fireEvent.scroll(scroller());
@@ -492,14 +538,13 @@ describe('scroll requests and the current page', () => {
     vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4);
-    expect(HTMLElement.prototype.scrollTo).not.toHaveBeenCalled();
+    placeSheets(4, 1000, operations.pages.selectPage);
+    expect(stageScrolls()).toEqual([]);
     rerender({ selectedIndex: 2, scrollRequestToken: 7 });
-    expect(HTMLElement.prototype.scrollTo).toHaveBeenCalledTimes(1);
     // The sheet keeps 16 px of scroll margin above it in the real stylesheet; jsdom has none.
-    expect(HTMLElement.prototype.scrollTo).toHaveBeenLastCalledWith({ top: 2000, behavior: 'smooth' });
+    expect(stageScrolls()).toEqual([[{ top: 2000, behavior: 'smooth' }]]);
     rerender({ selectedIndex: 2, scrollRequestToken: 7, pages: [...makePages(4)] });
-    expect(HTMLElement.prototype.scrollTo).toHaveBeenCalledTimes(1);
+    expect(stageScrolls()).toHaveLength(1);
     // A slow smooth scroll passes other pages and may take seconds.
     scrollTo(100);
     act(() => vi.advanceTimersByTime(10_000));
@@ -518,7 +563,7 @@ describe('scroll requests and the current page', () => {
     vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4);
+    placeSheets(4, 1000, operations.pages.selectPage);
     // 4000 px of pages in an 800 px scroller: it stops at 3200, where page 4's middle is nearer the probe.
     rerender({ selectedIndex: 2, scrollRequestToken: 1 });
     scrollTo(3000);
@@ -535,7 +580,7 @@ describe('scroll requests and the current page', () => {
     vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4);
+    placeSheets(4, 1000, operations.pages.selectPage);
     rerender({ selectedIndex: 2, scrollRequestToken: 1 });
     scrollTo(1100);
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
@@ -548,7 +593,7 @@ describe('scroll requests and the current page', () => {
     vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4);
+    placeSheets(4, 1000, operations.pages.selectPage);
     rerender({ selectedIndex: 2, scrollRequestToken: 1 });
     // The keyboard may sit on an element inside the pages (a frame being placed) while the scroll runs.
     const inside = sheet(1);
@@ -569,7 +614,7 @@ describe('scroll requests and the current page', () => {
     await settle();
     placeSheets(4);
     rerender({ selectedIndex: 3, scrollRequestToken: 1 });
-    expect(HTMLElement.prototype.scrollTo).toHaveBeenLastCalledWith({ top: 3000, behavior: 'instant' });
+    expect(stageScrolls().at(-1)).toEqual([{ top: 3000, behavior: 'instant' }]);
   });
 });
 

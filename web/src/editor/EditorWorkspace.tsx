@@ -6,7 +6,7 @@ import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import type { OverlayEvents } from './AnnotationOverlay';
 import { keepDocumentClear } from './bottomRoom';
-import { pageAtProbe, PROBE_SHARE, type SheetSpan } from './currentPage';
+import { PROBE_SHARE } from './currentPage';
 import { annotationOperations, useAppCalls, useDraftKeys, useOpenDraftReport } from './draftEffects';
 import { draftHasContent, type DraftAction } from './drafts';
 import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner } from './editorState';
@@ -22,7 +22,7 @@ import { PageSheet } from './PageSheet';
 import { browserSpeechEngine, createReadAloud } from './readAloud';
 import { createReadingPositionStore, type ReadingAidsRules } from './readingPosition';
 import { createSheetQueue } from './sheetQueue';
-import { SHEET_GAP, useSheetWindow } from './sheetWindow';
+import { useSheetWindow } from './sheetWindow';
 import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMarginTop } from './scrolling';
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
@@ -101,15 +101,22 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // Sheets are placed once the stage has been measured, so that the first pictures are drawn at their final width.
   const [sheetZones, setSheetZones] = useState<PictureZones | null>(null);
 
+  // The scroller's visible height, read when it changes size rather than per scroll event.
+  const scrollerHeight = useRef(0);
+
   useLayoutEffect(() => {
     const stageElement = stageRef.current!;
     const scroller = scrollerRef.current!;
-    const measure = () => dispatch({ type: 'stage-width', width: stageWidthFor(stageElement.clientWidth) });
+    const measure = () => {
+      scrollerHeight.current = scroller.clientHeight;
+      dispatch({ type: 'stage-width', width: stageWidthFor(stageElement.clientWidth) });
+    };
     measure();
     const zones = createPictureZones(scroller, SHEET_RENDER_MARGIN, SHEET_KEEP_MARGIN);
     setSheetZones(zones);
     const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
     resizes?.observe(stageElement);
+    resizes?.observe(scroller);
     const stopClearing = keepDocumentClear(stageElement, controlsRef.current!, dockRef.current!);
 
     const onWheel = (event: WheelEvent) => {
@@ -196,22 +203,14 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     pendingScroll.current = null;
   };
 
+  // From the heights the sheets are placed by, not from the sheets' boxes: reading those on every
+  // scroll event would make the browser lay the page out in the middle of scrolling.
   const trackCurrentPage = () => {
     const { pages: list, selectedIndex: current, operations } = latest.current.props;
     const scroller = scrollerRef.current;
     if (!scroller || list.length < 2) return;
     if (pendingScroll.current) return;
-    const probe = scroller.getBoundingClientRect().top + scroller.clientHeight * PROBE_SHARE;
-    const spans: SheetSpan[] = [];
-    list.forEach((page, index) => {
-      const element = sheetElements.current.get(page.uid);
-      if (!element) return;
-      const box = element.getBoundingClientRect();
-      spans.push({ index, top: box.top, height: box.height });
-    });
-    // After a jump the probe may lie where no sheet is placed yet; the sheets placed there decide.
-    if (!spans.some((span) => probe >= span.top - SHEET_GAP && probe <= span.top + span.height + SHEET_GAP)) return;
-    const winner = pageAtProbe(probe, spans);
+    const winner = sheetWindow.itemNear(scroller.scrollTop + scrollerHeight.current * PROBE_SHARE);
     if (winner !== null && winner !== current) operations.pages.selectPage(winner, false);
   };
   const trackAgain = useRef(trackCurrentPage);

@@ -49,6 +49,8 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
   const [wrap, setWrap] = useState<HTMLDivElement | null>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [drawn, setDrawn] = useState(false);
+  const drawnRef = useRef(false);
+  drawnRef.current = drawn;
   const [failed, setFailed] = useState(false);
   const wanted = usePictureWanted(wrap, useThumbnailZones(), false, false);
 
@@ -56,8 +58,11 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
     const canvas = canvasRef.current;
     if (!canvas || !source || failed) return undefined;
     if (!wanted) {
-      releaseCanvas(canvas);
-      setDrawn(false);
+      // A thumbnail never drawn has nothing to give back and no state to change.
+      if (drawnRef.current) {
+        releaseCanvas(canvas);
+        setDrawn(false);
+      }
       return undefined;
     }
     const attempt = new AbortController();

@@ -6,7 +6,7 @@ import { isDropTarget, type PageDrag, type PageDragHandlers } from './pageDrag';
 import { useListWindow, withSpacers } from './listWindow';
 import { ThumbnailZonesContext, useThumbnailListZones } from './nearView';
 import { PageThumbnail } from './PageThumbnail';
-import { revealInScroller, revealSpan, scrollingAncestor } from './scrolling';
+import { revealSpan } from './scrolling';
 
 export interface PagesRailProps {
   pages: readonly Page[];
@@ -53,7 +53,6 @@ const estimateThumbnail = (_index: number, measured: ReadonlyMap<string, number>
 export function PagesRail(props: PagesRailProps) {
   const { pages, sources, selectedIndex, busy, drag, dragHandlers } = props;
   const total = pages.length;
-  const [rail, setRail] = useState<HTMLElement | null>(null);
   const [list, setList] = useState<HTMLUListElement | null>(null);
   // The list is taken up a task after the rail is placed: a document just opened lays out and
   // starts drawing its current page first, and the thumbnails' placing comes in a task of its own.
@@ -89,24 +88,20 @@ export function PagesRail(props: PagesRailProps) {
     layout: null,
   });
 
-  // The current page's thumbnail is brought into the list's view.
+  // The current page's thumbnail is brought into the list's view, by its place among the heights
+  // the list is laid out by: no box is read, so following a fast scroll asks for no extra layout.
   const { spanOf } = thumbnailWindow;
   const revealSelected = useCallback(() => {
     // Until the zones exist the list holds no thumbnails at all.
-    if (!list || !rail || !zones) return;
-    const item = list.querySelector(`[data-thumb-index="${selectedIndex}"]`);
-    if (item) revealInScroller(item, scrollingAncestor(item, rail), 'nearest');
-    else {
-      const span = spanOf(selectedIndex);
-      if (span) revealSpan(list, span, 0, 'nearest');
-    }
-  }, [rail, list, zones, selectedIndex, spanOf]);
+    if (!list || !zones) return;
+    const span = spanOf(selectedIndex);
+    if (span) revealSpan(list, span, 0, 'nearest');
+  }, [list, zones, selectedIndex, spanOf]);
   useEffect(revealSelected, [revealSelected, pages]);
 
   const onlyPage = total <= 1;
   return (
     <aside
-      ref={setRail}
       className={`rail rail-pages${props.isMobileOpen ? ' is-mobile-open' : ''}`} aria-label={text.label} id="editor-pages-rail">
       <div className="rail-header">
         <h2 className="rail-title">{text.title}</h2>

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { itemTops, listWindow, type ListWindow } from './listWindow';
+import { itemTops, listWindow, nearestItem, type ListWindow } from './listWindow';
 
 /**
  * Lays the window out as a flex column with `gap` between children: stand-ins and placed items.
@@ -65,5 +65,24 @@ describe('listWindow', () => {
   test('an empty list', () => {
     expect(listWindow([], 10, 0, 1000, [0])).toEqual({ runs: [], spaceAfter: 0 });
     expect(itemTops([], 10)).toEqual({ tops: [], total: 0 });
+  });
+});
+
+// The current page is the one whose sheet's middle lies nearest to the probe line.
+describe('nearestItem', () => {
+  test.each([
+    ['the item whose middle is nearest the probe wins', 300, [100, 100, 100], 2],
+    ['on a tie the earlier item wins', 114, [100, 100, 100], 0],
+    ['above every item the first', -500, [100, 100, 100], 0],
+    ['below every item the last', 5000, [100, 100, 100], 2],
+    ['just inside a tall item, the short one before it is nearer', 130, [100, 1600, 100], 0],
+  ])('%s', (_, probe, heights, expected) => {
+    // Items 28 px apart.
+    const { tops } = itemTops(heights, 28);
+    expect(nearestItem(tops, heights, probe)).toBe(expected);
+  });
+
+  test('an empty list has no item', () => {
+    expect(nearestItem([], [], 0)).toBeNull();
   });
 });

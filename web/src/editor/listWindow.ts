@@ -40,13 +40,18 @@ export function listWindow(
   viewTop: number,
   viewBottom: number,
   pinned: readonly number[] = [],
+  tops: readonly number[] = itemTops(heights, gap).tops,
 ): ListWindow {
-  const { tops } = itemTops(heights, gap);
   const placed = new Set<number>();
-  for (let index = 0; index < heights.length; index += 1) {
-    if (tops[index] > viewBottom) break;
-    if (tops[index] + heights[index] >= viewTop) placed.add(index);
+  // The first item that reaches into the view, found by halving: the tops are in order.
+  let low = 0;
+  let high = heights.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (tops[middle] + heights[middle] >= viewTop) high = middle;
+    else low = middle + 1;
   }
+  for (let index = low; index < heights.length && tops[index] <= viewBottom; index += 1) placed.add(index);
   for (const index of pinned) if (index >= 0 && index < heights.length) placed.add(index);
 
   const stand = (from: number, to: number) => {
@@ -64,6 +69,30 @@ export function listWindow(
     next = index + 1;
   }
   return { runs, spaceAfter: stand(next, heights.length) };
+}
+
+/**
+ * The item whose middle lies nearest to `y` (list coordinates); the earlier one on a tie, null
+ * for an empty list.
+ */
+export function nearestItem(tops: readonly number[], heights: readonly number[], y: number): number | null {
+  if (heights.length === 0) return null;
+  let low = 0;
+  let high = heights.length - 1;
+  // The last item whose top lies at or above y; its middle or the next one's is the nearest.
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (tops[middle] <= y) low = middle;
+    else high = middle - 1;
+  }
+  let best = low;
+  for (const index of [low - 1, low + 1]) {
+    if (index < 0 || index >= heights.length) continue;
+    const distance = Math.abs(tops[index] + heights[index] / 2 - y);
+    const bestDistance = Math.abs(tops[best] + heights[best] / 2 - y);
+    if (distance < bestDistance || (distance === bestDistance && index < best)) best = index;
+  }
+  return best;
 }
 
 /**
@@ -108,6 +137,8 @@ export interface ListWindowResult {
   measure: (key: string) => (element: HTMLElement | null) => void;
   /** The item's top and height in the scroller's content, from the heights known now. */
   spanOf: (index: number) => { top: number; height: number } | null;
+  /** The item whose middle lies nearest to this line of the scroller's content, from the heights known now. */
+  itemNear: (contentY: number) => number | null;
   measured: ReadonlyMap<string, number>;
 }
 
@@ -152,16 +183,29 @@ export function useListWindow(options: ListWindowOptions): ListWindowResult {
     () => keys.map((key, index) => measured.get(key) ?? estimate(index, measured)),
     [keys, measured, estimate],
   );
-  const heightsRef = useRef(heights);
-  heightsRef.current = heights;
+  const tops = useMemo(() => itemTops(heights, gap).tops, [heights, gap]);
+  const heightsRef = useRef({ heights, tops });
+  heightsRef.current = { heights, tops };
 
-  // Where the first item's top lies in the scroller's content.
-  const listTop = useCallback(() => {
-    if (!scroller || !list) return 0;
+  // Where the first item's top lies in the scroller's content, and the scroller's visible height:
+  // read from the layout once and again only when the scroller or the list change size, not per
+  // scroll event, which would make the browser lay the page out in the middle of scrolling.
+  const geometry = useRef<{ listTop: number; viewHeight: number } | null>(null);
+  const readGeometry = useCallback(() => {
+    if (!scroller || !list) return { listTop: 0, viewHeight: 0 };
+    if (geometry.current) return geometry.current;
     const padding = Number.parseFloat(getComputedStyle(list).paddingTop) || 0;
-    if (list === scroller) return padding;
-    return list.getBoundingClientRect().top - scroller.getBoundingClientRect().top - scroller.clientTop + scroller.scrollTop + list.clientTop + padding;
+    const listTop =
+      list === scroller
+        ? padding
+        : list.getBoundingClientRect().top - scroller.getBoundingClientRect().top - scroller.clientTop + scroller.scrollTop + list.clientTop + padding;
+    geometry.current = { listTop, viewHeight: scroller.clientHeight };
+    return geometry.current;
   }, [scroller, list]);
+  const listTop = useCallback(() => readGeometry().listTop, [readGeometry]);
+  useLayoutEffect(() => {
+    geometry.current = null;
+  }, [scroller, list, layout]);
 
   const update = useCallback(() => {
     const { keys: current, pinned } = latest.current;
@@ -170,11 +214,13 @@ export function useListWindow(options: ListWindowOptions): ListWindowResult {
       return;
     }
     if (!scroller || !list) return;
-    const around = scroller.clientHeight * margin;
-    const top = scroller.scrollTop - listTop();
-    const next = listWindow(heightsRef.current, gap, top - around, top + scroller.clientHeight + around, pinned);
+    const { listTop: offset, viewHeight } = readGeometry();
+    const around = viewHeight * margin;
+    const top = scroller.scrollTop - offset;
+    const known = heightsRef.current;
+    const next = listWindow(known.heights, gap, top - around, top + viewHeight + around, pinned, known.tops);
     setPlaced((old) => (sameWindow(old, next) ? old : next));
-  }, [canMeasure, scroller, list, listTop, gap, margin]);
+  }, [canMeasure, scroller, list, readGeometry, gap, margin]);
 
   // Placed anew whenever the heights, the items or the pinned ones change.
   const pinnedKey = options.pinned.join(',');
@@ -183,13 +229,17 @@ export function useListWindow(options: ListWindowOptions): ListWindowResult {
   useEffect(() => {
     if (!scroller || !canMeasure) return undefined;
     scroller.addEventListener('scroll', update, { passive: true });
-    const resizes = new ResizeObserver(update);
+    const resizes = new ResizeObserver(() => {
+      geometry.current = null;
+      update();
+    });
     resizes.observe(scroller);
+    if (list && list !== scroller) resizes.observe(list);
     return () => {
       scroller.removeEventListener('scroll', update);
       resizes.disconnect();
     };
-  }, [scroller, canMeasure, update]);
+  }, [scroller, list, canMeasure, update]);
 
   // One observer for the placed items; the element's border box is the item's height.
   const itemKeys = useRef(new Map<Element, string>());
@@ -243,16 +293,22 @@ export function useListWindow(options: ListWindowOptions): ListWindowResult {
 
   const spanOf = useCallback(
     (index: number) => {
-      const current = heightsRef.current;
-      if (index < 0 || index >= current.length) return null;
-      const { tops } = itemTops(current.slice(0, index + 1), gap);
-      return { top: listTop() + tops[index], height: current[index] };
+      const known = heightsRef.current;
+      if (index < 0 || index >= known.heights.length) return null;
+      return { top: listTop() + known.tops[index], height: known.heights[index] };
     },
-    [gap, listTop],
+    [listTop],
+  );
+  const itemNear = useCallback(
+    (contentY: number) => {
+      const known = heightsRef.current;
+      return nearestItem(known.tops, known.heights, contentY - listTop());
+    },
+    [listTop],
   );
 
   // The window is placed anew after the render; until then a shorter list must not reach past its end.
   const count = keys.length;
   const current = useMemo(() => (canMeasure ? withinList(placed, count) : allPlaced(count)), [canMeasure, placed, count]);
-  return { window: current, measure, spanOf, measured };
+  return { window: current, measure, spanOf, itemNear, measured };
 }

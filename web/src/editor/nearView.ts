@@ -1,4 +1,5 @@
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { createScrollCalm, type ScrollCalm } from './scrollCalm';
 
 /** Reports whether watched elements lie within a margin around a scroll container. */
 export interface NearViewZone {
@@ -9,9 +10,10 @@ export interface NearViewZone {
 /**
  * One observer for many elements. The root is the scroll container itself: with the
  * viewport as root the container clips its children first and the margin never applies.
- * Without intersection observers every element counts as near at once.
+ * Without intersection observers every element counts as near at once. While `calm` is held
+ * (the root flies past) reports wait, and each element then hears only its latest one.
  */
-export function createNearViewZone(root: Element | null, rootMargin: string): NearViewZone {
+export function createNearViewZone(root: Element | null, rootMargin: string, calm?: ScrollCalm): NearViewZone {
   if (typeof IntersectionObserver === 'undefined') {
     return {
       watch(_element, onChange) {
@@ -22,12 +24,21 @@ export function createNearViewZone(root: Element | null, rootMargin: string): Ne
     };
   }
   const listeners = new Map<Element, (near: boolean) => void>();
+  const waiting = new Map<Element, boolean>();
   const observer = new IntersectionObserver(
     (entries) => {
-      for (const entry of entries) listeners.get(entry.target)?.(entry.isIntersecting);
+      for (const entry of entries) {
+        if (calm?.held()) waiting.set(entry.target, entry.isIntersecting);
+        else listeners.get(entry.target)?.(entry.isIntersecting);
+      }
     },
     { root, rootMargin },
   );
+  const stopCalm = calm?.onCalm(() => {
+    const reports = [...waiting];
+    waiting.clear();
+    for (const [element, near] of reports) listeners.get(element)?.(near);
+  });
   return {
     watch(element, onChange) {
       listeners.set(element, onChange);
@@ -35,11 +46,14 @@ export function createNearViewZone(root: Element | null, rootMargin: string): Ne
       return () => {
         observer.unobserve(element);
         listeners.delete(element);
+        waiting.delete(element);
       };
     },
     disconnect() {
       observer.disconnect();
+      stopCalm?.();
       listeners.clear();
+      waiting.clear();
     },
   };
 }
@@ -51,17 +65,22 @@ export function createNearViewZone(root: Element | null, rootMargin: string): Ne
 export interface PictureZones {
   render: NearViewZone;
   keep: NearViewZone;
+  /** Held while the root scrolls fast; null where the root is the viewport. */
+  calm: ScrollCalm | null;
 }
 
-export function createPictureZones(root: Element | null, renderMargin: string, keepMargin: string): PictureZones & { disconnect(): void } {
-  const render = createNearViewZone(root, renderMargin);
-  const keep = createNearViewZone(root, keepMargin);
+export function createPictureZones(root: HTMLElement | null, renderMargin: string, keepMargin: string): PictureZones & { disconnect(): void } {
+  const calm = root ? createScrollCalm(root) : null;
+  const render = createNearViewZone(root, renderMargin, calm ?? undefined);
+  const keep = createNearViewZone(root, keepMargin, calm ?? undefined);
   return {
     render,
     keep,
+    calm,
     disconnect() {
       render.disconnect();
       keep.disconnect();
+      calm?.dispose();
     },
   };
 }
@@ -78,7 +97,7 @@ export const ThumbnailZonesContext = createContext<PictureZones | null>(null);
  * The zones of a scrolling list of thumbnails, for its `ThumbnailZonesContext`; null until the
  * list element exists.
  */
-export function useThumbnailListZones(list: Element | null): PictureZones | null {
+export function useThumbnailListZones(list: HTMLElement | null): PictureZones | null {
   const [zones, setZones] = useState<PictureZones | null>(null);
   useLayoutEffect(() => {
     if (!list) return undefined;
@@ -101,7 +120,8 @@ export function useThumbnailZones(): PictureZones {
 
 /**
  * Whether an element's picture is wanted: true once it comes near (or from the start when
- * `initially`), false again once it leaves the keep margin while not `pinned`.
+ * `initially`), false again once it leaves the keep margin while not `pinned`. A pinned element
+ * passed by a fast scroll waits for the scroll to calm down, as the others do.
  */
 export function usePictureWanted(element: Element | null, zones: PictureZones | null, initially: boolean, pinned: boolean): boolean {
   const [wanted, setWanted] = useState(initially);
@@ -109,8 +129,16 @@ export function usePictureWanted(element: Element | null, zones: PictureZones | 
   pinnedRef.current = pinned;
 
   useEffect(() => {
-    if (pinned) setWanted(true);
-  }, [pinned]);
+    if (!pinned) return undefined;
+    const calm = zones?.calm;
+    if (!calm?.held()) {
+      setWanted(true);
+      return undefined;
+    }
+    return calm.onCalm(() => {
+      if (pinnedRef.current) setWanted(true);
+    });
+  }, [pinned, zones]);
 
   useEffect(() => {
     if (!element || !zones) return undefined;

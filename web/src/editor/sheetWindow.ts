@@ -23,7 +23,7 @@ export interface SheetWindowOptions {
   sheetElements: RefObject<Map<string, HTMLElement>>;
 }
 
-export interface SheetWindow extends Pick<ListWindowResult, 'window' | 'spanOf'> {
+export interface SheetWindow extends Pick<ListWindowResult, 'window' | 'spanOf' | 'itemNear'> {
   /** Attach to a placed sheet's section element. */
   measure: (uid: string) => (element: HTMLElement | null) => void;
   /** The page's height per width from its last drawing at its current turn. */
@@ -66,18 +66,24 @@ export function useSheetWindow(options: SheetWindowOptions): SheetWindow {
     layout: targetWidth,
   });
 
-  // The caption and borders are the same around every sheet: one placed sheet tells their height.
+  // The caption and borders are the same around every sheet: one placed sheet tells their height,
+  // once per width (the caption may wrap at another width).
+  const chromeMeasuredAt = useRef<number | null>(null);
   useLayoutEffect(() => {
+    if (chromeMeasuredAt.current === targetWidth) return;
     for (const block of sheetElements.current.values()) {
       const sheet = block.querySelector<HTMLElement>('.document-sheet');
       if (!sheet) continue;
       const style = getComputedStyle(sheet);
       const borders = (Number.parseFloat(style.borderTopWidth) || 0) + (Number.parseFloat(style.borderBottomWidth) || 0);
       const measured = block.getBoundingClientRect().height - (sheet.getBoundingClientRect().height - borders);
-      if (measured > 0) setChrome(measured);
+      if (measured > 0) {
+        setChrome(measured);
+        chromeMeasuredAt.current = targetWidth;
+      }
       return;
     }
-  }, [placed.measured, sheetElements]);
+  }, [placed.measured, sheetElements, targetWidth]);
 
-  return { window: placed.window, spanOf: placed.spanOf, measure: placed.measure, knownAspect, recordDrawn };
+  return { window: placed.window, spanOf: placed.spanOf, itemNear: placed.itemNear, measure: placed.measure, knownAspect, recordDrawn };
 }

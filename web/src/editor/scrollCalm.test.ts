@@ -1,0 +1,53 @@
+import { expect, test, vi } from 'vitest';
+import { CALM_AFTER_MS, scrollCalmTracker } from './scrollCalm';
+
+/** A tracker with a hand-run timer: `elapse` fires it as if its time had come. */
+function tracker() {
+  const onCalm = vi.fn();
+  let pending: (() => void) | null = null;
+  const schedule = vi.fn((run: () => void, ms: number) => {
+    expect(ms).toBe(CALM_AFTER_MS);
+    pending = run;
+    return () => (pending = null);
+  });
+  const tracked = scrollCalmTracker(onCalm, schedule);
+  const elapse = () => {
+    const run = pending;
+    pending = null;
+    run?.();
+  };
+  return { tracked, onCalm, elapse };
+}
+
+// An 800 px high scroller; events a frame (16 ms) apart.
+test.each([
+  ['a wheel notch now and then', [0, 100], [0, 500], false],
+  ['a slow drag of the scrollbar', [0, 40, 80], [0, 16, 32], false],
+  ['a wheel fling, 300 px a frame', [0, 300, 600], [0, 16, 32], true],
+  ['the scrollbar dragged through the document, 2000 px a frame', [0, 2000, 4000], [0, 16, 32], true],
+])('%s: held %s', (_, tops, times, held) => {
+  const { tracked } = tracker();
+  tops.forEach((top, index) => tracked.scrolled(top, 800, times[index]));
+  expect(tracked.held()).toBe(held);
+});
+
+test('a fast scroll is calm again once it slows down, or once no event came for a while; each calm is told once', () => {
+  const { tracked, onCalm, elapse } = tracker();
+  tracked.scrolled(0, 800, 0);
+  tracked.scrolled(2000, 800, 16);
+  expect(tracked.held()).toBe(true);
+  tracked.scrolled(2010, 800, 32);
+  expect(tracked.held()).toBe(false);
+  expect(onCalm).toHaveBeenCalledTimes(1);
+  elapse();
+  expect(onCalm).toHaveBeenCalledTimes(1);
+
+  tracked.scrolled(4000, 800, 48);
+  expect(tracked.held()).toBe(true);
+  elapse();
+  expect(tracked.held()).toBe(false);
+  expect(onCalm).toHaveBeenCalledTimes(2);
+  // A slow event after the calm tells nothing new.
+  tracked.scrolled(4001, 800, 400);
+  expect(onCalm).toHaveBeenCalledTimes(2);
+});

@@ -1,0 +1,85 @@
+/**
+ * Tells whether a scroller moves too fast for pictures to be worth starting. A drawing begun
+ * for a page that passes by in one frame is cancelled in the next; while the view flies past,
+ * pictures wait, and once it slows down (or stops) the pages then near the view are drawn.
+ */
+export interface ScrollCalm {
+  /** True while the scroller moves fast. */
+  held(): boolean;
+  /** Called each time the scroller comes to calm after moving fast. */
+  onCalm(listener: () => void): () => void;
+  dispose(): void;
+}
+
+/** Faster than this, in scroller heights per second, the scroller counts as flying past. */
+export const FAST_SCREENS_PER_SECOND = 4;
+/** A fast scroll that sends no further event for this long has stopped. */
+export const CALM_AFTER_MS = 120;
+
+/** The state machine behind `createScrollCalm`, driven by scroll positions and their times. */
+export function scrollCalmTracker(onCalm: () => void, schedule: (run: () => void, ms: number) => () => void) {
+  let last: { top: number; at: number } | null = null;
+  let fast = false;
+  let cancelTimer: (() => void) | null = null;
+  const calm = () => {
+    cancelTimer?.();
+    cancelTimer = null;
+    if (!fast) return;
+    fast = false;
+    onCalm();
+  };
+  return {
+    held: () => fast,
+    /** A scroll event: the scroller's position, its visible height and the event's time in ms. */
+    scrolled(top: number, height: number, at: number) {
+      const previous = last;
+      last = { top, at };
+      if (!previous) return;
+      const elapsed = Math.max(1, at - previous.at);
+      const screensPerSecond = (Math.abs(top - previous.top) / Math.max(1, height)) * (1000 / elapsed);
+      if (screensPerSecond < FAST_SCREENS_PER_SECOND) {
+        calm();
+        return;
+      }
+      fast = true;
+      cancelTimer?.();
+      cancelTimer = schedule(calm, CALM_AFTER_MS);
+    },
+    dispose() {
+      cancelTimer?.();
+      cancelTimer = null;
+    },
+  };
+}
+
+export function createScrollCalm(scroller: HTMLElement): ScrollCalm {
+  const listeners = new Set<() => void>();
+  const tracker = scrollCalmTracker(
+    () => {
+      for (const listener of [...listeners]) listener();
+    },
+    (run, ms) => {
+      const timer = setTimeout(run, ms);
+      return () => clearTimeout(timer);
+    },
+  );
+  // The visible height changes only with a resize; reading it once per event would ask for layout.
+  let height = scroller.clientHeight;
+  const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => (height = scroller.clientHeight));
+  resizes?.observe(scroller);
+  const onScroll = (event: Event) => tracker.scrolled(scroller.scrollTop, height, event.timeStamp);
+  scroller.addEventListener('scroll', onScroll, { passive: true });
+  return {
+    held: tracker.held,
+    onCalm(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    dispose() {
+      scroller.removeEventListener('scroll', onScroll);
+      resizes?.disconnect();
+      tracker.dispose();
+      listeners.clear();
+    },
+  };
+}
