@@ -11,6 +11,9 @@ import { CompressScreen, type CompressScreenProps } from './CompressScreen';
 // The engine draws with a canvas that jsdom lacks; here each level finishes when the test says so.
 vi.mock('../../engine/compression', () => ({ compressForLevel: vi.fn() }));
 const { compressForLevel } = await import('../../engine/compression');
+// The pages' text: whether the file has any to keep searchable.
+vi.mock('../../engine/rendering', () => ({ getPageText: vi.fn() }));
+const { getPageText } = await import('../../engine/rendering');
 
 interface Call {
   level: CompressionLevelId;
@@ -22,6 +25,7 @@ let calls: Call[] = [];
 
 beforeEach(() => {
   calls = [];
+  vi.mocked(getPageText).mockReset().mockResolvedValue('Rechnung Nr. 7');
   vi.mocked(compressForLevel).mockImplementation(
     (_pages, _sources, level, options = {}) => new Promise((resolve, reject) => calls.push({ level, options, resolve, reject })),
   );
@@ -149,16 +153,42 @@ describe('results', () => {
     expect(calls[2].options.signal!.aborted).toBe(false);
   });
 
-  test('a result not smaller than the files warns in sun yellow', async () => {
+  test.each([
+    ['as large as the files', 100 * KB],
+    ['less than half a percent smaller ("0 % kleiner")', 100 * KB - 300],
+  ])('a result %s saves nothing: it warns in sun yellow, says so on its card and is not offered for saving', async (_, size) => {
     renderScreen();
-    await finish(result(100 * KB));
+    await finish(result(size));
     expect(chip('Stark kleiner').className).toBe('goal-size-chip is-warn');
+    expect(card('Stark kleiner').querySelector('.goal-size')!.textContent).toContain('Spart keinen Platz');
     expect(screen.getByText('Neue Kopie').parentElement!.className).toBe('size-box size-box-new is-warn');
     const verdict = screen.getByRole('status');
     expect(verdict.className).toBe('compress-verdict is-warn');
     expect(verdict.textContent).toBe(
       'Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz. Probieren Sie „1. Leicht kleiner“ oder nutzen Sie einfach Ihre Originaldatei.',
     );
+    expect([saveButton().disabled, shareButton().disabled]).toEqual([true, true]);
+  });
+
+  test('the gentlest level saving nothing points to the stronger ones', async () => {
+    renderScreen();
+    await finish(result(40 * KB));
+    await finish(result(100 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
+    fireEvent.click(card('Leicht kleiner'));
+    expect(screen.getByRole('status').textContent).toBe(
+      'Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz. Probieren Sie eine stärkere Stufe oder nutzen Sie einfach Ihre Originaldatei.',
+    );
+    expect(saveButton().disabled).toBe(true);
+  });
+
+  test('a scan without text is not told its text stays searchable', async () => {
+    vi.mocked(getPageText).mockResolvedValue('');
+    renderScreen();
+    await finish(result(40 * KB));
+    await finish(result(90 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
+    fireEvent.click(card('Leicht kleiner'));
+    expect(screen.getByRole('status').textContent).toBe('10 % kleiner (Text erhalten (schonend)).');
+    expect(vi.mocked(getPageText).mock.calls.map(([, index]) => index)).toEqual([0, 1, 2]);
   });
 
   test('a level whose smallest step missed its target says so beside its size, and stays usable', async () => {

@@ -3,6 +3,7 @@ import { ArrowLeft, CircleCheck, Download, FileDown, Info, Share2, X } from 'luc
 import { compressForLevel, type CompressionResult } from '../../engine/compression';
 import { compressionLevels, isTargetLevel, sizeTargets, type CompressionLevel } from '../../engine/compressionLevels';
 import type { Page, SourceMap } from '../../engine/model';
+import { getPageText } from '../../engine/rendering';
 import { formatBytes } from '../../engine/sizes';
 import type { AppOperations } from '../../operations';
 import { LevelComputation, isNotSmaller, savingPercent, sourceSize } from './levelComputation';
@@ -19,6 +20,34 @@ export interface CompressScreenProps {
 }
 
 const MEGABYTE = 1024 * 1024;
+
+/**
+ * Whether any page of the list carries text, read page by page until one does: null while that is
+ * not known yet. A scan without text has none to keep searchable.
+ */
+function useHasText(pages: readonly Page[], sources: SourceMap): boolean | null {
+  const [found, setFound] = useState<{ pages: readonly Page[]; hasText: boolean } | null>(null);
+  useEffect(() => {
+    let stopped = false;
+    void (async () => {
+      for (const page of pages) {
+        const source = sources.get(page.sourceId);
+        if (!source) continue;
+        const pageText = await getPageText(source, page.sourcePageIndex).catch(() => '');
+        if (stopped) return;
+        if (pageText !== '') {
+          setFound({ pages, hasText: true });
+          return;
+        }
+      }
+      if (!stopped) setFound({ pages, hasText: false });
+    })();
+    return () => {
+      stopped = true;
+    };
+  }, [pages, sources]);
+  return found?.pages === pages ? found.hasText : null;
+}
 
 /** Makes a smaller copy of the page list: four levels computed in the background, one chosen and saved. */
 export function CompressScreen({ pages, sources, busy, defaultStripMetadata, operations }: CompressScreenProps) {
@@ -45,7 +74,9 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
   const result = state.results[state.selectedLevel];
   const selectedComputing = !result && state.computingLevel === state.selectedLevel;
   const resultNotSmaller = result !== undefined && isNotSmaller(result, originalSize);
-  const canDeliver = !busy && !selectedComputing && result !== undefined;
+  // A copy that saves nothing is not offered as a smaller one.
+  const canDeliver = !busy && !selectedComputing && result !== undefined && !resultNotSmaller;
+  const hasText = useHasText(pages, sources);
   const newSize = selectedComputing ? text.computingSize : result ? formatBytes(result.byteLength) : text.noSize;
 
   return (
@@ -113,7 +144,15 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
               <span className="size-val">{newSize}</span>
             </div>
           </div>
-          {result ? <Verdict result={result} notSmaller={resultNotSmaller} saving={savingPercent(result, originalSize)} /> : null}
+          {result ? (
+            <Verdict
+              result={result}
+              notSmaller={resultNotSmaller}
+              saving={savingPercent(result, originalSize)}
+              gentlest={state.selectedLevel === compressionLevels[0].id}
+              hasText={hasText === true}
+            />
+          ) : null}
           {state.levelError ? (
             <div className="compress-verdict is-warn" role="alert">
               <Info size={18} aria-hidden="true" />
@@ -194,6 +233,7 @@ function LevelCard({ level, selected, result, cancelled, originalSize, onChoose 
               <span className="sr-only">{text.sizeLoadingLabel}</span>
             </span>
           )}
+          {result && isNotSmaller(result, originalSize) ? <span className="goal-target-note">{text.savesNothing}</span> : null}
           {result?.missedTarget && isTargetLevel(level.id) ? (
             <span className="goal-target-note">{text.targetMissed(sizeTargets[level.id] / MEGABYTE)}</span>
           ) : null}
@@ -204,20 +244,23 @@ function LevelCard({ level, selected, result, cancelled, originalSize, onChoose 
   );
 }
 
-function Verdict({ result, notSmaller, saving }: { result: CompressionResult; notSmaller: boolean; saving: number }) {
+function Verdict(props: { result: CompressionResult; notSmaller: boolean; saving: number; gentlest: boolean; hasText: boolean }) {
+  const { result, notSmaller, saving } = props;
   if (notSmaller) {
     return (
       <div className="compress-verdict is-warn" role="status">
         <Info size={18} aria-hidden="true" />
-        <span>{text.notSmaller}</span>
+        <span>{props.gentlest ? text.notSmallerGentlest : text.notSmaller}</span>
       </div>
     );
   }
+  // Only a file with text has text to keep searchable.
+  const remark = !result.textPreserved ? text.textAsImages : props.hasText ? text.textKept : '.';
   return (
     <div className="compress-verdict is-good" role="status">
       <CircleCheck size={18} aria-hidden="true" />
       <span>
-        <strong>{text.smaller(saving)}</strong> ({result.usedLabel}){result.textPreserved ? text.textKept : text.textAsImages}
+        <strong>{text.smaller(saving)}</strong> ({result.usedLabel}){remark}
       </span>
     </div>
   );

@@ -273,8 +273,9 @@ describe('sizes and savings', () => {
 
   test.each([
     [1000, 995, 1, false],
-    [1000, 996, 0, false],
-    [1000, 999, 0, false],
+    // Less than half a percent: "0 % kleiner" would be no saving at all.
+    [1000, 996, 0, true],
+    [1000, 999, 0, true],
     [1000, 1000, 0, true],
     [1000, 1200, -20, true],
     [1000, 245, 76, false],

@@ -212,7 +212,7 @@ export function savingPercent(result: CompressionResult | undefined, originalSiz
   return Math.round(((originalSize - result.byteLength) * 100) / originalSize);
 }
 
-/** A result as large as the source files or larger saves nothing. */
+/** A result that is not at least one percent (rounded) smaller than the source files saves nothing. */
 export function isNotSmaller(result: CompressionResult, originalSize: number): boolean {
-  return originalSize > 0 && result.byteLength >= originalSize;
+  return originalSize > 0 && savingPercent(result, originalSize) <= 0;
 }

@@ -22,6 +22,11 @@ export const compressTexts = {
   noSize: '–',
   notSmaller:
     'Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz. Probieren Sie „1. Leicht kleiner“ oder nutzen Sie einfach Ihre Originaldatei.',
+  /** The same for the gentlest level, which cannot point to itself. */
+  notSmallerGentlest:
+    'Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz. Probieren Sie eine stärkere Stufe oder nutzen Sie einfach Ihre Originaldatei.',
+  /** Beside the size of a level that saves nothing. */
+  savesNothing: 'Spart keinen Platz',
   smaller: (percent: number) => `${percent} % kleiner`,
   textKept: ' – Text bleibt durchsuchbar.',
   textAsImages: ' – Hinweis: Seiten werden als Bilder gespeichert (Textsuche entfällt in dieser Kopie).',
