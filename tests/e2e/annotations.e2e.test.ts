@@ -72,7 +72,7 @@ describe('texts', () => {
     for (const [index, word] of placed.entries()) {
       if (index === 2) {
         // The third page is turned a quarter first: its text is then written as a picture.
-        await page.getByRole('button', { name: /^Seite 3 aus/ }).click();
+        await page.getByRole('button', { name: /^Seite 3 \(/ }).click();
         await page.getByRole('button', { name: 'Drehen' }).click();
         await expect.poll(() => statusText(page)).toBe('Seite 3 um 90 Grad gedreht.');
       }
@@ -208,7 +208,7 @@ describe('highlights and redactions', () => {
     const [highlight] = await shownBoxes(page, 1);
 
     // The redaction, by keyboard alone: the tool, its centre button, arrows and Enter.
-    await page.getByRole('button', { name: /^Seite 1 aus/ }).click();
+    await page.getByRole('button', { name: /^Seite 1 \(/ }).click();
     await toolButton(page, 'Schwärzen').focus();
     await page.keyboard.press('Enter');
     await tools(page).getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' }).focus();

@@ -15,7 +15,7 @@ test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exac
   await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
 
   await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Anhang.pdf', buffer: await pdfWithPageWidths([300, 310]) }]);
-  await expect.poll(() => statusText(page)).toBe('2 weitere Seite(n) hinzugefügt.');
+  await expect.poll(() => statusText(page)).toBe('2 weitere Seiten hinzugefügt.');
 
   // The first appended page is current: turn it.
   await page.getByRole('button', { name: 'Drehen', exact: true }).click();

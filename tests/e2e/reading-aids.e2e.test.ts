@@ -346,7 +346,7 @@ const speedButton = (page: Page) => controls(page).getByRole('button', { name: /
 const anna = { name: 'Anna', lang: 'de-DE', localService: true, default: false };
 
 async function openPage(page: Page, number: number) {
-  await page.getByRole('button', { name: new RegExp(`^Seite ${number} aus`) }).click();
+  await page.getByRole('button', { name: new RegExp(`^Seite ${number} \\(`) }).click();
   await expect.poll(() => page.locator('.page-sheet-block.is-active').getAttribute('data-page-index')).toBe(String(number - 1));
 }
 

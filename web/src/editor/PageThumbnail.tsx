@@ -80,7 +80,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
     return () => attempt.abort();
   }, [wanted, source, page.sourcePageIndex, page.rotation, width, failed]);
 
-  const label = `${text.label(displayNumber, page.sourceName, page.rotation)}${draggable ? ` ${moveHint}` : ''}`;
+  const label = `${text.label(displayNumber, page.sourceName, page.sourcePageIndex + 1, page.rotation)}${draggable ? ` ${moveHint}` : ''}`;
 
   const dragHandlers = draggable
     ? {

@@ -193,10 +193,13 @@ describe('fine-tuning, the clipboard and the page note', () => {
     expect(screen.getByRole('img', { name: 'Kopierte Unterschrift' }).getAttribute('src')).toBe('data:image/png;base64,U0lH');
   });
 
-  test('the page note counts the edits on the current page', () => {
-    renderRail({ pageAnnotationCount: 3 });
+  test.each([
+    [1, '1 Bearbeitung'],
+    [3, '3 Bearbeitungen'],
+  ])('the page note counts %i edit(s) on the current page', (count, counted) => {
+    renderRail({ pageAnnotationCount: count });
     expect(rail().querySelector('.page-edits-note')?.textContent).toBe(
-      '3 Bearbeitung(en) auf dieser Seite. Zum Verschieben oder Kopieren einfach direkt auf der Seite anklicken.',
+      `${counted} auf dieser Seite. Zum Verschieben oder Kopieren einfach direkt auf der Seite anklicken.`,
     );
   });
 });

@@ -104,6 +104,7 @@ function TextPanel(props: ToolsRailProps) {
         <strong>{text.text.descStrong}</strong>
         {text.text.descAfter}
       </p>
+      <p className="panel-desc">{text.text.keys}</p>
       <div className="quick-chips" role="group" aria-label={text.text.chips}>
         <button type="button" className="chip-btn" onClick={() => props.onQuickInsertText(todayText(new Date()))}>
           <Calendar size={14} aria-hidden="true" />

@@ -23,8 +23,9 @@ export const pagesRail = {
 } as const;
 
 export const thumbnail = {
-  label: (number: number, sourceName: string, rotation: number) =>
-    `Seite ${number} aus ${sourceName}${rotation !== 0 ? `, um ${rotation} Grad gedreht` : ''}.`,
+  /** The page's place in the document, then which page of which file it is. */
+  label: (number: number, sourceName: string, sourcePageNumber: number, rotation: number) =>
+    `Seite ${number} (Seite ${sourcePageNumber} aus ${sourceName})${rotation !== 0 ? `, um ${rotation} Grad gedreht` : ''}.`,
   /** Only where the thumbnail can be dragged: the rail's keyboard alternative is "Hoch"/"Runter". */
   moveHint: 'Zum Verschieben ziehen oder Hoch/Runter nutzen.',
   grip: 'Zum Verschieben ziehen',
@@ -125,10 +126,12 @@ export const toolsRail = {
     descBefore: 'Klicken Sie einfach ',
     descStrong: 'direkt auf die gewünschte Stelle',
     descAfter: ' im Dokument und tippen Sie los – oder wählen Sie einen Schnellknopf:',
+    keys: 'Im Textfeld auf dem Blatt beginnt Enter eine neue Zeile, Strg+Enter übernimmt den Text.',
     chips: 'Schnell einfügen',
     today: 'Heute',
-    tick: 'Häkchen ✓',
-    cross: 'Kreuz ✕',
+    // The chip's icon shows the mark itself.
+    tick: 'Häkchen',
+    cross: 'Kreuz',
     font: 'Schriftart:',
     fontGroup: 'Schriftart wählen',
     style: 'Stil:',
@@ -184,7 +187,7 @@ export const toolsRail = {
     hintKey: 'Strg+V',
     hintAfter: ' – auf anderen Seiten an exakt gleicher Stelle.',
   },
-  pageEdits: (count: number) => `${count} Bearbeitung(en)`,
+  pageEdits: (count: number) => (count === 1 ? '1 Bearbeitung' : `${count} Bearbeitungen`),
   pageEditsAfter: ' auf dieser Seite. Zum Verschieben oder Kopieren einfach direkt auf der Seite anklicken.',
   applyOnSheet: 'Jetzt auf dem Blatt anwenden',
   readingAids: {

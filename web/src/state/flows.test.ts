@@ -31,7 +31,7 @@ describe('opening files', () => {
 
   test.each([
     ['edit', [], '1 Seite geöffnet („Auszug.pdf“).'],
-    ['append', ['PDF:1'], '1 weitere Seite(n) hinzugefügt.'],
+    ['append', ['PDF:1'], '1 weitere Seite hinzugefügt.'],
     ['combine-queue', [], '„Auszug.pdf“ zur Liste hinzugefügt.'],
   ] as const)('a file protected against changes, opened in mode "%s", says so in the status at once', async (mode, before, statusText) => {
     const t = createTestApp();
@@ -85,7 +85,7 @@ describe('opening files', () => {
     await t.app.openFiles([fakeFile('x.pdf', 'PDF:1'), fakeFile('y.pdf', 'PDF:2')], 'append');
     const appended = t.state();
     expect(appended.pages).toHaveLength(6);
-    expect(appended).toMatchObject({ selectedIndex: 3, scrollRequestToken: opened.scrollRequestToken + 1, statusLine: '3 weitere Seite(n) hinzugefügt.', view: 'editor' });
+    expect(appended).toMatchObject({ selectedIndex: 3, scrollRequestToken: opened.scrollRequestToken + 1, statusLine: '3 weitere Seiten hinzugefügt.', view: 'editor' });
     expect(appended.savedFingerprint).toBe(opened.savedFingerprint);
     expect(appended.sources.size).toBe(3);
     t.ops.pages.undo();

@@ -66,7 +66,7 @@ export const openTexts = {
   failedStatus: 'Öffnen fehlgeschlagen.',
   queuedOne: (name: string) => `„${name}“ zur Liste hinzugefügt.`,
   queuedMany: (count: number) => `${count} PDF-Dateien zur Liste hinzugefügt.`,
-  appended: (count: number) => `${count} weitere Seite(n) hinzugefügt.`,
+  appended: (count: number) => (count === 1 ? '1 weitere Seite hinzugefügt.' : `${count} weitere Seiten hinzugefügt.`),
   splitTooShort: 'Diese PDF hat nur 1 Seite – zum Aufteilen werden mindestens 2 Seiten benötigt.',
   splitOpened: (count: number) => `${count} Seiten zum Aufteilen geöffnet. Klicken Sie zwischen zwei Seiten auf „Teilen“.`,
   compressOpened: (name: string) => `„${name}“ zum Verkleinern geöffnet.`,

@@ -85,7 +85,7 @@ describe('page operations', () => {
       type: 'pages-appended',
       sources: [source('src-b', 2)],
       pages: pagesFromSources([source('src-b', 2)]),
-      statusText: '2 weitere Seite(n) hinzugefügt.',
+      statusText: '2 weitere Seiten hinzugefügt.',
     });
     const afterSelect = run(appended, { type: 'select-page', index: 3 });
     expect(run(afterSelect, { type: 'undo' }).selectedIndex).toBe(1);

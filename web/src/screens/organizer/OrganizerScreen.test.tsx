@@ -211,9 +211,9 @@ describe('ticking and extracting', () => {
 
   test('a thumbnail ticks its page in the organize mode and opens it in the editor in the split mode', () => {
     const { operations } = renderOrganizer({ initialMode: 'organize' });
-    const thumbnail = (number: number) => screen.getByRole('button', { name: new RegExp(`^Seite ${number} aus Bericht\\.pdf\\.`) });
+    const thumbnail = (number: number) => screen.getByRole('button', { name: new RegExp(`^Seite ${number} \\(Seite ${number} aus Bericht\\.pdf\\)\\.`) });
     expect(thumbnail(3).getAttribute('aria-label')).toBe(
-      'Seite 3 aus Bericht.pdf. Zum Verschieben ziehen oder die Pfeilknöpfe unter der Seite nutzen.',
+      'Seite 3 (Seite 3 aus Bericht.pdf). Zum Verschieben ziehen oder die Pfeilknöpfe unter der Seite nutzen.',
     );
     fireEvent.click(thumbnail(3));
     expect(within(cards()[2]).getByRole('button', { name: 'Gewählt' })).toBeTruthy();
@@ -222,7 +222,7 @@ describe('ticking and extracting', () => {
     expect(operations.views.backToEditor).not.toHaveBeenCalled();
 
     fireEvent.click(tab('PDF aufteilen'));
-    expect(thumbnail(3).getAttribute('aria-label')).toBe('Seite 3 aus Bericht.pdf.');
+    expect(thumbnail(3).getAttribute('aria-label')).toBe('Seite 3 (Seite 3 aus Bericht.pdf).');
     fireEvent.click(thumbnail(3));
     expect(operations.views.backToEditor.mock.calls).toEqual([[2]]);
   });

@@ -84,7 +84,6 @@ export function ViewSection({ settings, change }: SectionProps) {
           groupLabel={viewTexts.fontScaleGroup}
           choices={FONT_SCALE_CHOICES}
           value={settings.fontScale}
-          pressed
           onChoose={(value) => change('fontScale', value)}
         />
         <ChoiceButtons
@@ -92,7 +91,6 @@ export function ViewSection({ settings, change }: SectionProps) {
           groupLabel={viewTexts.defaultZoomGroup}
           choices={ZOOM_CHOICES}
           value={settings.defaultZoom}
-          pressed
           onChoose={(value) => change('defaultZoom', value)}
         />
         <RadioCards

@@ -198,7 +198,7 @@ describe('the choice controls', () => {
     expect(view.changes()).toHaveLength(cases.length);
   });
 
-  test('the active choice follows the record; pressed state only where the group reports it', () => {
+  test('the active choice follows the record and is the one pressed for a screen reader', () => {
     const view = renderDialog({}, { fontScale: 'gross', defaultZoom: 1.5, readingRuler: true, readingRulerHeight: 'tall', magnifierEnabled: true, magnifierZoom: 2 });
     const state = (group: string) =>
       within(screen.getByRole('group', { name: group }))
@@ -213,14 +213,14 @@ describe('the choice controls', () => {
     expect(screen.getByRole('group', { name: 'Standard-Dokumentgröße wählen' }).className).toBe('settings-quad-group');
     expect(state('Standard-Dokumentgröße wählen').map(([, active]) => active)).toEqual([false, false, true, false]);
     expect(state('Höhe des Leselineals')).toEqual([
-      ['1 Zeile', false, null],
-      ['2–3 Zeilen', false, null],
-      ['Groß', true, null],
+      ['1 Zeile', false, 'false'],
+      ['2–3 Zeilen', false, 'false'],
+      ['Groß', true, 'true'],
     ]);
     expect(screen.getByRole('group', { name: 'Vergrößerung der Lupe' }).className).toBe('settings-pair-group');
     expect(state('Vergrößerung der Lupe')).toEqual([
-      ['1,5×', false, null],
-      ['2×', true, null],
+      ['1,5×', false, 'false'],
+      ['2×', true, 'true'],
     ]);
     view.update({ settings: { ...view.props.settings, fontScale: 'normal' } });
     expect(state('Schriftgröße wählen').map(([, active]) => active)).toEqual([true, false, false]);
@@ -236,15 +236,15 @@ describe('the choice controls', () => {
     expect(activeIn('Standard-Markerfarbe')).toBe(1);
   });
 
-  test('colour dots are filled with their colour and named by it', () => {
+  test('colour dots are filled with their colour, named by it, and the chosen one is pressed', () => {
     renderDialog({}, { defaultHighlightColor: 'coral' });
     show('Voreinstellungen');
     const dots = within(screen.getByRole('group', { name: 'Standard-Markerfarbe' })).getAllByRole('button');
-    expect(dots.map((dot) => [dot.getAttribute('aria-label'), dot.title, dot.style.background, dot.className])).toEqual([
-      ['Gelb', 'Gelb', 'rgb(255, 232, 74)', 'color-dot'],
-      ['Mintgrün', 'Mintgrün', 'rgb(116, 232, 168)', 'color-dot'],
-      ['Koralle', 'Koralle', 'rgb(255, 160, 128)', 'color-dot is-active'],
-      ['Himmelblau', 'Himmelblau', 'rgb(126, 204, 255)', 'color-dot'],
+    expect(dots.map((dot) => [dot.getAttribute('aria-label'), dot.title, dot.style.background, dot.className, dot.getAttribute('aria-pressed')])).toEqual([
+      ['Gelb', 'Gelb', 'rgb(255, 232, 74)', 'color-dot', 'false'],
+      ['Mintgrün', 'Mintgrün', 'rgb(116, 232, 168)', 'color-dot', 'false'],
+      ['Koralle', 'Koralle', 'rgb(255, 160, 128)', 'color-dot is-active', 'true'],
+      ['Himmelblau', 'Himmelblau', 'rgb(126, 204, 255)', 'color-dot', 'false'],
     ]);
     const textDots = within(screen.getByRole('group', { name: 'Standard-Textfarbe' })).getAllByRole('button');
     expect(textDots.map((dot) => dot.style.background)).toEqual(['rgb(19, 32, 59)', 'rgb(30, 74, 140)', 'rgb(180, 35, 24)']);

@@ -31,8 +31,9 @@ export function LabelledGroup({ caption, children }: { caption: string; children
 const GROUP_CLASSES = { 2: 'settings-pair-group', 3: 'segmented-group', 4: 'settings-quad-group' } as const;
 
 /**
- * Choice buttons for one field. Only the button whose value equals the field exactly is active,
- * so a stored value that no button offers leaves all of them inactive.
+ * Choice buttons for one field. Only the button whose value equals the field exactly is active
+ * (and pressed, for a screen reader), so a stored value that no button offers leaves all of them
+ * inactive.
  */
 export function ChoiceButtons<T>(props: {
   caption: string;
@@ -40,8 +41,6 @@ export function ChoiceButtons<T>(props: {
   groupLabel?: string;
   choices: readonly Choice<T>[];
   value: T;
-  /** Reports the state as pressed (aria-pressed). */
-  pressed?: boolean;
   onChoose: (value: T) => void;
 }) {
   const columns = props.choices.length as keyof typeof GROUP_CLASSES;
@@ -60,7 +59,7 @@ export function ChoiceButtons<T>(props: {
                 key={choice.label}
                 type="button"
                 className={active ? 'segmented-btn is-active' : 'segmented-btn'}
-                aria-pressed={props.pressed ? active : undefined}
+                aria-pressed={active}
                 onClick={() => props.onChoose(choice.value)}
               >
                 {choice.label}
@@ -87,7 +86,7 @@ export function ToggleRow(props: { texts: readonly [title: string, explanation: 
   );
 }
 
-/** Round buttons filled with a colour, named by the colour's name. */
+/** Round buttons filled with a colour, named by the colour's name; the chosen one is pressed. */
 export function ColorDots<T>(props: {
   caption: string;
   choices: readonly (Choice<T> & { fill: string })[];
@@ -103,6 +102,7 @@ export function ColorDots<T>(props: {
               key={choice.label}
               type="button"
               className={Object.is(choice.value, props.value) ? 'color-dot is-active' : 'color-dot'}
+              aria-pressed={Object.is(choice.value, props.value)}
               style={{ background: choice.fill }}
               aria-label={choice.label}
               title={choice.label}
