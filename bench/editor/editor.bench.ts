@@ -28,6 +28,9 @@ const PAGE_COUNT = 300;
 const LONGER_PAGE_COUNT = 1000;
 const RUNS = 5;
 const THUMBNAIL_RUNS = 3;
+const FLING_RUNS = 3;
+/** A wheel fling moves about 300 px a frame. */
+const FLING_STEP = 300;
 
 interface LongTask {
   start: number;
@@ -124,9 +127,69 @@ document.querySelector('input').addEventListener('change', async (event) => {
 });
 </script>`;
   return {
+    '/bench-list/index.html': { type: 'text/html', body: plainListPage },
     '/bench-library/pdf.mjs': { type: 'text/javascript', body: library },
     '/bench-library/index.html': { type: 'text/html', body: page },
   };
+}
+
+/**
+ * The fling's reference: a plain scroller of the editor's size holding as many blank boxes as the
+ * document has pages, each as tall as a sheet with its gap, and nothing else: what scrolling the
+ * same list costs the browser without the editor's work (no pictures, no placing, no React).
+ */
+const plainListPage = `<!doctype html><meta charset="utf-8"><style>
+html, body { margin: 0; height: 100%; }
+#scroller { position: absolute; overflow-y: auto; }
+#scroller > div { margin: 0 auto 28px; background: #fff; border: 2px solid #ccd; box-sizing: border-box; }
+</style><div id="scroller"></div>`;
+
+/** Scrolls the element `step` px per frame from its top to its end: the frames and the time taken. */
+const flingDown = ([selector, step]: readonly [string, number]) =>
+  new Promise<{ frames: number; ms: number; longestTaskMs: number; tasksOver100Ms: number }>((resolve) => {
+    const scroller = document.querySelector<HTMLElement>(selector)!;
+    const tasks: number[] = [];
+    const observer = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) tasks.push(entry.duration);
+    });
+    observer.observe({ type: 'longtask' });
+    let frames = 0;
+    const begin = performance.now();
+    const next = () => {
+      frames += 1;
+      scroller.scrollBy(0, step);
+      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) {
+        const ms = performance.now() - begin;
+        // Long tasks are reported after they end: one more frame lets the last ones in.
+        requestAnimationFrame(() => {
+          observer.disconnect();
+          resolve({ frames, ms, longestTaskMs: Math.max(0, ...tasks), tasksOver100Ms: tasks.filter((task) => task > 100).length });
+        });
+      } else requestAnimationFrame(next);
+    };
+    requestAnimationFrame(next);
+  });
+
+async function plainListFling(
+  browser: Browser,
+  url: string,
+  list: { count: number; itemHeight: number; itemWidth: number; box: { x: number; y: number; width: number; height: number } },
+) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  await page.goto(`${url}bench-list/index.html`);
+  await page.evaluate((shape) => {
+    const scroller = document.querySelector<HTMLElement>('#scroller')!;
+    Object.assign(scroller.style, { left: `${shape.box.x}px`, top: `${shape.box.y}px`, width: `${shape.box.width}px`, height: `${shape.box.height}px` });
+    for (let index = 0; index < shape.count; index += 1) {
+      const item = document.createElement('div');
+      Object.assign(item.style, { width: `${shape.itemWidth}px`, height: `${shape.itemHeight - 28}px` });
+      scroller.append(item);
+    }
+  }, list);
+  const result = await page.evaluate(flingDown, ['#scroller', FLING_STEP] as [string, number]);
+  await context.close();
+  return result;
 }
 
 async function libraryFirstPage(browser: Browser, url: string, file: string, width: number) {
@@ -223,40 +286,50 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
       THUMBNAIL_RUNS,
     );
 
-    // Scroll the whole document 300 px per frame, as a fast fling, then let it settle.
-    const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
-    const page = opened.page;
-    const atStart = await page.evaluate(pictures);
-    await page.evaluate(() => (window.__bench.scrollStart = performance.now()));
-    const scrolled = await page.evaluate(
-      () =>
-        new Promise<number>((resolve) => {
-          const scroller = document.querySelector<HTMLElement>('.document-scroll')!;
-          const begin = performance.now();
-          const step = () => {
-            scroller.scrollBy(0, 300);
-            if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) resolve(performance.now() - begin);
-            else requestAnimationFrame(step);
-          };
-          requestAnimationFrame(step);
-        }),
-    );
-    await page.waitForFunction(
-      (count) => {
-        const last = document.querySelector(`section[data-page-index="${count - 1}"] .document-sheet`);
-        return last !== null && last.querySelector('.sheet-placeholder') === null;
-      },
-      PAGE_COUNT,
-      { timeout: 60_000 },
-    );
-    await page.waitForTimeout(1500);
-    const atEnd = await page.evaluate(pictures);
-    const railCount = await page.locator('.rail-count').textContent();
-    const marks = await page.evaluate(() => window.__bench);
-    const shown = marks.firstPage!;
-    const afterFirstPage = marks.longTasks.filter((task) => task.start >= shown);
-    errors.push(...opened.errors);
-    await opened.context.close();
+    // A fling through the whole document, 300 px per frame, beside the same list scrolled in a
+    // plain page (taking turns); the first fling also counts the pictures before and after.
+    const editorFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
+    const plainFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
+    let atStart: ReturnType<typeof pictures> | null = null;
+    let atEnd: ReturnType<typeof pictures> | null = null;
+    let railCount: string | null = null;
+    let afterFirstPage: LongTask[] = [];
+    let scrollStartMs = 0;
+    let shown = 0;
+    for (let index = 0; index < FLING_RUNS; index += 1) {
+      const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
+      const page = opened.page;
+      const shape = await page.evaluate((count) => {
+        const box = document.querySelector('.document-scroll')!.getBoundingClientRect();
+        const stack = document.querySelector('.document-pages-stack')!.getBoundingClientRect().height;
+        const sheet = document.querySelector('.document-sheet')!.getBoundingClientRect().width;
+        return { count, itemHeight: (stack + 28) / count, itemWidth: sheet, box: { x: box.x, y: box.y, width: box.width, height: box.height } };
+      }, PAGE_COUNT);
+      if (index === 0) atStart = await page.evaluate(pictures);
+      await page.evaluate(() => (window.__bench.scrollStart = performance.now()));
+      editorFlings.push(await page.evaluate(flingDown, ['.document-scroll', FLING_STEP] as [string, number]));
+      if (index === 0) {
+        await page.waitForFunction(
+          (count) => {
+            const last = document.querySelector(`section[data-page-index="${count - 1}"] .document-sheet`);
+            return last !== null && last.querySelector('.sheet-placeholder') === null;
+          },
+          PAGE_COUNT,
+          { timeout: 60_000 },
+        );
+        await page.waitForTimeout(1500);
+        atEnd = await page.evaluate(pictures);
+        railCount = await page.locator('.rail-count').textContent();
+        const marks = await page.evaluate(() => window.__bench);
+        afterFirstPage = marks.longTasks.filter((task) => task.start >= marks.firstPage!);
+        scrollStartMs = marks.scrollStart! - marks.firstPage!;
+        shown = marks.firstPage!;
+      }
+      errors.push(...opened.errors);
+      await opened.context.close();
+      plainFlings.push(await plainListFling(browser, url, shape));
+    }
+    const framesPerSecond = (fling: { frames: number; ms: number }) => (fling.frames / fling.ms) * 1000;
 
     const report = {
       pages: PAGE_COUNT,
@@ -289,16 +362,29 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
         runs: thumbnails.map(round),
       },
       scroll: {
-        durationMs: round(scrolled),
         railCountAtEnd: railCount,
         picturesAtStart: atStart,
-        picturesAtEnd: { ...atEnd, backingMiB: round(atEnd.backingMiB) },
+        picturesAtEnd: { ...atEnd!, backingMiB: round(atEnd!.backingMiB) },
         longTasksAfterFirstPage: afterFirstPage.length,
         longestTaskMs: round(Math.max(0, ...afterFirstPage.map((task) => task.duration))),
         tasksOver100Ms: afterFirstPage.filter((task) => task.duration > 100).length,
         // Milliseconds after the first page was drawn; the scrolling began at scrollStartMs.
-        scrollStartMs: round(marks.scrollStart! - shown),
+        scrollStartMs: round(scrollStartMs),
         longTasks: afterFirstPage.map((task) => ({ atMs: round(task.start - shown), ms: round(task.duration) })),
+      },
+      // Frames per second while flinging FLING_STEP px a frame from the top to the end (medians),
+      // and the longest task during the fling; the plain list is the same scroller and heights
+      // without the editor's work.
+      fling: {
+        stepPx: FLING_STEP,
+        editorFps: round(median(editorFlings.map(framesPerSecond))),
+        plainListFps: round(median(plainFlings.map(framesPerSecond))),
+        ratio: round(median(plainFlings.map(framesPerSecond)) / median(editorFlings.map(framesPerSecond))),
+        editorLongestTaskMs: round(Math.max(...editorFlings.map((fling) => fling.longestTaskMs))),
+        plainListLongestTaskMs: round(Math.max(...plainFlings.map((fling) => fling.longestTaskMs))),
+        editorTasksOver100Ms: editorFlings.map((fling) => fling.tasksOver100Ms),
+        editorRuns: editorFlings.map((fling) => ({ frames: fling.frames, ms: round(fling.ms), fps: round(framesPerSecond(fling)) })),
+        plainListRuns: plainFlings.map((fling) => ({ frames: fling.frames, ms: round(fling.ms), fps: round(framesPerSecond(fling)) })),
       },
       errors,
     };
@@ -317,8 +403,11 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
     console.log(
       `first 20 thumbnails:   editor ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window) | pdftoppm -f 1 -l 20 -scale-to-x ${thumbnailWidth} (PPM): ${report.twentyThumbnailsMs.pdftoppm} ms | ratio ${report.twentyThumbnailsMs.ratio}x (medians of ${THUMBNAIL_RUNS})`,
     );
-    console.log(`canvases with picture: ${atStart.withPicture} after opening, ${atEnd.withPicture} after scrolling to the end (${atEnd.sheetsWithPicture} sheets, ${atEnd.thumbnailsWithPicture} thumbnails, ${report.scroll.picturesAtEnd.backingMiB} MiB), of ${atEnd.canvases} canvases`);
-    console.log(`scrolling ${report.scroll.durationMs} ms: ${report.scroll.longTasksAfterFirstPage} long tasks over 50 ms, longest ${report.scroll.longestTaskMs} ms, over 100 ms: ${report.scroll.tasksOver100Ms}; rail at the end: ${railCount}`);
+    console.log(`canvases with picture: ${atStart!.withPicture} after opening, ${atEnd!.withPicture} after scrolling to the end (${atEnd!.sheetsWithPicture} sheets, ${atEnd!.thumbnailsWithPicture} thumbnails, ${report.scroll.picturesAtEnd.backingMiB} MiB), of ${atEnd!.canvases} canvases`);
+    console.log(`after the first page, through the first fling and its settling: ${report.scroll.longTasksAfterFirstPage} long tasks over 50 ms, longest ${report.scroll.longestTaskMs} ms, over 100 ms: ${report.scroll.tasksOver100Ms}; rail at the end: ${railCount}`);
+    console.log(
+      `fling through ${PAGE_COUNT} pages, ${FLING_STEP} px a frame: editor ${report.fling.editorFps} frames/s (longest task ${report.fling.editorLongestTaskMs} ms) | the same list, plain page ${report.fling.plainListFps} frames/s (longest task ${report.fling.plainListLongestTaskMs} ms) | ratio ${report.fling.ratio}x (medians of ${FLING_RUNS})`,
+    );
     expect(errors).toEqual([]);
   } finally {
     await chromium.close();

@@ -71,7 +71,7 @@ test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above pa
   await thumbnails.nth(1).dragTo(thumbnails.nth(0));
   await expect.poll(() => statusText(page)).toBe('Seite 2 an Position 1 verschoben.');
   expect(await page.locator('.thumb-item').nth(0).getAttribute('aria-label')).toBe(
-    'Seite 1 aus Materialliste-Beispiel.pdf. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+    'Seite 1 (Seite 1 aus Materialliste-Beispiel.pdf). Zum Verschieben ziehen oder Hoch/Runter nutzen.',
   );
   expect(await page.locator('.page-sheet-source').allTextContents()).toEqual(['Materialliste-Beispiel.pdf', 'Materialliste-Beispiel.pdf']);
 
@@ -219,7 +219,7 @@ test('at phone width the dock opens the pages sheet, a chosen page closes it, an
   await dock.getByRole('button', { name: 'Seiten (1/2)' }).click();
   await expect.poll(() => rail.isVisible()).toBe(true);
   expect(await page.locator('.mobile-sheet-backdrop').isVisible()).toBe(true);
-  await rail.getByRole('button', { name: /^Seite 2 aus/ }).click();
+  await rail.getByRole('button', { name: /^Seite 2 \(/ }).click();
   await expect.poll(() => rail.isVisible()).toBe(false);
   await expect.poll(() => railCount(page)).toBe('2 / 2');
   expect(await dock.getByRole('button').first().textContent()).toBe('Seiten (2/2)');
@@ -344,7 +344,7 @@ test('a long document: only sheets and thumbnails near the view are placed, each
   await page.locator('.document-scroll').evaluate((element) => element.scrollTo(0, 0));
   // The rail follows the current page to the top: only once that has happened is the list scrolled away.
   await expect.poll(() => railCount(page)).toBe(`1 / ${count}`);
-  const thirtySix = page.getByRole('button', { name: /^Seite 36 aus/ });
+  const thirtySix = page.getByRole('button', { name: /^Seite 36 \(/ });
   await expect
     .poll(async () => {
       await page.locator('.thumbs-list').evaluate((list) => list.scrollTo(0, list.scrollHeight));

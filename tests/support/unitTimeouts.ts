@@ -3,3 +3,9 @@
 import { configure } from '@testing-library/dom';
 
 configure({ asyncUtilTimeout: 10_000 });
+
+// jsdom lays nothing out and has no scrolling calls on elements; the editor scrolls its lists by
+// the heights it knows, so a component test needs them to exist (they change nothing there).
+if (typeof HTMLElement !== 'undefined' && typeof HTMLElement.prototype.scrollTo !== 'function') {
+  HTMLElement.prototype.scrollTo = function scrollTo() {} as HTMLElement['scrollTo'];
+}

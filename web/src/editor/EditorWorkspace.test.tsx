@@ -178,9 +178,9 @@ describe('the pages rail', () => {
     expect(within(rail).getByText('2 / 3').getAttribute('aria-live')).toBe('polite');
     const list = within(rail).getByRole('list', { name: 'Seiten im Dokument' });
     expect(within(list).getAllByRole('button').map((item) => item.getAttribute('aria-label'))).toEqual([
-      'Seite 1 aus Vertrag.pdf. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
-      'Seite 2 aus Vertrag.pdf, um 90 Grad gedreht. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
-      'Seite 3 aus Vertrag.pdf. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+      'Seite 1 (Seite 1 aus Vertrag.pdf). Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+      'Seite 2 (Seite 2 aus Vertrag.pdf), um 90 Grad gedreht. Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+      'Seite 3 (Seite 3 aus Vertrag.pdf). Zum Verschieben ziehen oder Hoch/Runter nutzen.',
     ]);
     expect(within(list).getAllByRole('button').map((item) => item.getAttribute('aria-current'))).toEqual([null, 'page', null]);
     const controls = within(rail).getByRole('group', { name: 'Aktuelle Seite bearbeiten' });
@@ -242,7 +242,7 @@ describe('the pages rail', () => {
     await settle();
     await user.click(button(/^Seiten \(1\/3\)/));
     expect(document.querySelector('.rail-pages')!.classList.contains('is-mobile-open')).toBe(true);
-    await user.click(button(/^Seite 3 aus/));
+    await user.click(button(/^Seite 3 \(/));
     expect(operations.pages.selectPage).toHaveBeenCalledWith(2, true);
     expect(document.querySelector('.rail-pages')!.classList.contains('is-mobile-open')).toBe(false);
   });
@@ -319,7 +319,7 @@ describe('a thumbnail outside the rail', () => {
     render(
       <PageThumbnail page={page} source={source} displayNumber={4} selected={false} index={3} width={154} draggable={false} onSelect={vi.fn()} onDropOnPage={onDropOnPage} />,
     );
-    const item = button('Seite 4 aus Vertrag.pdf.');
+    const item = button('Seite 4 (Seite 1 aus Vertrag.pdf).');
     expect(item.closest('.thumb-wrap')!.getAttribute('draggable')).toBe('false');
     expect(item.querySelector('.thumb-grip')).toBeNull();
     fireEvent.drop(item.closest('.thumb-wrap')!, { dataTransfer: { types: ['text/plain'] } });
@@ -329,7 +329,7 @@ describe('a thumbnail outside the rail', () => {
   test('can name its own way of moving pages', () => {
     const page = makePages(1)[0];
     render(<PageThumbnail page={page} source={source} displayNumber={1} selected={false} index={0} moveHint="Zum Verschieben ziehen." onSelect={vi.fn()} />);
-    expect(button('Seite 1 aus Vertrag.pdf. Zum Verschieben ziehen.')).toBeTruthy();
+    expect(button('Seite 1 (Seite 1 aus Vertrag.pdf). Zum Verschieben ziehen.')).toBeTruthy();
   });
 });
 
@@ -703,7 +703,7 @@ describe('page sheets', () => {
     await settle();
     expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 0]);
     // The thumbnail of the failing page shows its number instead.
-    expect(button(/^Seite 2 aus/).querySelector('.thumb-fallback')!.textContent).toBe('Seite 2');
+    expect(button(/^Seite 2 \(/).querySelector('.thumb-fallback')!.textContent).toBe('Seite 2');
   });
 
   test('the text layer is selectable without a tool; a redacted page has none', async () => {

@@ -149,6 +149,12 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const onKeyDown = (event: KeyboardEvent) => {
       const current = latest.current.state;
       if (event.key === 'Escape') {
+        // An open phone sheet closes first, as any other layer over the document does.
+        if (current.mobileSheet !== 'none' && current.draft === null && !event.defaultPrevented) {
+          event.preventDefault();
+          dispatch({ type: 'close-mobile-sheet' });
+          return;
+        }
         if (current.focusRead && current.draft === null) {
           dispatch({ type: 'set-focus-read', on: false });
           // The status said focus reading was on; it says what is true now.
@@ -175,9 +181,12 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const recordDrawn = useRef(sheetWindow.recordDrawn);
 
   const sheetsPlaced = sheetZones !== null;
+  // The stack stands in for every page only once the window has been placed for the current list:
+  // before that, pages just appended have no room yet and a scroll to them stops at the old end.
+  const windowCurrent = sheetWindow.window.count === pages.length;
   useEffect(() => {
     // Before the sheets are placed a request waits; afterwards each token is served once.
-    if (!sheetsPlaced || scrollRequestToken === 0 || scrollRequestToken === lastScrollToken.current) return;
+    if (!sheetsPlaced || !windowCurrent || scrollRequestToken === 0 || scrollRequestToken === lastScrollToken.current) return;
     lastScrollToken.current = scrollRequestToken;
     const uid = pages[selectedIndex]?.uid;
     const element = uid === undefined ? undefined : sheetElements.current.get(uid);
@@ -196,7 +205,20 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     }
     pendingScroll.current =
       target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target };
-  }, [sheetsPlaced, scrollRequestToken, selectedIndex, pages, settings.reducedMotion, sheetWindow.spanOf]);
+  }, [sheetsPlaced, windowCurrent, scrollRequestToken, selectedIndex, pages, settings.reducedMotion, sheetWindow.spanOf]);
+
+  // A document opened from the keyboard: the button that opened it is gone with its screen and the
+  // focus would fall to the page's body; it goes to the current page instead.
+  const focusPlaced = useRef(false);
+  useEffect(() => {
+    if (!sheetsPlaced || focusPlaced.current) return;
+    focusPlaced.current = true;
+    const focused = document.activeElement;
+    if (focused && focused !== document.body) return;
+    const uid = latest.current.props.pages[latest.current.props.selectedIndex]?.uid;
+    const element = uid === undefined ? undefined : sheetElements.current.get(uid);
+    element?.focus({ preventScroll: true });
+  }, [sheetsPlaced]);
 
   // The user's own scrolling takes over from a requested scroll still on its way.
   const userScrolls = () => {
@@ -312,6 +334,18 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     props.operations.status.showStatus(on ? focusStatus.on : focusStatus.off);
   };
   const closeMobile = () => dispatch({ type: 'close-mobile-sheet' });
+  // A sheet that closes while the keyboard is in it (or has left it for nowhere) hands the focus
+  // back to the dock button that opened it, instead of dropping it with the hidden sheet.
+  const openSheet = useRef(state.mobileSheet);
+  useEffect(() => {
+    const closed = openSheet.current;
+    openSheet.current = state.mobileSheet;
+    if (closed === 'none' || state.mobileSheet !== 'none') return;
+    const rail = document.getElementById(`editor-${closed}-rail`);
+    const focused = document.activeElement;
+    if (focused && focused !== document.body && !rail?.contains(focused)) return;
+    dockRef.current?.querySelector<HTMLElement>(`[aria-controls="editor-${closed}-rail"]`)?.focus();
+  }, [state.mobileSheet]);
 
   const banner = stageBanner(state);
   const draft = state.draft;

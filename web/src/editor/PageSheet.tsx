@@ -176,6 +176,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
       className={`page-sheet-block${isActive ? ' is-active' : ''}`}
       data-page-index={pageIndex}
       aria-label={text.label(number, totalPages)}
+      tabIndex={-1}
       onPointerDown={isActive ? undefined : props.onActivatePage}
     >
       <div className="page-sheet-meta">

@@ -59,11 +59,12 @@ describe('listWindow', () => {
         { space: 540, from: 9, to: 10 },
       ],
       spaceAfter: 0,
+      count: 10,
     });
   });
 
   test('an empty list', () => {
-    expect(listWindow([], 10, 0, 1000, [0])).toEqual({ runs: [], spaceAfter: 0 });
+    expect(listWindow([], 10, 0, 1000, [0])).toEqual({ runs: [], spaceAfter: 0, count: 0 });
     expect(itemTops([], 10)).toEqual({ tops: [], total: 0 });
   });
 });

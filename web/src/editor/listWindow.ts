@@ -16,6 +16,8 @@ export interface ListWindow {
   runs: PlacedRun[];
   /** Stand-in for the items after the last run. */
   spaceAfter: number;
+  /** How many items the window was placed for: the list may have grown or shrunk since. */
+  count: number;
 }
 
 /** Each item's top within the list, and the list's height, for items `gap` pixels apart. */
@@ -68,7 +70,7 @@ export function listWindow(
     else runs.push({ space: stand(next, index), from: index, to: index + 1 });
     next = index + 1;
   }
-  return { runs, spaceAfter: stand(next, heights.length) };
+  return { runs, spaceAfter: stand(next, heights.length), count: heights.length };
 }
 
 /**
@@ -145,16 +147,18 @@ export interface ListWindowResult {
 const allPlaced = (count: number): ListWindow => ({
   runs: count > 0 ? [{ space: 0, from: 0, to: count }] : [],
   spaceAfter: 0,
+  count,
 });
 
 /** The window without the items past the list's end. */
 function withinList(placed: ListWindow, count: number): ListWindow {
   if (placed.runs.every((run) => run.to <= count)) return placed;
   const runs = placed.runs.filter((run) => run.from < count).map((run) => ({ ...run, to: Math.min(run.to, count) }));
-  return { runs, spaceAfter: 0 };
+  return { runs, spaceAfter: 0, count: placed.count };
 }
 
 const sameWindow = (a: ListWindow, b: ListWindow) =>
+  a.count === b.count &&
   a.spaceAfter === b.spaceAfter &&
   a.runs.length === b.runs.length &&
   a.runs.every((run, index) => run.space === b.runs[index].space && run.from === b.runs[index].from && run.to === b.runs[index].to);

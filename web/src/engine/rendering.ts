@@ -217,13 +217,12 @@ async function fillTextLayer(
   // The earlier layer stays until the new content is ready.
   container.replaceChildren();
   container.style.setProperty('--scale-factor', String(viewport.scale));
-  // The library sizes the layer and its text from these; without them the layer collapses.
+  // The library sizes the layer (at the page's unturned size; the style sheet turns it) and its
+  // text from these; without them the layer collapses.
   container.style.setProperty('--user-unit', String(viewport.userUnit));
   container.style.setProperty('--total-scale-factor', String(viewport.scale * viewport.userUnit));
   container.style.setProperty('--scale-round-x', '1px');
   container.style.setProperty('--scale-round-y', '1px');
-  container.style.width = `${Math.round(viewport.width)}px`;
-  container.style.height = `${Math.round(viewport.height)}px`;
 
   const layer = new TextLayer({ textContentSource: textContent, container, viewport });
   const onAbort = () => layer.cancel();

@@ -1,0 +1,208 @@
+// What a new user met in the editor: turned text, appended pages, phone sheets, hints, focus.
+import type { Page } from 'playwright-core';
+import { expect, test } from 'vitest';
+import { textPdf } from '../support/testPdfs.ts';
+import { choosePdfs, openAppPage } from '../support/appPage.ts';
+import { useServedApp } from '../support/servedApp.ts';
+
+const app = useServedApp();
+
+async function openPdf(page: Page, name: string, buffer: Buffer) {
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name, buffer }]);
+  await page.locator('.document-canvas').first().waitFor();
+}
+
+const numberedPdf = async (count: number, word = 'Seite') =>
+  Buffer.from(await textPdf(Array.from({ length: count }, (_, index) => ({ text: `${word} ${index + 1}`, size: [595, 842] as [number, number] }))));
+
+const railCount = (page: Page) => page.locator('.rail-count').textContent();
+
+/** The sheet under the reading line (30 % down the document view), from the sheets' boxes. */
+const pageAtReadingLine = (page: Page) =>
+  page.evaluate(() => {
+    const frame = document.querySelector('.document-scroll')!.getBoundingClientRect();
+    const probe = frame.top + frame.height * 0.3;
+    let best: { index: number; distance: number } | null = null;
+    for (const section of document.querySelectorAll<HTMLElement>('section[data-page-index]')) {
+      const box = section.getBoundingClientRect();
+      const distance = Math.abs(box.top + box.height / 2 - probe);
+      if (!best || distance < best.distance) best = { index: Number(section.dataset.pageIndex), distance };
+    }
+    return best ? best.index + 1 : null;
+  });
+
+/** The box of the dark pixels drawn on page 1's canvas, in the window's coordinates. */
+const inkBox = (page: Page) =>
+  page.locator('section[data-page-index="0"] .document-canvas').evaluate((canvas: HTMLCanvasElement) => {
+    const { data, width, height } = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height);
+    let [left, top, right, bottom] = [width, height, -1, -1];
+    for (let y = 0; y < height; y += 1) {
+      for (let x = 0; x < width; x += 1) {
+        if (data[(y * width + x) * 4] > 128) continue;
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+      }
+    }
+    const frame = canvas.getBoundingClientRect();
+    const scale = frame.width / width;
+    return { left: frame.left + left * scale, top: frame.top + top * scale, right: frame.left + (right + 1) * scale, bottom: frame.top + (bottom + 1) * scale };
+  });
+
+test('a word drawn on a turned page is selected by a drag across it, at every turn and at another zoom', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  // The file turns its page itself; "Drehen" turns it further.
+  await openPdf(page, 'Gedreht.pdf', Buffer.from(await textPdf([{ text: 'Kapitelwort', size: [595, 842], rotate: 90 }])));
+  const selectDrawnWord = async (turn: number) => {
+    // The picture is drawn anew at the turn (wider than high at a quarter turn), and so is the text.
+    await expect
+      .poll(() => page.locator('section[data-page-index="0"] .document-canvas').evaluate((canvas: HTMLCanvasElement) => canvas.width > canvas.height))
+      .toBe(turn % 180 === 90);
+    await expect.poll(() => page.locator('section[data-page-index="0"] .pdf-text-layer.is-selectable span').count()).toBeGreaterThan(0);
+    // The text layer made for this width and turn covers the picture.
+    await expect
+      .poll(() =>
+        page.locator('section[data-page-index="0"]').evaluate((section) => {
+          const layer = section.querySelector('.pdf-text-layer')!.getBoundingClientRect();
+          const canvas = section.querySelector('.document-canvas')!.getBoundingClientRect();
+          return Math.max(Math.abs(layer.width - canvas.width), Math.abs(layer.height - canvas.height)) <= 1;
+        }),
+      )
+      .toBe(true);
+    // Turned, the word may lie at the foot of the page or, zoomed, by the view's edge.
+    await page
+      .locator('section[data-page-index="0"] .pdf-text-layer span')
+      .first()
+      .evaluate((span) => span.scrollIntoView({ block: 'center', inline: 'center' }));
+    // The drawing is done once the word's ink is there and stays the same from one look to the next.
+    let ink = await inkBox(page);
+    await expect
+      .poll(async () => {
+        const previous = ink;
+        ink = await inkBox(page);
+        return ink.right > ink.left && JSON.stringify(ink) === JSON.stringify(previous);
+      })
+      .toBe(true);
+    const across = ink.right - ink.left > ink.bottom - ink.top;
+    const [from, to] = across
+      ? [{ x: ink.left + 1, y: (ink.top + ink.bottom) / 2 }, { x: ink.right - 1, y: (ink.top + ink.bottom) / 2 }]
+      : [{ x: (ink.left + ink.right) / 2, y: ink.top + 1 }, { x: (ink.left + ink.right) / 2, y: ink.bottom - 1 }];
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+    await page.mouse.up();
+    const selected = await page.evaluate(() => window.getSelection()?.toString().trim());
+    await page.evaluate(() => window.getSelection()?.removeAllRanges());
+    return selected;
+  };
+  const turns: Array<[number, string | undefined]> = [];
+  for (const turn of [90, 180, 270, 0]) {
+    turns.push([turn, await selectDrawnWord(turn)]);
+    const before = await page.locator('section[data-page-index="0"] .pdf-text-layer').getAttribute('data-main-rotation');
+    await page.getByRole('button', { name: 'Drehen', exact: true }).click();
+    await expect.poll(() => page.locator('section[data-page-index="0"] .pdf-text-layer').getAttribute('data-main-rotation')).not.toBe(before);
+  }
+  expect(turns).toEqual([90, 180, 270, 0].map((turn) => [turn, 'Kapitelwort']));
+  // At 150 %, the page turned by the file's own quarter turn again.
+  await page.getByRole('combobox', { name: 'Dokumentgröße wählen' }).selectOption('1.5');
+  await expect.poll(() => page.locator('section[data-page-index="0"] .document-canvas').evaluate((canvas) => canvas.getBoundingClientRect().width)).toBe(930);
+  expect(await selectDrawnWord(90)).toBe('Kapitelwort');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('appended pages: each thumbnail names its place and its page in its file, the first new page comes into view and the counter follows the view', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await openPdf(page, 'Brief.pdf', await numberedPdf(2, 'Brief'));
+  await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Anlage.pdf', buffer: await numberedPdf(6, 'Anlage') }]);
+  await expect.poll(() => railCount(page)).toBe('3 / 8');
+  expect(await page.locator('[data-thumb-index="2"] .thumb-item').getAttribute('aria-label')).toBe(
+    'Seite 3 (Seite 1 aus Anlage.pdf). Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+  );
+  // The first new page comes to the top of the view, and stays the one under the reading line.
+  await expect
+    .poll(() =>
+      page.evaluate(() => {
+        const frame = document.querySelector('.document-scroll')!.getBoundingClientRect();
+        const sheet = document.querySelector('section[data-page-index="2"]')?.getBoundingClientRect();
+        return sheet ? Math.round(sheet.top - frame.top) : null;
+      }),
+    )
+    .toBe(16);
+  expect(await pageAtReadingLine(page)).toBe(3);
+
+  // Scrolling by hand: the counter names the page under the reading line wherever the view stops.
+  const scroller = page.locator('.document-scroll');
+  for (const by of [700, 1500, -400, 2600, -3000]) {
+    await scroller.hover();
+    await page.mouse.wheel(0, by);
+    await expect.poll(async () => (await railCount(page)) === `${await pageAtReadingLine(page)} / 8`).toBe(true);
+  }
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('nothing the libraries add makes the window scroll: only the document view does', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await openPdf(page, 'Text.pdf', await numberedPdf(3));
+  // The text layers are made with the library's measuring canvases, which it appends to the body.
+  await expect.poll(() => page.locator('.pdf-text-layer span').count()).toBeGreaterThan(0);
+  expect(await page.locator('body > canvas.hiddenCanvasElement').count()).toBeGreaterThan(0);
+  const windowScroll = () =>
+    page.evaluate(() => {
+      window.scrollTo(0, 500);
+      return { scrollY: window.scrollY, overflow: document.documentElement.scrollHeight - window.innerHeight };
+    });
+  expect(await windowScroll()).toEqual({ scrollY: 0, overflow: 0 });
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('choosing a tool shows its hint over the pages without moving them', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await openPdf(page, 'Text.pdf', await numberedPdf(3));
+  const sheetTop = () => page.locator('section[data-page-index="0"]').evaluate((section) => section.getBoundingClientRect().top);
+  const before = await sheetTop();
+  await page.getByRole('button', { name: 'Text einfügen', exact: true }).click();
+  await page.getByText('Klicken Sie einfach auf die gewünschte Stelle im Blatt, um Text einzutippen').waitFor();
+  expect(await sheetTop()).toBe(before);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test.each([
+  ['Seiten (1/3)', 'Seitenübersicht'],
+  ['Werkzeuge', 'Werkzeuge'],
+])('on a phone Escape closes the sheet opened with "%s" and the focus goes back to that button', async (button, sheet) => {
+  const { context, page, errors } = await openAppPage(app, { width: 390 });
+  await openPdf(page, 'Text.pdf', await numberedPdf(3));
+  const dock = page.getByRole('navigation', { name: 'Schnellzugriff' });
+  const opener = dock.getByRole('button', { name: button });
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  const rail = page.getByRole('complementary', { name: sheet });
+  await expect.poll(() => rail.isVisible()).toBe(true);
+  await rail.getByRole('button').first().focus();
+  await page.keyboard.press('Escape');
+  await expect.poll(() => rail.isVisible()).toBe(false);
+  expect(await opener.evaluate((element) => element === document.activeElement)).toBe(true);
+  expect(await opener.getAttribute('aria-expanded')).toBe('false');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('a document opened with the keyboard alone puts the focus on its first page', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).focus();
+  await page.keyboard.press('Enter');
+  // The focus lies on the button that asks for the file when the file arrives (headless Chromium
+  // shows no chooser for a key press: the file is handed to the application's file input).
+  await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('PDF vom Gerät wählen');
+  await page.locator('input[type="file"]').setInputFiles([{ name: 'Text.pdf', mimeType: 'application/pdf', buffer: await numberedPdf(3) }]);
+  await page.locator('.document-canvas').first().waitFor();
+  await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Seite 1 von 3');
+  expect(errors).toEqual([]);
+  await context.close();
+});
