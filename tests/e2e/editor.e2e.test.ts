@@ -71,7 +71,7 @@ test('the sample: both pages are drawn, zoom steps, a thumbnail dragged above pa
   await thumbnails.nth(1).dragTo(thumbnails.nth(0));
   await expect.poll(() => statusText(page)).toBe('Seite 2 an Position 1 verschoben.');
   expect(await page.locator('.thumb-item').nth(0).getAttribute('aria-label')).toBe(
-    'Seite 1 (Seite 1 aus Materialliste-Beispiel.pdf). Zum Verschieben ziehen oder Hoch/Runter nutzen.',
+    'Seite 1 (Seite 2 aus Materialliste-Beispiel.pdf). Zum Verschieben ziehen oder Hoch/Runter nutzen.',
   );
   expect(await page.locator('.page-sheet-source').allTextContents()).toEqual(['Materialliste-Beispiel.pdf', 'Materialliste-Beispiel.pdf']);
 

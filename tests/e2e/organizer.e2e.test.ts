@@ -95,7 +95,7 @@ test('dragging, turning and removing in the organize mode, each undone with Ctrl
   await button(page, 'Seite 2 drehen').click();
   await expect.poll(() => statusText(page)).toBe('Seite 2 um 90 Grad gedreht.');
   expect(await card(page, 2).locator('.thumb-item').getAttribute('aria-label')).toBe(
-    'Seite 2 (Seite 2 aus Bericht.pdf), um 90 Grad gedreht. Zum Verschieben ziehen oder die Pfeilknöpfe unter der Seite nutzen.',
+    'Seite 2 (Seite 1 aus Bericht.pdf), um 90 Grad gedreht. Zum Verschieben ziehen oder die Pfeilknöpfe unter der Seite nutzen.',
   );
   await button(page, 'Seite 4 entfernen').click();
   await expect.poll(() => page.locator('.org-card').count()).toBe(3);
@@ -108,7 +108,7 @@ test('dragging, turning and removing in the organize mode, each undone with Ctrl
   await expect.poll(() => page.locator('.org-card').count()).toBe(4);
   await page.keyboard.press('Control+z');
   await expect.poll(() => card(page, 2).locator('.thumb-item').getAttribute('aria-label')).toBe(
-    'Seite 2 (Seite 2 aus Bericht.pdf). Zum Verschieben ziehen oder die Pfeilknöpfe unter der Seite nutzen.',
+    'Seite 2 (Seite 1 aus Bericht.pdf). Zum Verschieben ziehen oder die Pfeilknöpfe unter der Seite nutzen.',
   );
   await page.keyboard.press('Control+z');
   await expect.poll(() => statusText(page)).toBe('Letzter Schritt rückgängig gemacht.');
