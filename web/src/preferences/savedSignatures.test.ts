@@ -2,15 +2,36 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import {
   LEGACY_SIGNATURE_KEY,
+  MAX_SIGNATURE_BYTES,
   SAVED_SIGNATURES_KEY,
   createSignatureId,
+  isStorableSignatureUrl,
   loadSavedSignatures,
   storeSavedSignatures,
   type SavedSignature,
 } from './savedSignatures';
 
-const PNG = 'data:image/png;base64,iVBORw0KGgo=';
-const LEGACY = 'data:image/png;base64,bGVnYWN5';
+/** The first bytes of a PNG of the given size: signature and IHDR, which is all the loader reads. */
+function pngHead(width: number, height: number): Uint8Array {
+  const bytes = new Uint8Array(33);
+  bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(16, width);
+  view.setUint32(20, height);
+  bytes.set([8, 6, 0, 0, 0], 24);
+  return bytes;
+}
+
+/** A JPEG's start, an APP0 segment and a baseline frame header of the given size. */
+function jpegHead(width: number, height: number): Uint8Array {
+  const app0 = [0xff, 0xe0, 0, 16, 0x4a, 0x46, 0x49, 0x46, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0];
+  const frame = [0xff, 0xc0, 0, 11, 8, height >> 8, height & 255, width >> 8, width & 255, 1, 1, 0x11, 0];
+  return new Uint8Array([0xff, 0xd8, ...app0, 0xff, ...frame]);
+}
+
+const dataUrl = (type: 'png' | 'jpeg', bytes: Uint8Array) => `data:image/${type};base64,${btoa(String.fromCharCode(...bytes))}`;
+const PNG = dataUrl('png', pngHead(300, 90));
+const LEGACY = dataUrl('png', pngHead(200, 80));
 
 function sig(n: number): SavedSignature {
   return { id: `sig-${n}`, label: `Unterschrift ${n}`, dataUrl: `${PNG}#${n}` };
@@ -109,7 +130,7 @@ describe('loadSavedSignatures', () => {
 
   test.each([
     ['a base64 PNG', `${PNG}`, true],
-    ['a base64 JPEG', 'data:image/jpeg;base64,/9j/4AAQ', true],
+    ['a base64 JPEG', dataUrl('jpeg', jpegHead(400, 150)), true],
     ['an SVG', 'data:image/svg+xml;base64,PHN2Zz4=', false],
     ['a PNG without base64', 'data:image/png,abc', false],
     ['a web address', 'https://example.org/sig.png', false],
@@ -117,6 +138,35 @@ describe('loadSavedSignatures', () => {
   ])('only image data URLs are loaded: %s', (_name, dataUrl, kept) => {
     localStorage.setItem(SAVED_SIGNATURES_KEY, JSON.stringify([{ id: 'sig-1', label: 'A', dataUrl }, sig(2)]));
     expect(loadSavedSignatures()).toEqual(kept ? [{ id: 'sig-1', label: 'A', dataUrl }, sig(2)] : [sig(2)]);
+  });
+
+  // A tampered entry: a small file claiming more pixels than any signature tool makes
+  // would take the page down once the browser decodes it.
+  test.each([
+    ['a PNG of 30 000 × 30 000 pixels', dataUrl('png', pngHead(30_000, 30_000)), false],
+    ['a PNG as wide as the widest drawing pad', dataUrl('png', pngHead(1520, 540)), true],
+    ['a PNG as high as the photo tool makes', dataUrl('png', pngHead(960, 960)), true],
+    ['a PNG one pixel wider', dataUrl('png', pngHead(1521, 100)), false],
+    ['a PNG one pixel higher', dataUrl('png', pngHead(100, 961)), false],
+    ['a JPEG of 20 000 × 300 pixels', dataUrl('jpeg', jpegHead(20_000, 300)), false],
+    ['a PNG whose header is not a PNG header', `data:image/png;base64,${btoa('not a picture at all, not at all')}`, false],
+    ['a JPEG without a frame header', dataUrl('jpeg', new Uint8Array([0xff, 0xd8, 0xff, 0xd9])), false],
+  ])('pictures no signature tool makes are dropped: %s', (_name, dataUrl, kept) => {
+    localStorage.setItem(SAVED_SIGNATURES_KEY, JSON.stringify([{ id: 'sig-1', label: 'A', dataUrl }, sig(2)]));
+    expect(loadSavedSignatures()).toEqual(kept ? [{ id: 'sig-1', label: 'A', dataUrl }, sig(2)] : [sig(2)]);
+  });
+
+  test('a picture of more bytes than any signature tool makes is refused, one within them is not', () => {
+    // PNG's own Base64 followed by more, up to a payload that decodes to about `bytes` bytes.
+    const ofBytes = (bytes: number) => PNG.padEnd('data:image/png;base64,'.length + Math.ceil((bytes * 4) / 3), 'A');
+    expect(isStorableSignatureUrl(ofBytes(MAX_SIGNATURE_BYTES - 64))).toBe(true);
+    expect(isStorableSignatureUrl(ofBytes(MAX_SIGNATURE_BYTES + 64))).toBe(false);
+  });
+
+  test('a legacy entry of 30 000 × 30 000 pixels is not taken over', () => {
+    localStorage.setItem(LEGACY_SIGNATURE_KEY, dataUrl('png', pngHead(30_000, 30_000)));
+    expect(loadSavedSignatures()).toEqual([]);
+    expect(localStorage.getItem(SAVED_SIGNATURES_KEY)).toBeNull();
   });
 
   test('a legacy entry that is not an image data URL is not taken over', () => {
