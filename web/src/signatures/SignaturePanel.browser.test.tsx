@@ -116,10 +116,12 @@ describe('typed signature', () => {
     fireEvent.change(screen.getByLabelText('Name eintippen (ideal ohne Maus):'), { target: { value: '   ' } });
     expect(arm.disabled).toBe(true);
     fireEvent.change(screen.getByLabelText('Name eintippen (ideal ohne Maus):'), { target: { value: ' Max Mustermann ' } });
-    expect(screen.getByRole('img', { name: 'Vorschau der getippten Unterschrift' }).textContent).toBe(' Max Mustermann ');
+    // The preview shows the picture that is stored.
+    const preview = screen.getByRole('img', { name: 'Vorschau der getippten Unterschrift' }).querySelector('img')!;
     fireEvent.click(arm);
     expect(props.onArmSignature).toHaveBeenCalledWith(expect.stringMatching(/^data:image\/png;base64,/), 'Max Mustermann 2');
     const [dataUrl] = (props.onArmSignature as ReturnType<typeof vi.fn>).mock.calls[0];
+    expect(preview.getAttribute('src')).toBe(dataUrl);
     expect((await imageSize(dataUrl))[1]).toBe(220);
     expect(screen.queryByRole('tablist')).toBeNull();
   });

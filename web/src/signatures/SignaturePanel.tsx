@@ -1,6 +1,6 @@
 // The signature panel of the tools rail: the saved signatures to pick or delete, and the creator
 // that makes a new one by drawing, typing or from a photo.
-import { useEffect, useRef, useState, type ChangeEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type ChangeEvent } from 'react';
 import { Check, Image as ImageIcon, Keyboard, MousePointerClick, PenTool, Plus, Sparkles, Trash2, X } from 'lucide-react';
 import { MAX_SAVED_SIGNATURES, type SavedSignature } from '../preferences/savedSignatures';
 import { labelWords, panelText as text } from './messages';
@@ -70,6 +70,8 @@ export function SignaturePanel(props: SignaturePanelProps) {
   const creatorShown = creatorOpen || savedSignatures.length === 0;
   const atLimit = savedSignatures.length >= MAX_SAVED_SIGNATURES;
   const trimmedName = typedName.trim();
+  // The preview is the very picture that is stored, so it shows the whole name as the page will.
+  const typedImage = useMemo(() => (trimmedName ? renderTypedSignature(trimmedName) : ''), [trimmedName]);
 
   const commitNewSignature = (dataUrl: string, word: string, placeCenter: boolean) => {
     const label = labelForNewSignature(customLabel, word, savedSignatures.length);
@@ -81,7 +83,7 @@ export function SignaturePanel(props: SignaturePanelProps) {
 
   const commitTypedSignature = (placeCenter: boolean) => {
     setPanelError(null);
-    const image = renderTypedSignature(trimmedName);
+    const image = typedImage;
     // An empty image would be placed as an invisible signature.
     if (!image) {
       setPanelError(text.typedFailed);
@@ -253,7 +255,7 @@ export function SignaturePanel(props: SignaturePanelProps) {
               />
               {trimmedName ? (
                 <div className="sig-type-preview" aria-label={text.typePreview} role="img" style={{ fontFamily: TYPED_SIGNATURE_FONTS }}>
-                  {typedName}
+                  {typedImage ? <img src={typedImage} alt="" /> : typedName}
                 </div>
               ) : null}
               <div className="sig-type-actions">

@@ -264,15 +264,43 @@ describe('the drawn signature', () => {
 });
 
 describe('the typed signature', () => {
+  /** Columns from the left and the right edge to the first ink. */
+  function inkMargins(image: Awaited<ReturnType<typeof pixelsOf>>) {
+    let [left, right] = [image.width, -1];
+    for (let y = 0; y < image.height; y += 1) {
+      for (let x = 0; x < image.width; x += 1) {
+        if (image.data[(y * image.width + x) * 4 + 3] <= 12) continue;
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+      }
+    }
+    return { left, right: image.width - 1 - right };
+  }
+
   test.each([
     ['one letter is 160 px wide', 'M', 160],
-    ['a long name is cut at 720 px', 'Maximilian Alexander von Mustermann-Lüdenscheid', 720],
+    ['a long name is drawn smaller, whole, in 720 px', 'Maximilian Alexander von Mustermann-Lüdenscheid', 720],
+    ['a very long name too', 'Prof. Dr. Maximiliane Alexandra Friederike von Mustermann-Lüdenscheid zu Oberhausen', 720],
+    ['a title and a double name', 'Dr. Anna-Lena Müller', undefined],
+    ['a name with ß and a double surname', 'Jürgen Weiß-Öztürk', undefined],
   ])('%s', async (_name, name, expectedWidth) => {
     const image = await pixelsOf(renderTypedSignature(`  ${name} `));
-    expect([image.width, image.height]).toEqual([expectedWidth, 220]);
+    expect(image.height).toBe(220);
+    if (expectedWidth !== undefined) expect(image.width).toBe(expectedWidth);
+    expect(image.width).toBeLessThanOrEqual(720);
     let ink = 0;
     for (let p = 3; p < image.data.length; p += 4) if (image.data[p] > 200) ink += 1;
     expect(ink).toBeGreaterThan(50);
+    // Nothing cut at either side: the last letter ends well before the right edge.
+    const margins = inkMargins(image);
+    expect(margins.left).toBeGreaterThan(4);
+    expect(margins.right).toBeGreaterThan(8);
+  });
+
+  test('names that differ only at their end give different pictures', () => {
+    const base = 'Maximilian Alexander von Mustermann-Lüdenscheid';
+    const pictures = new Set([base, `${base}t`, `${base}-Ost`, 'Dr. Anna-Lena Müller', 'Dr. Anna-Lena Müllers'].map(renderTypedSignature));
+    expect(pictures.size).toBe(5);
   });
 
   test('a name that draws nothing gives no image', () => {

@@ -45,13 +45,31 @@ export function trimSignatureCanvas(canvas: HTMLCanvasElement): string | null {
 
 /** The script faces of the typed signature; the panel's preview uses the same list. */
 export const TYPED_SIGNATURE_FONTS = '"Segoe Script", "Brush Script MT", "Lucida Handwriting", Georgia, cursive';
-const TYPED_FONT = `italic 76px ${TYPED_SIGNATURE_FONTS}`;
+const TYPED_SIZE = 76;
 const TYPED_HEIGHT = 220;
+const TYPED_MIN_WIDTH = 160;
+const TYPED_MAX_WIDTH = 720;
+const TYPED_LEFT = 24;
+/** Room before and after the name: 24 px before it, 32 px after. */
+const TYPED_SPACING = 56;
 const TYPED_INK = '#13203b';
 
+const typedFont = (size: number) => `italic ${size}px ${TYPED_SIGNATURE_FONTS}`;
+
+/** Whether ink reaches the first or the last column: the name would be cut there. */
+function touchesSide(context: CanvasRenderingContext2D, width: number, height: number): boolean {
+  const data = context.getImageData(0, 0, width, height).data;
+  for (let y = 0; y < height; y += 1) {
+    if (data[y * width * 4 + 3] > INK_ALPHA || data[((y + 1) * width - 1) * 4 + 3] > INK_ALPHA) return true;
+  }
+  return false;
+}
+
 /**
- * The trimmed name in the script face, 220 px high and 160..720 px wide. An empty text when the
- * page offers no 2D canvas or nothing visible was drawn, so no blank image is ever placed.
+ * The trimmed name in the script face, 220 px high and 160..720 px wide. A name too wide for
+ * 720 px is drawn smaller until it fits whole: letters are never cut, so two names never give
+ * the same picture. An empty text when the page offers no 2D canvas or nothing visible was
+ * drawn, so no blank image is ever placed.
  */
 export function renderTypedSignature(name: string): string {
   const text = name.trim();
@@ -60,14 +78,23 @@ export function renderTypedSignature(name: string): string {
   canvas.height = TYPED_HEIGHT;
   const context = canvas.getContext('2d', { willReadFrequently: true });
   if (!context) return '';
-  context.font = TYPED_FONT;
-  const measured = Math.ceil(context.measureText(text).width + 56);
-  // Setting the width clears the canvas and its drawing settings.
-  canvas.width = Math.max(160, Math.min(720, measured));
-  context.fillStyle = TYPED_INK;
-  context.font = TYPED_FONT;
-  context.textBaseline = 'middle';
-  context.fillText(text, 24, TYPED_HEIGHT / 2);
+  context.font = typedFont(TYPED_SIZE);
+  const metrics = context.measureText(text);
+  // A script face's last letter may reach past its advance.
+  const extent = Math.max(metrics.width, metrics.actualBoundingBoxRight || 0);
+  let size = TYPED_SIZE * Math.min(1, (TYPED_MAX_WIDTH - TYPED_SPACING) / Math.max(extent, 1));
+  canvas.width = Math.max(TYPED_MIN_WIDTH, Math.min(TYPED_MAX_WIDTH, Math.ceil(extent * (size / TYPED_SIZE) + TYPED_SPACING)));
+  // Where the face's measures fall short of its ink, smaller again until nothing touches a side.
+  for (let attempt = 0; attempt < 8; attempt += 1) {
+    // Setting the width cleared the canvas and its drawing settings; clearing covers a second attempt.
+    context.clearRect(0, 0, canvas.width, canvas.height);
+    context.fillStyle = TYPED_INK;
+    context.font = typedFont(size);
+    context.textBaseline = 'middle';
+    context.fillText(text, TYPED_LEFT, TYPED_HEIGHT / 2);
+    if (!touchesSide(context, canvas.width, canvas.height)) break;
+    size *= 0.9;
+  }
   if (!inkBounds(context, canvas.width, canvas.height)) return '';
   return canvas.toDataURL('image/png');
 }
