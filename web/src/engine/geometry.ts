@@ -1,5 +1,5 @@
 import { clamp } from '../shared/clamp';
-import type { Annotation } from './model';
+import type { Annotation, Box } from './model';
 
 /** A rectangle in PDF user space: origin bottom-left, y upwards. */
 export interface PdfRect {
@@ -63,4 +63,24 @@ export function rotateAnnotationsQuarterTurn<T extends Annotation>(annotations: 
 export function displayedSize(W: number, H: number, rotation: number): { width: number; height: number } {
   const r = normalizeDegrees(rotation);
   return r === 90 || r === 270 ? { width: H, height: W } : { width: W, height: H };
+}
+
+/**
+ * The part of a box that a picture of `imageWidth` × `imageHeight` fills when it is fitted in
+ * whole, keeping its proportions, and centred, as the sheet shows a signature. The box is in
+ * fractions of a displayed page of `shownWidth` × `shownHeight` (any unit), and so is the result.
+ */
+export function containedBox(box: Box, imageWidth: number, imageHeight: number, shownWidth: number, shownHeight: number): Box {
+  const boxWidth = box.width * shownWidth;
+  const boxHeight = box.height * shownHeight;
+  if (!(imageWidth > 0 && imageHeight > 0 && boxWidth > 0 && boxHeight > 0)) return box;
+  const scale = Math.min(boxWidth / imageWidth, boxHeight / imageHeight);
+  const width = imageWidth * scale;
+  const height = imageHeight * scale;
+  return {
+    x: box.x + (boxWidth - width) / 2 / shownWidth,
+    y: box.y + (boxHeight - height) / 2 / shownHeight,
+    width: width / shownWidth,
+    height: height / shownHeight,
+  };
 }

@@ -1,7 +1,9 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef } from '@cantoo/pdf-lib';
+import { crc32, deflateSync } from 'node:zlib';
 import { describe, expect, test } from 'vitest';
-import { decompressedText, objectsOutsideObjectStreams, pdfinfo, pdftotext, popplerPixels, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
+import { decompressedText, objectsOutsideObjectStreams, pdfinfo, pdftotext, popplerPixels, renderGrey, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
 import { openPdfSource, releasePdfDocuments } from './documents';
+import { containedBox } from './geometry';
 import type { Annotation, Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { getPageText } from './rendering';
@@ -235,9 +237,68 @@ describe('annotations on vector pages', () => {
       'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFklEQVR4nGNkYPj/n4GBgYGJgYGBAQAUBAMBnXfE3QAAAABJRU5ErkJggg==';
     const signature: Annotation = { id: 's', kind: 'signature', x: 0.5, y: 0.5, width: 0.25, height: 0.125, dataUrl: png };
     const content = await decompressedText(await oneTextPage({ text: 'Unterschrift' }, [signature]));
-    expect(content).toMatch(/1 0 0 1 297\.5 315\.75 cm\n1 0 0 1 0 0 cm\n148\.75 0 0 105\.25 0 0 cm\n/);
+    // A square picture in a box 148.75 pt wide and 105.25 pt high: 105.25 pt square, centred.
+    expect(content).toMatch(/1 0 0 1 319\.25 315\.75 cm\n1 0 0 1 0 0 cm\n105\.25 0 0 105\.25 0 0 cm\n/);
+  });
+
+  // The sheet fits a signature whole into its box, keeping its proportions, and centres it.
+  test.each([0, 90, 180, 270] as const)('a signature keeps its proportions, fitted and centred, on a page turned by %i degrees', async (rotation) => {
+    const signature: Annotation = { id: 's', kind: 'signature', x: 0.2, y: 0.3, width: 0.4, height: 0.2, dataUrl: blackPng(40, 10) };
+    const bytes = await oneTextPage({ text: '' }, [signature], rotation);
+    const picture = await renderGrey(bytes, 1);
+    const fitted = containedBox(signature, 40, 10, picture.width, picture.height);
+    const ink = inkBounds(picture);
+    // Within a pixel (a point) of the fitted box on every side.
+    expect(Math.abs(ink.left - fitted.x * picture.width)).toBeLessThan(1.01);
+    expect(Math.abs(ink.right - (fitted.x + fitted.width) * picture.width)).toBeLessThan(1.01);
+    expect(Math.abs(ink.top - fitted.y * picture.height)).toBeLessThan(1.01);
+    expect(Math.abs(ink.bottom - (fitted.y + fitted.height) * picture.height)).toBeLessThan(1.01);
+    // 4 : 1 as the picture is, not the box's own proportions.
+    expect(Math.abs((ink.right - ink.left) / (ink.bottom - ink.top) - 4)).toBeLessThan(0.1);
   });
 });
+
+/** An opaque black PNG of the given size, RGBA as the signature tools make them. */
+function blackPng(width: number, height: number): string {
+  const rows = Buffer.alloc(height * (1 + width * 4));
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) rows[y * (1 + width * 4) + 1 + x * 4 + 3] = 255;
+  }
+  const chunk = (name: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(name, 'latin1'), data]);
+    const framed = Buffer.alloc(body.length + 8);
+    framed.writeUInt32BE(data.length, 0);
+    body.copy(framed, 4);
+    framed.writeUInt32BE(crc32(body), body.length + 4);
+    return framed;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const png = Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+  return `data:image/png;base64,${png.toString('base64')}`;
+}
+
+/** The box around the dark pixels of a grey picture, right and bottom as edges (one past the last). */
+function inkBounds(picture: { width: number; height: number; grey: Uint8Array }) {
+  const ink = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+  for (let y = 0; y < picture.height; y += 1) {
+    for (let x = 0; x < picture.width; x += 1) {
+      if (picture.grey[y * picture.width + x] >= 128) continue;
+      ink.left = Math.min(ink.left, x);
+      ink.top = Math.min(ink.top, y);
+      ink.right = Math.max(ink.right, x + 1);
+      ink.bottom = Math.max(ink.bottom, y + 1);
+    }
+  }
+  return ink;
+}
 
 describe('document information', () => {
   test('without stripping, only what the writer puts into every new document', async () => {

@@ -21,10 +21,10 @@ import {
   type StandardFonts,
 } from '@cantoo/pdf-lib';
 import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './drawingStyles';
-import { displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
+import { containedBox, displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
 import { EngineFailure, assertChangesAllowed, isEngineFailure } from './failures';
 import { engineMessages } from './messages';
-import { hasRedaction, type Annotation, type OutputOptions, type Page, type Source, type SourceMap } from './model';
+import { hasRedaction, type Annotation, type Box, type OutputOptions, type Page, type Source, type SourceMap } from './model';
 import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
 import { encodeCanvas, rasterizePage } from './pageRaster';
 import { dataUrlToBytes, renderTextToPng } from './painter';
@@ -193,8 +193,8 @@ async function drawAnnotations(
 ): Promise<void> {
   const box = visibleBox(page);
   const shown = displayedSize(box.width, box.height, rotation);
-  const rectOf = (annotation: Annotation): PdfRect => {
-    const rect = mapBoxToPdf(annotation.x, annotation.y, annotation.width, annotation.height, box.width, box.height, rotation);
+  const rectOf = (area: Box): PdfRect => {
+    const rect = mapBoxToPdf(area.x, area.y, area.width, area.height, box.width, box.height, rotation);
     return { ...rect, x: rect.x + box.x, y: rect.y + box.y };
   };
 
@@ -218,7 +218,9 @@ async function drawAnnotations(
       const image = annotation.dataUrl.startsWith('data:image/jpeg')
         ? await build.output.embedJpg(bytes)
         : await build.output.embedPng(bytes);
-      placeImage(page, image, annotation, rectOf(annotation), shown, rotation);
+      // Fitted whole and centred in its box, as the sheet shows it.
+      const fitted = containedBox(annotation, image.width, image.height, shown.width, shown.height);
+      placeImage(page, image, fitted, rectOf(fitted), shown, rotation);
     } else if (annotation.kind === 'text') {
       const size = Math.max(8, annotation.fontSizePct * shown.height);
       if (rotation === 0 && isWinAnsiSafe(annotation.text)) {
@@ -255,11 +257,11 @@ async function drawAnnotations(
   }
 }
 
-/** Draws an image so that it stands upright on the displayed page and fills the box. */
+/** Draws an image so that it stands upright on the displayed page and fills the area. */
 function placeImage(
   page: PDFPage,
   image: PDFImage,
-  annotation: Annotation,
+  area: Box,
   rect: PdfRect,
   shown: { width: number; height: number },
   rotation: number,
@@ -271,8 +273,8 @@ function placeImage(
   page.drawImage(image, {
     x: rotation === 90 || rotation === 180 ? rect.x + rect.w : rect.x,
     y: rotation === 180 || rotation === 270 ? rect.y + rect.h : rect.y,
-    width: annotation.width * shown.width,
-    height: annotation.height * shown.height,
+    width: area.width * shown.width,
+    height: area.height * shown.height,
     rotate: degrees(rotation),
   });
 }

@@ -59,6 +59,18 @@ describe('paintAnnotations', () => {
     expect([tr, tg, tb]).toEqual([11, 109, 109]);
   });
 
+  test('a signature keeps its proportions: fitted whole into its box and centred, as the sheet shows it', async () => {
+    const { context } = whiteCanvas(200, 200);
+    // A picture of 40 × 20 (red left half, blue right half) in a square box of 100 × 100 pixels.
+    const signature: Annotation = { id: 's', kind: 'signature', x: 0.25, y: 0.25, width: 0.5, height: 0.5, dataUrl: twoColourPng() };
+    await paintAnnotations(context, 200, 200, [signature]);
+    // 100 × 50, from row 75 to row 125: the rows above and below stay white.
+    expect(pixel(context, 60, 70)).toEqual([255, 255, 255, 255]);
+    expect(pixel(context, 60, 130)).toEqual([255, 255, 255, 255]);
+    expect(pixel(context, 60, 78)).toEqual([255, 0, 0, 255]);
+    expect(pixel(context, 140, 122)).toEqual([0, 0, 255, 255]);
+  });
+
   test('a signature that cannot be decoded fails with the sentence of the painter', async () => {
     const { context } = whiteCanvas(10, 10);
     const broken: Annotation = { id: 's', kind: 'signature', x: 0, y: 0, width: 1, height: 1, dataUrl: 'data:image/png;base64,AAAA' };

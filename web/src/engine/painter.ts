@@ -1,5 +1,6 @@
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { canvasFont, highlightStyle } from './drawingStyles';
+import { containedBox } from './geometry';
 import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Annotation, TextAnnotation } from './model';
@@ -67,7 +68,9 @@ export async function paintAnnotations(
       context.restore();
     } else if (annotation.kind === 'signature') {
       const image = await loadImage(annotation.dataUrl);
-      context.drawImage(image, annotation.x * width, annotation.y * height, annotation.width * width, annotation.height * height);
+      // Fitted whole and centred in its box, as the sheet shows it.
+      const fitted = containedBox(annotation, image.naturalWidth, image.naturalHeight, width, height);
+      context.drawImage(image, fitted.x * width, fitted.y * height, fitted.width * width, fitted.height * height);
     }
   }
   for (const annotation of annotations) {
