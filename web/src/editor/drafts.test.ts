@@ -387,13 +387,20 @@ describe('page changes under a draft', () => {
     draft: { pageUid, annotation: committedText(), isExisting: true },
   });
 
+  // Page 2 carries the element being edited.
+  const placed = (changes: Partial<Page> = {}) => page('p2', { annotations: [committedText()], ...changes });
+  const other: Annotation = { id: 'ann-other', kind: 'redact', x: 0, y: 0, width: 0.1, height: 0.1 };
+
   test.each([
-    ['its page is turned', [page('p1'), page('p2', { rotation: 90 }), page('p3')], null],
+    ['its page is turned', [page('p1'), placed({ rotation: 90 }), page('p3')], null],
     ['its page is removed', [page('p1'), page('p3')], null],
-    ['another page is turned', [page('p1', { rotation: 90 }), page('p2'), page('p3')], 'open'],
-    ['the pages are reordered', [page('p2'), page('p1'), page('p3')], 'open'],
+    ['an undo takes back the step that placed it', [page('p1'), page('p2'), page('p3')], null],
+    ['another page is turned', [page('p1', { rotation: 90 }), placed(), page('p3')], 'open'],
+    ['the pages are reordered', [placed(), page('p1'), page('p3')], 'open'],
+    ['an undo takes back another element on its page', [page('p1'), placed(), page('p3')], 'open'],
   ])('an element being edited when %s', (_name, next, expected) => {
-    const { state, calls } = run(existing('p2'), { type: 'pages-changed', pages: next });
+    const before = { ...existing('p2'), followedPages: [page('p1'), placed({ annotations: [committedText(), other] }), page('p3')] };
+    const { state, calls } = run(before, { type: 'pages-changed', pages: next });
     expect(state.draft === null ? null : 'open').toBe(expected);
     expect(calls).toEqual([]);
   });

@@ -247,7 +247,9 @@ function toggleReadingAid(state: EditorState, aid: 'ruler' | 'magnifier'): Edito
 
 /**
  * A draft of an existing element is a copy of its box before the page changed; once its page
- * is turned or gone that box no longer belongs there, so the draft ends as if cancelled.
+ * is turned or gone that box no longer belongs there, and once the element itself is gone (an
+ * undo took back the step that placed it) there is nothing left to edit: the draft ends as if
+ * cancelled.
  */
 function followPages(state: EditorState, pages: readonly Page[]): EditorState {
   const next = { ...state, followedPages: pages };
@@ -255,7 +257,8 @@ function followPages(state: EditorState, pages: readonly Page[]): EditorState {
   if (!draft?.isExisting) return next;
   const before = state.followedPages.find((page) => page.uid === draft.pageUid);
   const now = pages.find((page) => page.uid === draft.pageUid);
-  if (now && before && now.rotation === before.rotation) return next;
+  const stillPlaced = now?.annotations.some((annotation) => annotation.id === draft.annotation.id) ?? false;
+  if (now && before && now.rotation === before.rotation && stillPlaced) return next;
   return { ...next, draft: null };
 }
 

@@ -88,8 +88,9 @@ export function createAppController(deps: AppDependencies) {
   }
 
   function startTask(task: TaskKind): void {
+    if (get().busy) return;
+    applyOpenDraftOnLeaving();
     const state = get();
-    if (state.busy) return;
     if (isDocumentOpen(state)) {
       confirmDiscard({ kind: 'start-task', task }, discardDialog.newTaskTitle);
     } else {
@@ -99,6 +100,7 @@ export function createAppController(deps: AppDependencies) {
 
   function backToStart(): void {
     if (get().busy) return;
+    applyOpenDraftOnLeaving();
     confirmDiscard({ kind: 'reset-to-welcome' }, discardDialog.backToStartTitle);
   }
 
@@ -245,14 +247,33 @@ export function createAppController(deps: AppDependencies) {
     };
   }
 
+  /**
+   * Leaving the editor keeps an element still open there, as saving does: it goes into the page
+   * list as one step and the status line says so. A blank text field is dropped as before.
+   */
+  function applyOpenDraftOnLeaving(): void {
+    const draft = get().view === 'editor' ? draftHolder?.takeOpenDraft() : null;
+    if (draft) dispatch({ type: 'open-draft-applied', draft });
+  }
+
+  function openOrganizer(mode: OrganizerMode): void {
+    applyOpenDraftOnLeaving();
+    dispatch({ type: 'open-organizer', mode });
+  }
+
+  function openCompress(): void {
+    applyOpenDraftOnLeaving();
+    dispatch({ type: 'open-compress' });
+  }
+
   // ---- the operations the screens receive -------------------------------------------
 
   const operations = {
     views: {
       startTask,
       backToStart,
-      openOrganizer: (mode: OrganizerMode) => dispatch({ type: 'open-organizer', mode }),
-      openCompress: () => dispatch({ type: 'open-compress' }),
+      openOrganizer,
+      openCompress,
       backToEditor: (pageIndex?: number) => dispatch({ type: 'back-to-editor', index: pageIndex }),
     },
     files: {

@@ -122,6 +122,46 @@ describe('an export with an element still open in the editor', () => {
   });
 });
 
+describe('leaving the editor with an element still open', () => {
+  test.each([
+    ['"Alle Seiten / Aufteilen"', (t: ReturnType<typeof createTestApp>) => t.ops.views.openOrganizer('split'), 'organizer'],
+    ['"PDF verkleinern"', (t: ReturnType<typeof createTestApp>) => t.ops.views.openCompress(), 'compress'],
+  ])('going to %s keeps it as one step and says so', async (_name, leave, view) => {
+    const t = await editing();
+    const { taken } = lend(t, (pageUid) => ({ pageUid, annotation: redaction, isExisting: false }));
+    leave(t);
+    expect(taken).toHaveLength(1);
+    expect(t.state().view).toBe(view);
+    expect(t.state().pages[1].annotations).toEqual([redaction]);
+    expect(t.state().undoStack).toHaveLength(1);
+    expect(t.state().statusLine).toBe('Das offene Element (Schwärzung auf Seite 2) wurde übernommen.');
+  });
+
+  test.each([
+    ['the start screen', (t: ReturnType<typeof createTestApp>) => t.ops.views.backToStart(), 'Änderungen abbrechen und zur Startseite?'],
+    ['another PDF', (t: ReturnType<typeof createTestApp>) => t.ops.views.startTask('edit'), 'Aktuelle Änderungen abbrechen und neue Aufgabe starten?'],
+  ])('going to %s keeps it first, so the question about losing changes is asked', async (_name, leave, question) => {
+    const t = await editing();
+    lend(t, (pageUid) => ({ pageUid, annotation: text('Geprüft'), isExisting: false }));
+    leave(t);
+    expect(t.state().confirmDialog?.title).toBe(question);
+    // Staying keeps the element on its page.
+    t.ops.dialogs.keepEditing();
+    expect(t.state().view).toBe('editor');
+    expect(t.state().pages[1].annotations).toEqual([text('Geprüft')]);
+    expect(t.state().statusLine).toBe('Das offene Element (Text auf Seite 2) wurde übernommen.');
+  });
+
+  test('a blank text field is dropped as before, with nothing to ask', async () => {
+    const t = await editing();
+    const { taken } = lend(t, (pageUid) => ({ pageUid, annotation: text(' '), isExisting: false }));
+    t.ops.views.backToStart();
+    expect(taken).toHaveLength(1);
+    expect(t.state().confirmDialog).toBeNull();
+    expect(t.state().view).toBe('welcome');
+  });
+});
+
 describe('an open element and closing', () => {
   test('counts for the close question and the leave prompt, not for the pill "Ungespeichert"', async () => {
     const t = await editing();

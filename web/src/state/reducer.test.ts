@@ -117,7 +117,7 @@ describe('page operations', () => {
     expect(after.selectedIndex).toBe(2);
   });
 
-  test('an existing annotation is replaced in place; an unknown id still makes an undo step', () => {
+  test('an existing annotation is replaced in place; one no longer on the page is not brought back', () => {
     const two = run(
       editorWith(),
       { type: 'commit-annotation', pageIndex: 0, annotation: annotation('ann-1'), isExisting: false },
@@ -130,9 +130,9 @@ describe('page operations', () => {
       ['ann-2', 0.1],
     ]);
 
+    // After an undo took the element back, confirming its open frame adds no step and reports nothing.
     const unknown = run(two, { type: 'commit-annotation', pageIndex: 0, annotation: annotation('ann-9'), isExisting: true });
-    expect(unknown.pages[0].annotations).toEqual(two.pages[0].annotations);
-    expect(unknown.undoStack).toHaveLength(two.undoStack.length + 1);
+    expect(unknown).toBe(two);
 
     const deletedMissing = run(two, { type: 'delete-annotation', pageIndex: 0, id: 'ann-9' });
     expect(deletedMissing.undoStack).toHaveLength(two.undoStack.length + 1);

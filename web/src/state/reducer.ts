@@ -90,9 +90,13 @@ function replacePage(pages: readonly Page[], index: number, page: Page): Page[] 
   return pages.map((entry, position) => (position === index ? page : entry));
 }
 
-/** Adds the annotation, or replaces the one with its id (when there is none, the step is still made). */
+/**
+ * Adds the annotation, or replaces the one with its id. An element that is no longer on the page
+ * (an undo took it back) is not brought back by a replacement: no step, and no word of it.
+ */
 function commitAnnotation(state: AppState, pageIndex: number, annotation: Annotation, isExisting: boolean, statusText: string): AppState {
   const page = state.pages[pageIndex];
+  if (isExisting && !page.annotations.some((entry) => entry.id === annotation.id)) return state;
   const annotations = isExisting
     ? page.annotations.map((entry) => (entry.id === annotation.id ? annotation : entry))
     : [...page.annotations, annotation];
