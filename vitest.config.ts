@@ -4,9 +4,11 @@ import { playwright } from '@vitest/browser-playwright';
 import { chromiumArgs, chromiumPath } from './tests/support/chromium.ts';
 import { downloadCommands } from './tests/support/downloads.ts';
 import { pdfToolCommands } from './tests/support/pdfToolCommands.ts';
+import { libraryAssetsPlugin } from './web/src/packaging/libraryAssets.ts';
 
 export default defineConfig({
-  plugins: [react()],
+  // The development server serves the library data that the build copies.
+  plugins: [react(), libraryAssetsPlugin()],
   test: {
     projects: [
       {
@@ -16,7 +18,7 @@ export default defineConfig({
           include: ['web/src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
           exclude: ['**/*.browser.test.{ts,tsx}', '**/node_modules/**'],
           environment: 'node',
-          setupFiles: ['tests/support/pdfjsWorker.ts', 'tests/support/unitTimeouts.ts'],
+          setupFiles: ['tests/support/pdfjsWorker.ts', 'tests/support/unitTimeouts.ts', 'tests/support/textFonts.ts'],
           // Generous limits so a loaded machine does not fail a test that passes alone.
           testTimeout: 30_000,
           expect: { poll: { timeout: 10_000 } },

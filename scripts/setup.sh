@@ -8,11 +8,13 @@ apt_packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev libcurl4-openssl-dev
   libsodium-dev libzip-dev libbrotli-dev libgtest-dev libgmock-dev
+  # the text fonts the web build ships (Liberation, and DejaVu Sans for symbols)
+  fonts-liberation2 fonts-dejavu-core
   # fuzz targets: clang with libFuzzer and the sanitizers
   clang libclang-rt-14-dev
   # tests and the tools that check our output
   chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli zip
-  xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils fonts-dejavu-core
+  xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils
   # references of the compression and ink benchmarks
   ghostscript graphicsmagick
   # the installed program's desktop entry and metainfo are checked by their own tools

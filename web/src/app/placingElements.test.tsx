@@ -317,7 +317,7 @@ describe('the open element and the page list', () => {
     const placed: Annotation = { id: 'ann-t', kind: 'text', x: 0, y: 0, width: 0.4, height: 0.1, text: 'Kursiv', fontSizePct: 0.023, color: '#b42318', fontFamily: 'serif', bold: true, italic: true };
     act(() => t.ops.pages.commitAnnotation(0, placed, false));
     const content = document.querySelector<HTMLElement>('.ann-text-content')!;
-    expect(content.style.fontFamily).toBe('Georgia, "Times New Roman", serif');
+    expect(content.style.fontFamily).toBe('"Tormelbrook Serif", "Tormelbrook Symbole", Georgia, "Times New Roman", serif');
     expect([content.style.fontWeight, content.style.fontStyle, content.style.color]).toEqual(['700', 'italic', 'rgb(180, 35, 24)']);
     // Without a laid-out stage the sheet is 260 px wide and 338 px high, below the 500 px the size starts from.
     expect(content.style.fontSize).toBe('11.5px');

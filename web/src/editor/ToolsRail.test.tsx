@@ -141,9 +141,9 @@ describe('the text panel', () => {
     const { spies } = renderRail({ activeTool: 'text', textFontFamily: 'serif', textBold: true, textColor: '#b42318' });
     const fonts = screen.getByRole('group', { name: 'Schriftart wählen' });
     expect(within(fonts).getAllByRole('button').map((button) => [button.textContent, button.title, button.getAttribute('aria-pressed'), button.style.fontFamily])).toEqual([
-      ['Modern', 'Modern / Serifenlos (Helvetica)', 'false', '"Segoe UI", Arial, sans-serif'],
-      ['Klassisch', 'Klassisch / Briefschrift (Times)', 'true', 'Georgia, "Times New Roman", serif'],
-      ['Schreibm.', 'Schreibmaschine (Courier)', 'false', 'Consolas, "Courier New", monospace'],
+      ['Modern', 'Modern / Serifenlos (Helvetica)', 'false', '"Tormelbrook Sans", "Tormelbrook Symbole", "Segoe UI", Arial, sans-serif'],
+      ['Klassisch', 'Klassisch / Briefschrift (Times)', 'true', '"Tormelbrook Serif", "Tormelbrook Symbole", Georgia, "Times New Roman", serif'],
+      ['Schreibm.', 'Schreibmaschine (Courier)', 'false', '"Tormelbrook Mono", "Tormelbrook Symbole", Consolas, "Courier New", monospace'],
     ]);
     const style = screen.getByRole('group', { name: 'Schriftstil wählen' });
     fireEvent.click(within(style).getByRole('button', { name: 'Fett' }));

@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { canvasFont, cssFontStack, highlightStyle, isWinAnsiSafe, pdfTextColor, standardFontFor } from './drawingStyles';
+import { canvasFont, cssFontStack, highlightStyle, isWinAnsiSafe, pdfTextColor, standardFontFor, systemFontStack } from './drawingStyles';
 
 test.each([
   ['serif', false, false, 'Times-Roman'],
@@ -13,12 +13,13 @@ test.each([
   expect(standardFontFor(family, bold, italic)).toBe(font);
 });
 
-test('font stacks and canvas font texts', () => {
-  expect(cssFontStack('serif')).toBe('Georgia, "Times New Roman", serif');
-  expect(cssFontStack('mono')).toBe('Consolas, "Courier New", monospace');
-  expect(cssFontStack(undefined)).toBe('"Segoe UI", Arial, sans-serif');
-  expect(canvasFont(12.5, 'mono', true, true)).toBe('italic 700 12.5px Consolas, "Courier New", monospace');
-  expect(canvasFont(10, undefined, false, false)).toBe('400 10px "Segoe UI", Arial, sans-serif');
+test('font stacks: the shipped faces first, the symbols, then the device’s own fonts', () => {
+  expect(cssFontStack('serif')).toBe('"Tormelbrook Serif", "Tormelbrook Symbole", Georgia, "Times New Roman", serif');
+  expect(cssFontStack('mono')).toBe('"Tormelbrook Mono", "Tormelbrook Symbole", Consolas, "Courier New", monospace');
+  expect(cssFontStack(undefined)).toBe('"Tormelbrook Sans", "Tormelbrook Symbole", "Segoe UI", Arial, sans-serif');
+  expect(systemFontStack('fraktur')).toBe('"Segoe UI", Arial, sans-serif');
+  expect(canvasFont(12.5, 'mono', true, true)).toBe('italic 700 12.5px "Tormelbrook Mono", "Tormelbrook Symbole", Consolas, "Courier New", monospace');
+  expect(canvasFont(10, undefined, false, false, systemFontStack(undefined))).toBe('400 10px "Segoe UI", Arial, sans-serif');
 });
 
 test.each([

@@ -1,8 +1,10 @@
 import { StandardFonts } from '@cantoo/pdf-lib';
+import { BROWSER_FAMILIES } from '../shared/textFontFiles';
 
 // The editor, the canvas painter and the output builder draw from these same tables,
 // so what the user sees is what gets saved.
 
+/** The device's own fonts: they draw what no shipped face has. */
 const FONT_STACKS = {
   serif: 'Georgia, "Times New Roman", serif',
   mono: 'Consolas, "Courier New", monospace',
@@ -20,7 +22,17 @@ function familyKey(fontFamily: string | undefined): keyof typeof FONT_STACKS {
   return fontFamily === 'serif' || fontFamily === 'mono' ? fontFamily : 'sans';
 }
 
+/**
+ * The shipped faces first, whose measures lay the lines out and which saved files hold, then the
+ * symbol face, then the device's fonts for what neither has.
+ */
 export function cssFontStack(fontFamily: string | undefined): string {
+  const family = familyKey(fontFamily);
+  return `"${BROWSER_FAMILIES[family]}", "${BROWSER_FAMILIES.symbols}", ${FONT_STACKS[family]}`;
+}
+
+/** The device's fonts alone, for characters no shipped face has. */
+export function systemFontStack(fontFamily: string | undefined): string {
   return FONT_STACKS[familyKey(fontFamily)];
 }
 
@@ -28,8 +40,9 @@ export function standardFontFor(fontFamily: string | undefined, bold?: boolean, 
   return STANDARD_FONTS[familyKey(fontFamily)][(bold ? 1 : 0) + (italic ? 2 : 0)];
 }
 
-export function canvasFont(size: number, fontFamily: string | undefined, bold?: boolean, italic?: boolean): string {
-  return `${italic ? 'italic ' : ''}${bold ? '700 ' : '400 '}${size}px ${cssFontStack(fontFamily)}`;
+/** A canvas font text; `stack` replaces the family's font stack. */
+export function canvasFont(size: number, fontFamily: string | undefined, bold?: boolean, italic?: boolean, stack = cssFontStack(fontFamily)): string {
+  return `${italic ? 'italic ' : ''}${bold ? '700 ' : '400 '}${size}px ${stack}`;
 }
 
 export type RgbTriple = readonly [number, number, number];

@@ -56,7 +56,7 @@ export {
   type RenderOptions,
   type RenderResult,
 } from './rendering';
-export { dataUrlToBytes, loadImage, paintAnnotations, renderTextToPng } from './painter';
+export { dataUrlToBytes, loadImage, paintAnnotations, pictureMeasure, renderPictureRun } from './painter';
 export { encodeCanvas, rasterizePage, type PageRaster } from './pageRaster';
 export { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE, canvasPixelSize, fitCanvasScale } from './canvasLimits';
 export { buildOutputPdf } from './outputBuilder';

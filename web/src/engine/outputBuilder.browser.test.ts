@@ -3,6 +3,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedText, firstImageRgb, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
+import { containedBox } from './geometry';
 import { outputBaseName, type Annotation, type Page, type Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { encodeCanvas, rasterizePage } from './pageRaster';
@@ -168,31 +169,36 @@ describe('annotations on turned vector pages', () => {
     const displayedWidth = rotation % 180 === 0 ? 400 : 600;
     const displayedHeight = rotation % 180 === 0 ? 600 : 400;
     const picture = await renderOutput(bytes, 0, displayedWidth);
-    const middleY = Math.round((0.3 + 0.05) * displayedHeight);
-    expect(rgbAt(picture, Math.round(0.25 * displayedWidth), middleY)).toEqual([255, 0, 0]);
-    expect(rgbAt(picture, Math.round(0.55 * displayedWidth), middleY)).toEqual([0, 0, 255]);
-    expect(rgbAt(picture, Math.round(0.65 * displayedWidth), middleY)).toEqual([255, 255, 255]);
+    // Fitted whole into the box, keeping its proportions, and centred.
+    const fitted = containedBox(signature, 40, 20, displayedWidth, displayedHeight);
+    const middleY = Math.round((fitted.y + fitted.height / 2) * displayedHeight);
+    const across = (share: number) => Math.round((fitted.x + share * fitted.width) * displayedWidth);
+    expect(rgbAt(picture, across(0.25), middleY)).toEqual([255, 0, 0]);
+    expect(rgbAt(picture, across(0.75), middleY)).toEqual([0, 0, 255]);
+    expect(rgbAt(picture, across(1) + 4, middleY)).toEqual([255, 255, 255]);
+    expect(rgbAt(picture, across(0) - 4, middleY)).toEqual([255, 255, 255]);
   });
 
-  test('a text on a turned page becomes an image inside its box on the displayed page', async () => {
+  test('a text on a turned page is written as text, upright inside its box on the displayed page', async () => {
     const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ', size: [400, 600] }]));
     const text: Annotation = { id: 't', kind: 'text', x: 0.5, y: 0.5, width: 0.4, height: 0.2, text: '█████', fontSizePct: 0.1, color: '#b42318' };
     const bytes = await buildOutputPdf(pagesOf(source, [{ rotation: 90, annotations: [text] }]), new Map([[source.id, source]]));
-    expect(await pdftotext(bytes)).not.toContain('█');
+    expect(await pdftotext(bytes)).toContain('█████');
     const picture = await renderOutput(bytes, 0, 600);
-    // Displayed page 600 × 400; the box starts at (300, 200); the text 4 pixels in and down.
-    const [red, green, blue] = rgbAt(picture, 320, 220);
+    // Displayed page 600 × 400; the box starts at (300, 200); the text 4 points in and 3 down.
+    const [red, green, blue] = rgbAt(picture, 320, 230);
     expect(red).toBeGreaterThan(150);
     expect(green).toBeLessThan(80);
     expect(blue).toBeLessThan(80);
-    expect(rgbAt(picture, 290, 220)).toEqual([255, 255, 255]);
+    expect(rgbAt(picture, 290, 230)).toEqual([255, 255, 255]);
   });
 
-  test('a text with characters the standard fonts lack becomes an image, also on an unturned page', async () => {
+  test('characters the standard fonts lack are text in the shipped faces; only those no shipped face has become a picture', async () => {
     const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ' }]));
-    const text: Annotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.5, height: 0.1, text: 'It’s 🙂', fontSizePct: 0.03, color: '#13203b' };
+    const text: Annotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.5, height: 0.1, text: 'It’s ✓ 中文', fontSizePct: 0.03, color: '#13203b' };
     const bytes = await buildOutputPdf(pagesOf(source, [{ annotations: [text] }]), new Map([[source.id, source]]));
-    expect((await pdftotext(bytes)).trim()).toBe('');
-    expect(await decompressedText(bytes)).toMatch(/\/Subtype \/Image/);
+    expect((await pdftotext(bytes)).trim()).toBe('It’s ✓');
+    // One picture, with its transparency as a second image.
+    expect((await decompressedText(bytes)).match(/\/Subtype \/Image/g)).toHaveLength(2);
   });
 });

@@ -1,11 +1,14 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef } from '@cantoo/pdf-lib';
 import { crc32, deflateSync } from 'node:zlib';
 import { describe, expect, test } from 'vitest';
-import { decompressedText, objectsOutsideObjectStreams, pdfinfo, pdftotext, popplerPixels, renderGrey, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
+import { decompressedText, objectsOutsideObjectStreams, pdffonts, pdfinfo, pdftotext, popplerPixels, renderGrey, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
 import { openPdfSource, releasePdfDocuments } from './documents';
 import { containedBox } from './geometry';
-import type { Annotation, Page, Source } from './model';
+import type { Annotation, Page, Source, TextAnnotation } from './model';
 import { buildOutputPdf } from './outputBuilder';
+import { pictureMeasure } from './painter';
+import { loadFaceChain } from './textFonts';
+import { layoutTextBox } from './textLayout';
 import { getPageText } from './rendering';
 import { splitIntoParts } from './split';
 import {
@@ -164,6 +167,54 @@ describe('annotations on vector pages', () => {
     expect(content).toMatch(/\/Helvetica-\d+ 16\.84 Tf/);
   });
 
+  /** The lines poppler reads, each with its words' box on the displayed page (points from the top left). */
+  async function linesRead(bytes: Uint8Array) {
+    const html = await pdftotext(bytes, ['-bbox-layout']);
+    return [...html.matchAll(/<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([\s\S]*?)<\/line>/g)].map((match) => ({
+      text: [...match[5].matchAll(/>([^<]*)<\/word>/g)].map((word) => word[1]).join(' '),
+      xMin: Number(match[1]),
+      yMin: Number(match[2]),
+      xMax: Number(match[3]),
+      yMax: Number(match[4]),
+    }));
+  }
+
+  const SENTENCE = 'Sehr geehrte Damen und Herren, anbei der unterschriebene Vertrag für Frau Müller mit allen Anlagen.';
+
+  // The file breaks where the sheet breaks: one layout, the same lines, inside the box, at every turn.
+  test.each([0, 90, 180, 270] as const)('a long text is written in the lines of its layout, inside its box, on a page turned by %i', async (rotation) => {
+    const annotation = text({ text: SENTENCE, x: 0.1, y: 0.2, width: 0.4, height: 0.3, fontSizePct: 0.02 }) as TextAnnotation;
+    const bytes = await oneTextPage({ text: '' }, [annotation], rotation);
+    const shown = rotation % 180 === 0 ? { width: 595, height: 842 } : { width: 842, height: 595 };
+    const layout = layoutTextBox(annotation, shown, await loadFaceChain(annotation), pictureMeasure(annotation));
+    expect(layout.lines.length).toBeGreaterThan(1);
+    const read = await linesRead(bytes);
+    expect(read.map((line) => line.text)).toEqual(layout.lines.map((line) => line.text));
+    const box = { left: 0.1 * shown.width, right: 0.5 * shown.width, top: 0.2 * shown.height };
+    // poppler reads a turned page as it is shown.
+    const page = await renderGrey(bytes, 1);
+    expect([page.width, page.height]).toEqual([shown.width, shown.height]);
+    for (const [index, line] of read.entries()) {
+      expect(line.xMin).toBeGreaterThanOrEqual(box.left + 3);
+      expect(line.xMax).toBeLessThanOrEqual(box.right - 3);
+      // Each line one line height below the one before.
+      expect(Math.abs(line.yMin - read[0].yMin - index * layout.lineHeight)).toBeLessThan(0.5);
+    }
+    expect(read[0].yMin).toBeGreaterThan(box.top);
+    expect(read[0].yMin).toBeLessThan(box.top + layout.lineHeight);
+  });
+
+  test('characters the standard fonts lack are written as text in the shipped faces, embedded as subsets', async () => {
+    const written = 'Pfeil → Haken ✓ Ελληνικά Кириллица „Zitat“ 😀 №';
+    const bytes = await oneTextPage({ text: '' }, [text({ text: written, width: 0.9, fontFamily: 'serif', bold: true })]);
+    expect((await pdftotext(bytes)).trim()).toBe(written);
+    const fonts = await pdffonts(bytes);
+    expect(fonts).toMatch(/[A-Z]{6}\+LiberationSerif-Bold +CID TrueType +Identity-H +yes +yes +yes/);
+    expect(fonts).toMatch(/[A-Z]{6}\+DejaVuSans-Bold +CID TrueType +Identity-H +yes +yes +yes/);
+    // Subsets: the two files together are far below the faces' own size.
+    expect(bytes.length).toBeLessThan(60_000);
+  });
+
   test('a tiny font size is written at 8 points', async () => {
     const content = await decompressedText(await oneTextPage({ text: 'A4' }, [text({ fontSizePct: 0.005 })]));
     expect(content).toMatch(/\/Helvetica-\d+ 8 Tf/);
@@ -209,11 +260,10 @@ describe('annotations on vector pages', () => {
   });
 
   test('a text that must be drawn as a picture and cannot be fails the build with a sentence, never leaving it out', async () => {
-    // In Node there is no canvas, so no text picture can be made: on a turned page, or with characters the fonts lack.
-    await expect(oneTextPage({ text: 'Quer' }, [text({ text: 'Bild statt Text' })], 90)).rejects.toThrow(
+    // In Node there is no canvas, so no picture can be made of characters no shipped face has.
+    await expect(oneTextPage({ text: 'Quer' }, [text({ text: 'Bild statt Text: 中文' })])).rejects.toThrow(
       'Ein eingefügter Text konnte nicht in die neue PDF gezeichnet werden. Es wurde keine Datei gespeichert.',
     );
-    await expect(oneTextPage({ text: 'Haken' }, [text({ text: 'erledigt ✓' })])).rejects.toThrow(/^Ein eingefügter Text/);
   });
 
   test('a page with its own rotation keeps its rotation entry when not turned', async () => {

@@ -1,3 +1,4 @@
+import fontkit from '@cantoo/fontkit';
 import {
   PDFArray,
   PDFCatalog,
@@ -24,10 +25,12 @@ import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './
 import { containedBox, displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
 import { EngineFailure, assertChangesAllowed, isEngineFailure } from './failures';
 import { engineMessages } from './messages';
-import { hasRedaction, type Annotation, type Box, type OutputOptions, type Page, type Source, type SourceMap } from './model';
+import { hasRedaction, type Annotation, type Box, type OutputOptions, type Page, type Source, type SourceMap, type TextAnnotation } from './model';
 import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
 import { encodeCanvas, rasterizePage } from './pageRaster';
-import { dataUrlToBytes, renderTextToPng } from './painter';
+import { dataUrlToBytes, pictureMeasure, renderPictureRun } from './painter';
+import { loadFaceChain, type LoadedFace } from './textFonts';
+import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
 import { pngRgbRows } from './pngRows';
 
 /** Pixels per point of a redacted page's image. */
@@ -37,7 +40,6 @@ const REDACTION_SCALE = 2.4;
  * browser's PNG is made for speed, which costs little on text but much on a photo or a scan.
  */
 const DENSE_PICTURE = 0.5;
-const LINE_HEIGHT = 1.25;
 // Parsing and writing yield to the page now and then; the library's defaults yield so
 // often that a large merge spends most of its time waiting for timers.
 const OBJECTS_PER_TICK = 1500;
@@ -55,6 +57,8 @@ interface Build {
   output: PDFDocument;
   copiers: Map<string, SourceCopier>;
   fonts: Map<StandardFonts, PDFFont>;
+  /** The shipped faces embedded so far, by file name. */
+  embedded: Map<string, PDFFont>;
 }
 
 /**
@@ -72,7 +76,7 @@ export async function buildOutputPdf(
     if (source) assertChangesAllowed(source);
   }
   const output = await PDFDocument.create();
-  const build: Build = { output, copiers: new Map(), fonts: new Map() };
+  const build: Build = { output, copiers: new Map(), fonts: new Map(), embedded: new Map() };
   // Every output page has its reference from the start, so a link to a later page of
   // this build can point at it.
   const pageRefs = pages.map(() => output.context.nextRef());
@@ -191,11 +195,11 @@ async function drawAnnotations(
   annotations: readonly Annotation[],
   rotation: number,
 ): Promise<void> {
-  const box = visibleBox(page);
-  const shown = displayedSize(box.width, box.height, rotation);
+  const visible = visibleBox(page);
+  const shown = displayedSize(visible.width, visible.height, rotation);
   const rectOf = (area: Box): PdfRect => {
-    const rect = mapBoxToPdf(area.x, area.y, area.width, area.height, box.width, box.height, rotation);
-    return { ...rect, x: rect.x + box.x, y: rect.y + box.y };
+    const rect = mapBoxToPdf(area.x, area.y, area.width, area.height, visible.width, visible.height, rotation);
+    return { ...rect, x: rect.x + visible.x, y: rect.y + visible.y };
   };
 
   for (const annotation of annotations) {
@@ -222,37 +226,64 @@ async function drawAnnotations(
       const fitted = containedBox(annotation, image.width, image.height, shown.width, shown.height);
       placeImage(page, image, fitted, rectOf(fitted), shown, rotation);
     } else if (annotation.kind === 'text') {
-      const size = Math.max(8, annotation.fontSizePct * shown.height);
-      if (rotation === 0 && isWinAnsiSafe(annotation.text)) {
-        const face = standardFontFor(annotation.fontFamily, annotation.bold, annotation.italic);
-        const font = await standardFont(build, face);
-        const left = box.x + annotation.x * box.width + 3;
-        const firstBaseline = box.y + (1 - annotation.y) * box.height - size - 2;
-        annotation.text.split('\n').forEach((line, index) => {
-          page.drawText(line, {
-            x: left,
-            y: firstBaseline - index * LINE_HEIGHT * size,
-            size,
-            font,
-            color: rgb(...pdfTextColor(annotation.color)),
-          });
-        });
-      } else {
-        const png = renderTextToPng(
-          annotation.text,
-          annotation.color,
-          annotation.width * shown.width,
-          annotation.height * shown.height,
-          size,
-          annotation.fontFamily,
-          annotation.bold,
-          annotation.italic,
-        );
+      await drawTextBox(build, page, annotation, rectOf, visible, shown, rotation);
+    }
+  }
+}
+
+/**
+ * A text as the sheet shows it: the same lines, from the same layout. Text the standard fonts can
+ * draw is written in them (their letters are as wide as the sheet's); any other text in the
+ * shipped faces, embedded as a subset, so that it stays searchable. Characters no shipped face
+ * has become small pictures where they stand in the line, whole.
+ */
+async function drawTextBox(
+  build: Build,
+  page: PDFPage,
+  annotation: TextAnnotation,
+  rectOf: (area: Box) => PdfRect,
+  visible: VisibleBox,
+  shown: { width: number; height: number },
+  rotation: number,
+): Promise<void> {
+  const faces = await loadFaceChain(annotation);
+  const layout = layoutTextBox(annotation, shown, faces, pictureMeasure(annotation));
+  const standard = isWinAnsiSafe(normalizeText(annotation.text));
+  const color = rgb(...pdfTextColor(annotation.color));
+  const left = annotation.x * shown.width + TEXT_PADDING.x;
+  const top = annotation.y * shown.height + TEXT_PADDING.y;
+  // A point of the displayed page, in points from its top-left corner, in user space.
+  const pointAt = (x: number, y: number) => {
+    const at = mapBoxToPdf(x / shown.width, y / shown.height, 0, 0, visible.width, visible.height, rotation);
+    return { x: visible.x + at.x, y: visible.y + at.y };
+  };
+  for (const [index, line] of layout.lines.entries()) {
+    const lineTop = top + index * layout.lineHeight;
+    for (const run of line.runs) {
+      if (run.face === 'picture') {
+        const picture = renderPictureRun(run.text, annotation, layout, run.width);
         // Leaving the text out would hand the user a copy without it.
-        if (png === '') throw new Error(engineMessages.textNotDrawn);
-        const image = await build.output.embedPng(dataUrlToBytes(png));
-        placeImage(page, image, annotation, rectOf(annotation), shown, rotation);
+        if (!picture) throw new Error(engineMessages.textNotDrawn);
+        const image = await build.output.embedPng(dataUrlToBytes(picture.dataUrl));
+        const area: Box = {
+          x: (left + run.x - picture.margin) / shown.width,
+          y: (lineTop - picture.margin) / shown.height,
+          width: (run.width + 2 * picture.margin) / shown.width,
+          height: (layout.lineHeight + 2 * picture.margin) / shown.height,
+        };
+        placeImage(page, image, area, rectOf(area), shown, rotation);
+        continue;
       }
+      const font = standard
+        ? await standardFont(build, standardFontFor(annotation.fontFamily, annotation.bold, annotation.italic))
+        : await embeddedFont(build, run.face === 'primary' ? faces.primary : faces.symbols);
+      page.drawText(run.text, {
+        ...pointAt(left + run.x, lineTop + layout.baseline),
+        size: layout.size,
+        font,
+        color,
+        rotate: degrees(rotation),
+      });
     }
   }
 }
@@ -277,6 +308,19 @@ function placeImage(
     height: area.height * shown.height,
     rotate: degrees(rotation),
   });
+}
+
+/** A shipped face, embedded once per build as the subset of the characters drawn with it. */
+async function embeddedFont(build: Build, face: LoadedFace): Promise<PDFFont> {
+  let font = build.embedded.get(face.file.name);
+  if (!font) {
+    if (build.embedded.size === 0) build.output.registerFontkit(fontkit);
+    // A subset's name begins with six capitals of its own, as readers expect of one.
+    const tag = String.fromCharCode(...[5, 4, 3, 2, 1, 0].map((place) => 65 + (Math.floor(build.embedded.size / 26 ** place) % 26)));
+    font = await build.output.embedFont(face.bytes, { subset: true, customName: `${tag}+${face.postscriptName}` });
+    build.embedded.set(face.file.name, font);
+  }
+  return font;
 }
 
 async function standardFont(build: Build, face: StandardFonts): Promise<PDFFont> {

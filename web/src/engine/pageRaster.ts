@@ -66,7 +66,7 @@ async function drawFlat(
     } finally {
       givenUp.removeEventListener('abort', cancel);
     }
-    await paintAnnotations(context, canvas.width, canvas.height, annotations);
+    await paintAnnotations(context, canvas.width, canvas.height, annotations, pageViewport);
     return { canvas, pageWidth: pageViewport.width, pageHeight: pageViewport.height };
   } finally {
     // Drops the page's decoded images and fonts once nothing else draws it, so that

@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import type { Annotation } from './model';
 import { engineMessages } from './messages';
 import { encodeCanvas } from './pageRaster';
-import { loadImage, paintAnnotations, renderTextToPng } from './painter';
+import { loadImage, paintAnnotations, pictureMeasure, renderPictureRun } from './painter';
 import { twoColourPng } from '../../../tests/support/testImages';
 
 function whiteCanvas(width: number, height: number): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } {
@@ -79,25 +79,38 @@ describe('paintAnnotations', () => {
   });
 });
 
-describe('renderTextToPng', () => {
-  test('draws the text at three pixels per point into a canvas of at least 20 × 20', async () => {
-    const dataUrl = renderTextToPng('Quer', '#b42318', 50, 4, 12, 'serif', true, false);
-    expect(dataUrl).toMatch(/^data:image\/png;base64,/);
-    const image = await loadImage(dataUrl);
-    expect([image.width, image.height]).toEqual([150, 20]);
-    const { context } = whiteCanvas(150, 20);
-    context.clearRect(0, 0, 150, 20);
+describe('renderPictureRun', () => {
+  const layoutAt = (size: number) => ({ size, lineHeight: 1.25 * size, baseline: 0.97 * size, lines: [] });
+
+  test('characters no shipped face has are drawn at three pixels per point, whole, with room on every side', async () => {
+    const layout = layoutAt(12);
+    const width = pictureMeasure({})('中文', 12);
+    const picture = renderPictureRun('中文', { color: '#b42318' }, layout, width)!;
+    expect(picture.margin).toBe(6);
+    const image = await loadImage(picture.dataUrl);
+    expect([image.width, image.height]).toEqual([Math.ceil((width + 12) * 3), Math.ceil((15 + 12) * 3)]);
+    const { context } = whiteCanvas(image.width, image.height);
+    context.clearRect(0, 0, image.width, image.height);
     context.drawImage(image, 0, 0);
-    const { data } = context.getImageData(0, 0, 150, 20);
-    const inked = [...data].filter((_, index) => index % 4 === 3).some((alpha) => alpha > 200);
-    expect(inked).toBe(true);
+    const { data } = context.getImageData(0, 0, image.width, image.height);
+    let [left, right] = [image.width, -1];
+    for (let index = 3; index < data.length; index += 4) {
+      if (data[index] < 100) continue;
+      const x = ((index - 3) / 4) % image.width;
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+    }
+    // Ink, and none at the picture's edges.
+    expect(right).toBeGreaterThan(left);
+    expect(left).toBeGreaterThan(0);
+    expect(right).toBeLessThan(image.width - 1);
   });
 
-  test('a huge box stays within what a canvas can hold', async () => {
-    const image = await loadImage(renderTextToPng('Riesig', '#13203b', 14000, 9000, 200));
+  test('a huge letter size stays within what a canvas can hold', async () => {
+    const picture = renderPictureRun('中', { color: '#13203b' }, layoutAt(3000), 3000)!;
+    const image = await loadImage(picture.dataUrl);
     expect(Math.max(image.width, image.height)).toBeLessThanOrEqual(16384);
     expect(image.width * image.height).toBeLessThanOrEqual(4096 * 4096);
-    expect(image.width / image.height).toBeCloseTo(14000 / 9000, 2);
   });
 });
 

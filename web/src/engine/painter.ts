@@ -1,13 +1,14 @@
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
-import { canvasFont, highlightStyle } from './drawingStyles';
+import { canvasFont, highlightStyle, systemFontStack } from './drawingStyles';
 import { containedBox } from './geometry';
 import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Annotation, TextAnnotation } from './model';
+import { loadFaceChain, type LoadedChain, type TextStyle } from './textFonts';
+import { TEXT_PADDING, layoutTextBox, type PictureMeasure, type TextLayout, type TextRun } from './textLayout';
 
 type Context2d = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
-const LINE_HEIGHT = 1.25;
 
 /** The bytes of a data URL's Base64 payload (after its first comma); invalid Base64 throws. */
 export function dataUrlToBytes(dataUrl: string): Uint8Array {
@@ -27,29 +28,88 @@ export function loadImage(dataUrl: string): Promise<HTMLImageElement> {
   });
 }
 
-function drawTextLines(context: Context2d, text: string, left: number, top: number, size: number): void {
-  text.split('\n').forEach((line, index) => context.fillText(line, left, top + index * LINE_HEIGHT * size));
+/** Pixels per em at which characters no shipped face has are measured, for every size alike. */
+const MEASURE_SIZE = 100;
+let measuring: CanvasRenderingContext2D | null | undefined;
+
+/**
+ * Measures characters that no shipped face has in the device's fonts, as the sheet draws them.
+ * Without a canvas (in Node) each character counts one em.
+ */
+export function pictureMeasure(style: TextStyle): PictureMeasure {
+  if (measuring === undefined) measuring = typeof document === 'undefined' ? null : document.createElement('canvas').getContext('2d');
+  const context = measuring;
+  if (!context) return (text, size) => [...text].length * size;
+  const font = canvasFont(MEASURE_SIZE, style.fontFamily, style.bold, style.italic, systemFontStack(style.fontFamily));
+  const widths = new Map<string, number>();
+  return (text, size) => {
+    let width = widths.get(text);
+    if (width === undefined) {
+      context.font = font;
+      context.fontKerning = 'none';
+      width = context.measureText(text).width / MEASURE_SIZE;
+      widths.set(text, width);
+    }
+    return width * size;
+  };
 }
 
-function applyTextStyle(
+/** The canvas font of a run: its shipped face by the family the page knows it by, or the device's fonts. */
+function runFont(run: TextRun, faces: LoadedChain, style: TextStyle, size: number): string {
+  if (run.face === 'picture') return canvasFont(size, style.fontFamily, style.bold, style.italic, systemFontStack(style.fontFamily));
+  const face = run.face === 'primary' ? faces.primary : faces.symbols;
+  return `${face.style === 'italic' ? 'italic ' : ''}${face.weight} ${size}px "${face.family}"`;
+}
+
+/** Draws a laid-out text with its top-left corner at (left, top), at `scale` pixels per point. */
+function drawLaidOutText(
   context: Context2d,
-  style: Pick<TextAnnotation, 'color' | 'bold' | 'italic'> & { fontFamily?: string },
-  size: number,
+  layout: TextLayout,
+  faces: LoadedChain,
+  style: TextStyle,
+  left: number,
+  top: number,
+  scale: number,
 ): void {
-  context.fillStyle = style.color;
-  context.font = canvasFont(size, style.fontFamily, style.bold, style.italic);
-  context.textBaseline = 'top';
+  context.textBaseline = 'alphabetic';
+  context.fontKerning = 'none';
+  layout.lines.forEach((line, index) => {
+    const baseline = top + (index * layout.lineHeight + layout.baseline) * scale;
+    for (const run of line.runs) {
+      context.font = runFont(run, faces, style, layout.size * scale);
+      context.fillText(run.text, left + run.x * scale, baseline);
+    }
+  });
+}
+
+async function paintText(context: Context2d, annotation: TextAnnotation, width: number, height: number, page: PageSize): Promise<void> {
+  const faces = await loadFaceChain(annotation);
+  const layout = layoutTextBox(annotation, page, faces, pictureMeasure(annotation));
+  const scale = height / page.height;
+  context.save();
+  context.fillStyle = annotation.color;
+  const left = annotation.x * width + TEXT_PADDING.x * scale;
+  const top = annotation.y * height + TEXT_PADDING.y * scale;
+  drawLaidOutText(context, layout, faces, annotation, left, top, scale);
+  context.restore();
+}
+
+interface PageSize {
+  width: number;
+  height: number;
 }
 
 /**
  * Draws a page's annotations onto a canvas whose `width` × `height` pixels show the
- * displayed page: highlights, then texts and signatures, then redactions on top.
+ * displayed page: highlights, then texts and signatures, then redactions on top. `page` is the
+ * displayed page's size in points, which texts are laid out in (one pixel a point without it).
  */
 export async function paintAnnotations(
   context: Context2d,
   width: number,
   height: number,
   annotations: readonly Annotation[],
+  page: PageSize = { width, height },
 ): Promise<void> {
   for (const annotation of annotations) {
     if (annotation.kind !== 'highlight') continue;
@@ -61,11 +121,7 @@ export async function paintAnnotations(
   }
   for (const annotation of annotations) {
     if (annotation.kind === 'text') {
-      context.save();
-      const size = Math.max(10, annotation.fontSizePct * height);
-      applyTextStyle(context, annotation, size);
-      drawTextLines(context, annotation.text, annotation.x * width + 4, annotation.y * height + 4, size);
-      context.restore();
+      await paintText(context, annotation, width, height, page);
     } else if (annotation.kind === 'signature') {
       const image = await loadImage(annotation.dataUrl);
       // Fitted whole and centred in its box, as the sheet shows it.
@@ -89,32 +145,38 @@ export async function paintAnnotations(
   }
 }
 
+/** A picture of characters no shipped face has, with room around them for ink beyond their advance. */
+export interface PictureRun {
+  dataUrl: string;
+  /** Room on every side, in points. */
+  margin: number;
+}
+
+/** Pixels per point of such a picture. */
+const PICTURE_SCALE = 3;
+
 /**
- * A PNG data URL of the text for a box of `width` × `height` points, drawn at three
- * pixels per point; the empty text when no canvas can be had.
+ * The characters of a line's run that no shipped face has, drawn by the device's fonts at three
+ * pixels per point: `width` points of the line's height, with half a letter size of room on every
+ * side, so that nothing is cut. Null when no canvas can be had.
  */
-export function renderTextToPng(
-  text: string,
-  color: string,
-  width: number,
-  height: number,
-  size: number,
-  fontFamily?: string,
-  bold?: boolean,
-  italic?: boolean,
-): string {
-  if (typeof document === 'undefined') return '';
-  const canvas = document.createElement('canvas');
-  const wanted = { width: Math.max(20, Math.round(3 * width)), height: Math.max(20, Math.round(3 * height)) };
+export function renderPictureRun(text: string, style: TextStyle & { color: string }, layout: TextLayout, width: number): PictureRun | null {
+  if (typeof document === 'undefined') return null;
+  const margin = layout.size / 2;
+  const wanted = { width: Math.ceil((width + 2 * margin) * PICTURE_SCALE), height: Math.ceil((layout.lineHeight + 2 * margin) * PICTURE_SCALE) };
   const fit = fitCanvasScale(wanted.width, wanted.height, 1);
   const pixels = canvasPixelSize(wanted.width, wanted.height, fit);
+  const canvas = document.createElement('canvas');
   canvas.width = pixels.width;
   canvas.height = pixels.height;
   const context = canvas.getContext('2d');
-  if (!context) return '';
-  context.scale(3 * fit, 3 * fit);
-  applyTextStyle(context, { color, fontFamily, bold, italic }, size);
-  drawTextLines(context, text, 4, 4, size);
+  if (!context) return null;
+  const scale = PICTURE_SCALE * fit;
+  context.fillStyle = style.color;
+  context.textBaseline = 'alphabetic';
+  context.fontKerning = 'none';
+  context.font = canvasFont(layout.size * scale, style.fontFamily, style.bold, style.italic, systemFontStack(style.fontFamily));
+  context.fillText(text, margin * scale, (margin + layout.baseline) * scale);
   const dataUrl = canvas.toDataURL('image/png');
-  return dataUrl === 'data:,' ? '' : dataUrl;
+  return dataUrl === 'data:,' ? null : { dataUrl, margin };
 }

@@ -20,8 +20,8 @@ export interface LibraryAssetFile {
 
 /** Every file that the build ships for the given folders, in a stable order. */
 export function libraryAssetFiles(folders: readonly LibraryAssetFolder[] = LIBRARY_ASSET_FOLDERS): LibraryAssetFile[] {
-  return folders.flatMap(({ packageName, folder, files }) => {
-    const dir = path.join(installedPackageDir(packageName), folder);
+  return folders.flatMap(({ packageName, folder, files, debianFolder }) => {
+    const dir = debianFolder ?? path.join(installedPackageDir(packageName), folder);
     const names = readdirSync(dir).filter((name) => files.test(name)).sort();
     if (names.length === 0) throw new Error(`${packageName}/${folder} holds no file to ship`);
     return names.map((name) => ({ fileName: `${LIBRARY_FOLDER}/${packageName}/${folder}/${name}`, source: path.join(dir, name) }));
@@ -38,11 +38,25 @@ export function libraryFileOrigin(fileName: string): { packageName: string; path
   return rest.length >= 2 ? { packageName: packageParts.join('/'), pathInPackage: rest.join('/') } : null;
 }
 
-/** Copies the library data folders into the build, byte for byte. */
+/**
+ * Copies the library data folders into the build, byte for byte. The development server serves
+ * the Debian packages' files where the build puts them (npm packages' files it serves from
+ * node_modules by itself).
+ */
 export function libraryAssetsPlugin(): Plugin {
   return {
     name: 'tormelbrook-library-assets',
-    apply: 'build',
+    configureServer(server) {
+      const debianFiles = new Map(
+        libraryAssetFiles(LIBRARY_ASSET_FOLDERS.filter((entry) => entry.debianFolder !== undefined)).map((file) => [`/${file.fileName}`, file.source]),
+      );
+      server.middlewares.use((request, response, next) => {
+        const source = debianFiles.get(decodeURIComponent((request.url ?? '').split('?')[0]));
+        if (!source) return next();
+        response.setHeader('Content-Type', 'application/octet-stream');
+        response.end(readFileSync(source));
+      });
+    },
     generateBundle() {
       for (const file of libraryAssetFiles()) {
         this.emitFile({ type: 'asset', fileName: file.fileName, source: readFileSync(file.source) });

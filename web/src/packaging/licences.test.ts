@@ -1,6 +1,6 @@
 import path from 'node:path';
 import { describe, expect, test } from 'vitest';
-import { formatLicenceList, licencesOfShippedFiles, packageDirOf, readBundledPackage } from './licences';
+import { formatLicenceList, licencesOfShippedFiles, packageDirOf, readBundledPackage, readDebianPackage } from './licences';
 import { libraryFileOrigin } from './libraryAssets';
 
 const modules = path.resolve(import.meta.dirname, '../../../node_modules');
@@ -52,5 +52,13 @@ describe('licence list', () => {
     expect(text).not.toContain('LICENSE_QCMS');
     expect(text).not.toContain('LICENSE_LIBERATION');
     expect(text.indexOf('- @cantoo/pdf-lib')).toBeLessThan(text.indexOf('- react'));
+  });
+
+  test('a Debian package whose fonts are shipped is named with its installed version, its files’ licence and its copyright file', () => {
+    const text = formatLicenceList([readDebianPackage('fonts-liberation2'), readDebianPackage('fonts-dejavu-core')]);
+    expect(text).toMatch(/^- fonts-liberation2 2\.1\.\d+-\d+ \(SIL-OFL-1\.1\)$/m);
+    expect(text).toMatch(/^- fonts-dejavu-core 2\.37-\d+ \(bitstream-vera\)$/m);
+    expect(text).toContain('SIL OPEN FONT LICENSE Version 1.1');
+    expect(text).toContain('Bitstream Vera is a trademark of Bitstream, Inc.');
   });
 });

@@ -1,6 +1,8 @@
+import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import type { Plugin } from 'vite';
+import { debianAssetFolder } from '../shared/libraryAssets.ts';
 import { PRODUCT_NAME } from '../shared/product.ts';
 import { installedPackageDir, libraryFileOrigin } from './libraryAssets.ts';
 
@@ -100,6 +102,17 @@ export function formatLicenceList(packages: readonly BundledPackage[]): string {
   return `${lines.join('\n').trimEnd()}\n`;
 }
 
+/**
+ * A Debian package whose files the build ships: its version as installed, the licence of its
+ * files ("Files: *") and the whole copyright file, which names every licence its files are under.
+ */
+export function readDebianPackage(name: string): BundledPackage {
+  const [version, homepage] = execFileSync('dpkg-query', ['-W', '-f=${Version}\t${Homepage}', name], { encoding: 'utf8' }).split('\t');
+  const copyright = readFileSync(`/usr/share/doc/${name}/copyright`, 'utf8');
+  const license = /^Files: \*\n(?:[ \t].*\n|\S.*\n)*?License: (.+)$/m.exec(copyright)?.[1].trim() ?? 'siehe Lizenztext';
+  return { name, version, license, homepage, texts: [{ caption: 'copyright', text: copyright }] };
+}
+
 /** Writes "LIZENZEN.txt" from the packages whose code or data actually ended up in the build. */
 export function licenceListPlugin(): Plugin {
   return {
@@ -108,11 +121,16 @@ export function licenceListPlugin(): Plugin {
     generateBundle(_options, bundle) {
       const dirs = new Set<string>();
       const shippedFiles = new Map<string, string[]>();
+      const debianPackages = new Set<string>();
       for (const output of Object.values(bundle)) {
         if (output.type === 'asset') {
           // Library data copied into the build belongs to its package like its code does.
           const origin = libraryFileOrigin(output.fileName);
           if (!origin) continue;
+          if (debianAssetFolder(origin.packageName)) {
+            debianPackages.add(origin.packageName);
+            continue;
+          }
           const dir = installedPackageDir(origin.packageName).replace(/\\/g, '/');
           dirs.add(dir);
           shippedFiles.set(dir, [...(shippedFiles.get(dir) ?? []), origin.pathInPackage]);
@@ -123,7 +141,10 @@ export function licenceListPlugin(): Plugin {
           if (dir) dirs.add(dir);
         }
       }
-      const packages = [...dirs].map((dir) => readBundledPackage(dir, shippedFiles.get(dir)));
+      const packages = [
+        ...[...dirs].map((dir) => readBundledPackage(dir, shippedFiles.get(dir))),
+        ...[...debianPackages].map(readDebianPackage),
+      ];
       this.emitFile({ type: 'asset', fileName: 'LIZENZEN.txt', source: formatLicenceList(packages) });
     },
   };
