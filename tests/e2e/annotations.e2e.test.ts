@@ -3,7 +3,7 @@ import { describe, expect, test } from 'vitest';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
 import { labelFaults } from '../support/labels.ts';
-import { decompressedText, pdfimagesList, pdftotext, popplerPixels, renderGrey } from '../support/pdfTools.ts';
+import { decompressedText, pdftotext, popplerPixels, renderGrey } from '../support/pdfTools.ts';
 import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
 
@@ -71,7 +71,7 @@ describe('texts', () => {
     const placed = ['Prüfvermerk', 'Zuschnitt', 'Gedreht'];
     for (const [index, word] of placed.entries()) {
       if (index === 2) {
-        // The third page is turned a quarter first: its text is then written as a picture.
+        // The third page is turned a quarter first: its text is still written as text.
         await page.getByRole('button', { name: /^Seite 3 \(/ }).click();
         await page.getByRole('button', { name: 'Drehen' }).click();
         await expect.poll(() => statusText(page)).toBe('Seite 3 um 90 Grad gedreht.');
@@ -109,31 +109,15 @@ describe('texts', () => {
       expect(found!.yMax).toBeLessThan(bottom + 2);
     }
 
-    // The turned page: no text, one picture, and its ink where the box is, running across as shown.
-    expect(words[2].map((entry) => entry.word)).not.toContain('Gedreht');
-    expect((await pdfimagesList(bytes)).filter((image) => image.page === 3 && image.type === 'image')).toHaveLength(1);
-    const picture = await renderGrey(bytes, 3);
-    expect([picture.width, picture.height]).toEqual([842, 595]);
-    const box = {
-      left: Math.round(shown[2].x * picture.width),
-      top: Math.round(shown[2].y * picture.height),
-      right: Math.round((shown[2].x + shown[2].width) * picture.width),
-      bottom: Math.round((shown[2].y + shown[2].height) * picture.height),
-    };
-    const ink = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity };
-    for (let y = box.top; y < box.bottom; y += 1) {
-      for (let x = box.left; x < box.right; x += 1) {
-        if (picture.grey[y * picture.width + x] > 128) continue;
-        ink.left = Math.min(ink.left, x);
-        ink.right = Math.max(ink.right, x);
-        ink.top = Math.min(ink.top, y);
-        ink.bottom = Math.max(ink.bottom, y);
-      }
-    }
-    expect(ink.left - box.left).toBeLessThan(12);
-    expect(ink.top - box.top).toBeLessThan(12);
+    // The turned page: the text itself, upright on the displayed page, where its box is.
+    const turned = words[2].find((entry) => entry.word === 'Gedreht');
+    expect(turned).toBeDefined();
+    const displayed = { width: 842, height: 595 };
+    expect(Math.abs(turned!.xMin - (shown[2].x * displayed.width + 4))).toBeLessThan(3);
+    expect(turned!.yMin).toBeGreaterThan(shown[2].y * displayed.height - 2);
+    expect(turned!.yMax).toBeLessThan((shown[2].y + shown[2].height) * displayed.height + 2);
     // Upright: one line of text is much wider than high.
-    expect(ink.right - ink.left).toBeGreaterThan(3 * (ink.bottom - ink.top));
+    expect(turned!.xMax - turned!.xMin).toBeGreaterThan(3 * (turned!.yMax - turned!.yMin));
     expect(errors).toEqual([]);
     await context.close();
   });

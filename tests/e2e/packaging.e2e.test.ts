@@ -40,14 +40,31 @@ describe('the built dist/', () => {
     const pdfjs = path.dirname(createRequire(import.meta.url).resolve('pdfjs-dist/package.json'));
     const shipped = (folder: string, pattern: RegExp) =>
       readdirSync(path.join(pdfjs, folder)).filter((name) => pattern.test(name)).map((name) => `library/pdfjs-dist/${folder}/${name}`);
+    // The text fonts, copied as their Debian packages install them.
+    const fonts = {
+      'fonts-liberation2': ['Sans', 'Serif', 'Mono'].flatMap((family) =>
+        ['Regular', 'Bold', 'Italic', 'BoldItalic'].map((face) => `/usr/share/fonts/truetype/liberation2/Liberation${family}-${face}.ttf`),
+      ),
+      'fonts-dejavu-core': ['/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'],
+    };
+    const fontFiles = Object.entries(fonts).flatMap(([debianPackage, installed]) =>
+      installed.map((file) => ({ built: `library/${debianPackage}/fonts/${path.basename(file)}`, installed: file })),
+    );
     expect(library).toEqual(
-      [...shipped('cmaps', /\.bcmap$/), ...shipped('standard_fonts', /\.(pfb|ttf)$/), 'library/pdfjs-dist/wasm/jbig2.wasm', 'library/pdfjs-dist/wasm/openjpeg.wasm'].sort(),
+      [
+        ...shipped('cmaps', /\.bcmap$/),
+        ...shipped('standard_fonts', /\.(pfb|ttf)$/),
+        'library/pdfjs-dist/wasm/jbig2.wasm',
+        'library/pdfjs-dist/wasm/openjpeg.wasm',
+        ...fontFiles.map((file) => file.built),
+      ].sort(),
     );
     expect(library).toContain('library/pdfjs-dist/cmaps/UniJIS-UCS2-V.bcmap');
     expect(library).toContain('library/pdfjs-dist/standard_fonts/LiberationSans-Regular.ttf');
-    for (const file of library) {
+    for (const file of library.filter((name) => name.startsWith('library/pdfjs-dist/'))) {
       expect(readFileSync(path.join(dist, file))).toEqual(readFileSync(path.join(pdfjs, file.slice('library/pdfjs-dist/'.length))));
     }
+    for (const file of fontFiles) expect(readFileSync(path.join(dist, file.built))).toEqual(readFileSync(file.installed));
     expect(files.filter((file) => file.includes('/') && !file.startsWith('assets/') && !file.startsWith('library/'))).toEqual([]);
   });
 

@@ -3,8 +3,10 @@ import {
   memo,
   useEffect,
   useLayoutEffect,
+  useMemo,
   useRef,
   useState,
+  useSyncExternalStore,
   type CSSProperties,
   type KeyboardEvent,
   type PointerEvent,
@@ -13,6 +15,9 @@ import {
 } from 'react';
 import { cssFontStack, highlightStyle } from '../engine/drawingStyles';
 import type { Annotation, Box, HighlightColor, HighlightStrength, TextAnnotation } from '../engine/model';
+import { pictureMeasure } from '../engine/painter';
+import { facesVersion, loadFaceChain, loadedFaceChain, subscribeToFaces, type LoadedChain } from '../engine/textFonts';
+import { TEXT_PADDING, layoutTextBox, textSizePt } from '../engine/textLayout';
 import {
   actionBarPlace,
   barShiftInside,
@@ -55,7 +60,11 @@ export interface AnnotationOverlayProps extends OverlayEvents {
   clickToPlaceActive: boolean;
   /** Displayed height of the sheet in CSS px: text sizes follow it. */
   sheetHeight: number;
+  /** The displayed page's size in points, once the page has been drawn. */
+  pagePoints: PagePoints | null;
 }
+
+type PagePoints = { width: number; height: number };
 
 /** A pointer drag of the draft frame under way. */
 interface FrameDrag extends DragStart {
@@ -74,25 +83,66 @@ const boxStyle = (box: Box): CSSProperties => ({
   height: percent(box.height),
 });
 
-/** The annotation's own font wins over the stylesheet's fixed one. */
-function textStyle(annotation: TextAnnotation, sheetHeight: number): CSSProperties {
-  return {
+/** Widths of the borders around a placed text and around the text field of a draft. */
+const TEXT_BORDER = { committed: 1.5, draft: 2.5 };
+
+/**
+ * The annotation's own font wins over the stylesheet's fixed one. Once the page's size is known,
+ * letters and spacing are the file's, scaled to the sheet, so that the sheet breaks where the file does.
+ */
+function textStyle(annotation: TextAnnotation, sheetHeight: number, page: PagePoints | null, border: number): CSSProperties {
+  const font = {
     color: annotation.color,
     fontWeight: annotation.bold ? 700 : 400,
     fontStyle: annotation.italic ? 'italic' : 'normal',
     fontFamily: cssFontStack(annotation.fontFamily),
-    fontSize: `${textFontPx(annotation.fontSizePct, sheetHeight)}px`,
+  };
+  if (!page) return { ...font, fontSize: `${textFontPx(annotation.fontSizePct, sheetHeight)}px` };
+  const scale = sheetHeight / page.height;
+  const inside = (points: number) => `${Math.max(0, points * scale - border)}px`;
+  return {
+    ...font,
+    fontSize: `${textSizePt(annotation.fontSizePct, page.height) * scale}px`,
+    padding: `${inside(TEXT_PADDING.y)} ${inside(TEXT_PADDING.x)}`,
   };
 }
 
-function AnnotationContent({ annotation, sheetHeight }: { annotation: Annotation; sheetHeight: number }): ReactNode {
+/** The faces a text is set in, once loaded; asks for them when they are not. */
+function useTextFaces(annotation: TextAnnotation): LoadedChain | null {
+  useSyncExternalStore(subscribeToFaces, facesVersion);
+  const faces = loadedFaceChain(annotation);
+  const { fontFamily, bold, italic } = annotation;
+  useEffect(() => {
+    // Until they come (or when they cannot), the sheet wraps the text by itself.
+    if (!faces) loadFaceChain({ fontFamily, bold, italic }).catch(() => undefined);
+  }, [faces, fontFamily, bold, italic]);
+  return faces;
+}
+
+/** A placed text in the lines the saved file will hold. */
+function TextContent({ annotation, sheetHeight, page }: { annotation: TextAnnotation; sheetHeight: number; page: PagePoints | null }) {
+  const faces = useTextFaces(annotation);
+  const layout = useMemo(
+    () => (faces && page ? layoutTextBox(annotation, page, faces, pictureMeasure(annotation)) : null),
+    [annotation, faces, page],
+  );
+  return (
+    <span className={`ann-text-content${layout ? ' is-laid-out' : ''}`} style={textStyle(annotation, sheetHeight, page, TEXT_BORDER.committed)}>
+      {layout
+        ? layout.lines.map((line, index) => (
+            <span key={index} className="ann-text-line">
+              {line.text}
+            </span>
+          ))
+        : annotation.text}
+    </span>
+  );
+}
+
+function AnnotationContent({ annotation, sheetHeight, page }: { annotation: Annotation; sheetHeight: number; page: PagePoints | null }): ReactNode {
   switch (annotation.kind) {
     case 'text':
-      return (
-        <span className="ann-text-content" style={textStyle(annotation, sheetHeight)}>
-          {annotation.text}
-        </span>
-      );
+      return <TextContent annotation={annotation} sheetHeight={sheetHeight} page={page} />;
     case 'signature':
       return <img className="ann-sig-img" src={annotation.dataUrl} alt={text.signatureAlt} draggable={false} />;
     case 'highlight':
@@ -113,7 +163,7 @@ function committedLabel(annotation: Annotation): string {
  * Outside the drawing and placing modes it lets the pointer through, so the page's text stays selectable.
  */
 export const AnnotationOverlay = memo(function AnnotationOverlay(props: AnnotationOverlayProps) {
-  const { annotations, draft, activeTool, sheetHeight } = props;
+  const { annotations, draft, activeTool, sheetHeight, pagePoints } = props;
   const layerRef = useRef<HTMLDivElement>(null);
   const [drawing, setDrawing] = useState<{ start: Point; current: Point } | null>(null);
   const drawMode = (activeTool === 'highlight' || activeTool === 'redact') && draft === null;
@@ -172,7 +222,7 @@ export const AnnotationOverlay = memo(function AnnotationOverlay(props: Annotati
               if (draft === null) props.onSelectExisting(annotation);
             }}
           >
-            <AnnotationContent annotation={annotation} sheetHeight={sheetHeight} />
+            <AnnotationContent annotation={annotation} sheetHeight={sheetHeight} page={pagePoints} />
           </button>
         ),
       )}
@@ -203,7 +253,7 @@ interface DraftFrameProps extends AnnotationOverlayProps {
 }
 
 function DraftFrame(props: DraftFrameProps) {
-  const { draft, draftIsExisting, sheetHeight, layerRef } = props;
+  const { draft, draftIsExisting, sheetHeight, pagePoints, layerRef } = props;
   const frameRef = useRef<HTMLDivElement>(null);
   const fieldRef = useRef<HTMLTextAreaElement>(null);
   const dragRef = useRef<FrameDrag | null>(null);
@@ -342,14 +392,14 @@ function DraftFrame(props: DraftFrameProps) {
             placeholder={text.textPlaceholder}
             aria-label={text.textLabel}
             value={draft.text}
-            style={textStyle(draft, sheetHeight)}
+            style={textStyle(draft, sheetHeight, pagePoints, TEXT_BORDER.draft)}
             onChange={(event) => {
               const typed = event.currentTarget.value;
               props.onDraftChange(grownTextBox({ ...draft, text: typed }, typed, draft.fontSizePct));
             }}
           />
         ) : (
-          <AnnotationContent annotation={draft} sheetHeight={sheetHeight} />
+          <AnnotationContent annotation={draft} sheetHeight={sheetHeight} page={pagePoints} />
         )}
         <span className="handle-dot dot-tl" aria-hidden="true" />
         <span className="handle-dot dot-tr" aria-hidden="true" />

@@ -214,6 +214,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
             highlightStrength={props.highlightStrength}
             clickToPlaceActive={props.clickToPlaceActive}
             sheetHeight={sheetHeight}
+            pagePoints={drawnSize?.points ?? null}
             {...overlayOnPage}
           />
           {props.showRuler ? <ReadingRuler position={props.readingPosition} height={props.rulerHeight} dimmed={props.rulerDimmed} /> : null}

@@ -43,7 +43,7 @@ describe('renderPageToCanvas', () => {
     const canvas = document.createElement('canvas');
     const size = await renderPageToCanvas(a4, 0, 0, cssWidth, canvas, { isThumbnail });
     expect([canvas.width, canvas.height]).toEqual(pixels);
-    expect(size).toEqual({ width: css[0], height: css[1] });
+    expect(size).toEqual({ width: css[0], height: css[1], points: { width: 595, height: 842 } });
     expect([canvas.style.width, canvas.style.height]).toEqual([`${css[0]}px`, `${css[1]}px`]);
     expect(inkShare(canvas)).toBeGreaterThan(0);
     expect(inkShare(canvas)).toBeLessThan(0.05);
@@ -52,7 +52,7 @@ describe('renderPageToCanvas', () => {
   test('a page far wider than the screen is drawn, not left blank, within the canvas budget', async () => {
     const canvas = document.createElement('canvas');
     const size = await renderPageToCanvas(a4, 0, 0, 5000, canvas);
-    expect(size).toEqual({ width: 5000, height: 7076 });
+    expect(size).toMatchObject({ width: 5000, height: 7076 });
     expect(canvas.width * canvas.height).toBeLessThanOrEqual(MAX_CANVAS_PIXELS);
     expect(canvas.width / canvas.height).toBeCloseTo(5000 / 7076, 2);
     expect(canvas.toDataURL()).not.toBe('data:,');
@@ -62,8 +62,9 @@ describe('renderPageToCanvas', () => {
   test('the extra rotation is added to the page’s own rotation', async () => {
     const turned = await openPdfSource('Quer.pdf', await textPdf([{ text: 'quer', rotate: 90 }]));
     const canvas = document.createElement('canvas');
-    expect(await renderPageToCanvas(turned, 0, 0, 842, canvas)).toEqual({ width: 842, height: 595 });
-    expect(await renderPageToCanvas(turned, 0, 90, 595, canvas)).toEqual({ width: 595, height: 842 });
+    // With the displayed page's size in points, which texts on it are laid out in.
+    expect(await renderPageToCanvas(turned, 0, 0, 842, canvas)).toEqual({ width: 842, height: 595, points: { width: 842, height: 595 } });
+    expect(await renderPageToCanvas(turned, 0, 90, 595, canvas)).toEqual({ width: 595, height: 842, points: { width: 595, height: 842 } });
   });
 
   test('an aborted signal fails with the abort error before anything is drawn', async () => {
@@ -82,7 +83,7 @@ describe('renderPageToCanvas', () => {
       (error) => (isCancellation(error) ? 'cancelled' : error),
     );
     const second = renderPageToCanvas(a4, 0, 0, 300, canvas);
-    await expect(second).resolves.toEqual({ width: 300, height: 425 });
+    await expect(second).resolves.toMatchObject({ width: 300, height: 425 });
     expect(await first).toBe('cancelled');
     expect(canvas.width).toBe(300);
   });
@@ -100,7 +101,7 @@ describe('renderPageToCanvas', () => {
     const canvas = document.createElement('canvas');
     await renderPageToCanvas(a4, 0, 0, 200, canvas);
     releasePdfDocuments();
-    await expect(renderPageToCanvas(a4, 1, 0, 200, canvas)).resolves.toEqual({ width: 200, height: 283 });
+    await expect(renderPageToCanvas(a4, 1, 0, 200, canvas)).resolves.toMatchObject({ width: 200, height: 283 });
   });
 
   test('JPEG 2000 images are decoded, not dropped', async () => {

@@ -12,6 +12,8 @@ import './textLayer.css';
 export interface RenderResult {
   width: number;
   height: number;
+  /** The displayed page's size in points, which texts on it are laid out in. */
+  points: { width: number; height: number };
 }
 
 export interface RenderOptions {
@@ -169,7 +171,7 @@ async function drawInto(
     givenUp.removeEventListener('abort', cancel);
     if (renderTasks.get(canvas) === task) renderTasks.delete(canvas);
   }
-  return cssSize;
+  return { ...cssSize, points: { width: base.width, height: base.height } };
 }
 
 /** The page's plain text: items joined by single blanks, white space collapsed. */

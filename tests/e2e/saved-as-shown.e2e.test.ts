@@ -1,0 +1,257 @@
+// What the sheet shows is what the saved file holds: texts in the same lines, signatures in their
+// proportions, and no element lost by undo or by leaving the editor. Judged by poppler.
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { crc32, deflateSync } from 'node:zlib';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
+import { pdfimagesList, pdftotext, renderGrey } from '../support/pdfTools.ts';
+import { useServedApp } from '../support/servedApp.ts';
+import { textPdf } from '../support/testPdfs.ts';
+
+const app = useServedApp();
+const shots = path.resolve(import.meta.dirname, '../../bench/results/shots');
+
+async function openPdf(page: Page, name: string, pageCount: number) {
+  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+  const bytes = await textPdf(Array.from({ length: pageCount }, () => ''));
+  await choosePdfs(page, 'PDF vom Gerät wählen', [{ name, buffer: Buffer.from(bytes) }]);
+  await page.locator('.document-canvas').first().waitFor();
+}
+
+const tools = (page: Page) => page.getByRole('complementary', { name: 'Werkzeuge' });
+const toolButton = (page: Page, name: string) => tools(page).getByRole('button', { name, exact: true });
+const layer = (page: Page, index: number) => page.locator(`section[data-page-index="${index}"] .annotation-layer`);
+
+async function showPage(page: Page, index: number) {
+  await page.locator(`section[data-page-index="${index}"]`).evaluate((section) => section.scrollIntoView({ block: 'start' }));
+  await page.locator(`section[data-page-index="${index}"] .document-sheet:not(:has(.sheet-placeholder))`).waitFor();
+}
+
+async function turnPage(page: Page, index: number) {
+  await page.getByRole('button', { name: new RegExp(`^Seite ${index + 1} \\(`) }).click();
+  await page.getByRole('button', { name: 'Drehen' }).click();
+  await expect.poll(() => statusText(page)).toBe(`Seite ${index + 1} um 90 Grad gedreht.`);
+}
+
+/** The sheet's lines of a page's placed text, each with its top as a fraction of the page's height. */
+const sheetLines = (page: Page, index: number) =>
+  layer(page, index)
+    .locator('.ann-text-content.is-laid-out .ann-text-line')
+    .evaluateAll((lines) => {
+      const sheet = lines[0].closest('.annotation-layer')!.getBoundingClientRect();
+      return lines.map((line) => ({ text: line.textContent ?? '', top: (line.getBoundingClientRect().top - sheet.top) / sheet.height }));
+    });
+
+/** The lines poppler reads on a page, with their tops in points from the displayed page's top. */
+async function fileLines(bytes: Uint8Array, pageNumber: number) {
+  const html = await pdftotext(bytes, ['-f', String(pageNumber), '-l', String(pageNumber), '-bbox-layout']);
+  return [...html.matchAll(/<line xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([\s\S]*?)<\/line>/g)].map((match) => ({
+    text: [...match[2].matchAll(/>([^<]*)<\/word>/g)].map((word) => word[1]).join(' '),
+    top: Number(match[1]),
+  }));
+}
+
+const TEXTS = [
+  ['a long German sentence', 'Sehr geehrte Damen und Herren, anbei erhalten Sie den unterschriebenen Vertrag mit allen Anlagen zur Weiterleitung an die Buchhaltung für Frau Müller.'],
+  ['line feeds', 'Erste Zeile\nZweite Zeile\n\nVierte Zeile'],
+  ['umlauts and ß', 'Größenmaßstäbe für Übergrößen: Äpfel, Öfen, Füße'],
+  ['arrows and ticks', 'Erledigt ✓ → weiter ⇒ Abgabe ✔ ★'],
+  ['Greek', 'Ελληνικά: Καλημέρα σας, ευχαριστώ πολύ'],
+  ['Cyrillic', 'Кириллица: Здравствуйте, спасибо большое'],
+  ['CJK', '中文文本 日本語のテキスト 한국어'],
+  ['emoji and quotes', '„Zitat“ mit Emoji 😀 und ‚Anführung‘'],
+] as const;
+
+/** What no shipped face has is a picture in the file: poppler reads the rest. */
+const shippedOnly = (text: string) =>
+  text
+    .replace(/[\u3040-\u30ff\u3400-\u9fff\uac00-\ud7af]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim();
+
+describe('texts are saved as they are shown', () => {
+  test('each text × page turned 0 and 90: the file holds the sheet’s lines, at the sheet’s heights, searchable', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Texte.pdf', TEXTS.length * 2);
+    for (let index = 1; index < TEXTS.length * 2; index += 2) await turnPage(page, index);
+    await toolButton(page, 'Text einfügen').click();
+    const shown: { text: string; top: number }[][] = [];
+    for (let index = 0; index < TEXTS.length * 2; index += 1) {
+      await showPage(page, index);
+      const box = (await layer(page, index).boundingBox())!;
+      await page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.3);
+      await page.locator('.ann-text-editor').waitFor();
+      // A line feed is typed as Enter, which adds a line in the field.
+      await page.locator('.ann-text-editor').fill(TEXTS[index >> 1][1]);
+      await page.getByRole('button', { name: 'Übernehmen' }).click();
+      await expect.poll(() => statusText(page)).toMatch(new RegExp(`^Text auf Seite ${index + 1} übernommen`));
+      await layer(page, index).locator('.ann-text-content.is-laid-out').waitFor();
+      shown.push(await sheetLines(page, index));
+      if (index === 0) {
+        await mkdir(shots, { recursive: true });
+        await page.screenshot({ path: path.join(shots, 'long-text-sheet.png') });
+      }
+    }
+    const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+    for (let index = 0; index < TEXTS.length * 2; index += 1) {
+      const [name, written] = TEXTS[index >> 1];
+      const turned = index % 2 === 1;
+      const lines = await fileLines(bytes, index + 1);
+      const expected = shown[index].map((line) => shippedOnly(line.text)).filter(Boolean);
+      // The same lines, in order: every character a shipped face has is text in the file.
+      expect(lines.map((line) => shippedOnly(line.text)), `${name}, turned ${turned}`).toEqual(expected);
+      expect(shippedOnly(lines.map((line) => line.text).join(' ')).replace(/ /g, '')).toBe(shippedOnly(written).replace(/ /g, ''));
+      if (lines.length === 0) {
+        // Only characters no shipped face has: a picture where the sheet shows them.
+        expect((await pdfimagesList(bytes)).some((image) => image.page === index + 1 && image.type === 'image'), name).toBe(true);
+        continue;
+      }
+      // Each line where the sheet shows it: within a point and a half of its top.
+      const pageHeight = turned ? 595 : 842;
+      const sheetTops = shown[index].filter((line) => shippedOnly(line.text)).map((line) => line.top * pageHeight);
+      const offset = lines[0].top - sheetTops[0];
+      for (const [line, fileLine] of lines.entries()) expect(Math.abs(fileLine.top - offset - sheetTops[line])).toBeLessThan(1.5);
+    }
+    // The long sentence wraps on the sheet and in the file alike.
+    expect(shown[0].length).toBeGreaterThanOrEqual(3);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+/** A transparent PNG of a dark ring: a drawn circle that must stay round. */
+function ringPng(width = 120, height = 120): string {
+  const rows = Buffer.alloc(height * (1 + width * 4));
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const dx = (x + 0.5 - width / 2) / (width / 2 - 4);
+      const dy = (y + 0.5 - height / 2) / (height / 2 - 4);
+      const r = Math.hypot(dx, dy);
+      if (r > 0.85 && r < 1) rows.set([19, 32, 59, 255], y * (1 + width * 4) + 1 + x * 4);
+    }
+  }
+  const chunk = (name: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(name, 'latin1'), data]);
+    const framed = Buffer.alloc(body.length + 8);
+    framed.writeUInt32BE(data.length, 0);
+    body.copy(framed, 4);
+    framed.writeUInt32BE(crc32(body), body.length + 4);
+    return framed;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+  return `data:image/png;base64,${png.toString('base64')}`;
+}
+
+/** The box around dark pixels in a region of a grey picture, as fractions of the picture. */
+function inkBox(grey: Uint8Array, width: number, height: number, region: { x: number; y: number; width: number; height: number }) {
+  const ink = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+  for (let y = Math.floor(region.y * height); y < Math.ceil((region.y + region.height) * height); y += 1) {
+    for (let x = Math.floor(region.x * width); x < Math.ceil((region.x + region.width) * width); x += 1) {
+      if (grey[y * width + x] >= 128) continue;
+      ink.left = Math.min(ink.left, x);
+      ink.top = Math.min(ink.top, y);
+      ink.right = Math.max(ink.right, x + 1);
+      ink.bottom = Math.max(ink.bottom, y + 1);
+    }
+  }
+  return { x: ink.left / width, y: ink.top / height, width: (ink.right - ink.left) / width, height: (ink.bottom - ink.top) / height };
+}
+
+describe('a signature keeps its proportions', () => {
+  test('the ink on the sheet and in the saved page have the same box, within 1 %, at every rotation', async () => {
+    const ring = ringPng();
+    const { context, page, errors } = await openAppPage(app, {
+      width: 1400,
+      savedSignatures: [{ id: 'sig-ring', label: 'Ring', dataUrl: ring }],
+    });
+    await openPdf(page, 'Ring.pdf', 4);
+    for (let index = 1; index < 4; index += 1) for (let turn = 0; turn < index; turn += 1) await turnPage(page, index);
+    const sheetInk = [];
+    for (let index = 0; index < 4; index += 1) {
+      await toolButton(page, 'Unterschreiben').click();
+      await showPage(page, index);
+      const box = (await layer(page, index).boundingBox())!;
+      await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.4);
+      await page.getByRole('button', { name: 'Übernehmen' }).click();
+      await expect.poll(() => statusText(page)).toMatch(new RegExp(`^Unterschrift auf Seite ${index + 1} übernommen`));
+      await toolButton(page, 'Unterschreiben').click();
+      await page.mouse.move(0, 0);
+      const placed = await layer(page, index).locator('.ann-committed').evaluate((element) => {
+        const style = (element as HTMLElement).style;
+        return { x: parseFloat(style.left) / 100, y: parseFloat(style.top) / 100, width: parseFloat(style.width) / 100, height: parseFloat(style.height) / 100 };
+      });
+      // The sheet as the user sees it, grey, read where the signature's box is.
+      const shot = await layer(page, index).screenshot();
+      const grey = await page.evaluate(async (png) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${png}`;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context2d = canvas.getContext('2d')!;
+        context2d.drawImage(image, 0, 0);
+        const data = context2d.getImageData(0, 0, image.width, image.height).data;
+        return { width: image.width, height: image.height, grey: Array.from({ length: image.width * image.height }, (_, p) => data[p * 4 + 1]) };
+      }, shot.toString('base64'));
+      sheetInk.push({ placed, ink: inkBox(Uint8Array.from(grey.grey), grey.width, grey.height, placed) });
+    }
+    const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+    for (let index = 0; index < 4; index += 1) {
+      const picture = await renderGrey(bytes, index + 1, 144);
+      const saved = inkBox(picture.grey, picture.width, picture.height, sheetInk[index].placed);
+      const onSheet = sheetInk[index].ink;
+      for (const side of ['x', 'y', 'width', 'height'] as const) {
+        expect(Math.abs(saved[side] - onSheet[side]), `page ${index + 1}, ${side}`).toBeLessThan(0.01);
+      }
+      // A ring stays round on the displayed page, in a box twice as wide as high.
+      const aspect = (saved.width * picture.width) / (saved.height * picture.height);
+      expect(Math.abs(aspect - 1), `page ${index + 1}`).toBeLessThan(0.05);
+    }
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+describe('no element is lost', () => {
+  test('undo ends the frame of the element it takes back; confirming then reports nothing', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Markiert.pdf', 1);
+    await toolButton(page, 'Markieren').click();
+    await page.getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' }).click();
+    await page.getByRole('button', { name: 'Übernehmen' }).click();
+    await expect.poll(() => statusText(page)).toMatch(/^Markierung auf Seite 1 übernommen/);
+    await layer(page, 0).getByRole('button', { name: 'Markierung auswählen' }).click();
+    await page.getByRole('application').waitFor();
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => statusText(page)).toBe('Letzter Schritt rückgängig gemacht.');
+    await expect.poll(() => page.getByRole('application').count()).toBe(0);
+    expect(await layer(page, 0).locator('.ann-committed').count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test.each([
+    ['"Alle Seiten / Aufteilen"', 'PDF aufteilen / Alle Seiten'],
+    ['"PDF verkleinern"', 'PDF verkleinern'],
+  ])('leaving for %s keeps an open redaction, says so, and it is there on return', async (_name, menuItem) => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Geschwaerzt.pdf', 1);
+    await toolButton(page, 'Schwärzen').click();
+    await page.getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' }).click();
+    await page.getByRole('application').waitFor();
+    await page.getByRole('button', { name: 'Datei', exact: true }).click();
+    await page.getByRole('menuitem', { name: menuItem }).click();
+    await expect.poll(() => statusText(page)).toBe('Das offene Element (Schwärzung auf Seite 1) wurde übernommen.');
+    await page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).first().click();
+    await layer(page, 0).getByRole('button', { name: 'Schwärzung auswählen' }).waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
