@@ -10,7 +10,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-signatures bench-reading-aids clean
+.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids clean
 
 setup:
 	@scripts/setup.sh
@@ -86,7 +86,7 @@ fuzz: build-fuzz
 	done
 
 # Benchmarks run on demand only, each against a reference tool.
-bench: bench-desktop-save bench-desktop bench-update bench-engine bench-editor bench-compress bench-annotations bench-signatures bench-reading-aids
+bench: bench-desktop-save bench-desktop bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids
 bench-desktop-save: build
 	bench/desktop-save/run.sh
 bench-update: build
@@ -104,6 +104,8 @@ bench-compress: setup
 bench-annotations: setup
 	@$(MAKE) --no-print-directory build-web
 	bench/annotations/run.sh
+bench-text-save: setup
+	bench/text-save/run.sh
 bench-signatures: setup
 	bench/signatures/run.sh
 bench-reading-aids: setup
