@@ -187,7 +187,7 @@ describe('thumbnail gate', () => {
     const sizes = await Promise.all(
       canvases.map((canvas, index) => renderPageToCanvas(a4, index % 2, 0, 120, canvas, { isThumbnail: true })),
     );
-    expect(sizes).toEqual([0, 1, 2].map(() => ({ width: 120, height: 170 })));
+    expect(sizes).toEqual([0, 1, 2].map(() => ({ width: 120, height: 170, points: { width: 595, height: 842 } })));
   });
 });
 
