@@ -1,3 +1,4 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { libraryAssetsPlugin } from './web/src/packaging/libraryAssets.ts';
@@ -12,6 +13,10 @@ export default defineConfig({
   publicDir: 'public',
   // Order matters: the worker's list and the licence list read the library data copied before them.
   plugins: [react(), libraryAssetsPlugin(), serviceWorkerPlugin(), licenceListPlugin()],
+  resolve: {
+    // fontkit's WOFF2 reader: the shipped fonts are TrueType, so its Brotli decoder stays out.
+    alias: [{ find: /^brotli\/decompress\.js$/, replacement: fileURLToPath(new URL('./web/src/packaging/noWoff2Decoder.ts', import.meta.url)) }],
+  },
   build: {
     outDir: '../dist',
     emptyOutDir: true,

@@ -68,6 +68,13 @@ describe('the built dist/', () => {
     expect(files.filter((file) => file.includes('/') && !file.startsWith('assets/') && !file.startsWith('library/'))).toEqual([]);
   });
 
+  test('the script bundle leaves out the font library’s WOFF2 decoder, which no shipped font needs', () => {
+    // The licence list names every package with code in the build (saved-as-shown embeds fonts with it).
+    const licences = readFileSync(path.join(dist, 'LIZENZEN.txt'), 'utf8');
+    expect(licences).toMatch(/^- @cantoo\/fontkit /m);
+    expect(licences).not.toMatch(/^- brotli /m);
+  });
+
   test('the service worker fetches every library file in advance', () => {
     const worker = readFileSync(path.join(dist, 'sw.js'), 'utf8');
     const precached = JSON.parse(worker.match(/^const PRECACHED = (.*);$/m)![1]);
