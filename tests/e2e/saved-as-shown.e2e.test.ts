@@ -2,11 +2,11 @@
 // proportions, and no element lost by undo or by leaving the editor. Judged by poppler.
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { crc32, deflateSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
 import { pdfimagesList, pdftotext, renderGrey } from '../support/pdfTools.ts';
+import { pngDataUrl } from '../support/pngImages.ts';
 import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
 
@@ -123,29 +123,10 @@ describe('texts are saved as they are shown', () => {
 
 /** A transparent PNG of a dark ring: a drawn circle that must stay round. */
 function ringPng(width = 120, height = 120): string {
-  const rows = Buffer.alloc(height * (1 + width * 4));
-  for (let y = 0; y < height; y += 1) {
-    for (let x = 0; x < width; x += 1) {
-      const dx = (x + 0.5 - width / 2) / (width / 2 - 4);
-      const dy = (y + 0.5 - height / 2) / (height / 2 - 4);
-      const r = Math.hypot(dx, dy);
-      if (r > 0.85 && r < 1) rows.set([19, 32, 59, 255], y * (1 + width * 4) + 1 + x * 4);
-    }
-  }
-  const chunk = (name: string, data: Buffer) => {
-    const body = Buffer.concat([Buffer.from(name, 'latin1'), data]);
-    const framed = Buffer.alloc(body.length + 8);
-    framed.writeUInt32BE(data.length, 0);
-    body.copy(framed, 4);
-    framed.writeUInt32BE(crc32(body), body.length + 4);
-    return framed;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
-  return `data:image/png;base64,${png.toString('base64')}`;
+  return pngDataUrl(width, height, (x, y) => {
+    const r = Math.hypot((x + 0.5 - width / 2) / (width / 2 - 4), (y + 0.5 - height / 2) / (height / 2 - 4));
+    return r > 0.85 && r < 1 ? [19, 32, 59, 255] : null;
+  });
 }
 
 /** The box around dark pixels in a region of a grey picture, as fractions of the picture. */

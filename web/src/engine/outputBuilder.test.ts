@@ -1,7 +1,7 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef } from '@cantoo/pdf-lib';
-import { crc32, deflateSync } from 'node:zlib';
 import { describe, expect, test } from 'vitest';
 import { decompressedText, objectsOutsideObjectStreams, pdffonts, pdfinfo, pdftotext, popplerPixels, renderGrey, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
+import { pngDataUrl } from '../../../tests/support/pngImages';
 import { openPdfSource, releasePdfDocuments } from './documents';
 import { containedBox } from './geometry';
 import type { Annotation, Page, Source, TextAnnotation } from './model';
@@ -293,7 +293,7 @@ describe('annotations on vector pages', () => {
 
   // The sheet fits a signature whole into its box, keeping its proportions, and centres it.
   test.each([0, 90, 180, 270] as const)('a signature keeps its proportions, fitted and centred, on a page turned by %i degrees', async (rotation) => {
-    const signature: Annotation = { id: 's', kind: 'signature', x: 0.2, y: 0.3, width: 0.4, height: 0.2, dataUrl: blackPng(40, 10) };
+    const signature: Annotation = { id: 's', kind: 'signature', x: 0.2, y: 0.3, width: 0.4, height: 0.2, dataUrl: pngDataUrl(40, 10, () => [0, 0, 0, 255]) };
     const bytes = await oneTextPage({ text: '' }, [signature], rotation);
     const picture = await renderGrey(bytes, 1);
     const fitted = containedBox(signature, 40, 10, picture.width, picture.height);
@@ -307,33 +307,6 @@ describe('annotations on vector pages', () => {
     expect(Math.abs((ink.right - ink.left) / (ink.bottom - ink.top) - 4)).toBeLessThan(0.1);
   });
 });
-
-/** An opaque black PNG of the given size, RGBA as the signature tools make them. */
-function blackPng(width: number, height: number): string {
-  const rows = Buffer.alloc(height * (1 + width * 4));
-  for (let y = 0; y < height; y += 1) {
-    for (let x = 0; x < width; x += 1) rows[y * (1 + width * 4) + 1 + x * 4 + 3] = 255;
-  }
-  const chunk = (name: string, data: Buffer) => {
-    const body = Buffer.concat([Buffer.from(name, 'latin1'), data]);
-    const framed = Buffer.alloc(body.length + 8);
-    framed.writeUInt32BE(data.length, 0);
-    body.copy(framed, 4);
-    framed.writeUInt32BE(crc32(body), body.length + 4);
-    return framed;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const png = Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(rows)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-  return `data:image/png;base64,${png.toString('base64')}`;
-}
 
 /** The box around the dark pixels of a grey picture, right and bottom as edges (one past the last). */
 function inkBounds(picture: { width: number; height: number; grey: Uint8Array }) {
