@@ -41,6 +41,8 @@ export default defineConfig({
             enabled: true,
             headless: true,
             screenshotFailures: false,
+            // A loaded machine can take longer than the default 30 s to start the browser.
+            connectTimeout: 120_000,
             provider: playwright({
               launchOptions: { executablePath: chromiumPath, args: chromiumArgs },
             }),
