@@ -44,14 +44,26 @@ const sheetLines = (page: Page, index: number) =>
       return lines.map((line) => ({ text: line.textContent ?? '', top: (line.getBoundingClientRect().top - sheet.top) / sheet.height }));
     });
 
-/** The lines poppler reads on a page, with their tops in points from the displayed page's top. */
+/** The lines poppler reads on a page, with their edges in points from the displayed page's top left corner. */
 async function fileLines(bytes: Uint8Array, pageNumber: number) {
   const html = await pdftotext(bytes, ['-f', String(pageNumber), '-l', String(pageNumber), '-bbox-layout']);
-  return [...html.matchAll(/<line xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([\s\S]*?)<\/line>/g)].map((match) => ({
-    text: [...match[2].matchAll(/>([^<]*)<\/word>/g)].map((word) => word[1]).join(' '),
-    top: Number(match[1]),
+  return [...html.matchAll(/<line xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([\s\S]*?)<\/line>/g)].map((match) => ({
+    text: [...match[5].matchAll(/>([^<]*)<\/word>/g)].map((word) => word[1]).join(' '),
+    left: Number(match[1]),
+    top: Number(match[2]),
+    right: Number(match[3]),
+    bottom: Number(match[4]),
   }));
 }
+
+/** A placed element's box on the sheet, in fractions of the page. */
+const placedBox = (page: Page, index: number) =>
+  layer(page, index)
+    .locator('.ann-committed')
+    .evaluate((element) => {
+      const style = (element as HTMLElement).style;
+      return { x: parseFloat(style.left) / 100, y: parseFloat(style.top) / 100, width: parseFloat(style.width) / 100, height: parseFloat(style.height) / 100 };
+    });
 
 const TEXTS = [
   ['a long German sentence', 'Sehr geehrte Damen und Herren, anbei erhalten Sie den unterschriebenen Vertrag mit allen Anlagen zur Weiterleitung an die Buchhaltung für Frau Müller.'],
@@ -119,6 +131,54 @@ describe('texts are saved as they are shown', () => {
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  test('a box holds its wrapped text, typed in and then made narrower: the saved lines lie inside the element’s box', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Lang.pdf', 2);
+    await toolButton(page, 'Text einfügen').click();
+    const boxes = [];
+    for (const [index, narrowed] of [[0, false], [1, true]] as const) {
+      await showPage(page, index);
+      const sheet = (await layer(page, index).boundingBox())!;
+      await page.mouse.click(sheet.x + sheet.width * 0.2, sheet.y + sheet.height * 0.2);
+      await page.locator('.ann-text-editor').waitFor();
+      await page.keyboard.type(TEXTS[0][1]);
+      const frame = page.locator('.draft-anchor');
+      const typed = (await frame.boundingBox())!;
+      if (narrowed) {
+        // The corner handle dragged left and up: the box narrows, its text takes more lines.
+        const handle = (await page.getByRole('button', { name: 'Größe dieses Elements ändern' }).boundingBox())!;
+        await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+        await page.mouse.down();
+        await page.mouse.move(handle.x + handle.width / 2 - typed.width * 0.4, handle.y - typed.height / 2, { steps: 8 });
+        await page.mouse.up();
+        await expect.poll(async () => (await frame.boundingBox())!.width).toBeLessThan(typed.width * 0.7);
+        await expect.poll(async () => (await frame.boundingBox())!.height).toBeGreaterThan(typed.height * 1.3);
+      }
+      await page.getByRole('button', { name: 'Übernehmen' }).click();
+      await expect.poll(() => statusText(page)).toMatch(new RegExp(`^Text auf Seite ${index + 1} übernommen`));
+      boxes.push(await placedBox(page, index));
+    }
+    const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+    const lineCounts = [];
+    for (const [index, box] of boxes.entries()) {
+      const lines = await fileLines(bytes, index + 1);
+      lineCounts.push(lines.length);
+      expect(lines.length, `page ${index + 1}`).toBeGreaterThanOrEqual(3);
+      expect(lines.map((line) => line.text).join(' ')).toBe(TEXTS[0][1]);
+      const points = { left: box.x * 595, top: box.y * 842, right: (box.x + box.width) * 595, bottom: (box.y + box.height) * 842 };
+      for (const line of lines) {
+        expect(line.left, `page ${index + 1}: ${line.text}`).toBeGreaterThanOrEqual(points.left);
+        expect(line.right, `page ${index + 1}: ${line.text}`).toBeLessThanOrEqual(points.right);
+        expect(line.top, `page ${index + 1}: ${line.text}`).toBeGreaterThanOrEqual(points.top);
+      }
+      // The last line, the one a box grown only at line feeds left below its foot.
+      expect(lines.at(-1)!.bottom, `page ${index + 1}`).toBeLessThanOrEqual(points.bottom);
+    }
+    expect(lineCounts[1]).toBeGreaterThan(lineCounts[0]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 });
 
 /** A transparent PNG of a dark ring: a drawn circle that must stay round. */
@@ -163,10 +223,7 @@ describe('a signature keeps its proportions', () => {
       await expect.poll(() => statusText(page)).toMatch(new RegExp(`^Unterschrift auf Seite ${index + 1} übernommen`));
       await toolButton(page, 'Unterschreiben').click();
       await page.mouse.move(0, 0);
-      const placed = await layer(page, index).locator('.ann-committed').evaluate((element) => {
-        const style = (element as HTMLElement).style;
-        return { x: parseFloat(style.left) / 100, y: parseFloat(style.top) / 100, width: parseFloat(style.width) / 100, height: parseFloat(style.height) / 100 };
-      });
+      const placed = await placedBox(page, index);
       // The sheet as the user sees it, grey, read where the signature's box is.
       const shot = await layer(page, index).screenshot();
       const grey = await page.evaluate(async (png) => {

@@ -23,6 +23,7 @@ import {
   barShiftInside,
   draggedBox,
   drawnBox,
+  enclosingTextBox,
   grownTextBox,
   movedByKey,
   pointOnLayer,
@@ -107,15 +108,16 @@ function textStyle(annotation: TextAnnotation, sheetHeight: number, page: PagePo
   };
 }
 
-/** The faces a text is set in, once loaded; asks for them when they are not. */
-function useTextFaces(annotation: TextAnnotation): LoadedChain | null {
+/** The faces a text is set in, once loaded; asks for them when they are not. No text, no faces. */
+function useTextFaces(annotation: TextAnnotation | null): LoadedChain | null {
   useSyncExternalStore(subscribeToFaces, facesVersion);
-  const faces = loadedFaceChain(annotation);
-  const { fontFamily, bold, italic } = annotation;
+  const faces = annotation ? loadedFaceChain(annotation) : null;
+  const wanted = annotation !== null;
+  const { fontFamily, bold, italic } = annotation ?? {};
   useEffect(() => {
     // Until they come (or when they cannot), the sheet wraps the text by itself.
-    if (!faces) loadFaceChain({ fontFamily, bold, italic }).catch(() => undefined);
-  }, [faces, fontFamily, bold, italic]);
+    if (wanted && !faces) loadFaceChain({ fontFamily, bold, italic }).catch(() => undefined);
+  }, [wanted, faces, fontFamily, bold, italic]);
   return faces;
 }
 
@@ -262,6 +264,17 @@ function DraftFrame(props: DraftFrameProps) {
   // A frame moved by the keyboard stays in view, so the keyboard never works on a hidden element.
   const revealAfterKey = useRef(false);
   const isText = draft.kind === 'text';
+  const textDraft = draft.kind === 'text' ? draft : null;
+  const faces = useTextFaces(textDraft);
+
+  // Whatever changed the text, its letters or the box's width, the frame grows to hold the lines
+  // the file will hold, before the change is drawn.
+  useLayoutEffect(() => {
+    if (!textDraft || !faces || !pagePoints) return;
+    const layout = layoutTextBox(textDraft, pagePoints, faces, pictureMeasure(textDraft));
+    const enclosing = enclosingTextBox(textDraft, layout, pagePoints.height);
+    if (enclosing !== textDraft) props.onDraftChange(enclosing);
+  }, [textDraft, faces, pagePoints]);
 
   // A new draft, or another one, takes the keyboard at once: text to type into, else the frame.
   useEffect(() => {

@@ -1,10 +1,13 @@
 import { describe, expect, test } from 'vitest';
-import type { Annotation, Box } from '../engine/model';
+import type { Annotation, Box, TextAnnotation } from '../engine/model';
+import { loadFaceChain } from '../engine/textFonts';
+import { TEXT_PADDING, layoutTextBox } from '../engine/textLayout';
 import {
   actionBarPlace,
   barShiftInside,
   draggedBox,
   drawnBox,
+  enclosingTextBox,
   grownTextBox,
   keepOnPage,
   movedByKey,
@@ -98,6 +101,55 @@ describe('typing into a text box', () => {
   test('a box at the right edge that must grow moves left instead of leaving the page', () => {
     const box = grownTextBox(text({ x: 0.9, width: 0.1 }), 'kurz', 0.023);
     expect(close(box)).toMatchObject({ x: 0.76, width: 0.24 });
+  });
+});
+
+describe('the frame holds the lines its text is laid out in', () => {
+  const A4 = { width: 595, height: 842 };
+  const SENTENCE =
+    'Sehr geehrte Damen und Herren, anbei erhalten Sie den unterschriebenen Vertrag mit allen Anlagen zur Weiterleitung an die Buchhaltung für Frau Müller.';
+  const layoutOf = async (box: TextAnnotation) =>
+    layoutTextBox(box, A4, await loadFaceChain({ fontFamily: 'sans' }), (chars, size) => [...chars].length * size);
+  const enclosed = async (box: TextAnnotation) => enclosingTextBox(box, await layoutOf(box), A4.height);
+  /** How far the last line's letters reach below the box's bottom, in points (negative: inside). */
+  const overhang = async (box: TextAnnotation) => {
+    const layout = await layoutOf(box);
+    const faces = await loadFaceChain({ fontFamily: 'sans' });
+    const lastBottom = TEXT_PADDING.y + (layout.lines.length - 1) * layout.lineHeight + layout.baseline + faces.primary.descent * layout.size;
+    return (box.y * A4.height + lastBottom) - (box.y + box.height) * A4.height;
+  };
+  const typed = (box: Partial<TextAnnotation>) => text(box) as TextAnnotation;
+
+  test('a long sentence typed in grows the box past what its line feeds ask for, to its last wrapped line', async () => {
+    const start = typed({ ...textDraftBox('', 0.017, { x: 0.2, y: 0.2 }), text: '', fontSizePct: 0.017 });
+    const byLineFeeds = grownTextBox({ ...start, text: SENTENCE }, SENTENCE, 0.017);
+    expect((await layoutOf(byLineFeeds)).lines.length).toBeGreaterThanOrEqual(3);
+    expect(await overhang(byLineFeeds)).toBeGreaterThan(0);
+    const box = await enclosed(byLineFeeds);
+    expect(await overhang(box)).toBeLessThan(0);
+    expect(box).toMatchObject({ x: byLineFeeds.x, y: byLineFeeds.y, width: byLineFeeds.width });
+  });
+
+  test('a box made narrower by resizing grows as its text takes more lines, however low it is dragged', async () => {
+    const wide = await enclosed(typed({ x: 0.1, y: 0.1, width: 0.8, height: 0.03, text: SENTENCE, fontSizePct: 0.017 }));
+    const drag = { origX: wide.x, origY: wide.y, origW: wide.width, origH: wide.height };
+    const narrow = await enclosed(resizedBox(wide, drag, -0.55, -0.5));
+    expect(narrow.width).toBeCloseTo(0.25, 10);
+    expect(narrow.height).toBeGreaterThan(wide.height * 2);
+    expect(await overhang(narrow)).toBeLessThan(0);
+  });
+
+  test('a box that must grow at the page’s foot moves up; one taller than the page fills it', async () => {
+    const atFoot = await enclosed(typed({ x: 0.1, y: 0.95, width: 0.5, height: 0.03, text: SENTENCE, fontSizePct: 0.017 }));
+    expect(atFoot.y + atFoot.height).toBeCloseTo(1, 10);
+    expect(await overhang(atFoot)).toBeLessThan(0);
+    const tooLong = await enclosed(typed({ x: 0.1, y: 0.5, width: 0.5, height: 0.03, text: `${SENTENCE}\n`.repeat(40), fontSizePct: 0.017 }));
+    expect(tooLong).toMatchObject({ y: 0, height: 1 });
+  });
+
+  test('a box higher than its text stays as it is', async () => {
+    const box = typed({ height: 0.3, text: 'kurz' });
+    expect(await enclosed(box)).toBe(box);
   });
 });
 

@@ -1,4 +1,5 @@
 import type { Annotation, Box } from '../engine/model';
+import { textBoxHeight, type TextLayout } from '../engine/textLayout';
 import { clamp } from '../shared/clamp';
 
 // Every box is in fractions of the displayed page, origin at its top-left corner.
@@ -74,6 +75,15 @@ export function grownTextBox<T extends Box>(box: T, text: string, fontSizePct: n
   const width = Math.max(box.width, clamp(0.1 + 0.014 * longest, 0.24, 1 - box.x));
   const height = Math.max(box.height, clamp(lines * 1.65 * fontSizePct + 0.03, 0.06, 1 - box.y));
   return keepOnPage({ ...box, width, height });
+}
+
+/**
+ * The text box high enough for the lines its text is laid out in, on a displayed page `pageHeight`
+ * points high, so that the frame holds its text; never lower, and moved up rather than past the page.
+ */
+export function enclosingTextBox<T extends Box>(box: T, layout: TextLayout, pageHeight: number): T {
+  const height = Math.min(textBoxHeight(layout) / pageHeight, 1);
+  return height > box.height ? keepOnPage({ ...box, height }) : box;
 }
 
 export const KEY_STEP = 0.008;

@@ -198,6 +198,11 @@ export function textSizePt(fontSizePct: number, shownHeight: number): number {
   return Math.max(MIN_TEXT_SIZE, fontSizePct * shownHeight);
 }
 
+/** The height in points of a box that holds the layout's lines within its padding. */
+export function textBoxHeight(layout: TextLayout): number {
+  return layout.lines.length * layout.lineHeight + 2 * TEXT_PADDING.y;
+}
+
 /** The lines of a text box on a displayed page of `shown` points: what the sheet shows and the file holds. */
 export function layoutTextBox(
   annotation: Pick<TextAnnotation, 'text' | 'fontSizePct' | 'width'>,
