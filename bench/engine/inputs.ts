@@ -4,6 +4,7 @@
  * and scanned pages that are one photo each.
  */
 import { PDFDocument, PDFName, StandardFonts, rgb, type PDFContext, type PDFRef } from '@cantoo/pdf-lib';
+import { dejaVuSansDescriptor } from '../../tests/support/testPdfs.ts';
 
 export interface BenchInput {
   bytes: Uint8Array;
@@ -103,21 +104,7 @@ export async function textPages(pageCount: number, seed = 1): Promise<BenchInput
 
 /** A TrueType font embedded whole, with WinAnsi encoding, as office programs write one. */
 export function embedTrueType(context: PDFContext, fontBytes: Uint8Array): PDFRef {
-  const fontFile = context.register(context.flateStream(fontBytes, { Length1: fontBytes.length }));
-  const descriptor = context.register(
-    context.obj({
-      Type: 'FontDescriptor',
-      FontName: 'DejaVuSans',
-      Flags: 32,
-      FontBBox: [-1021, -463, 1793, 1232],
-      ItalicAngle: 0,
-      Ascent: 928,
-      Descent: -236,
-      CapHeight: 729,
-      StemV: 80,
-      FontFile2: fontFile,
-    }),
-  );
+  const descriptor = dejaVuSansDescriptor(context, fontBytes, 32);
   return context.register(
     context.obj({
       Type: 'Font',

@@ -107,6 +107,8 @@ class AttachedProgram : public PageSession {
   ~AttachedProgram();
 };
 
+// A PDF made of the given objects (object n is objects[n - 1]; object 1 the catalog), with its cross-reference table.
+std::string pdf_of_objects(const std::vector<std::string>& objects);
 // A PDF whose page n shows "Seite " and the n-th word, with a correct cross-reference table.
 std::string pdf_with_words(const std::vector<std::string>& words);
 

@@ -51,7 +51,46 @@ std::vector<int> page_rotations(const fs::path& pdf) {
   return rotations;
 }
 
+// Vertical text in the predefined CJK character map UniJIS-UCS2-V, in an embedded TrueType font:
+// without the renderer's character maps the codes mean nothing and the page stays blank.
+std::string vertical_cjk_pdf() {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = "BT /F1 36 Tf 150 460 Td <004100420043304230443046> Tj ET";
+  return pdf_of_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 500] /Resources << /Font << /F1 4 0 R >> >> /Contents 8 0 R >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /UniJIS-UCS2-V /DescendantFonts [5 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+      "/Supplement 6 >> /FontDescriptor 6 0 R /CIDToGIDMap /Identity /DW 1000 >>",
+      "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 4 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+      "/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >>",
+      "<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) + " >>\nstream\n" + font +
+          "\nendstream",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  });
+}
+
+// True once the first page's canvas holds dark pixels.
+bool first_page_has_ink(DesktopProgram& program) {
+  return program.execute(R"JS(
+    const canvas = document.querySelector('section[data-page-index="0"] .document-canvas');
+    if (!canvas || canvas.width === 0) return false;
+    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    return data.some((value, index) => index % 4 === 0 && value < 128);
+  )JS") == true;
+}
+
 }  // namespace
+
+TEST(FrontEnd, APageThatNeedsTheRenderersCharacterMapsDrawsFromTheEmbeddedFiles) {
+  TemporaryFolder files;
+  const fs::path japanese = files.write("Japanisch.pdf", vertical_cjk_pdf());
+  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM, .arguments = {japanese.string()}});
+  ASSERT_TRUE(eventually([&] { return page_count(program) == 1; }, std::chrono::seconds(30))) << program.standard_error();
+  EXPECT_TRUE(eventually([&] { return first_page_has_ink(program); }, std::chrono::seconds(30))) << program.status_line();
+}
 
 TEST(FrontEnd, OpensTheStartupPdfsOnceAsOneDocument) {
   TemporaryFolder files;

@@ -340,6 +340,24 @@ export async function runawayPdf(throughAnother = false): Promise<Uint8Array> {
   return document.save();
 }
 
+/** The descriptor of DejaVu Sans with the whole font file embedded; `flags` 32 for a Latin font, 4 for a symbolic one. */
+export function dejaVuSansDescriptor(context: PDFContext, fontBytes: Uint8Array, flags: number): PDFRef {
+  return context.register(
+    context.obj({
+      Type: 'FontDescriptor',
+      FontName: 'DejaVuSans',
+      Flags: flags,
+      FontBBox: [-1021, -463, 1793, 1232],
+      ItalicAngle: 0,
+      Ascent: 928,
+      Descent: -236,
+      CapHeight: 729,
+      StemV: 80,
+      FontFile2: context.register(context.flateStream(fontBytes, { Length1: fontBytes.length })),
+    }),
+  );
+}
+
 /**
  * One page of vertical text in a predefined CJK character map (UniJIS-UCS2-V): the codes are
  * UCS-2, the map turns them into Adobe-Japan1 CIDs, and the embedded TrueType font draws glyph
@@ -348,20 +366,7 @@ export async function runawayPdf(throughAnother = false): Promise<Uint8Array> {
 export async function verticalCjkPdf(trueTypeFont: Uint8Array, text = 'ABCあいう日本'): Promise<Uint8Array> {
   const document = await PDFDocument.create();
   const context = document.context;
-  const descriptor = context.register(
-    context.obj({
-      Type: 'FontDescriptor',
-      FontName: 'DejaVuSans',
-      Flags: 4,
-      FontBBox: [-1021, -463, 1793, 1232],
-      ItalicAngle: 0,
-      Ascent: 928,
-      Descent: -236,
-      CapHeight: 729,
-      StemV: 80,
-      FontFile2: context.register(context.flateStream(trueTypeFont, { Length1: trueTypeFont.length })),
-    }),
-  );
+  const descriptor = dejaVuSansDescriptor(context, trueTypeFont, 4);
   const cidFont = context.register(
     context.obj({
       Type: 'Font',
