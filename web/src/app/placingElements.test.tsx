@@ -11,6 +11,7 @@ import type { Settings } from '../preferences/settings';
 import { createTestApp, fakeFile, settle } from '../../../tests/support/appFakes';
 
 vi.mock('../engine/rendering', () => ({
+  isDrawingTooSlow: () => false,
   renderPageToCanvas: vi.fn(async (_source: unknown, _index: number, _rotation: number, width: number) => ({
     width: Math.round(width),
     height: Math.round(width * 1.3),

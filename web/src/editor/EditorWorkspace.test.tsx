@@ -12,12 +12,15 @@ import { PageThumbnail } from './PageThumbnail';
 
 const rendering = vi.hoisted(() => ({
   failing: new Set<number>(),
+  /** Pages whose drawings run out of time, so many times more. */
+  slow: new Map<number, number>(),
   renderPageToCanvas: vi.fn(),
   renderTextLayer: vi.fn(),
   getPageText: vi.fn(),
 }));
 
 vi.mock('../engine/rendering', () => ({
+  isDrawingTooSlow: (error: unknown) => error instanceof Error && error.message === 'zu langsam',
   renderPageToCanvas: rendering.renderPageToCanvas,
   renderTextLayer: rendering.renderTextLayer,
   getPageText: rendering.getPageText,
@@ -145,9 +148,15 @@ let stageClientWidth = 1000;
 beforeEach(() => {
   FakeIntersectionObserver.all = [];
   rendering.failing.clear();
+  rendering.slow.clear();
   rendering.renderPageToCanvas.mockReset().mockImplementation(
     async (_source: Source, pageIndex: number, _rotation: number, width: number, canvas: HTMLCanvasElement) => {
       if (rendering.failing.has(pageIndex)) throw new Error('kaputt');
+      const slow = rendering.slow.get(pageIndex) ?? 0;
+      if (slow > 0) {
+        rendering.slow.set(pageIndex, slow - 1);
+        throw new Error('zu langsam');
+      }
       canvas.width = width;
       canvas.height = Math.round(width * 1.3);
       return { width: Math.round(width), height: Math.round(width * 1.3) };
@@ -508,12 +517,15 @@ describe('scroll requests and the current page', () => {
     const spy = vi.mocked(HTMLElement.prototype.scrollTo);
     return spy.mock.calls.filter((_, index) => spy.mock.contexts[index] === scroller());
   };
+  /** The user's scrolling, a second after the last: slow enough for the current page to follow at once. */
   const scrollTo = (top: number) => {
+    if (vi.isFakeTimers()) act(() => vi.advanceTimersByTime(1000));
     scroller().scrollTop = top;
     fireEvent.scroll(scroller());
   };
 
   test('scrolling makes the page at the probe line current, without a scroll request', async () => {
+    vi.useFakeTimers({ now: 50_000 });
     const { operations } = renderWorkspace({ pages: makePages(4) });
     await settle();
     placeSheets(4);
@@ -524,6 +536,22 @@ describe('scroll requests and the current page', () => {
     expect(operations.pages.selectPage).toHaveBeenLastCalledWith(1, false);
     scrollTo(2500);
     expect(operations.pages.selectPage).toHaveBeenLastCalledWith(2, false);
+  });
+
+  test('while the view flies past, the current page waits; it follows once the view calms down', async () => {
+    vi.useFakeTimers({ now: 50_000 });
+    const { operations } = renderWorkspace({ pages: makePages(4) });
+    await settle();
+    placeSheets(4);
+    scrollTo(0);
+    for (const top of [1000, 2000]) {
+      act(() => vi.advanceTimersByTime(16));
+      scroller().scrollTop = top;
+      fireEvent.scroll(scroller());
+    }
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(200));
+    expect(operations.pages.selectPage.mock.calls).toEqual([[2, false]]);
   });
 
   test('with a single page scrolling never changes the current page', async () => {
@@ -704,6 +732,20 @@ describe('page sheets', () => {
     expect(sheetRenders().map(([index]) => index)).toEqual([0, 1, 0]);
     // The thumbnail of the failing page shows its number instead.
     expect(button(/^Seite 2 \(/).querySelector('.thumb-fallback')!.textContent).toBe('Seite 2');
+  });
+
+  test('a drawing that only ran out of time keeps the placeholder and is drawn again at the next width', async () => {
+    const user = userEvent.setup();
+    rendering.slow.set(1, 1);
+    renderWorkspace({ pages: makePages(3) });
+    await settle();
+    expect(within(sheet(1)).queryByRole('alert')).toBeNull();
+    expect(sheet(1).querySelector('.sheet-placeholder')!.textContent).toBe('Seite 2 wird geladen …');
+    expect(button(/^Seite 2 \(/).querySelector('.thumb-fallback')).toBeNull();
+    await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
+    await settle();
+    expect(sheet(1).querySelector('.sheet-placeholder')).toBeNull();
+    expect(sheetRenders().filter(([index]) => index === 1)).toHaveLength(2);
   });
 
   test('the text layer is selectable without a tool; a redacted page has none', async () => {

@@ -27,6 +27,9 @@ import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMa
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
 
+/** The longest the tools column waits for the first page. */
+const TOOLS_AFTER_MS = 1500;
+
 export interface EditorWorkspaceProps {
   pages: readonly Page[];
   sources: SourceMap;
@@ -97,6 +100,14 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // settles meanwhile move it back and forth, and near the end the page below may sit nearer the probe.
   const pendingScroll = useRef<{ target: number } | null>(null);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
+  // The tools column is laid out once the first page shows (or has had its chance to): a document
+  // just opened lays out and draws its first page without waiting for the column's many controls.
+  const [firstPageShown, setFirstPageShown] = useState(false);
+  useEffect(() => {
+    if (firstPageShown) return undefined;
+    const timer = setTimeout(() => setFirstPageShown(true), TOOLS_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [firstPageShown]);
   const [drawQueue] = useState(() => createSheetQueue());
   // Sheets are placed once the stage has been measured, so that the first pictures are drawn at their final width.
   const [sheetZones, setSheetZones] = useState<PictureZones | null>(null);
@@ -232,11 +243,25 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const scroller = scrollerRef.current;
     if (!scroller || list.length < 2) return;
     if (pendingScroll.current) return;
+    // While the view flies past, the current page (and all that follows it: the counter, the
+    // rail, the tools) waits until it slows down; the calm tracks it then.
+    if (sheetZones?.calm?.held()) return;
     const winner = sheetWindow.itemNear(scroller.scrollTop + scrollerHeight.current * PROBE_SHARE);
     if (winner !== null && winner !== current) operations.pages.selectPage(winner, false);
   };
   const trackAgain = useRef(trackCurrentPage);
   trackAgain.current = trackCurrentPage;
+  // Each scroll event, once its speed is judged; and again when a fast scroll calms down.
+  useEffect(() => {
+    const calm = sheetZones?.calm;
+    if (!calm) return undefined;
+    const stopScroll = calm.onScroll(() => trackAgain.current());
+    const stopCalm = calm.onCalm(() => trackAgain.current());
+    return () => {
+      stopScroll();
+      stopCalm();
+    };
+  }, [sheetZones]);
   const firstWindow = useRef(sheetWindow.window);
   useEffect(() => {
     if (sheetWindow.window !== firstWindow.current) trackAgain.current();
@@ -277,6 +302,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       drawn: (size) => {
         const page = latest.current.props.pages.find((each) => each.uid === uid);
         if (page) recordDrawn.current(page, size);
+        setFirstPageShown(true);
       },
       activate: () => {
         const index = indexOf();
@@ -333,7 +359,19 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     dispatch({ type: 'set-focus-read', on });
     props.operations.status.showStatus(on ? focusStatus.on : focusStatus.off);
   };
-  const closeMobile = () => dispatch({ type: 'close-mobile-sheet' });
+  // Made once, reading the latest values when called, so that the rails are not drawn again for them.
+  const [railCalls] = useState(() => {
+    const current = () => latest.current.props;
+    return {
+      closeMobile: () => dispatch({ type: 'close-mobile-sheet' }),
+      openOrganizer: () => current().operations.views.openOrganizer('organize'),
+      movePage: (delta: number) => current().operations.pages.reorderPage(current().selectedIndex, current().selectedIndex + delta),
+      rotatePage: () => current().operations.pages.rotatePage(current().selectedIndex),
+      removePage: () => current().operations.pages.removePage(current().selectedIndex),
+      appendPdfs: () => current().operations.files.appendPdfs(),
+    };
+  });
+  const closeMobile = railCalls.closeMobile;
   // A sheet that closes while the keyboard is in it (or has left it for nowhere) hands the focus
   // back to the dock button that opened it, instead of dropping it with the hidden sheet.
   const openSheet = useRef(state.mobileSheet);
@@ -353,7 +391,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const magnifierShown = settings.magnifierEnabled && !aidsPaused;
   const placing = clickToPlaceActive(state);
   const total = pages.length;
-  const { views, files, pages: pageOperations, exports } = props.operations;
+  const { exports } = props.operations;
 
   return (
     <div className={`editor-layout${state.focusRead ? ' is-focus-read' : ''}`}>
@@ -368,11 +406,11 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         dragHandlers={dragHandlers}
         onSelectPage={thumbnailSelect}
         onCloseMobile={closeMobile}
-        onOpenOrganizer={() => views.openOrganizer('organize')}
-        onMovePage={(delta) => pageOperations.reorderPage(selectedIndex, selectedIndex + delta)}
-        onRotatePage={() => pageOperations.rotatePage(selectedIndex)}
-        onRemovePage={() => pageOperations.removePage(selectedIndex)}
-        onAppendPdfs={() => files.appendPdfs()}
+        onOpenOrganizer={railCalls.openOrganizer}
+        onMovePage={railCalls.movePage}
+        onRotatePage={railCalls.rotatePage}
+        onRemovePage={railCalls.removePage}
+        onAppendPdfs={railCalls.appendPdfs}
       />
       <main ref={stageRef} className="document-stage" aria-label={stageText.label}>
         {banner ? (
@@ -385,7 +423,6 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           ref={placeScroller}
           className="document-scroll"
           tabIndex={0}
-          onScroll={trackCurrentPage}
           onWheel={userScrolls}
           onTouchStart={userScrolls}
           onPointerDown={userScrolls}
@@ -466,32 +503,37 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           draft={draft}
         />
       </main>
-      <ToolsRail
-        isMobileOpen={state.mobileSheet === 'tools'}
-        activeTool={state.activeTool}
-        draft={draft?.annotation ?? null}
-        copiedAnnotation={state.clipboard?.annotation ?? null}
-        currentPageNumber={selectedIndex + 1}
-        pageAnnotationCount={pages[selectedIndex]?.annotations.length ?? 0}
-        textInput={state.textInput}
-        textSizePct={state.textSizePct}
-        textColor={state.textColor}
-        textFontFamily={state.textFontFamily}
-        textBold={state.textBold}
-        textItalic={state.textItalic}
-        sigMode={state.sigMode}
-        sigPenColor={state.sigPenColor}
-        sigRememberLocal={state.sigRememberLocal}
-        armedSigUrl={state.armedSignatureUrl}
-        savedSignatures={savedSignatures}
-        highlightColor={state.highlightColor}
-        highlightStrength={state.highlightStrength}
-        readingRulerEnabled={settings.readingRuler}
-        magnifierEnabled={settings.magnifierEnabled}
-        readingAidsPaused={aidsPaused}
-        onCloseMobile={closeMobile}
-        {...annotationCalls}
-      />
+      {firstPageShown ? (
+        <ToolsRail
+          isMobileOpen={state.mobileSheet === 'tools'}
+          activeTool={state.activeTool}
+          draft={draft?.annotation ?? null}
+          copiedAnnotation={state.clipboard?.annotation ?? null}
+          currentPageNumber={selectedIndex + 1}
+          pageAnnotationCount={pages[selectedIndex]?.annotations.length ?? 0}
+          textInput={state.textInput}
+          textSizePct={state.textSizePct}
+          textColor={state.textColor}
+          textFontFamily={state.textFontFamily}
+          textBold={state.textBold}
+          textItalic={state.textItalic}
+          sigMode={state.sigMode}
+          sigPenColor={state.sigPenColor}
+          sigRememberLocal={state.sigRememberLocal}
+          armedSigUrl={state.armedSignatureUrl}
+          savedSignatures={savedSignatures}
+          highlightColor={state.highlightColor}
+          highlightStrength={state.highlightStrength}
+          readingRulerEnabled={settings.readingRuler}
+          magnifierEnabled={settings.magnifierEnabled}
+          readingAidsPaused={aidsPaused}
+          onCloseMobile={closeMobile}
+          {...annotationCalls}
+        />
+      ) : (
+        // Holds the column's place meanwhile.
+        <div className="rail rail-tools" aria-hidden="true" />
+      )}
       <MobileDock
         ref={dockRef}
         mobileSheet={state.mobileSheet}

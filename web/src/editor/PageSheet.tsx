@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { isCancellation } from '../engine/documents';
 import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
-import { renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
+import { isDrawingTooSlow, renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
 import type { ReadingRulerHeight } from '../preferences/settings';
 import { AnnotationOverlay, type OverlayEvents } from './AnnotationOverlay';
 import { releaseCanvas } from './canvasRelease';
@@ -116,7 +116,9 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           onDrawn?.(size);
         },
         (error: unknown) => {
-          if (!attempt.signal.aborted && !isCancellation(error)) setErrorText(text.renderFailed);
+          // Only slow: the sheet keeps its placeholder and draws again when it next comes into
+          // view or changes width; a page that fails again is shown as broken.
+          if (!attempt.signal.aborted && !isCancellation(error) && !isDrawingTooSlow(error)) setErrorText(text.renderFailed);
         },
       );
     return () => attempt.abort();

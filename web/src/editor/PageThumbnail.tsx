@@ -2,7 +2,7 @@ import { memo, useEffect, useRef, useState, type DragEvent } from 'react';
 import { GripVertical } from 'lucide-react';
 import { isCancellation } from '../engine/documents';
 import type { Page, Source } from '../engine/model';
-import { renderPageToCanvas } from '../engine/rendering';
+import { isDrawingTooSlow, renderPageToCanvas } from '../engine/rendering';
 import { carriesFiles } from '../shared/fileDrags';
 import { thumbnail as text } from './messages';
 import { usePictureWanted, useThumbnailZones } from './nearView';
@@ -74,7 +74,8 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
         if (!attempt.signal.aborted) setDrawn(true);
       },
       (error: unknown) => {
-        if (!attempt.signal.aborted && !isCancellation(error)) setFailed(true);
+        // Only slow: drawn again when it next comes near; a page that fails again is shown as broken.
+        if (!attempt.signal.aborted && !isCancellation(error) && !isDrawingTooSlow(error)) setFailed(true);
       },
     );
     return () => attempt.abort();

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState, type FocusEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState, type FocusEvent } from 'react';
 import { ArrowDown, ArrowUp, FilePlus, LayoutGrid, RotateCw, Trash2, X } from 'lucide-react';
 import type { Page, SourceMap } from '../engine/model';
 import { pagesRail as text } from './messages';
@@ -50,7 +50,8 @@ const estimateThumbnail = (_index: number, measured: ReadonlyMap<string, number>
  * The left column: the pages as thumbnails (those near the view placed, the others stood in for)
  * and the buttons for the current page.
  */
-export function PagesRail(props: PagesRailProps) {
+// Drawn again only when its own props change, not each time the pages near the view change.
+export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
   const { pages, sources, selectedIndex, busy, drag, dragHandlers } = props;
   const total = pages.length;
   const [list, setList] = useState<HTMLUListElement | null>(null);
@@ -191,4 +192,4 @@ export function PagesRail(props: PagesRailProps) {
       </div>
     </aside>
   );
-}
+});

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import {
   ArrowDown,
   ArrowLeft,
@@ -383,7 +384,8 @@ function ReadingAidSwitch({ label, Icon, on, onToggle }: { label: string; Icon: 
 }
 
 /** The right column (on phones the tools sheet): the tools, the active tool's panel, fine-tuning, the clipboard and the reading aids. */
-export function ToolsRail(props: ToolsRailProps) {
+// Drawn again only when its own props change, not each time the pages near the view change.
+export const ToolsRail = memo(function ToolsRail(props: ToolsRailProps) {
   const { activeTool, draft } = props;
   const noDraft = draft === null;
   const paused = props.readingAidsPaused && (props.readingRulerEnabled || props.magnifierEnabled);
@@ -454,4 +456,4 @@ export function ToolsRail(props: ToolsRailProps) {
       </section>
     </aside>
   );
-}
+});

@@ -127,9 +127,15 @@ export function usePictureWanted(element: Element | null, zones: PictureZones | 
   const [wanted, setWanted] = useState(initially);
   const pinnedRef = useRef(pinned);
   pinnedRef.current = pinned;
+  // Whether the element lies beyond the keep margin after having been within it: a picture pinned
+  // then is given up once the pin goes.
+  const leftKeep = useRef(false);
 
   useEffect(() => {
-    if (!pinned) return undefined;
+    if (!pinned) {
+      if (leftKeep.current) setWanted(false);
+      return undefined;
+    }
     const calm = zones?.calm;
     if (!calm?.held()) {
       setWanted(true);
@@ -148,9 +154,11 @@ export function usePictureWanted(element: Element | null, zones: PictureZones | 
     // Only leaving the keep margin gives the picture up: a first page drawn at once while it
     // lies beyond the margin keeps its picture until it has been near and gone again.
     let hasBeenKept = false;
+    leftKeep.current = false;
     const stopKeep = zones.keep.watch(element, (kept) => {
       if (kept) hasBeenKept = true;
-      else if (hasBeenKept && !pinnedRef.current) setWanted(false);
+      leftKeep.current = hasBeenKept && !kept;
+      if (leftKeep.current && !pinnedRef.current) setWanted(false);
     });
     return () => {
       stopRender();

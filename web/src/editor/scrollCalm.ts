@@ -8,6 +8,8 @@ export interface ScrollCalm {
   held(): boolean;
   /** Called each time the scroller comes to calm after moving fast. */
   onCalm(listener: () => void): () => void;
+  /** Called on every scroll event, after the speed has been judged. */
+  onScroll(listener: () => void): () => void;
   dispose(): void;
 }
 
@@ -54,6 +56,7 @@ export function scrollCalmTracker(onCalm: () => void, schedule: (run: () => void
 
 export function createScrollCalm(scroller: HTMLElement): ScrollCalm {
   const listeners = new Set<() => void>();
+  const scrollListeners = new Set<() => void>();
   const tracker = scrollCalmTracker(
     () => {
       for (const listener of [...listeners]) listener();
@@ -67,7 +70,10 @@ export function createScrollCalm(scroller: HTMLElement): ScrollCalm {
   let height = scroller.clientHeight;
   const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => (height = scroller.clientHeight));
   resizes?.observe(scroller);
-  const onScroll = (event: Event) => tracker.scrolled(scroller.scrollTop, height, event.timeStamp);
+  const onScroll = (event: Event) => {
+    tracker.scrolled(scroller.scrollTop, height, event.timeStamp);
+    for (const listener of [...scrollListeners]) listener();
+  };
   scroller.addEventListener('scroll', onScroll, { passive: true });
   return {
     held: tracker.held,
@@ -75,11 +81,16 @@ export function createScrollCalm(scroller: HTMLElement): ScrollCalm {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    onScroll(listener) {
+      scrollListeners.add(listener);
+      return () => scrollListeners.delete(listener);
+    },
     dispose() {
       scroller.removeEventListener('scroll', onScroll);
       resizes?.disconnect();
       tracker.dispose();
       listeners.clear();
+      scrollListeners.clear();
     },
   };
 }

@@ -32,7 +32,10 @@ export const engineMessages = {
       name,
       '“ ist innen beschädigt, sodass ihre Seiten nicht in eine neue PDF übernommen werden können. Bitte speichern Sie sie zuerst mit einem anderen Programm neu und öffnen Sie dann diese Kopie.',
     ),
-  /** A page whose drawing ran past its time budget, or that has done so before. */
+  /** A page whose work ran past its last time budget once, on a worker that kept answering: it may only be slow. */
+  pageTooSlow: (name: string, pageNumber: number) =>
+    aboutFile(name, `“ braucht für Seite ${pageNumber} gerade sehr lange. Bitte versuchen Sie es gleich noch einmal.`),
+  /** A page whose drawing got stuck, or ran past its time budget a second time. */
   pageNotDrawable: (name: string, pageNumber: number) =>
     aboutFile(name, `“ enthält auf Seite ${pageNumber} Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.`),
   /** A page copied without the rest of its file whose content is too large to be looked through for what it shares. */

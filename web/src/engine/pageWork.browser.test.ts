@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { isCancellation, openPdfSource, releasePdfDocuments } from './documents';
 import { isEngineFailure } from './failures';
 import { buildOutputPdf } from './outputBuilder';
-import { PAGE_WORK_BUDGET_MS, PARSER_ANSWER_WAIT_MS, runPageWork } from './pageWork';
+import { PAGE_WORK_BUDGET_MS, PARSER_ANSWER_WAIT_MS, isPageWorkTooSlow, runPageWork } from './pageWork';
 import { parserGeneration } from './pdfjs';
 import { getPageText, renderPageToCanvas } from './rendering';
 import { pageOf, runawayPdf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
@@ -82,23 +82,42 @@ describe('a page that draws itself without end', () => {
 describe('the budget', () => {
   const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
-  test('work past its budget on a worker that still answers goes on, for up to four budgets', async () => {
+  test('work past its budget on a worker that still answers goes on, for up to four budgets; the page is refused only when that happens twice in a row', async () => {
     const source = await openPdfSource('Langsam.pdf', await textPdf(['langsam']));
     const generation = parserGeneration();
     await expect(runPageWork(source, 0, () => sleep(500).then(() => 'fertig'), { budgetMs: 200 })).resolves.toBe('fertig');
 
-    let givenUp: AbortSignal | undefined;
-    const endless = runPageWork(
-      source,
-      0,
-      (_, signal) => {
-        givenUp = signal;
-        return new Promise<never>(() => undefined);
-      },
-      { budgetMs: 200 },
-    );
-    await expect(endless).rejects.toThrow('Die Datei „Langsam.pdf“ enthält auf Seite 1 Inhalte, die sich nicht zeichnen lassen.');
-    expect(givenUp?.aborted).toBe(true);
+    // A worker slowed on purpose: the work answers nothing, the worker does.
+    const givenUp: AbortSignal[] = [];
+    const endless = () =>
+      runPageWork(
+        source,
+        0,
+        (_, signal) => {
+          givenUp.push(signal);
+          return new Promise<never>(() => undefined);
+        },
+        { budgetMs: 200 },
+      );
+    const slow = await endless().catch((failure: unknown) => failure);
+    expect([isPageWorkTooSlow(slow), isEngineFailure(slow), (slow as Error).message]).toEqual([
+      true,
+      true,
+      'Die Datei „Langsam.pdf“ braucht für Seite 1 gerade sehr lange. Bitte versuchen Sie es gleich noch einmal.',
+    ]);
+    expect(givenUp[0].aborted).toBe(true);
+    // Not refused: asked again once the machine has time, the page is drawn, and a later slow
+    // spell counts afresh.
+    await expect(runPageWork(source, 0, async () => 'fertig', { budgetMs: 200 })).resolves.toBe('fertig');
+    expect(isPageWorkTooSlow(await endless().catch((failure: unknown) => failure))).toBe(true);
+
+    // Out of time twice in a row: refused from then on.
+    const again = await endless().catch((failure: unknown) => failure);
+    expect([isPageWorkTooSlow(again), (again as Error).message]).toEqual([
+      false,
+      'Die Datei „Langsam.pdf“ enthält auf Seite 1 Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.',
+    ]);
+    await expect(runPageWork(source, 0, async () => 'fertig')).rejects.toThrow('enthält auf Seite 1 Inhalte');
     // The worker answered all along: it stays.
     expect(parserGeneration()).toBe(generation);
   });

@@ -12,7 +12,9 @@ import { parserAnswersWithin, parserGeneration, replaceParserWorker } from './pd
 // a silent worker is stuck on this page, which is refused from then on, and the worker is
 // replaced; work that was waiting on it starts again on the new one, so the user notices
 // nothing beyond that one page. A worker that answers is slow, not stuck, and the work
-// goes on, up to a few budgets: a heavy scan on a slow machine still gets drawn.
+// goes on, up to a few budgets: a heavy scan on a slow machine still gets drawn. Work that
+// spends them all is stopped, but a machine under heavy load does that to any page: the page
+// is refused only when it runs out of time a second time.
 
 /** How long a page's work runs before the worker must show that it still answers. */
 export const PAGE_WORK_BUDGET_MS = 6000;
@@ -23,8 +25,17 @@ const BUDGETS_AT_MOST = 4;
 // Work interrupted by a replacement starts again, but not without end.
 const ATTEMPTS = 3;
 
-/** Pages that got stuck or ran past their last budget, by source id and page index. */
+/** Pages that got stuck or ran past their last budget twice, by source id and page index. */
 const refusedPages = new Set<string>();
+/** Pages that ran past their last budget once, on a worker that kept answering. */
+const slowPages = new Set<string>();
+
+/** Work stopped after its last budget on a worker that kept answering: asking again may succeed. */
+export class PageWorkTooSlow extends EngineFailure {}
+
+export function isPageWorkTooSlow(error: unknown): error is PageWorkTooSlow {
+  return error instanceof PageWorkTooSlow;
+}
 /** The question to the worker that is open now; everyone waiting shares its answer. */
 let openQuestion: Promise<boolean> | null = null;
 
@@ -85,16 +96,26 @@ export async function runPageWork<T>(
       givenUp.abort();
       return refusal();
     };
+    const tooSlow = () => {
+      if (slowPages.has(key)) return giveUp();
+      slowPages.add(key);
+      givenUp.abort();
+      return new PageWorkTooSlow(engineMessages.pageTooSlow(source.name, pageIndex + 1));
+    };
     let outcome: Settled<T>;
     try {
       const page = await untilParserReplaced(generation, document.getPage(pageIndex + 1));
       throwIfAborted(signal);
-      outcome = await underBudget(settle(untilParserReplaced(generation, work(page, givenUp.signal))), generation, budgetMs, giveUp);
+      outcome = await underBudget(settle(untilParserReplaced(generation, work(page, givenUp.signal))), generation, budgetMs, giveUp, tooSlow);
     } catch (failure) {
       if (failure instanceof ParserReplaced) continue;
       throw failure;
     }
-    if (outcome.ok) return outcome.value;
+    if (outcome.ok) {
+      // Drawn after all: a later slow spell starts counting afresh.
+      slowPages.delete(key);
+      return outcome.value;
+    }
     if (outcome.failure instanceof ParserReplaced) continue;
     // Work cancelled on the worker may still be running there, out of reach of the
     // cancellation; a worker that stays silent for a whole budget is stuck.
@@ -106,20 +127,22 @@ export async function runPageWork<T>(
 
 /**
  * The work's outcome. Each time a budget runs out the worker is asked whether it still
- * answers; `giveUp` makes the failure when the worker is silent or the last budget is spent.
+ * answers; `giveUp` makes the failure when the worker is silent, `tooSlow` when the last
+ * budget is spent.
  */
 async function underBudget<T>(
   running: Promise<Settled<T>>,
   generation: number,
   budgetMs: number,
   giveUp: () => EngineFailure,
+  tooSlow: () => EngineFailure,
 ): Promise<Settled<T>> {
   for (let budgets = 1; ; budgets += 1) {
     const budget = delay(budgetMs);
     const first = await Promise.race([running, budget.elapsed]);
     budget.clear();
     if (first !== 'elapsed') return first;
-    if (budgets === BUDGETS_AT_MOST) throw giveUp();
+    if (budgets === BUDGETS_AT_MOST) throw tooSlow();
     const answer = await Promise.race([running.then(() => 'done' as const), workerAnswers(PARSER_ANSWER_WAIT_MS)]);
     if (answer !== false) continue;
     // Several pieces of work ask at once when the worker is stuck: the first to hear

@@ -6,6 +6,9 @@ import { normalizeDegrees } from './geometry';
 import { engineMessages } from './messages';
 import type { Source } from './model';
 import { runPageWork } from './pageWork';
+
+/** A drawing stopped because it took too long on a busy machine; drawing the page again may work. */
+export { isPageWorkTooSlow as isDrawingTooSlow } from './pageWork';
 import './textLayer.css';
 
 /** The CSS size in whole pixels at which a page was laid out. */
