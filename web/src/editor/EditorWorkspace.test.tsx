@@ -26,20 +26,9 @@ vi.mock('../engine/rendering', () => ({
   getPageText: rendering.getPageText,
 }));
 
-/** A fake intersection observer whose reports the tests send. */
-class FakeIntersectionObserver {
-  static all: FakeIntersectionObserver[] = [];
+/** What the fake observers share: the elements they watch. */
+class FakeObserver {
   readonly targets = new Set<Element>();
-  readonly root: Element | null;
-  readonly rootMargin: string;
-  constructor(
-    private readonly callback: IntersectionObserverCallback,
-    options: IntersectionObserverInit = {},
-  ) {
-    this.root = (options.root as Element | null) ?? null;
-    this.rootMargin = options.rootMargin ?? '0px';
-    FakeIntersectionObserver.all.push(this);
-  }
   observe(target: Element) {
     this.targets.add(target);
   }
@@ -48,6 +37,22 @@ class FakeIntersectionObserver {
   }
   disconnect() {
     this.targets.clear();
+  }
+}
+
+/** A fake intersection observer whose reports the tests send. */
+class FakeIntersectionObserver extends FakeObserver {
+  static all: FakeIntersectionObserver[] = [];
+  readonly root: Element | null;
+  readonly rootMargin: string;
+  constructor(
+    private readonly callback: IntersectionObserverCallback,
+    options: IntersectionObserverInit = {},
+  ) {
+    super();
+    this.root = (options.root as Element | null) ?? null;
+    this.rootMargin = options.rootMargin ?? '0px';
+    FakeIntersectionObserver.all.push(this);
   }
   report(target: Element, isIntersecting: boolean) {
     if (!this.targets.has(target)) return;
@@ -56,20 +61,11 @@ class FakeIntersectionObserver {
 }
 
 /** A fake resize observer: `reportAll` tells every observer the sizes its elements have now. */
-class FakeResizeObserver {
+class FakeResizeObserver extends FakeObserver {
   static all: FakeResizeObserver[] = [];
-  readonly targets = new Set<Element>();
   constructor(private readonly callback: ResizeObserverCallback) {
+    super();
     FakeResizeObserver.all.push(this);
-  }
-  observe(target: Element) {
-    this.targets.add(target);
-  }
-  unobserve(target: Element) {
-    this.targets.delete(target);
-  }
-  disconnect() {
-    this.targets.clear();
   }
   static reportAll() {
     for (const observer of [...FakeResizeObserver.all]) {
