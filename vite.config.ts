@@ -17,6 +17,15 @@ export default defineConfig({
     // fontkit's WOFF2 reader: the shipped fonts are TrueType, so its Brotli decoder stays out.
     alias: [{ find: /^brotli\/decompress\.js$/, replacement: fileURLToPath(new URL('./web/src/packaging/noWoff2Decoder.ts', import.meta.url)) }],
   },
+  // pdf.js starts its worker as a module worker.
+  worker: {
+    format: 'es',
+    rollupOptions: {
+      output: {
+        entryFileNames: (chunk) => (chunk.name === 'pdfWorker' ? 'assets/pdf.worker-[hash].mjs' : 'assets/[name]-[hash].js'),
+      },
+    },
+  },
   build: {
     outDir: '../dist',
     emptyOutDir: true,

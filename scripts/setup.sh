@@ -15,8 +15,8 @@ apt_packages=(
   # tests and the tools that check our output
   chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli zip
   xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils
-  # references of the compression and ink benchmarks
-  ghostscript graphicsmagick
+  # references of the compression and ink benchmarks; JPEG kinds for the decoder comparison
+  ghostscript graphicsmagick libjpeg-turbo-progs
   # the installed program's desktop entry and metainfo are checked by their own tools
   desktop-file-utils appstream file
   # benchmarks: GNU time measures the peak memory of each side

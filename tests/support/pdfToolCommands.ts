@@ -5,6 +5,7 @@
  */
 import { readFile } from 'node:fs/promises';
 import type { BrowserCommand } from 'vitest/node';
+import { jpegKindPdfs, popplerImageRgb } from './jpegKinds.ts';
 import { decompressedText, firstImageRgb, jpeg2000, pdfinfo, pdftotext, qpdfCheck, renderGrey } from './pdfTools.ts';
 
 const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64'));
@@ -20,6 +21,8 @@ const commands = {
     return { width: picture.width, height: picture.height, grey: Buffer.from(picture.grey).toString('base64') };
   },
   dejaVuSans: async () => (await readFile('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')).toString('base64'),
+  jpegKindPdfs: () => jpegKindPdfs(),
+  popplerImageRgb: (_, base64) => popplerImageRgb(base64),
   firstImageRgb: async (_, base64) => {
     const image = await firstImageRgb(bytesOf(base64));
     return { width: image.width, height: image.height, rgb: Buffer.from(image.rgb).toString('base64') };
@@ -30,6 +33,8 @@ const commands = {
   pdftotext: BrowserCommand<[base64: string, args?: string[]]>;
   pdfinfo: BrowserCommand<[base64: string, args?: string[]]>;
   jpeg2000: BrowserCommand<[width: number, height: number, rgb: [number, number, number]]>;
+  jpegKindPdfs: BrowserCommand<[]>;
+  popplerImageRgb: BrowserCommand<[base64: string]>;
   firstImageRgb: BrowserCommand<[base64: string]>;
   renderGrey: BrowserCommand<[base64: string, pageNumber: number, dpi?: number]>;
   dejaVuSans: BrowserCommand<[]>;

@@ -1,5 +1,5 @@
 import { GlobalWorkerOptions, PDFWorker, getDocument, type PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
-import workerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
+import workerUrl from './pdfWorker?worker&url';
 import { libraryAssetUrl } from '../shared/libraryAssets';
 
 // The worker lies beside the application's script; resolve it against this module's address.
@@ -94,5 +94,8 @@ export function openRenderingDocument(data: Uint8Array): Promise<PDFDocumentProx
     ...libraryData,
     // Fonts of a document are never turned into script.
     isEvalSupported: false,
+    // JPEG images decode in the browser's own decoder, which the worker offers (pdfWorker.ts);
+    // the library leaves this off in Chromium by default.
+    isImageDecoderSupported: true,
   }).promise;
 }

@@ -1,0 +1,126 @@
+// Runs in the rendering library's worker, before the library loads. The library decodes JPEG
+// images in script unless the worker offers `ImageDecoder`: in script a 300 dpi scan takes
+// seconds per page. Chromium's `ImageDecoder` decodes on a thread of its own but gives frames
+// that are slow to draw on the page, and it applies a JPEG's embedded colour profile, which the
+// script decoder ignores. So the library gets a decoder of its own: the browser's decoder, its
+// frame turned into a bitmap here in the worker, without colour conversion where the JPEG
+// carries a profile. Where the browser has no `ImageDecoder` (WebKit), `createImageBitmap`
+// decodes; it fills in subsampled colour differently from the script decoder, so such JPEGs
+// are left to the script. The library itself asks for JPEG only, and keeps CMYK and unusual
+// colour transforms in script.
+
+interface DecodeInit {
+  data: BufferSource;
+  type: string;
+}
+
+/** Whether the JPEG carries an ICC profile (an APP2 segment named "ICC_PROFILE") before its image data. */
+export function hasColourProfile(jpeg: Uint8Array): boolean {
+  let at = 2;
+  while (at + 4 <= jpeg.length && jpeg[at] === 0xff) {
+    const marker = jpeg[at + 1];
+    // Start of scan or end of image: no more header segments.
+    if (marker === 0xda || marker === 0xd9) return false;
+    // Fill bytes and markers without a length.
+    if (marker === 0xff) {
+      at += 1;
+      continue;
+    }
+    if (marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+      at += 2;
+      continue;
+    }
+    const length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    if (marker === 0xe2 && length >= 14 && String.fromCharCode(...jpeg.subarray(at + 4, at + 15)) === 'ICC_PROFILE') return true;
+    at += 2 + length;
+  }
+  return false;
+}
+
+function bytesOf(data: BufferSource): Uint8Array {
+  return data instanceof Uint8Array ? data : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : new Uint8Array(data);
+}
+
+/** Whether the JPEG stores its colour at a lower resolution than its brightness. */
+export function hasSubsampledColour(jpeg: Uint8Array): boolean {
+  let at = 2;
+  while (at + 4 <= jpeg.length && jpeg[at] === 0xff) {
+    const marker = jpeg[at + 1];
+    if (marker === 0xda || marker === 0xd9) return false;
+    if (marker === 0xff) {
+      at += 1;
+      continue;
+    }
+    if (marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+      at += 2;
+      continue;
+    }
+    const length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    // A frame header (SOF0 to SOF15 without DHT, JPG and DAC): components with their sampling factors.
+    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
+      const components = jpeg[at + 9];
+      const factors = new Set<number>();
+      for (let index = 0; index < components && at + 12 + index * 3 < jpeg.length; index += 1) factors.add(jpeg[at + 11 + index * 3]);
+      return factors.size > 1;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+type NativeImageDecoder = new (init: { data: BufferSource; type: string; colorSpaceConversion?: 'default' | 'none' }) => {
+  decode(): Promise<{ image: VideoFrame }>;
+  close(): void;
+};
+
+/** The browser's own `ImageDecoder`, taken before the decoder below replaces it. */
+let browserDecoder: NativeImageDecoder | undefined;
+
+/** The part of `ImageDecoder` that the rendering library uses, for JPEG only. */
+export class JpegBitmapDecoder {
+  static isTypeSupported(type: string): Promise<boolean> {
+    return Promise.resolve(type === 'image/jpeg');
+  }
+
+  private readonly data: Uint8Array;
+  private readonly keepColours: boolean;
+
+  constructor(init: DecodeInit) {
+    if (init.type !== 'image/jpeg') throw new TypeError(`Only JPEG is decoded here, not ${init.type}`);
+    this.data = bytesOf(init.data);
+    this.keepColours = hasColourProfile(this.data);
+  }
+
+  async decode(): Promise<{ image: ImageBitmap; complete: boolean }> {
+    const colorSpaceConversion = this.keepColours ? 'none' : 'default';
+    if (browserDecoder) {
+      const decoder = new browserDecoder({ data: this.data as BufferSource, type: 'image/jpeg', colorSpaceConversion });
+      let frame: VideoFrame | undefined;
+      try {
+        frame = (await decoder.decode()).image;
+        const canvas = new OffscreenCanvas(frame.displayWidth, frame.displayHeight);
+        const context = canvas.getContext('2d');
+        if (!context) throw new Error('no canvas for the decoded picture');
+        context.drawImage(frame, 0, 0);
+        return { image: canvas.transferToImageBitmap(), complete: true };
+      } finally {
+        frame?.close();
+        decoder.close();
+      }
+    }
+    // The library takes a failure as a sign to decode in script.
+    if (hasSubsampledColour(this.data)) throw new Error('subsampled colour is left to the script decoder');
+    const image = await createImageBitmap(new Blob([this.data as BlobPart], { type: 'image/jpeg' }), { colorSpaceConversion });
+    return { image, complete: true };
+  }
+
+  close(): void {}
+}
+
+/** Offers the decoder where the browser can make bitmaps in this worker. */
+export function installJpegDecoding(scope: typeof globalThis = globalThis, decoder: typeof JpegBitmapDecoder = JpegBitmapDecoder): void {
+  if (typeof scope.createImageBitmap !== 'function' || typeof scope.OffscreenCanvas !== 'function') return;
+  const global = scope as { ImageDecoder?: unknown };
+  if (global.ImageDecoder !== decoder) browserDecoder = global.ImageDecoder as NativeImageDecoder | undefined;
+  global.ImageDecoder = decoder;
+}

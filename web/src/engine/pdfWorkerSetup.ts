@@ -1,0 +1,3 @@
+import { installJpegDecoding } from './jpegDecoding';
+
+installJpegDecoding();
