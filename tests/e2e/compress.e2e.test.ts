@@ -106,30 +106,33 @@ test('a scan: all four sizes, the preview, the saved copy of the shown size, a t
   await context.close();
 }, LONG_TEST_MS);
 
-test('leaving the screen while it computes stops the work: no further page is drawn', async () => {
+test('leaving the screen while it computes stops the work: no further page is started', async () => {
   const { context, page, errors } = await openAppPage(app);
-  // Every page of a raster level is encoded once as a JPEG: note when each encoding starts.
+  // Every page of a raster level goes to the picture encoders once: note when each job is handed over.
   await page.evaluate(() => {
     const marks: number[] = [];
     (window as unknown as { jpegEncodings: number[] }).jpegEncodings = marks;
-    const toBlob = HTMLCanvasElement.prototype.toBlob;
-    HTMLCanvasElement.prototype.toBlob = function (callback, type, quality) {
-      if (type === 'image/jpeg') marks.push(performance.now());
-      return toBlob.call(this, callback, type, quality);
+    const prototype = Worker.prototype as unknown as { postMessage: (...args: unknown[]) => void };
+    const postMessage = prototype.postMessage;
+    prototype.postMessage = function (this: Worker, ...args: unknown[]) {
+      const job = args[0] as { type?: string; width?: number } | null;
+      if (job?.type === 'image/jpeg' && (job.width ?? 0) > 1) marks.push(performance.now());
+      return postMessage.apply(this, args);
     };
   });
   const encodings = () => page.evaluate(() => [...(window as unknown as { jpegEncodings: number[] }).jpegEncodings]);
   await openInCompression(page, longScan);
-  await expect.poll(() => encodings().then((marks) => marks.length), { timeout: 60_000 }).toBeGreaterThanOrEqual(3);
-  // The first level draws ten pages: most of them are still to come.
-  expect((await encodings()).length).toBeLessThan(6);
+  await expect.poll(() => encodings().then((marks) => marks.length), { timeout: 60_000 }).toBeGreaterThanOrEqual(2);
   await page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).click();
   const atLeaving = await encodings();
-  // Wait as long as four pages take here: a page drawn after leaving would show by then.
-  const pageTime = (atLeaving[atLeaving.length - 1] - atLeaving[0]) / (atLeaving.length - 1);
+  // The first level alone has ten pages to encode, and three more levels follow.
+  expect(atLeaving.length).toBeLessThan(5);
+  // Wait as long as four pages take here: pages started after leaving would show by then.
+  const pageTime = (atLeaving[atLeaving.length - 1] - atLeaving[0]) / Math.max(1, atLeaving.length - 1);
   await page.waitForTimeout(Math.min(60_000, Math.max(8_000, 4 * pageTime)));
-  // The page being drawn when the screen closed is finished; nothing after it.
-  expect((await encodings()).length - atLeaving.length).toBeLessThanOrEqual(1);
+  // The pages under way when the screen closed are finished (two being drawn and one being handed
+  // over at most); nothing after them.
+  expect((await encodings()).length - atLeaving.length).toBeLessThanOrEqual(3);
   expect(errors).toEqual([]);
   await context.close();
 }, LONG_TEST_MS);

@@ -28,13 +28,19 @@ describe('the built dist/', () => {
     ];
     expect(files.filter((file) => !file.includes('/'))).toEqual(fixed);
     const assets = files.filter((file) => file.startsWith('assets/'));
-    const scripts = assets.filter((file) => /^assets\/[^/]+\.js$/.test(file));
-    const styles = assets.filter((file) => /^assets\/[^/]+\.css$/.test(file));
-    const workers = assets.filter((file) => /^assets\/pdf\.worker[^/]*\.mjs$/.test(file));
-    expect(scripts).toHaveLength(1);
-    expect(styles).toHaveLength(1);
-    expect(workers).toHaveLength(1);
-    expect(assets.sort()).toEqual([...scripts, ...styles, ...workers].sort());
+    const one = (pattern: RegExp) => {
+      const matching = assets.filter((file) => pattern.test(file));
+      expect(matching, String(pattern)).toHaveLength(1);
+      return matching[0];
+    };
+    // The script, the style sheet and two workers.
+    const parts = [
+      one(/^assets\/index-[^/]+\.js$/),
+      one(/^assets\/[^/]+\.css$/),
+      one(/^assets\/pdf\.worker-[^/]+\.mjs$/),
+      one(/^assets\/pictureEncoder\.worker-[^/]+\.js$/),
+    ];
+    expect(assets.sort()).toEqual(parts.sort());
     // The rendering library's data, copied as the package ships it.
     const library = files.filter((file) => file.startsWith('library/'));
     const pdfjs = path.dirname(createRequire(import.meta.url).resolve('pdfjs-dist/package.json'));

@@ -1,5 +1,5 @@
 // PDFs made in the tests, so every fixture shows exactly the structure it is about.
-import { PDFDocument, PDFName, PDFRef, PDFString, type PDFContext } from '@cantoo/pdf-lib';
+import { PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream, PDFRef, PDFString, type PDFContext } from '@cantoo/pdf-lib';
 import type { Page, Source } from '../../web/src/engine/model.ts';
 
 export interface FixturePage {
@@ -197,6 +197,20 @@ export async function sharedResourcesPdf(pageCount: number, imageSide = 200): Pr
     );
   }
   return document.save();
+}
+
+/** Width and height of the images each page of the file draws. */
+export async function pageImages(bytes: Uint8Array): Promise<Array<Array<{ width: number; height: number; filter: string }>>> {
+  const document = await PDFDocument.load(bytes);
+  return document.getPages().map((page) => {
+    const xObjects = page.node.Resources()?.lookupMaybe(PDFName.of('XObject'), PDFDict);
+    return (xObjects?.values() ?? []).map((ref) => {
+      const stream = document.context.lookup(ref);
+      if (!(stream instanceof PDFRawStream)) throw new Error('an image is a stream');
+      const number = (key: string) => stream.dict.lookup(PDFName.of(key), PDFNumber).asNumber();
+      return { width: number('Width'), height: number('Height'), filter: String(stream.dict.get(PDFName.of('Filter'))) };
+    });
+  });
 }
 
 /** A source record for fixture bytes, as `openPdfSource` would make it. */

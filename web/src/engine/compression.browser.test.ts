@@ -1,7 +1,6 @@
-import { PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
-import { pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
+import { pageImages, pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { compressForLevel, rasterizePages, renderPreviewImage } from './compression';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
@@ -17,20 +16,6 @@ const NO_CANVAS = 'Zeichenfläche zum Verkleinern ist nicht verfügbar.';
 
 async function opened(pages: Parameters<typeof textPdf>[0], name = 'Bericht.pdf', info?: Parameters<typeof textPdf>[1]) {
   return openPdfSource(name, await textPdf(pages, info));
-}
-
-/** Width and height of the images each page of the file draws. */
-async function pageImages(bytes: Uint8Array): Promise<Array<Array<{ width: number; height: number; filter: string }>>> {
-  const document = await PDFDocument.load(bytes);
-  return document.getPages().map((page) => {
-    const xObjects = page.node.Resources()?.lookupMaybe(PDFName.of('XObject'), PDFDict);
-    return (xObjects?.values() ?? []).map((ref) => {
-      const stream = document.context.lookup(ref);
-      if (!(stream instanceof PDFRawStream)) throw new Error('an image is a stream');
-      const number = (key: string) => stream.dict.lookup(PDFName.of(key), PDFNumber).asNumber();
-      return { width: number('Width'), height: number('Height'), filter: String(stream.dict.get(PDFName.of('Filter'))) };
-    });
-  });
 }
 
 async function rgbOfOutput(bytes: Uint8Array, pageIndex: number, cssWidth: number, points: Array<[number, number]>) {
@@ -99,11 +84,12 @@ describe('rasterizing a page list', () => {
     }
   });
 
-  test('a cancelled signal stops before the next page; a page being drawn is finished', async () => {
-    const source = await opened(['Eins', 'Zwei', 'Drei']);
+  test('a cancelled signal starts no further page; the pages being drawn are finished, and the copy is refused', async () => {
+    const words = ['Eins', 'Zwei', 'Drei', 'Vier', 'Fünf', 'Sechs', 'Sieben', 'Acht', 'Neun', 'Zehn', 'Elf', 'Zwölf'];
+    const source = await opened(words);
     const controller = new AbortController();
     const done: number[] = [];
-    const run = rasterizePages([0, 1, 2].map((index) => pageOf(source, index)), sourceMap(source), 0.5, 0.5, {
+    const run = rasterizePages(words.map((_, index) => pageOf(source, index)), sourceMap(source), 0.5, 0.5, {
       signal: controller.signal,
       onProgress: (count) => {
         done.push(count);
@@ -111,7 +97,8 @@ describe('rasterizing a page list', () => {
       },
     });
     await expect(run).rejects.toMatchObject({ name: 'AbortError', message: 'Abgebrochen' });
-    expect(done).toEqual([1]);
+    expect(done.length).toBeLessThan(words.length);
+    expect(done).toEqual(done.map((_, index) => index + 1));
   });
 
   test('a page whose source is gone fails with a sentence naming it', async () => {
@@ -124,13 +111,7 @@ describe('rasterizing a page list', () => {
 
   test.each([
     ['no drawing surface', () => vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null)],
-    [
-      'an empty encoding',
-      () =>
-        vi.spyOn(HTMLCanvasElement.prototype, 'toBlob').mockImplementation(function (callback: BlobCallback) {
-          callback(null);
-        }),
-    ],
+    ['a canvas without pixels to give', () => vi.spyOn(globalThis, 'createImageBitmap').mockRejectedValue(new DOMException('no pixels', 'InvalidStateError'))],
   ])('%s fails with the sentence instead of writing a blank page', async (_, breakCanvas) => {
     const source = await opened(['Leer?']);
     breakCanvas();
@@ -147,25 +128,28 @@ describe('rasterizing a page list', () => {
     expect(await pdfinfo(bytes)).toMatch(/Page size:\s+14400 x 600 pts/);
   });
 
-  test('every page gives its decoded data back once it is drawn', async () => {
-    const source = await opened(['Eins', 'Zwei', 'Drei', 'Vier']);
+  test('every page gives its decoded data back once it is drawn, and at most two hold it at once', async () => {
+    const source = await opened(['Eins', 'Zwei', 'Drei', 'Vier', 'Fünf']);
     const document = await loadPdfDocument(source.id, source.bytes);
     const getPage = document.getPage.bind(document);
-    const events: string[] = [];
+    const open = new Set<number>();
+    let mostOpen = 0;
+    const cleaned: number[] = [];
     vi.spyOn(document, 'getPage').mockImplementation(async (number) => {
       const page = await getPage(number);
       const cleanup = page.cleanup.bind(page);
       vi.spyOn(page, 'cleanup').mockImplementation((...args) => {
-        events.push(`cleanup ${number}`);
+        open.delete(number);
+        cleaned.push(number);
         return cleanup(...args);
       });
-      events.push(`page ${number}`);
+      open.add(number);
+      mostOpen = Math.max(mostOpen, open.size);
       return page;
     });
-    await rasterizePages([0, 1, 2, 3].map((index) => pageOf(source, index)), sourceMap(source), 0.5, 0.5, {
-      onProgress: (done) => events.push(`done ${done}`),
-    });
-    expect(events).toEqual([1, 2, 3, 4].flatMap((number) => [`page ${number}`, `cleanup ${number}`, `done ${number}`]));
+    await rasterizePages([0, 1, 2, 3, 4].map((index) => pageOf(source, index)), sourceMap(source), 0.5, 0.5);
+    expect(cleaned.sort()).toEqual([1, 2, 3, 4, 5]);
+    expect(mostOpen).toBeLessThanOrEqual(2);
   });
 });
 

@@ -4,6 +4,7 @@ import {
   compressionLadders,
   goodQualityStep,
   isTargetLevel,
+  largestRasterScale,
   preserveTextLabel,
   sizeTargets,
   walkLadder,
@@ -11,9 +12,13 @@ import {
 } from './compressionLevels';
 import { throwIfAborted } from './documents';
 import { engineMessages } from './messages';
-import { hasRedaction, type Page, type SourceMap } from './model';
+import { EngineFailure } from './failures';
+import { hasRedaction, type Annotation, type Page, type Source, type SourceMap } from './model';
 import { buildOutputPdf, clearDocumentInformation } from './outputBuilder';
-import { encodeCanvas, rasterizePage } from './pageRaster';
+import { PagePictures, type PagePicture } from './pagePictures';
+import { rasterizePage, releaseCanvas, type PageRaster } from './pageRaster';
+import { paintAnnotations } from './painter';
+import { encodeJpeg } from './pictureEncoding';
 import { openRenderingDocument } from './pdfjs';
 
 /** One level's smaller copy of the page list. */
@@ -32,15 +37,19 @@ export interface CompressionResult {
 
 export interface RasterOptions {
   stripMetadata?: boolean;
-  /** Looked at before each page; a page being drawn is finished first. */
+  /** Looked at before each page and at the end; pages being drawn are finished first. */
   signal?: AbortSignal;
   onProgress?: (done: number, total: number) => void;
+  /** Pictures drawn once at a larger scale, scaled down for this copy where a page has one. */
+  pictures?: PagePictures;
 }
 
 export interface CompressionOptions {
   stripMetadata?: boolean;
   signal?: AbortSignal;
   onProgress?: (done: number, total: number, text: string) => void;
+  /** Pictures shared by the raster levels of one page list; see `RasterOptions`. */
+  pictures?: PagePictures;
 }
 
 export const compressionProgress = {
@@ -50,14 +59,35 @@ export const compressionProgress = {
   ladderStep: (label: string, position: number, steps: number) => `Prüfe Stufe „${label}“ (${position}/${steps}) …`,
 } as const;
 
+/** Memory for the pictures of one page list: about 33 A4 pages at the largest raster scale. */
+const PICTURE_BUDGET_BYTES = 160 * 1024 * 1024;
+
+/** A fresh set of page pictures for the raster levels of one page list. */
+export function compressionPictures(): PagePictures {
+  return new PagePictures(largestRasterScale, PICTURE_BUDGET_BYTES, engineMessages.noCompressionCanvas);
+}
+
 const PREVIEW_WIDTH = 560;
 const PREVIEW_MAX_SCALE = 1.6;
 const PREVIEW_QUALITY = 0.85;
 
+/** Pages drawn at once: the rendering library's worker decodes one page's images while this thread draws another. */
+const PAGES_DRAWN_AT_ONCE = 2;
+/** Pictures handed to the encoders at once; each waiting one holds a copy of its page's pixels. */
+const PAGES_ENCODED_AT_ONCE = 4;
+
+/** One output page: its JPEG and the size in points of the page it replaces. */
+interface EncodedPage {
+  jpeg: Uint8Array;
+  pageWidth: number;
+  pageHeight: number;
+}
+
 /**
  * A new PDF in which every page of the list is one JPEG picture of it at `scale` pixels
  * per point (lower where the page would not fit a canvas), annotations painted in. Each
- * output page has the size of the displayed page and no rotation of its own.
+ * output page has the size of the displayed page and no rotation of its own. Pages are
+ * drawn and encoded side by side, and kept in list order.
  */
 export async function rasterizePages(
   pages: readonly Page[],
@@ -66,30 +96,136 @@ export async function rasterizePages(
   quality: number,
   options: RasterOptions = {},
 ): Promise<{ bytes: Uint8Array; firstPagePreview: string }> {
-  const output = await PDFDocument.create();
-  let firstPagePreview = '';
-  for (const [index, page] of pages.entries()) {
-    throwIfAborted(options.signal);
+  const { signal, onProgress } = options;
+  const pictures = options.pictures && options.pictures.scale >= scale ? options.pictures : undefined;
+  const drawing = new Slots(PAGES_DRAWN_AT_ONCE);
+  const encoding = new Slots(PAGES_ENCODED_AT_ONCE);
+  const encoded: Array<Promise<EncodedPage>> = [];
+  let failed = false;
+  let done = 0;
+  for (const page of pages) {
+    await drawing.take();
+    if (failed || signal?.aborted) {
+      drawing.give();
+      break;
+    }
     const source = sources.get(page.sourceId);
-    if (!source) throw new Error(engineMessages.sourceMissing(page.sourceName));
-    const raster = await rasterizePage(
-      source,
-      page.sourcePageIndex,
-      page.rotation,
-      scale,
-      page.annotations,
-      engineMessages.noCompressionCanvas,
-    );
-    const jpeg = await encodeCanvas(raster.canvas, 'image/jpeg', engineMessages.noCompressionCanvas, quality);
-    if (index === 0) firstPagePreview = await jpegDataUrl(jpeg);
+    if (!source) {
+      drawing.give();
+      encoded.push(Promise.reject(new Error(engineMessages.sourceMissing(page.sourceName))));
+      break;
+    }
+    const work = encodePage(source, page, scale, quality, pictures, drawing, encoding).then((result) => {
+      done += 1;
+      onProgress?.(done, pages.length);
+      return result;
+    });
+    work.catch(() => {
+      failed = true;
+    });
+    encoded.push(work);
+  }
+  const results = await Promise.all(encoded);
+  throwIfAborted(signal);
+
+  const output = await PDFDocument.create();
+  for (const { jpeg, pageWidth, pageHeight } of results) {
     const image = await output.embedJpg(jpeg);
-    output
-      .addPage([raster.pageWidth, raster.pageHeight])
-      .drawImage(image, { x: 0, y: 0, width: raster.pageWidth, height: raster.pageHeight });
-    options.onProgress?.(index + 1, pages.length);
+    output.addPage([pageWidth, pageHeight]).drawImage(image, { x: 0, y: 0, width: pageWidth, height: pageHeight });
   }
   if (options.stripMetadata) clearDocumentInformation(output);
+  const firstPagePreview = results.length > 0 ? await jpegDataUrl(results[0].jpeg) : '';
   return { bytes: await output.save({ useObjectStreams: true }), firstPagePreview };
+}
+
+/**
+ * One page's JPEG: scaled down from its picture where it has one, else drawn at `scale`. Holds a
+ * drawing slot (taken by the caller) until the page is drawn and has an encoding slot.
+ */
+async function encodePage(
+  source: Source,
+  page: Page,
+  scale: number,
+  quality: number,
+  pictures: PagePictures | undefined,
+  drawing: Slots,
+  encoding: Slots,
+): Promise<EncodedPage> {
+  let picture: PagePicture | null = null;
+  let raster: PageRaster | undefined;
+  try {
+    picture = pictures ? await pictures.picture(source, page) : null;
+    if (!picture) {
+      raster = await rasterizePage(source, page.sourcePageIndex, page.rotation, scale, page.annotations, engineMessages.noCompressionCanvas);
+    }
+    // The next page is drawn only once this one has its place with the encoders: drawn pages
+    // waiting for them would each hold a canvas.
+    await encoding.take();
+  } finally {
+    drawing.give();
+  }
+  const pageWidth = picture?.pageWidth ?? raster!.pageWidth;
+  const pageHeight = picture?.pageHeight ?? raster!.pageHeight;
+  const size = picture ? canvasPixelSize(pageWidth, pageHeight, scale) : { width: raster!.canvas.width, height: raster!.canvas.height };
+  try {
+    const bitmap = picture ? await scaledPicture(picture, size, page.annotations) : await bitmapOf(raster!.canvas);
+    const jpeg = await encodeJpeg(bitmap, size.width, size.height, quality, engineMessages.noCompressionCanvas);
+    return { jpeg, pageWidth, pageHeight };
+  } finally {
+    encoding.give();
+    if (raster) releaseCanvas(raster.canvas);
+  }
+}
+
+/**
+ * A bitmap to encode from the page's picture: a copy, scaled by the encoder, or, for a page with
+ * annotations, the picture scaled here with the annotations painted at the output size, as
+ * a page drawn at that size gets them.
+ */
+async function scaledPicture(picture: PagePicture, size: { width: number; height: number }, annotations: readonly Annotation[]): Promise<ImageBitmap> {
+  if (annotations.length === 0) return createImageBitmap(picture.bitmap);
+  const canvas = document.createElement('canvas');
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext('2d', { alpha: false });
+  if (!context) throw new EngineFailure(engineMessages.noCompressionCanvas);
+  try {
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(picture.bitmap, 0, 0, size.width, size.height);
+    await paintAnnotations(context, size.width, size.height, annotations);
+    return await createImageBitmap(canvas);
+  } finally {
+    releaseCanvas(canvas);
+  }
+}
+
+async function bitmapOf(canvas: HTMLCanvasElement): Promise<ImageBitmap> {
+  try {
+    return await createImageBitmap(canvas);
+  } catch {
+    // A canvas the browser could not back has no pixels to give.
+    throw new EngineFailure(engineMessages.noCompressionCanvas);
+  }
+}
+
+/** A counter of free places; `take` waits in line for one. */
+class Slots {
+  private readonly queue: Array<() => void> = [];
+  constructor(private free: number) {}
+
+  take(): Promise<void> {
+    if (this.free > 0) {
+      this.free -= 1;
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => this.queue.push(resolve));
+  }
+
+  give(): void {
+    const next = this.queue.shift();
+    if (next) next();
+    else this.free += 1;
+  }
 }
 
 function jpegDataUrl(jpeg: Uint8Array): Promise<string> {
@@ -139,7 +275,7 @@ export async function compressForLevel(
   level: CompressionLevelId,
   options: CompressionOptions = {},
 ): Promise<CompressionResult> {
-  const { stripMetadata = false, signal, onProgress } = options;
+  const { stripMetadata = false, signal, onProgress, pictures } = options;
   const total = pages.length;
 
   if (level === 'preserve-text') {
@@ -162,6 +298,7 @@ export async function compressForLevel(
     const raster = await rasterizePages(pages, sources, goodQualityStep.scale, goodQualityStep.quality, {
       stripMetadata,
       signal,
+      pictures,
       onProgress: (done, count) => onProgress?.(done, count, compressionProgress.goodQuality),
     });
     return rasterResult(raster, goodQualityStep.label, false);
@@ -172,6 +309,7 @@ export async function compressForLevel(
     rasterizePages(pages, sources, step.scale, step.quality, {
       stripMetadata,
       signal,
+      pictures,
       onProgress: (done, count) => onProgress?.(done, count, compressionProgress.ladderStep(step.label, position, ladder.length)),
     }),
   );

@@ -49,6 +49,12 @@ export const compressionLadders: Readonly<Record<TargetLevelId, readonly Compres
   ],
 };
 
+/** The largest scale any raster level or ladder step draws at: pictures at it serve them all. */
+export const largestRasterScale = Math.max(
+  goodQualityStep.scale,
+  ...Object.values(compressionLadders).flatMap((ladder) => ladder.map((step) => step.scale)),
+);
+
 /** Largest file size in bytes that a target level's result should have. */
 export const sizeTargets: Readonly<Record<TargetLevelId, number>> = {
   'under-5mb': 5 * 1024 * 1024,

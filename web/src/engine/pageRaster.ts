@@ -4,6 +4,7 @@ import { EngineFailure, assertChangesAllowed } from './failures';
 import { normalizeDegrees } from './geometry';
 import type { Annotation, Source } from './model';
 import { PAGE_WORK_BUDGET_MS, runPageWork } from './pageWork';
+import type { PagePicture } from './pagePictures';
 import { paintAnnotations } from './painter';
 
 // A canvas larger than the view's takes longer to fill, and a failed export costs the user more.
@@ -75,6 +76,39 @@ async function drawFlat(
   }
 }
 
+/** Width and height in points of the page as displayed, turned by its own rotation plus `rotation`. */
+export function pageDisplaySize(source: Source, pageIndex: number, rotation: number): Promise<{ width: number; height: number }> {
+  return runPageWork(source, pageIndex, async (page) => {
+    const viewport = page.getViewport({ scale: 1, rotation: normalizeDegrees(page.rotate + rotation) });
+    return { width: viewport.width, height: viewport.height };
+  });
+}
+
+/**
+ * The page without annotations as a bitmap at `scale` (lowered only where a canvas could not
+ * hold it), for pictures that are scaled down several times.
+ */
+export async function drawPagePicture(
+  source: Source,
+  pageIndex: number,
+  rotation: number,
+  scale: number,
+  noCanvasMessage: string,
+): Promise<PagePicture> {
+  const raster = await rasterizePage(source, pageIndex, rotation, scale, [], noCanvasMessage);
+  try {
+    return { bitmap: await createImageBitmap(raster.canvas), pageWidth: raster.pageWidth, pageHeight: raster.pageHeight };
+  } finally {
+    releaseCanvas(raster.canvas);
+  }
+}
+
+/** Gives the canvas's pixels back at once instead of at the next collection. */
+export function releaseCanvas(canvas: HTMLCanvasElement): void {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
 /**
  * The canvas encoded as `type`; an empty encoding (a canvas the browser could not back)
  * fails with `failureMessage` instead of becoming a blank page. Frees the canvas's pixels.
@@ -86,8 +120,7 @@ export async function encodeCanvas(
   quality?: number,
 ): Promise<Uint8Array> {
   const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, type, quality));
-  canvas.width = 0;
-  canvas.height = 0;
+  releaseCanvas(canvas);
   if (!blob || blob.size === 0) throw new EngineFailure(failureMessage);
   return new Uint8Array(await blob.arrayBuffer());
 }

@@ -9,7 +9,7 @@ import type { Page } from '../../engine/model';
 import { CompressScreen, type CompressScreenProps } from './CompressScreen';
 
 // The engine draws with a canvas that jsdom lacks; here each level finishes when the test says so.
-vi.mock('../../engine/compression', () => ({ compressForLevel: vi.fn() }));
+vi.mock('../../engine/compression', () => ({ compressForLevel: vi.fn(), compressionPictures: () => ({ release: () => undefined }) }));
 const { compressForLevel } = await import('../../engine/compression');
 // The pages' text: whether the file has any to keep searchable.
 vi.mock('../../engine/rendering', () => ({ getPageText: vi.fn() }));

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { ArrowLeft, CircleCheck, Download, FileDown, Info, Share2, X } from 'lucide-react';
-import { compressForLevel, type CompressionResult } from '../../engine/compression';
+import { compressForLevel, compressionPictures, type CompressionResult } from '../../engine/compression';
 import { compressionLevels, isTargetLevel, sizeTargets, type CompressionLevel } from '../../engine/compressionLevels';
 import type { Page, SourceMap } from '../../engine/model';
 import { getPageText } from '../../engine/rendering';
@@ -58,7 +58,11 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
   const [computation] = useState(
     () =>
       new LevelComputation(
-        { compress: compressForLevel, showStatus: (line) => latestOperations.current.status.showStatus(line) },
+        {
+          compress: compressForLevel,
+          pictures: compressionPictures,
+          showStatus: (line) => latestOperations.current.status.showStatus(line),
+        },
         { pages, sources, stripMetadata: defaultStripMetadata },
       ),
   );

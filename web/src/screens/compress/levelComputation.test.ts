@@ -3,6 +3,7 @@ import type { CompressionOptions, CompressionResult } from '../../engine/compres
 import type { CompressionLevelId } from '../../engine/compressionLevels';
 import { abortError } from '../../engine/documents';
 import type { Page, Source } from '../../engine/model';
+import type { PagePictures } from '../../engine/pagePictures';
 import { pageOf, sourceMap, sourceOf } from '../../../../tests/support/testPdfs';
 import { LevelComputation, isNotSmaller, savingPercent, sourceSize, type CompressLevel } from './levelComputation';
 
@@ -23,8 +24,16 @@ function result(byteLength: number, usedLabel = 'Kompakt'): CompressionResult {
 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** Stands for the engine's page pictures: only whether and when they are released counts here. */
+interface FakePictures {
+  id: number;
+  released: boolean;
+  release(): void;
+}
+
 /** A computation whose levels finish when the test says so; every call to the engine is kept. */
 function harness(stripMetadata = false) {
+  const pictureSets: FakePictures[] = [];
   const calls: Call[] = [];
   const compress: CompressLevel = (pages, _sources, level, options) =>
     new Promise((resolve, reject) => calls.push({ level, pages, options, resolve, reject }));
@@ -36,6 +45,11 @@ function harness(stripMetadata = false) {
       showStatus: (text) => status.push(text),
       pause: async (ms) => {
         pauses.push(ms);
+      },
+      pictures: () => {
+        const set: FakePictures = { id: pictureSets.length + 1, released: false, release: () => void (set.released = true) };
+        pictureSets.push(set);
+        return set as unknown as PagePictures;
       },
     },
     { pages: threePages, sources: sourceMap(source), stripMetadata },
@@ -50,7 +64,7 @@ function harness(stripMetadata = false) {
     last().reject(error);
     await settle();
   };
-  return { computation, calls, status, pauses, last, finish, fail, state: () => computation.getState() };
+  return { computation, calls, status, pauses, pictureSets, last, finish, fail, state: () => computation.getState() };
 }
 
 const levelsCalled = (calls: Call[]) => calls.map((call) => call.level);
@@ -255,6 +269,42 @@ describe('starting over', () => {
     t.computation.setDocument(threePages, sourceMap(source, other));
     expect(t.calls).toHaveLength(2);
     expect(t.calls[0].options.signal!.aborted).toBe(true);
+  });
+});
+
+describe('the page pictures the raster levels share', () => {
+  const setOf = (call: Call) => (call.options.pictures as unknown as FakePictures | undefined)?.id;
+
+  test('one set serves every level of a page list, also across a cancel and a resumed run', async () => {
+    const t = harness();
+    t.computation.start();
+    await t.finish(10);
+    t.computation.cancel();
+    t.computation.chooseLevel('good');
+    await t.finish(20);
+    await t.finish(30);
+    await t.finish(40);
+    expect(t.calls.map(setOf)).toEqual([1, 1, 1, 1, 1]);
+    expect(t.pictureSets.map((set) => set.released)).toEqual([false]);
+  });
+
+  test.each([
+    ['the metadata choice', (t: ReturnType<typeof harness>) => t.computation.setStripMetadata(true)],
+    ['another page list', (t: ReturnType<typeof harness>) => t.computation.setDocument([threePages[1]], sourceMap(source))],
+  ])('%s releases them before the new run draws its own', async (_, change) => {
+    const t = harness();
+    t.computation.start();
+    await t.finish(10);
+    change(t);
+    expect(t.pictureSets.map((set) => set.released)).toEqual([true, false]);
+    expect(setOf(t.last())).toBe(2);
+  });
+
+  test('leaving the screen releases them', async () => {
+    const t = harness();
+    t.computation.start();
+    t.computation.stop();
+    expect(t.pictureSets.map((set) => set.released)).toEqual([true]);
   });
 });
 

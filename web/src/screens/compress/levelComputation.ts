@@ -1,5 +1,6 @@
 import { compressionLevels, type CompressionLevelId } from '../../engine/compressionLevels';
 import type { CompressionOptions, CompressionResult } from '../../engine/compression';
+import type { PagePictures } from '../../engine/pagePictures';
 import { isCancellation } from '../../engine/documents';
 import { pageListFingerprint, type Page, type SourceMap } from '../../engine/model';
 import { formatBytes } from '../../engine/sizes';
@@ -18,6 +19,8 @@ export interface ComputationDependencies {
   showStatus: (text: string) => void;
   /** Waits between two levels; a timer unless a test steps time itself. */
   pause?: (ms: number) => Promise<void>;
+  /** Makes the page pictures that the raster levels share; without it each level draws its own. */
+  pictures?: () => PagePictures;
 }
 
 export interface ComputationState {
@@ -55,6 +58,8 @@ export class LevelComputation {
   private readonly listeners = new Set<() => void>();
   private run: Run | null = null;
   private active = false;
+  /** Pictures of the current page list, kept across runs until the input changes or the screen closes. */
+  private pictures: PagePictures | null = null;
 
   constructor(
     private readonly dependencies: ComputationDependencies,
@@ -89,6 +94,7 @@ export class LevelComputation {
   stop(): void {
     this.active = false;
     this.stopRun();
+    this.releasePictures();
   }
 
   /** A new page list or new sources; results of the old ones are dropped. */
@@ -121,8 +127,15 @@ export class LevelComputation {
   }
 
   private reset(change: Partial<ComputationState>): void {
+    this.stopRun();
+    this.releasePictures();
     this.update({ ...change, results: {}, cancelled: false, levelError: null, priorityLevel: this.state.selectedLevel });
     this.restart();
+  }
+
+  private releasePictures(): void {
+    this.pictures?.release();
+    this.pictures = null;
   }
 
   private update(change: Partial<ComputationState>): void {
@@ -161,8 +174,10 @@ export class LevelComputation {
       const { pages, sources, stripMetadata } = this.state;
       let result: CompressionResult;
       try {
+        this.pictures ??= this.dependencies.pictures?.() ?? null;
         result = await this.dependencies.compress(pages, sources, level, {
           stripMetadata,
+          pictures: this.pictures ?? undefined,
           signal: run.controller.signal,
           onProgress: (done, total, text) => {
             if (!run.stopped && this.state.selectedLevel === level) this.update({ workingText: computationTexts.progress(text, done, total) });

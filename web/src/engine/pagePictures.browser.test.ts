@@ -1,0 +1,123 @@
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { pageImages, pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
+import { compressForLevel, compressionPictures, rasterizePages } from './compression';
+import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
+import type { Annotation, Source } from './model';
+import { PagePictures } from './pagePictures';
+import { renderPageToCanvas } from './rendering';
+
+afterEach(() => {
+  releasePdfDocuments();
+  vi.restoreAllMocks();
+});
+
+const NO_CANVAS = 'Zeichenfläche zum Verkleinern ist nicht verfügbar.';
+const redact: Annotation = { id: 'r1', kind: 'redact', x: 0, y: 0, width: 0.5, height: 0.5 };
+
+/** Counts how often each page of the source is drawn by the rendering library. */
+async function countDrawings(source: Source): Promise<Map<number, number>> {
+  const document = await loadPdfDocument(source.id, source.bytes);
+  const getPage = document.getPage.bind(document);
+  const drawn = new Map<number, number>();
+  const spied = new Set<number>();
+  vi.spyOn(document, 'getPage').mockImplementation(async (number) => {
+    const page = await getPage(number);
+    if (!spied.has(number)) {
+      spied.add(number);
+      const render = page.render.bind(page);
+      vi.spyOn(page, 'render').mockImplementation((parameters) => {
+        drawn.set(number, (drawn.get(number) ?? 0) + 1);
+        return render(parameters);
+      });
+    }
+    return page;
+  });
+  return drawn;
+}
+
+/** Width and height of the one image on each page. */
+const imageSizes = async (bytes: Uint8Array) => (await pageImages(bytes)).map(([image]) => [image.width, image.height]);
+
+/** Red, green and blue of points of the file's page, drawn `cssWidth` pixels wide. */
+async function colours(bytes: Uint8Array, pageIndex: number, cssWidth: number, points: Array<[number, number]>) {
+  Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
+  const output = await openPdfSource('Ausgabe.pdf', bytes);
+  const canvas = document.createElement('canvas');
+  await renderPageToCanvas(output, pageIndex, 0, cssWidth, canvas);
+  const context = canvas.getContext('2d')!;
+  return points.map(([x, y]) => [...context.getImageData(x, y, 1, 1).data].slice(0, 3));
+}
+
+describe('pictures drawn once for every level', () => {
+  test('every ladder step and level scales the same drawing of each page down to its own size', async () => {
+    const source = await openPdfSource('Scan.pdf', await textPdf(['Eins', 'Zwei']));
+    const drawn = await countDrawings(source);
+    const pictures = compressionPictures();
+    const pages = [pageOf(source, 0), pageOf(source, 1)];
+    for (const scale of [1.5, 1.25, 0.7, 1.55]) {
+      const { bytes } = await rasterizePages(pages, sourceMap(source), scale, 0.6, { pictures });
+      const [[width, height]] = await imageSizes(bytes);
+      expect([width, height]).toEqual([Math.round(595 * scale), Math.round(842 * scale)]);
+    }
+    expect([...drawn.entries()].sort()).toEqual([
+      [1, 1],
+      [2, 1],
+    ]);
+    pictures.release();
+  });
+
+  test('a page with annotations shares the picture of the bare page and gets its own painted in', async () => {
+    const source = await openPdfSource('Akte.pdf', await textPdf(['Akte']));
+    const drawn = await countDrawings(source);
+    const pictures = compressionPictures();
+    const { bytes } = await rasterizePages([pageOf(source, 0, { annotations: [redact] }), pageOf(source, 0)], sourceMap(source), 1, 0.9, {
+      pictures,
+    });
+    expect(drawn.get(1)).toBe(1);
+    const [redacted] = await colours(bytes, 0, 595, [[100, 100]]);
+    const [bare] = await colours(bytes, 1, 595, [[100, 100]]);
+    expect(redacted.every((channel) => channel < 30)).toBe(true);
+    expect(bare.every((channel) => channel > 225)).toBe(true);
+    pictures.release();
+  });
+
+  test('pages past the memory budget, and a page too large for a canvas at the scale, are drawn at each scale instead', async () => {
+    const source = await openPdfSource('Gemischt.pdf', await textPdf(['Eins', 'Zwei', { text: 'Banner', size: [14400, 600] }]));
+    const drawn = await countDrawings(source);
+    // Room for one A4 page at 1.55 pixels per point.
+    const pictures = new PagePictures(1.55, 922 * 1305 * 4, NO_CANVAS);
+    const pages = [0, 1, 2].map((index) => pageOf(source, index));
+    for (const scale of [1.3, 1.05]) await rasterizePages(pages, sourceMap(source), scale, 0.5, { pictures });
+    expect([...drawn.entries()].sort()).toEqual([
+      [1, 1],
+      [2, 2],
+      [3, 2],
+    ]);
+    pictures.release();
+  });
+
+  test('a released set closes its pictures and draws no more', async () => {
+    const source = await openPdfSource('Scan.pdf', await textPdf(['Eins']));
+    const pictures = compressionPictures();
+    const picture = (await pictures.picture(source, pageOf(source, 0)))!;
+    expect(picture.bitmap.width).toBe(922);
+    pictures.release();
+    expect(picture.bitmap.width).toBe(0);
+    expect(await pictures.picture(source, pageOf(source, 0))).toBeNull();
+  });
+
+  test('the levels of one page list give the same files with or without shared pictures', async () => {
+    const source = await openPdfSource('Rechnung.pdf', await textPdf(['Rechnung eins', 'Rechnung zwei']));
+    const pages = [pageOf(source, 0), pageOf(source, 1, { rotation: 90 })];
+    const pictures = compressionPictures();
+    for (const level of ['good', 'under-2mb'] as const) {
+      const shared = await compressForLevel(pages, sourceMap(source), level, { pictures });
+      const own = await compressForLevel(pages, sourceMap(source), level);
+      expect(shared.usedLabel).toBe(own.usedLabel);
+      expect(await imageSizes(shared.bytes)).toEqual(await imageSizes(own.bytes));
+      // Scaled from a larger drawing rather than drawn at the size: close, not identical.
+      expect(Math.abs(shared.byteLength - own.byteLength) / own.byteLength).toBeLessThan(0.25);
+    }
+    pictures.release();
+  });
+});

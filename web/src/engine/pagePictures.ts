@@ -1,0 +1,86 @@
+import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
+import { normalizeDegrees } from './geometry';
+import type { Page, Source } from './model';
+import { drawPagePicture, pageDisplaySize } from './pageRaster';
+
+/** A page drawn once, without its annotations, for several smaller copies. */
+export interface PagePicture {
+  bitmap: ImageBitmap;
+  /** Width and height of the displayed page at scale 1, in points (not made whole). */
+  pageWidth: number;
+  pageHeight: number;
+}
+
+interface Entry {
+  picture: Promise<PagePicture | null>;
+  bytes: number;
+  /** The picture once drawn. */
+  drawn?: PagePicture;
+}
+
+/**
+ * Page pictures at one scale, each drawn once and kept for every level and ladder step that
+ * scales it down, within a memory budget. A page whose picture would not fit a canvas at that
+ * scale, or no longer fits the budget, gets none: its caller draws it at its own scale. The
+ * owner releases the pictures when the pages they show change.
+ */
+export class PagePictures {
+  private readonly entries = new Map<string, Entry>();
+  private used = 0;
+  private released = false;
+
+  constructor(
+    readonly scale: number,
+    private readonly budgetBytes: number,
+    private readonly noCanvasMessage: string,
+  ) {}
+
+  /** The page's picture, drawn now or earlier; null when the page gets none. */
+  async picture(source: Source, page: Page): Promise<PagePicture | null> {
+    if (this.released) return null;
+    const key = `${source.id}\u0000${page.sourcePageIndex}\u0000${normalizeDegrees(page.rotation)}`;
+    const known = this.entries.get(key);
+    if (known) return known.picture;
+
+    const size = await pageDisplaySize(source, page.sourcePageIndex, page.rotation);
+    if (this.released || this.entries.has(key)) return this.picture(source, page);
+    if (fitCanvasScale(size.width, size.height, this.scale) !== this.scale) return null;
+    const pixels = canvasPixelSize(size.width, size.height, this.scale);
+    const bytes = pixels.width * pixels.height * 4;
+    if (this.used + bytes > this.budgetBytes) return null;
+
+    const entry: Entry = { bytes, picture: Promise.resolve(null) };
+    entry.picture = this.draw(source, page, entry);
+    this.entries.set(key, entry);
+    this.used += bytes;
+    // A failed drawing leaves no entry: the caller's own drawing reports the failure.
+    entry.picture.catch(() => this.forget(key, entry));
+    return entry.picture;
+  }
+
+  private async draw(source: Source, page: Page, entry: Entry): Promise<PagePicture | null> {
+    const picture = await drawPagePicture(source, page.sourcePageIndex, page.rotation, this.scale, this.noCanvasMessage);
+    // Released while drawing: nobody keeps it.
+    if (this.released) {
+      picture.bitmap.close();
+      return null;
+    }
+    entry.drawn = picture;
+    return picture;
+  }
+
+  private forget(key: string, entry: Entry): void {
+    if (this.entries.get(key) !== entry) return;
+    this.entries.delete(key);
+    this.used -= entry.bytes;
+  }
+
+  /** Frees every picture; later requests get none. */
+  release(): void {
+    this.released = true;
+    // Pictures still being drawn are closed when they arrive.
+    for (const entry of this.entries.values()) entry.drawn?.bitmap.close();
+    this.entries.clear();
+    this.used = 0;
+  }
+}

@@ -1,0 +1,133 @@
+import { EngineFailure } from './failures';
+
+// JPEG encoding of page pictures on the machine's other cores: a few workers, each drawing a
+// picture at its output size into an OffscreenCanvas and encoding it, while the page's thread
+// goes on drawing the next page. Where the browser has no OffscreenCanvas in workers, the
+// page's own canvas does it.
+
+export interface EncodeJob {
+  id: number;
+  bitmap: ImageBitmap;
+  width: number;
+  height: number;
+  type: 'image/jpeg';
+  quality: number;
+}
+
+export interface EncodeAnswer {
+  id: number;
+  /** The encoded picture; null where the browser could not encode it. */
+  bytes: ArrayBuffer | null;
+}
+
+interface Encoder {
+  worker: Worker;
+  running: number;
+}
+
+/** Workers at most: the page's thread and the rendering library's worker keep a core each. */
+const MOST_ENCODERS = 4;
+
+let encoders: Encoder[] | null = null;
+let workersFailed = false;
+/** Whether the workers encode at all, found once with a picture of one pixel. */
+let workersAnswer: Promise<boolean> | null = null;
+let nextJob = 1;
+const waiting = new Map<number, { resolve: (bytes: ArrayBuffer | null) => void; reject: (failure: unknown) => void; encoder: Encoder }>();
+
+function encoderCount(): number {
+  const cores = typeof navigator === 'undefined' ? 2 : navigator.hardwareConcurrency || 2;
+  return Math.max(1, Math.min(MOST_ENCODERS, cores - 2));
+}
+
+async function workersUsable(): Promise<boolean> {
+  if (workersFailed || typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') return false;
+  workersAnswer ??= (async () => {
+    try {
+      const canvas = new OffscreenCanvas(1, 1);
+      canvas.getContext('2d')?.fillRect(0, 0, 1, 1);
+      return (await inWorker(canvas.transferToImageBitmap(), 1, 1, 0.5)) !== null;
+    } catch {
+      return false;
+    }
+  })();
+  return (await workersAnswer) && !workersFailed;
+}
+
+function startEncoders(): Encoder[] {
+  encoders ??= Array.from({ length: encoderCount() }, () => {
+    const worker = new Worker(new URL('./pictureEncoder.worker.ts', import.meta.url), { type: 'module' });
+    const encoder: Encoder = { worker, running: 0 };
+    worker.onmessage = (event: MessageEvent<EncodeAnswer>) => {
+      const job = waiting.get(event.data.id);
+      if (!job) return;
+      waiting.delete(event.data.id);
+      encoder.running -= 1;
+      job.resolve(event.data.bytes);
+    };
+    // A worker that cannot start (or breaks) fails its jobs; later pictures take the page's canvas.
+    worker.onerror = (event) => {
+      event.preventDefault();
+      workersFailed = true;
+      for (const [id, job] of [...waiting]) {
+        if (job.encoder !== encoder) continue;
+        waiting.delete(id);
+        job.reject(new Error('picture encoder failed'));
+      }
+    };
+    return encoder;
+  });
+  return encoders;
+}
+
+function inWorker(bitmap: ImageBitmap, width: number, height: number, quality: number): Promise<ArrayBuffer | null> {
+  const encoder = startEncoders().reduce((least, candidate) => (candidate.running < least.running ? candidate : least));
+  const job: EncodeJob = { id: nextJob++, bitmap, width, height, type: 'image/jpeg', quality };
+  return new Promise((resolve, reject) => {
+    waiting.set(job.id, { resolve, reject, encoder });
+    encoder.running += 1;
+    encoder.worker.postMessage(job, [bitmap]);
+  });
+}
+
+async function onThisThread(bitmap: ImageBitmap, width: number, height: number, quality: number): Promise<ArrayBuffer | null> {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d', { alpha: false });
+  if (!context) return null;
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(bitmap, 0, 0, width, height);
+  bitmap.close();
+  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
+  canvas.width = 0;
+  canvas.height = 0;
+  return blob ? blob.arrayBuffer() : null;
+}
+
+/**
+ * The picture drawn at `width` × `height` pixels and encoded as JPEG at `quality`. Takes the
+ * bitmap over and closes it. An encoding the browser could not make fails with `failureMessage`
+ * instead of becoming a blank page.
+ */
+export async function encodeJpeg(
+  bitmap: ImageBitmap,
+  width: number,
+  height: number,
+  quality: number,
+  failureMessage: string,
+): Promise<Uint8Array> {
+  let bytes: ArrayBuffer | null;
+  if (await workersUsable()) {
+    try {
+      bytes = await inWorker(bitmap, width, height, quality);
+    } catch {
+      // The bitmap went to the broken worker; the caller draws the page again.
+      throw new EngineFailure(failureMessage);
+    }
+  } else {
+    bytes = await onThisThread(bitmap, width, height, quality);
+  }
+  if (!bytes || bytes.byteLength === 0) throw new EngineFailure(failureMessage);
+  return new Uint8Array(bytes);
+}
