@@ -111,12 +111,13 @@ describe('signatures reach the saved copy', () => {
     expect(drawn.width).toBeGreaterThan(340);
     expect(drawn.corners).toEqual([0, 0, 0, 0]);
 
+    // Half-way down: a sheet taller than the window has the floating controls over its lower part.
     const sheet = (await layer(page, 0).boundingBox())!;
-    await page.mouse.click(sheet.x + sheet.width * 0.4, sheet.y + sheet.height * 0.6);
+    await page.mouse.click(sheet.x + sheet.width * 0.4, sheet.y + sheet.height * 0.5);
     await page.getByRole('button', { name: 'Übernehmen' }).click();
     const box = await placedBox(page, 0);
     expect(box.x).toBeGreaterThan(0.2);
-    expect(box.y).toBeGreaterThan(0.4);
+    expect(box.y).toBeGreaterThan(0.3);
 
     const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
     const images = await pdfimagesList(bytes);
