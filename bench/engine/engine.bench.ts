@@ -91,7 +91,7 @@ test('engine benchmark', async () => {
     for (const count of [2, 5, 20]) {
       const sources = sourcesOf(input, count, `${kind}-${count}`);
       const pages = pagesFromSources(sources);
-      const ours = await timed(RUNS, () => buildOutputPdf(pages, new Map(sources.map((source) => [source.id, source]))));
+      const ours = await timed(RUNS, async () => (await buildOutputPdf(pages, new Map(sources.map((source) => [source.id, source])))).bytes);
       expect(ours.result.length).toBeGreaterThan(0);
       const qpdf = await commands.benchQpdfMerge(files.slice(0, count), RUNS);
       const qpdfStreams = await commands.benchQpdfMerge(files.slice(0, count), 1, ['--object-streams=generate']);
@@ -155,7 +155,7 @@ test('engine benchmark', async () => {
   ] as const) {
     const source = await openPdfSource(`${kind}.pdf`, input.bytes);
     const pages: Page[] = pagesFromSources([source]).map((page) => ({ ...page, annotations: [box] }));
-    const ours = await timed(RUNS, () => buildOutputPdf(pages, new Map([[source.id, source]])));
+    const ours = await timed(RUNS, async () => (await buildOutputPdf(pages, new Map([[source.id, source]]))).bytes);
     const [file] = await commands.benchStoreInput(kind.replace(' ', '-'), bytesToBase64(input.bytes), 1);
     const poppler = await commands.benchPdftoppm(file, ['-r', '172.8'], RUNS);
     const png = await commands.benchPdftoppm(file, ['-r', '172.8', '-png'], 1);

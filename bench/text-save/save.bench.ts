@@ -56,7 +56,7 @@ test('saving a text on every page of 20', async () => {
     const pages = pagesFromSources([source]).map((page) => ({ ...page, annotations: [annotation] }));
     // The first save of a page loads and reads the faces it needs; it is shown on its own.
     let start = performance.now();
-    const first = await buildOutputPdf(pages, sources);
+    const { bytes: first } = await buildOutputPdf(pages, sources);
     const firstMs = performance.now() - start;
     const ours: number[] = [];
     const theirs: number[] = [];

@@ -3,8 +3,9 @@ import type { Browser, Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { PAGE_WORK_BUDGET_MS, PARSER_ANSWER_WAIT_MS } from '../../web/src/engine/pageWork.ts';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
-import { pdftotext, qpdfCheck, qpdfEncrypt, qpdfEncryption } from '../support/pdfTools.ts';
+import { decompressedText, pdfimagesList, pdftotext, popplerPixels, qpdfCheck, qpdfEncrypt, qpdfEncryption } from '../support/pdfTools.ts';
 import { useServedApp } from '../support/servedApp.ts';
+import { SECRET, unreadablePartsPdf } from '../support/hostilePdfs.ts';
 import { runawayPdf, textPdf } from '../support/testPdfs.ts';
 
 const app = useServedApp();
@@ -119,6 +120,34 @@ test('a file protected only by an owner password that allows changes is saved as
   await qpdfCheck(download.bytes);
   expect(await qpdfEncryption(download.bytes)).toMatch(/not encrypted/);
   expect((await pdftotext(download.bytes)).trim()).toBe('Kontostand');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('ticked pages whose content cannot all be read: the saved extract says which page became a picture and where something was left out', async () => {
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await page.getByRole('button', { name: 'PDF aufteilen' }).click();
+  await choosePdfs(page, 'PDF zum Aufteilen wählen', [{ name: 'Teils-lesbar.pdf', buffer: Buffer.from(await unreadablePartsPdf()) }]);
+  await page.getByRole('tab', { name: 'Seiten ordnen & herauslösen' }).click();
+  for (const number of [1, 3]) await page.getByRole('group', { name: `Seite ${number}`, exact: true }).getByRole('button', { name: 'Auswählen' }).click();
+  const extract = await downloadFrom(page, () => page.getByRole('button', { name: '2 gewählte Seiten als PDF speichern', exact: true }).click());
+  const note = 'Seite 1 wurde als Bild übernommen, weil ihr Inhalt nicht gelesen werden konnte. Auf Seite 2 wurde weggelassen, was nicht gelesen werden konnte.';
+  await expect.poll(() => statusText(page)).toBe(`Als neue Kopie gespeichert: „Teils-lesbar-Auswahl.pdf“. Ihr Original blieb unverändert. ${note}`);
+  // Phones show no status line: the notice says it there.
+  expect(await page.locator('.notice-banner.notice-info').textContent()).toBe(note);
+  await page.setViewportSize({ width: 390, height: 820 });
+  expect(await page.locator('.statusbar').isVisible()).toBe(false);
+  expect(await page.getByRole('status').filter({ hasText: note }).isVisible()).toBe(true);
+
+  // Page 1 is one picture of the page as it was shown, page 2 a copy with its text; nothing of the page left out came along.
+  expect(extract.name).toBe('Teils-lesbar-Auswahl.pdf');
+  await qpdfCheck(extract.bytes);
+  expect((await pdfimagesList(extract.bytes)).map((image) => image.page)).toEqual([1]);
+  const texts = (await pdftotext(extract.bytes)).split('\f');
+  expect(texts.slice(0, 2).map((text) => text.split(/\s+/).join(' ').trim())).toEqual(['', 'Seite DREI Kopfzeile']);
+  expect(await decompressedText(extract.bytes)).not.toContain(SECRET);
+  // The blue header the first page paints, in the picture.
+  expect((await popplerPixels(extract.bytes, 1)).rgb(90, 150)).toEqual([0, 0, 255]);
   expect(errors).toEqual([]);
   await context.close();
 });

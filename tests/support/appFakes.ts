@@ -1,7 +1,7 @@
 // Fakes of the engine, the bridge and storage for the Node tests of the state and flows.
 import { EngineFailure } from '../../web/src/engine/failures.ts';
 import { openMessages } from '../../web/src/engine/messages.ts';
-import type { OutputOptions, Page, Source, SourceMap } from '../../web/src/engine/model.ts';
+import { NOTHING_TO_REPORT, type OutputOptions, type OutputReport, type Page, type Source, type SourceMap } from '../../web/src/engine/model.ts';
 import type { NamedPdf, SaveToFolderResult } from '../../web/src/shell/bridge.ts';
 import type { ShareOutcome } from '../../web/src/shell/delivery.ts';
 import { createAppController } from '../../web/src/state/controller.ts';
@@ -70,6 +70,8 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     startupTooLarge: 0,
     /** When set, buildOutputPdf waits for this before answering. */
     buildGate: null as Promise<void> | null,
+    /** What the next builds report, one each; nothing once they are used up. */
+    buildReports: [] as OutputReport[],
     openGate: null as Promise<void> | null,
   };
 
@@ -87,7 +89,7 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
         builds.push({ pages: [...pages], sources, options: buildOptions });
         if (control.buildGate) await control.buildGate;
         if (control.buildFailure !== null) throw control.buildFailure;
-        return new TextEncoder().encode(`OUT:${pages.length}`);
+        return { bytes: new TextEncoder().encode(`OUT:${pages.length}`), report: control.buildReports.shift() ?? NOTHING_TO_REPORT };
       },
       async createSampleDocument() {
         if (control.sampleFailure !== null) throw control.sampleFailure;

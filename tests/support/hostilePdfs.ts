@@ -323,3 +323,56 @@ function pngPredicted(context: PDFContext, data: Uint8Array, columns: number): P
   }
   return context.flateStream(predicted, { DecodeParms: { Predictor: 12, Columns: columns } });
 }
+
+/**
+ * Content under the TIFF predictor on 4-bit samples: viewers undo it, the copier cannot, so it
+ * cannot tell what the content names.
+ */
+export function unreadableStream(context: PDFContext, content: string, dict: Record<string, unknown> = {}): PDFRawStream {
+  const plain = new TextEncoder().encode(content);
+  const nibbles = [...plain].flatMap((byte) => [byte >> 4, byte & 15]);
+  const differences = nibbles.map((nibble, index) => (index === 0 ? nibble : (nibble - nibbles[index - 1]) & 15));
+  const predicted = Uint8Array.from({ length: plain.length }, (_, index) => (differences[2 * index] << 4) | differences[2 * index + 1]);
+  return context.flateStream(predicted, { ...dict, DecodeParms: { Predictor: 2, BitsPerComponent: 4, Columns: nibbles.length } } as never);
+}
+
+/**
+ * Four pages whose shared resources hold page 2's secret form /Fm2. Page 1's own content cannot
+ * be read. Page 3 paints /Fx, which cannot be read and names /Fm2; it and page 4 paint /Fm3, whose
+ * own resources hold /Fy, which cannot be read; page 3's note has an appearance that cannot be
+ * read, drawing with its own font /FA. Each page shows its number word.
+ */
+export async function unreadablePartsPdf(): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const font = context.register(context.obj({ Type: 'Font', Subtype: 'Type1', BaseFont: 'Helvetica', Encoding: 'WinAnsiEncoding' }));
+  const form = (stream: PDFRawStream) => context.register(stream);
+  const formDict = (dict: Record<string, unknown> = {}) => ({ Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 200, 60], ...dict });
+  const secret = form(context.flateStream(text(SECRET, 0, 10, 14), formDict()));
+  const unreadableFy = form(unreadableStream(context, '0 0.6 0 rg 0 0 40 40 re f\n', formDict()));
+  const shared = context.register(
+    context.obj({
+      Font: { F1: font },
+      XObject: {
+        Fm2: secret,
+        Fx: form(unreadableStream(context, '0.8 0 0 rg 0 0 60 60 re f /Fm2 Do\n', formDict())),
+        Fm3: form(context.flateStream(`0 0 1 rg 0 0 200 60 re f 1 g ${text('Kopfzeile', 50, 20, 12)}/Fy Do\n`, formDict({ Resources: { Font: { F1: font }, XObject: { Fy: unreadableFy } } }))),
+      },
+    }),
+  );
+  const paints = [
+    `${text('Seite EINS')}q 1 0 0 1 72 600 cm /Fm3 Do Q\n`,
+    `${text('Seite ZWEI')}q 1 0 0 1 72 400 cm /Fm2 Do Q\n`,
+    `${text('Seite DREI')}q 1 0 0 1 72 400 cm /Fx Do Q q 1 0 0 1 72 600 cm /Fm3 Do Q\n`,
+    `${text('Seite VIER')}q 1 0 0 1 72 600 cm /Fm3 Do Q\n`,
+  ];
+  const pages = paints.map((content, index) => {
+    const page = document.addPage([400, 800]);
+    page.node.set(PDFName.of('Resources'), shared);
+    page.node.set(PDFName.of('Contents'), context.register(index === 0 ? unreadableStream(context, content) : context.flateStream(content)));
+    return page;
+  });
+  const appearance = form(unreadableStream(context, `0 g ${text('Notiz', 5, 10, 10).replace('/F1', '/FA')}`, formDict({ BBox: [0, 0, 100, 30], Resources: { Font: { FA: font } } })));
+  pages[2].node.set(PDFName.of('Annots'), context.obj([annotation(context, { Subtype: 'Square', AP: { N: appearance } })]));
+  return document.save({ useObjectStreams: false });
+}

@@ -13,7 +13,7 @@ import {
 import { throwIfAborted } from './documents';
 import { engineMessages } from './messages';
 import { EngineFailure } from './failures';
-import { hasRedaction, type Annotation, type Page, type Source, type SourceMap } from './model';
+import { NOTHING_TO_REPORT, hasRedaction, type Annotation, type BuiltPdf, type Page, type Source, type SourceMap } from './model';
 import { buildOutputPdf, clearDocumentInformation } from './outputBuilder';
 import { PagePictures, type PagePicture } from './pagePictures';
 import { rasterizePage, releaseCanvas, type PageRaster } from './pageRaster';
@@ -21,9 +21,8 @@ import { paintAnnotations } from './painter';
 import { encodeJpeg } from './pictureEncoding';
 import { openRenderingDocument } from './pdfjs';
 
-/** One level's smaller copy of the page list. */
-export interface CompressionResult {
-  bytes: Uint8Array;
+/** One level's smaller copy of the page list; only the level that keeps text has anything to report. */
+export interface CompressionResult extends BuiltPdf {
   byteLength: number;
   /** JPEG data URL of the copy's first page; empty when none could be drawn. */
   previewDataUrl: string;
@@ -280,12 +279,13 @@ export async function compressForLevel(
 
   if (level === 'preserve-text') {
     onProgress?.(0, total, compressionProgress.vectorStart);
-    const bytes = await buildOutputPdf(pages, sources, { stripMetadata });
+    const { bytes, report } = await buildOutputPdf(pages, sources, { stripMetadata });
     throwIfAborted(signal);
     const previewDataUrl = await renderPreviewImage(bytes);
     onProgress?.(total, total, compressionProgress.vectorDone);
     return {
       bytes,
+      report,
       byteLength: bytes.length,
       previewDataUrl,
       textPreserved: !pages.some(hasRedaction),
@@ -323,6 +323,7 @@ function rasterResult(
 ): CompressionResult {
   return {
     bytes: raster.bytes,
+    report: NOTHING_TO_REPORT,
     byteLength: raster.bytes.length,
     previewDataUrl: raster.firstPagePreview,
     textPreserved: false,

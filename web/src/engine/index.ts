@@ -4,11 +4,14 @@ export type {
   Annotation,
   AnnotationKind,
   Box,
+  BuiltPdf,
   FontFamily,
   HighlightAnnotation,
   HighlightColor,
   HighlightStrength,
+  LeftOutResource,
   OutputOptions,
+  OutputReport,
   Page,
   QuarterTurn,
   RedactAnnotation,
@@ -18,6 +21,7 @@ export type {
   TextAnnotation,
 } from './model';
 export {
+  NOTHING_TO_REPORT,
   hasRedaction,
   newAnnotationId,
   newPageUid,

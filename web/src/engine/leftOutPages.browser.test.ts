@@ -1,7 +1,7 @@
 import { PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test } from 'vitest';
 import { decompressedText, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
-import { SECRET, hostileShapes } from '../../../tests/support/hostilePdfs';
+import { SECRET, hostileShapes, unreadablePartsPdf, unreadableStream } from '../../../tests/support/hostilePdfs';
 import { pageOf, sourceMap } from '../../../tests/support/testPdfs';
 import { openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation } from './model';
@@ -24,7 +24,7 @@ describe.each(hostileShapes)('$shape', ({ make }) => {
   test('a copy with page 2 redacted carries nothing of it', async () => {
     const bytes = await make();
     const source = await openPdfSource('Geheim.pdf', bytes);
-    const output = await buildOutputPdf([pageOf(source, 0), pageOf(source, 1, { annotations: [bar] }), pageOf(source, 2)], sourceMap(source));
+    const { bytes: output } = await buildOutputPdf([pageOf(source, 0), pageOf(source, 1, { annotations: [bar] }), pageOf(source, 2)], sourceMap(source));
     await qpdfCheck(output);
     expect(await decompressedText(output)).not.toContain(SECRET);
     expect(await pdftotext(output)).not.toContain(SECRET);
@@ -39,19 +39,13 @@ test('a page whose content cannot be read is made flat in a copy that leaves pag
   const secret = context.register(context.flateStream(`0 0 1 rg 0 0 100 100 re f BT /F1 9 Tf (${SECRET}) Tj ET`, { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 100, 100] }));
   const font = context.register(context.obj({ Type: 'Font', Subtype: 'Type1', BaseFont: 'Helvetica' }));
   const shared = context.register(context.obj({ Font: { F1: font }, XObject: { Fm1: secret } }));
-  // The TIFF predictor on 4-bit samples: the renderer undoes it, the copier does not.
-  const plain = new TextEncoder().encode('0 0 1 rg 20 20 100 100 re f\n');
-  const nibbles = [...plain].flatMap((byte) => [byte >> 4, byte & 15]);
-  const differences = nibbles.map((nibble, index) => (index === 0 ? nibble : (nibble - nibbles[index - 1]) & 15));
-  const predicted = Uint8Array.from({ length: plain.length }, (_, index) => (differences[2 * index] << 4) | differences[2 * index + 1]);
-  const unreadable = context.flateStream(predicted, { DecodeParms: { Predictor: 2, BitsPerComponent: 4, Columns: nibbles.length } });
-  for (const content of [unreadable, context.flateStream('q 1 0 0 1 50 50 cm /Fm1 Do Q')]) {
+  for (const content of [unreadableStream(context, '0 0 1 rg 20 20 100 100 re f\n'), context.flateStream('q 1 0 0 1 50 50 cm /Fm1 Do Q')]) {
     const page = document.addPage([200, 200]);
     page.node.set(PDFName.of('Resources'), shared);
     page.node.set(PDFName.of('Contents'), context.register(content));
   }
   const source = await openPdfSource('Kaputt.pdf', await document.save());
-  const output = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
+  const { bytes: output } = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
   expect(await decompressedText(output)).not.toContain(SECRET);
   // One picture of the page, drawn by the renderer from what it could read.
   const flat = await PDFDocument.load(output);
@@ -60,4 +54,38 @@ test('a page whose content cannot be read is made flat in a copy that leaves pag
   expect((pictures[0] as PDFRawStream).dict.get(PDFName.of('Subtype'))).toBe(PDFName.of('Image'));
   const { grey, width } = await renderGrey(output, 1);
   expect(grey[(200 - 60) * width + 60]).toBeLessThan(128);
+});
+
+describe('what cannot be read is made flat or left out, and the report names exactly that', () => {
+  const page3Lacks = ['XObject Fx', 'XObject Fy', 'Font FA'];
+  test.each([
+    ['an extract of pages 1, 3 and 4', [0, 2, 3], { flatPages: [1], leftOut: { 2: page3Lacks, 3: ['XObject Fy'] } }],
+    ['a copy with page 2 redacted', [0, 'redacted', 2, 3], { flatPages: [1], leftOut: { 3: page3Lacks, 4: ['XObject Fy'] } }],
+    ['the second part of a split after page 2', [2, 3], { flatPages: [], leftOut: { 1: page3Lacks, 2: ['XObject Fy'] } }],
+    ['a copy of every page', [0, 1, 2, 3], { flatPages: [], leftOut: {} }],
+  ] as const)('%s', async (_, entries, expected) => {
+    const bytes = await unreadablePartsPdf();
+    const source = await openPdfSource('Teils-lesbar.pdf', bytes);
+    const pages = entries.map((entry) => (entry === 'redacted' ? pageOf(source, 1, { annotations: [bar] }) : pageOf(source, entry)));
+    const { bytes: output, report } = await buildOutputPdf(pages, sourceMap(source));
+
+    expect(report.flatPages).toEqual(expected.flatPages);
+    const leftOut = report.leftOut.map(({ page, category, name }) => `${page} ${category} ${name}`).sort();
+    const expectedLeftOut = Object.entries(expected.leftOut).flatMap(([page, resources]) => resources.map((resource) => `${page} ${resource}`));
+    expect(leftOut).toEqual(expectedLeftOut.sort());
+
+    await qpdfCheck(output);
+    const texts = (await pdftotext(output)).split('\f');
+    for (const [index, page] of pages.entries()) {
+      const word = ['EINS', 'ZWEI', 'DREI', 'VIER'][page.sourcePageIndex];
+      // A flat page keeps its picture only, a redacted one too; every other page keeps its text.
+      if (report.flatPages.includes(index + 1) || page.annotations.length > 0) expect(texts[index]).not.toContain(word);
+      else expect(texts[index]).toContain(`Seite ${word}`);
+    }
+    // Only the copy that keeps page 2 as it is may show its secret.
+    if (!pages.some((page) => page.sourcePageIndex === 1 && page.annotations.length === 0)) {
+      expect(await decompressedText(output)).not.toContain(SECRET);
+      expect(texts.join('')).not.toContain(SECRET);
+    }
+  });
 });

@@ -33,11 +33,11 @@ describe.each(hostileShapes)('$shape', ({ make }) => {
     const extract = [pageOf(source, 0)];
     const [first, rest] = splitIntoParts(pageList(source, 3), [1]);
     for (const pages of [extract, first.pages]) {
-      const output = await buildOutputPdf(pages, sourceMap(source));
+      const { bytes: output } = await buildOutputPdf(pages, sourceMap(source));
       await expectNoSecret(output);
       await expectSamePictures(output, source, pages);
     }
-    const second = await buildOutputPdf(rest.pages, sourceMap(source));
+    const { bytes: second } = await buildOutputPdf(rest.pages, sourceMap(source));
     await qpdfCheck(second);
     await expectSamePictures(second, source, rest.pages);
   });
@@ -55,7 +55,7 @@ describe.each([
     const source = sourceOf(await formPaintingPdf(shape), 2);
     const other = sourceOf(await formPaintingPdf('split'), 2, 'Andere.pdf', 'src-andere');
     const pages = entries.map((entry) => (entry === 'other' ? pageOf(other, 1) : pageOf(source, entry)));
-    const output = await buildOutputPdf(pages, sourceMap(source, other));
+    const { bytes: output } = await buildOutputPdf(pages, sourceMap(source, other));
     await qpdfCheck(output);
     expect(await pdftotext(output, ['-f', '1', '-l', '1'])).toContain('Bild im Formular');
     await expectSamePictures(output, source, pages.slice(0, 1));
@@ -100,7 +100,7 @@ describe('content too large or unreadable', () => {
     // The highest resident memory of the process so far, in KiB: inflating the picture would raise it by 192 MB.
     const before = process.resourceUsage().maxRSS;
     const started = performance.now();
-    const output = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
+    const { bytes: output } = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
     const elapsed = performance.now() - started;
     const grown = (process.resourceUsage().maxRSS - before) / 1024;
     console.info(`picture bomb of ${(source.bytes.length / 1024).toFixed(0)} KB: copied in ${elapsed.toFixed(0)} ms, highest memory +${grown.toFixed(0)} MiB`);
@@ -114,12 +114,12 @@ describe('content too large or unreadable', () => {
     await expect(buildOutputPdf([pageOf(source, 0)], sourceMap(source))).rejects.toThrow(
       'Die Datei „Bericht.pdf“ enthält auf Seite 1 mehr Inhalt, als sich beim Übernehmen einzelner Seiten prüfen lässt. Bitte übernehmen Sie die Datei ganz.',
     );
-    await qpdfCheck(await buildOutputPdf([pageOf(source, 1), pageOf(source, 0)], sourceMap(source)));
+    await qpdfCheck((await buildOutputPdf([pageOf(source, 1), pageOf(source, 0)], sourceMap(source))).bytes);
   });
 
   test('content that cannot be read is copied whole when no page is left out, else made flat as a redacted page is', async () => {
     const source = await twoPages((context) => ({ content: context.stream('/Fm2 Do', { Filter: 'Unbekannt' }) }));
-    const whole = await PDFDocument.load(await buildOutputPdf([pageOf(source, 0), pageOf(source, 1)], sourceMap(source)));
+    const whole = await PDFDocument.load((await buildOutputPdf([pageOf(source, 0), pageOf(source, 1)], sourceMap(source))).bytes);
     expect(whole.getPageCount()).toBe(2);
     // Node cannot draw pages, so making it flat fails here; Chromium's test sees the flat page.
     await expect(buildOutputPdf([pageOf(source, 0)], sourceMap(source))).rejects.toThrow(/^Die Datei „Bericht\.pdf“ ist innen beschädigt/);

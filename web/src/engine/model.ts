@@ -84,6 +84,33 @@ export interface OutputOptions {
   readonly stripMetadata?: boolean;
 }
 
+/** A resource that a copied page lacks: its entry in a resource dictionary, e.g. XObject /Fm1. */
+export interface LeftOutResource {
+  /** The output page, counted from 1. */
+  readonly page: number;
+  readonly category: string;
+  readonly name: string;
+}
+
+/**
+ * What a build did where content could not be read, in a copy that leaves pages of a file
+ * out: then nothing of those pages may come along, so what cannot be looked through does not.
+ */
+export interface OutputReport {
+  /** Output pages, counted from 1, made flat because their content could not be read. */
+  readonly flatPages: readonly number[];
+  /** Resources left out because their content could not be read, so what they would take along is unknown. */
+  readonly leftOut: readonly LeftOutResource[];
+}
+
+export const NOTHING_TO_REPORT: OutputReport = { flatPages: [], leftOut: [] };
+
+/** A built PDF and what the build had to do to it. */
+export interface BuiltPdf {
+  readonly bytes: Uint8Array;
+  readonly report: OutputReport;
+}
+
 function randomBase36(count: number): string {
   return Math.random().toString(36).slice(2, 2 + count);
 }

@@ -38,7 +38,7 @@ describe('secure redaction', () => {
   test('redacting the sample’s test line leaves page 2 without text and the file without a trace of it', async () => {
     const sample = await openPdfSource(SAMPLE_FILE_NAME, await createSampleDocument());
     const pages = pagesOf(sample, [{}, { annotations: [redact(0.09, 0.395, 0.82, 0.045)] }]);
-    const bytes = await buildOutputPdf(pages, new Map([[sample.id, sample]]), { stripMetadata: true });
+    const { bytes } = await buildOutputPdf(pages, new Map([[sample.id, sample]]), { stripMetadata: true });
     await qpdfCheck(bytes);
     expect(`${outputBaseName(pages, new Map([[sample.id, sample]]))}-geschwaerzt.pdf`).toBe('Materialliste-Beispiel-geschwaerzt.pdf');
 
@@ -60,7 +60,7 @@ describe('secure redaction', () => {
     const source = await openPdfSource('Verflochten.pdf', await entangledPdf());
     // Page 3's own line is at y 760 of 842 (fraction ≈ 0.08 from the top).
     const pages = pagesOf(source, [{}, {}, { annotations: [redact(0.05, 0.05, 0.9, 0.06), redact(0.05, 0.2, 0.9, 0.1)] }]);
-    const bytes = await buildOutputPdf(pages, new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pages, new Map([[source.id, source]]));
     await qpdfCheck(bytes);
     const everything = await decompressedText(bytes);
     expect(everything).toContain(PAGE_WORDS[1]);
@@ -77,7 +77,7 @@ describe('secure redaction', () => {
   test('a redacted page is one image at 2.4 pixels per point, turned by its rotation, without a rotation entry', async () => {
     const source = await openPdfSource('Quer.pdf', await textPdf([{ text: 'Seitlich', size: [600, 400], rotate: 90 }]));
     const pages = pagesOf(source, [{ rotation: 90, annotations: [redact(0.1, 0.1, 0.2, 0.2)] }]);
-    const bytes = await buildOutputPdf(pages, new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pages, new Map([[source.id, source]]));
     const info = await pdfinfo(bytes);
     expect(info).toMatch(/Page size:\s+600 x 400 pts/);
     expect(info).toMatch(/Page rot:\s+0/);
@@ -93,7 +93,7 @@ describe('secure redaction', () => {
 
   /** The one image of a built file, and its pixels against the page drawn again the same way. */
   async function redactedImage(source: Source, box: Annotation) {
-    const bytes = await buildOutputPdf(pagesOf(source, [{ annotations: [box] }]), new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pagesOf(source, [{ annotations: [box] }]), new Map([[source.id, source]]));
     const output = await PDFDocument.load(bytes);
     const [image] = output.context
       .enumerateIndirectObjects()
@@ -140,7 +140,7 @@ describe('secure redaction', () => {
     const source = await openPdfSource('Plakat.pdf', await textPdf([huge]));
     const page = await (await loadPdfDocument(source.id, source.bytes)).getPage(1);
     const cleanup = vi.spyOn(page, 'cleanup');
-    const bytes = await buildOutputPdf(pagesOf(source, [{ annotations: [redact(0.5, 0.5, 0.25, 0.25)] }]), new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pagesOf(source, [{ annotations: [redact(0.5, 0.5, 0.25, 0.25)] }]), new Map([[source.id, source]]));
     expect(cleanup).toHaveBeenCalled();
     const output = await PDFDocument.load(bytes);
     const image = output.context
@@ -164,7 +164,7 @@ describe('annotations on turned vector pages', () => {
   test.each([0, 90, 180, 270] as const)('a signature stands upright in its box at rotation %d', async (rotation) => {
     const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ', size: [400, 600] }]));
     const signature: Annotation = { id: 's', kind: 'signature', x: 0.2, y: 0.3, width: 0.4, height: 0.1, dataUrl: twoColourPng() };
-    const bytes = await buildOutputPdf(pagesOf(source, [{ rotation, annotations: [signature] }]), new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pagesOf(source, [{ rotation, annotations: [signature] }]), new Map([[source.id, source]]));
     await qpdfCheck(bytes);
     const displayedWidth = rotation % 180 === 0 ? 400 : 600;
     const displayedHeight = rotation % 180 === 0 ? 600 : 400;
@@ -182,7 +182,7 @@ describe('annotations on turned vector pages', () => {
   test('a text on a turned page is written as text, upright inside its box on the displayed page', async () => {
     const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ', size: [400, 600] }]));
     const text: Annotation = { id: 't', kind: 'text', x: 0.5, y: 0.5, width: 0.4, height: 0.2, text: '█████', fontSizePct: 0.1, color: '#b42318' };
-    const bytes = await buildOutputPdf(pagesOf(source, [{ rotation: 90, annotations: [text] }]), new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pagesOf(source, [{ rotation: 90, annotations: [text] }]), new Map([[source.id, source]]));
     expect(await pdftotext(bytes)).toContain('█████');
     const picture = await renderOutput(bytes, 0, 600);
     // Displayed page 600 × 400; the box starts at (300, 200); the text 4 points in and 3 down.
@@ -196,7 +196,7 @@ describe('annotations on turned vector pages', () => {
   test('characters the standard fonts lack are text in the shipped faces; only those no shipped face has become a picture', async () => {
     const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ' }]));
     const text: Annotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.5, height: 0.1, text: 'It’s ✓ 中文', fontSizePct: 0.03, color: '#13203b' };
-    const bytes = await buildOutputPdf(pagesOf(source, [{ annotations: [text] }]), new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pagesOf(source, [{ annotations: [text] }]), new Map([[source.id, source]]));
     expect((await pdftotext(bytes)).trim()).toBe('It’s ✓');
     // One picture, with its transparency as a second image.
     expect((await decompressedText(bytes)).match(/\/Subtype \/Image/g)).toHaveLength(2);

@@ -23,7 +23,7 @@ import {
 } from '../../../tests/support/testPdfs';
 
 async function build(pages: Page[], sources: Map<string, Source>, stripMetadata?: boolean) {
-  const bytes = await buildOutputPdf(pages, sources, stripMetadata === undefined ? undefined : { stripMetadata });
+  const { bytes } = await buildOutputPdf(pages, sources, stripMetadata === undefined ? undefined : { stripMetadata });
   await qpdfCheck(bytes);
   return bytes;
 }

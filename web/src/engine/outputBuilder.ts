@@ -25,8 +25,20 @@ import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './
 import { containedBox, displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
 import { EngineFailure, assertChangesAllowed, isEngineFailure } from './failures';
 import { engineMessages } from './messages';
-import { hasRedaction, type Annotation, type Box, type OutputOptions, type Page, type Source, type SourceMap, type TextAnnotation } from './model';
-import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type PageTargets } from './pageCopier';
+import {
+  hasRedaction,
+  type Annotation,
+  type Box,
+  type BuiltPdf,
+  type LeftOutResource,
+  type OutputOptions,
+  type Page,
+  type Source,
+  type SourceMap,
+  type TextAnnotation,
+} from './model';
+import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type CopiedPage, type PageTargets } from './pageCopier';
+import type { ResourceEntry } from './resourcePruner';
 import { encodeCanvas, rasterizePage } from './pageRaster';
 import { dataUrlToBytes, pictureMeasure, renderPictureRun } from './painter';
 import { loadFaceChain, type LoadedFace } from './textFonts';
@@ -63,14 +75,16 @@ interface Build {
 
 /**
  * A new PDF with one page per entry, in list order. Pages with a redaction become a flat
- * image; all others are vector copies with the annotations drawn on. Never modifies its
- * inputs; any failure ends the whole build.
+ * image; all others are vector copies with the annotations drawn on. Where a copy leaves
+ * pages of a file out, a page whose content cannot be read becomes flat too, and resources
+ * whose content cannot be read stay out; the report names both. Never modifies its inputs;
+ * any failure ends the whole build.
  */
 export async function buildOutputPdf(
   pages: readonly Page[],
   sources: SourceMap,
   options?: OutputOptions,
-): Promise<Uint8Array> {
+): Promise<BuiltPdf> {
   for (const page of pages) {
     const source = sources.get(page.sourceId);
     if (source) assertChangesAllowed(source);
@@ -82,6 +96,8 @@ export async function buildOutputPdf(
   const pageRefs = pages.map(() => output.context.nextRef());
   const targets = pageTargetsBySource(pages, pageRefs);
   const copiedPages = copiedPagesBySource(pages);
+  const flatPages: number[] = [];
+  const leftOut: LeftOutResource[] = [];
 
   for (const [position, entry] of pages.entries()) {
     const source = sources.get(entry.sourceId);
@@ -93,9 +109,11 @@ export async function buildOutputPdf(
         return insertCopiedPage(build, pageRefs[position], copier, entry);
       }));
     if (copied) {
+      leftOut.push(...copied.unread.map((resource) => ({ page: position + 1, ...resource })));
       if (entry.annotations.length > 0) await drawAnnotations(build, copied.page, entry.annotations, copied.rotation);
     } else {
       // Redacted, or content that cannot be read for what it shares with pages left out: flat.
+      if (!hasRedaction(entry)) flatPages.push(position + 1);
       await readingSource(source, () => addRedactedPage(build, pageRefs[position], source, entry));
     }
   }
@@ -106,7 +124,8 @@ export async function buildOutputPdf(
   await output.flush();
   removeUnreachableObjects(output.context);
   storeStructureAsPlainDictionaries(output.context);
-  return output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK, addDefaultPage: false });
+  const bytes = await output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK, addDefaultPage: false });
+  return { bytes, report: { flatPages, leftOut } };
 }
 
 /**
@@ -173,20 +192,23 @@ function insertPage(build: Build, ref: PDFRef, leaf: PDFPageLeaf): PDFPage {
   return page;
 }
 
-/** The copied page in the output, with its final rotation; false when it must be made flat instead. */
-function insertCopiedPage(build: Build, ref: PDFRef, copier: SourceCopier, entry: Page): { page: PDFPage; rotation: number } | false {
-  let leaf: PDFPageLeaf;
+/**
+ * The copied page in the output, with its final rotation and the resources it lacks; false
+ * when it must be made flat instead.
+ */
+function insertCopiedPage(build: Build, ref: PDFRef, copier: SourceCopier, entry: Page): { page: PDFPage; rotation: number; unread: ResourceEntry[] } | false {
+  let copied: CopiedPage;
   try {
-    leaf = copier.copyPage(entry.sourcePageIndex);
+    copied = copier.copyPage(entry.sourcePageIndex);
   } catch (failure) {
     if (failure instanceof PageContentUnreadable) return false;
     throw failure;
   }
-  const page = insertPage(build, ref, leaf);
+  const page = insertPage(build, ref, copied.leaf);
   const ownRotation = effectivePageRotation(page.getRotation().angle);
   const rotation = normalizeDegrees(ownRotation + entry.rotation);
   if (entry.rotation !== 0) page.setRotation(degrees(rotation));
-  return { page, rotation };
+  return { page, rotation, unread: copied.unread };
 }
 
 async function drawAnnotations(

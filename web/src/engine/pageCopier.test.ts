@@ -108,7 +108,7 @@ describe('sources that open for viewing but are damaged inside', () => {
     expect(source.pageCount).toBe(pages.length);
     const readable = pages.flatMap((text, index) => (text === null ? [] : [index]));
     if (readable.length > 0) {
-      const output = await buildOutputPdf(readable.map((index) => pageOf(source, index)), sourceMap(source));
+      const { bytes: output } = await buildOutputPdf(readable.map((index) => pageOf(source, index)), sourceMap(source));
       await qpdfCheck(output);
       const texts = (await pdftotext(output)).split('\f').slice(0, readable.length).map((text) => text.trim());
       expect(texts).toEqual(readable.map((index) => pages[index]));
@@ -123,12 +123,12 @@ describe('sources that open for viewing but are damaged inside', () => {
 
   test('a page inherits its box and fonts from a parent that does not call itself a tree node', async () => {
     const source = sourceOf(damagedFiles[1].bytes, 1);
-    expect(await pdfinfo(await buildOutputPdf([pageOf(source, 0)], sourceMap(source)))).toMatch(/Page size:\s+600 x 800 pts/);
+    expect(await pdfinfo((await buildOutputPdf([pageOf(source, 0)], sourceMap(source))).bytes)).toMatch(/Page size:\s+600 x 800 pts/);
   });
 
   test('a page without any box gets the letter size a viewer assumes', async () => {
     const source = sourceOf(damagedFiles[2].bytes, 1);
-    expect(await pdfinfo(await buildOutputPdf([pageOf(source, 0)], sourceMap(source)))).toMatch(/Page size:\s+612 x 792 pts/);
+    expect(await pdfinfo((await buildOutputPdf([pageOf(source, 0)], sourceMap(source))).bytes)).toMatch(/Page size:\s+612 x 792 pts/);
   });
 
   test('a file whose page tree the writer cannot find fails with the sentence, not the library’s text', async () => {
@@ -183,7 +183,7 @@ describe('streams whose length is written after them', () => {
     await qpdfCheck(bytes);
     for (const pages of [[0], [0, 0]]) {
       const source = sourceOf(bytes, 1);
-      const output = await buildOutputPdf(pages.map((index) => pageOf(source, index)), sourceMap(source));
+      const { bytes: output } = await buildOutputPdf(pages.map((index) => pageOf(source, index)), sourceMap(source));
       await qpdfCheck(output);
       const copied = (await PDFDocument.load(output)).getPage(0).node.Contents() as PDFRawStream;
       expect(Buffer.from(copied.contents)).toEqual(compressed);

@@ -19,7 +19,7 @@ import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Source } from './model';
 import { pagesAsViewed, type SourcePage } from './pageTree';
-import { ContentTooLarge, ContentUnreadable, ResourcePruner } from './resourcePruner';
+import { ContentTooLarge, ContentUnreadable, ResourcePruner, type Narrowed, type ResourceEntry } from './resourcePruner';
 import { parseSource } from './sourceDocument';
 
 // Copying a page must not take along anything the user left out. A plain deep copy
@@ -78,6 +78,12 @@ function resolveAs<T>(context: PDFContext, value: PDFObject | undefined, type: F
 /** Where the pages of one source land in the output being built. */
 export type PageTargets = ReadonlyMap<number, PDFRef>;
 
+/** A page's copy, and the resources it lacks because their content could not be read. */
+export interface CopiedPage {
+  leaf: PDFPageLeaf;
+  unread: ResourceEntry[];
+}
+
 /** The page is not in the source as the writer reads it. */
 export class PageNotFound extends Error {}
 
@@ -109,6 +115,9 @@ export class SourceCopier {
   private readonly pruner?: ResourcePruner;
   /** Annotations of pages left out, and form fields: no copy refers to them. */
   private readonly foreign: Set<PDFRef>;
+  /** Copies of forms, patterns, appearances and Type 3 fonts that lack resources they could not read. */
+  private readonly unreadByCopy = new Map<PDFObject, readonly ResourceEntry[]>();
+  private readonly targetRefs: ReadonlySet<PDFRef>;
 
   /**
    * `copiedPages`: the pages of this source that the output holds as copies; every other
@@ -128,6 +137,7 @@ export class SourceCopier {
     const leftOut = this.pages.flatMap((_, index) => (copiedPages.has(index) ? [] : [index]));
     if (leftOut.length > 0) this.pruner = new ResourcePruner(context);
     this.foreign = this.foreignObjects(leftOut, copiedPages);
+    this.targetRefs = new Set(targets.values());
   }
 
   static async load(source: Source, dest: PDFContext, targets: PageTargets, copiedPages: ReadonlySet<number>): Promise<SourceCopier> {
@@ -135,7 +145,7 @@ export class SourceCopier {
   }
 
   /** A copy of page `pageIndex` for the output, with only what belongs to it. */
-  copyPage(pageIndex: number): PDFPageLeaf {
+  copyPage(pageIndex: number): CopiedPage {
     const original = this.pages[pageIndex]?.node;
     if (!original) throw new PageNotFound(`page ${pageIndex + 1} of ${this.pages.length}`);
     const page = original.clone();
@@ -152,12 +162,30 @@ export class SourceCopier {
     else page.delete(KEY.annots);
 
     const resources = this.dictAt(page, KEY.resources);
-    if (resources && this.pruner) page.set(KEY.resources, this.narrowed(resources, page, pageIndex));
+    const narrowed = resources && this.pruner ? this.narrowed(resources, page, pageIndex) : undefined;
+    if (narrowed) page.set(KEY.resources, narrowed.resources);
     const copy = this.copyDirect(page) as PDFDict;
     this.copyUncopied();
     const leaf = PDFPageLeaf.fromMapWithContext(new Map(copy.entries()), this.dest);
     leaf.set(KEY.type, KEY.page);
-    return leaf;
+    return { leaf, unread: [...(narrowed?.unread ?? []), ...this.unreadReachedFrom(copy)] };
+  }
+
+  /**
+   * What the copies reachable from a page's copy lack; shared ones count for every page that
+   * paints them. Nothing is walked while nothing was left out.
+   */
+  private unreadReachedFrom(pageCopy: PDFDict): ResourceEntry[] {
+    if (this.unreadByCopy.size === 0) return [];
+    const unread: ResourceEntry[] = [];
+    walkObjects(
+      this.dest,
+      [pageCopy],
+      (value) => unread.push(...(this.unreadByCopy.get(value) ?? [])),
+      // Other pages of the output are not part of this one.
+      (ref) => !this.targetRefs.has(ref),
+    );
+    return unread;
   }
 
   /**
@@ -358,7 +386,7 @@ export class SourceCopier {
    * The page's resources narrowed to what its content names; a page whose content cannot be
    * read must not be copied, one too large to look through is refused.
    */
-  private narrowed(resources: PDFDict, page: PDFDict, pageIndex: number): PDFDict {
+  private narrowed(resources: PDFDict, page: PDFDict, pageIndex: number): Narrowed {
     const contents = this.context.lookup(page.get(KEY.contents));
     const entries = contents instanceof PDFArray ? contents.asArray() : contents ? [contents] : [];
     const streams = entries.map((entry) => this.context.lookup(entry));
@@ -429,7 +457,7 @@ export class SourceCopier {
   private copyDirect(value: PDFObject): PDFObject {
     if (value instanceof PDFDict) {
       const copy = value.clone(this.dest);
-      const resources = this.pruner?.narrowOwn(value);
+      const resources = this.narrowedOwn(value, copy);
       for (const [key, entry] of value.entries()) {
         copy.set(key, this.copyValue(key === KEY.resources && resources ? resources : entry));
       }
@@ -443,7 +471,7 @@ export class SourceCopier {
     if (value instanceof PDFStream) {
       const copy = value.clone(this.dest);
       // A form, pattern or appearance takes along only what its own content names.
-      const resources = this.pruner?.narrowOwn(value);
+      const resources = this.narrowedOwn(value, copy);
       for (const [key, entry] of value.dict.entries()) {
         copy.dict.set(key, this.copyValue(key === KEY.resources && resources ? resources : entry));
       }
@@ -451,21 +479,38 @@ export class SourceCopier {
     }
     return value.clone(this.dest);
   }
+
+  /** The owner's own resources narrowed, noting on its copy what it lacks. */
+  private narrowedOwn(owner: PDFDict | PDFStream, copy: PDFObject): PDFDict | undefined {
+    const narrowed = this.pruner?.narrowOwn(owner);
+    if (narrowed?.unread.length) this.unreadByCopy.set(copy, narrowed.unread);
+    return narrowed?.resources;
+  }
 }
 
 function bytesKey(text: PDFString | PDFHexString): string {
   return String.fromCharCode(...text.asBytes());
 }
 
-/** Deletes every object that nothing reachable from the trailer refers to. */
-export function removeUnreachableObjects(context: PDFContext): void {
-  const reachable = new Set<PDFRef>();
-  const pending: PDFObject[] = Object.values(context.trailerInfo).filter((value): value is PDFObject => Boolean(value));
+/**
+ * Walks every object reachable from `roots` through values and references, following each
+ * reference once and only where `follow` allows; `visit` sees every object met. Gives the
+ * references followed.
+ */
+function walkObjects(
+  context: PDFContext,
+  roots: readonly PDFObject[],
+  visit?: (value: PDFObject) => void,
+  follow?: (ref: PDFRef) => boolean,
+): Set<PDFRef> {
+  const followed = new Set<PDFRef>();
+  const pending = [...roots];
   while (pending.length > 0) {
     const value = pending.pop()!;
+    visit?.(value);
     if (value instanceof PDFRef) {
-      if (reachable.has(value)) continue;
-      reachable.add(value);
+      if (followed.has(value) || (follow && !follow(value))) continue;
+      followed.add(value);
       const resolved = context.lookup(value);
       if (resolved) pending.push(resolved);
     } else if (value instanceof PDFDict) {
@@ -476,6 +521,13 @@ export function removeUnreachableObjects(context: PDFContext): void {
       pending.push(...value.dict.values());
     }
   }
+  return followed;
+}
+
+/** Deletes every object that nothing reachable from the trailer refers to. */
+export function removeUnreachableObjects(context: PDFContext): void {
+  const roots = Object.values(context.trailerInfo).filter((value): value is PDFObject => Boolean(value));
+  const reachable = walkObjects(context, roots);
   for (const [ref] of context.enumerateIndirectObjects()) {
     if (!reachable.has(ref)) context.delete(ref);
   }

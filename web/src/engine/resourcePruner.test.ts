@@ -21,7 +21,7 @@ test('a picture is taken as it is and never read', () => {
     },
   });
   const resources = context.obj({ XObject: { Im1: context.register(picture), Im2: context.register(stream('x')) } }) as PDFDict;
-  const narrowed = new ResourcePruner(context).narrow(resources, [stream('/Im1 Do') as PDFRawStream]);
+  const narrowed = new ResourcePruner(context).narrow(resources, [stream('/Im1 Do') as PDFRawStream]).resources;
   expect(names(narrowed, 'XObject')).toEqual(['Im1']);
 });
 
@@ -44,7 +44,7 @@ test('what forms, patterns, soft masks and Type 3 glyphs without resources name 
     Shading: { Sh1: {}, Sh2: {} },
   }) as PDFDict;
   (context.lookup(resources.get(PDFName.of('Pattern'))) as PDFDict).set(PDFName.of('Pt1'), context.register(stream('', { PatternType: 1 })));
-  const narrowed = new ResourcePruner(context).narrow(resources, [stream('/Fm1 Do /Pattern cs /P1 scn BT /F2 1 Tf (a) Tj ET /Own Do') as PDFRawStream]);
+  const narrowed = new ResourcePruner(context).narrow(resources, [stream('/Fm1 Do /Pattern cs /P1 scn BT /F2 1 Tf (a) Tj ET /Own Do') as PDFRawStream]).resources;
   expect(narrowed.keys().map((key) => key.decodeText()).sort()).toEqual(['ColorSpace', 'ExtGState', 'Font', 'Pattern', 'ProcSet', 'Shading', 'XObject']);
   expect(names(narrowed, 'XObject')).toEqual(['Fm1', 'Fm3', 'Own']);
   expect(names(narrowed, 'ExtGState')).toEqual(['GS1']);
@@ -55,17 +55,24 @@ test('what forms, patterns, soft masks and Type 3 glyphs without resources name 
   expect(names(narrowed, 'Shading')).toEqual(['Sh1']);
 });
 
-test('an item whose content cannot be read is left out; content that cannot be read, or is too large, says so', () => {
+test('an item whose content cannot be read is left out and named; content that cannot be read, or is too large, says so', () => {
   const { context, stream, names } = setting();
   const broken = context.register(stream('/Geheim Do', { Type: 'XObject', Subtype: 'Form', Filter: 'Unbekannt' }));
   const large = context.register(stream(' '.repeat(5000), { Type: 'XObject', Subtype: 'Form' }));
   const resources = context.obj({ XObject: { Broken: broken, Large: large, Fine: context.register(stream('', { Type: 'XObject', Subtype: 'Form' })) } }) as PDFDict;
   const pruner = new ResourcePruner(context, 1000);
-  expect(names(pruner.narrow(resources, [stream('/Broken Do /Fine Do') as PDFRawStream]), 'XObject')).toEqual(['Fine']);
+  const narrowed = pruner.narrow(resources, [stream('/Broken Do /Fine Do /Broken Do') as PDFRawStream]);
+  expect(names(narrowed.resources, 'XObject')).toEqual(['Fine']);
+  expect(narrowed.unread).toEqual([{ category: 'XObject', name: 'Broken' }]);
+  expect(pruner.narrow(resources, [stream('/Fine Do') as PDFRawStream]).unread).toEqual([]);
   expect(() => pruner.narrow(resources, [stream('/Large Do') as PDFRawStream])).toThrow(ContentTooLarge);
   expect(() => pruner.narrow(resources, [stream('/Fine Do', { Filter: 'DCTDecode' }) as PDFRawStream])).toThrow(ContentUnreadable);
   expect(() => pruner.narrow(resources, [stream(' '.repeat(600)) as PDFRawStream, stream(' '.repeat(600)) as PDFRawStream])).toThrow(ContentTooLarge);
-  // Met while copying, a form that cannot be read keeps none of its resources.
-  const form = stream('/F1 1 Tf', { Subtype: 'Form', Filter: 'Unbekannt', Resources: { Font: { F1: {} } } });
-  expect(pruner.narrowOwn(form)?.keys()).toEqual([]);
+  // Met while copying, a form that cannot be read keeps none of its resources, and names them all.
+  const form = stream('/F1 1 Tf', { Subtype: 'Form', Filter: 'Unbekannt', Resources: { Font: { F1: {} }, XObject: { Im1: {} }, ProcSet: ['PDF'] } });
+  expect(pruner.narrowOwn(form)?.resources.keys()).toEqual([]);
+  expect(pruner.narrowOwn(form)?.unread).toEqual([
+    { category: 'XObject', name: 'Im1' },
+    { category: 'Font', name: 'F1' },
+  ]);
 });

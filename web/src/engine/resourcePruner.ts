@@ -35,6 +35,18 @@ const KEY = {
 
 type Reading = ResourceNames | 'unreadable' | 'too-large';
 
+/** An entry of a resource dictionary. */
+export interface ResourceEntry {
+  category: ResourceCategory;
+  name: string;
+}
+
+/** Resources narrowed to what some content names, and the entries left out because their content could not be read. */
+export interface Narrowed {
+  resources: PDFDict;
+  unread: readonly ResourceEntry[];
+}
+
 /** Streams of an item that paint: those that draw from the enclosing resources, and those with their own. */
 interface ItemContent {
   enclosing: PDFRawStream[];
@@ -43,7 +55,7 @@ interface ItemContent {
 
 export class ResourcePruner {
   private readonly readings = new Map<PDFRawStream, Reading>();
-  private readonly narrowedOwners = new Map<PDFObject, PDFDict>();
+  private readonly narrowedOwners = new Map<PDFObject, Narrowed>();
 
   constructor(
     private readonly context: PDFContext,
@@ -53,20 +65,18 @@ export class ResourcePruner {
   /**
    * `resources` narrowed to what `contents`, read as one, and everything it paints name.
    * Throws `ContentUnreadable` or `ContentTooLarge` when the contents themselves cannot be
-   * looked through; an item that cannot is left out, or `ContentTooLarge` when too large.
+   * looked through; an item that cannot is left out, and named in `unread`, or
+   * `ContentTooLarge` when too large.
    */
-  narrow(resources: PDFDict, contents: readonly PDFRawStream[]): PDFDict {
+  narrow(resources: PDFDict, contents: readonly PDFRawStream[]): Narrowed {
     const start = this.readTogether(contents);
     if (start === 'unreadable') throw new ContentUnreadable();
     if (start === 'too-large') throw new ContentTooLarge();
 
-    const dicts = new Map<ResourceCategory, PDFDict>();
-    for (const category of RESOURCE_CATEGORIES) {
-      const dict = this.context.lookup(resources.get(PDFName.of(category)));
-      if (dict instanceof PDFDict) dicts.set(category, dict);
-    }
+    const dicts = this.categoryDicts(resources);
     const kept = noResourceNames();
     const leftOut = noResourceNames();
+    const unread: ResourceEntry[] = [];
     const pending: Array<[ResourceCategory, string]> = [];
     const note = (names: ResourceNames) => {
       for (const category of RESOURCE_CATEGORIES) for (const name of names[category]) pending.push([category, name]);
@@ -83,6 +93,7 @@ export class ResourcePruner {
       if (readings.includes('unreadable')) {
         // What it would take along cannot be told: it stays out of the copy.
         leftOut[category].add(name);
+        unread.push({ category, name });
         continue;
       }
       kept[category].add(name);
@@ -98,15 +109,15 @@ export class ResourcePruner {
       const entries = new Map([...dict.entries()].filter(([key]) => names.has(key.decodeText())));
       if (entries.size > 0) narrowed.set(PDFName.of(category), PDFDict.fromMapWithContext(entries, this.context));
     }
-    return narrowed;
+    return { resources: narrowed, unread };
   }
 
   /**
    * The resources of a form, tiling pattern, appearance or Type 3 font met while copying,
-   * narrowed to its own content; empty when that content cannot be read. Undefined for
-   * anything else, and for what has no resources of its own.
+   * narrowed to its own content; empty when that content cannot be read, and then every entry
+   * is unread. Undefined for anything else, and for what has no resources of its own.
    */
-  narrowOwn(owner: PDFStream | PDFDict): PDFDict | undefined {
+  narrowOwn(owner: PDFStream | PDFDict): Narrowed | undefined {
     const known = this.narrowedOwners.get(owner);
     if (known) return known;
     const dict = owner instanceof PDFStream ? owner.dict : owner;
@@ -121,16 +132,29 @@ export class ResourcePruner {
     } else {
       return undefined;
     }
-    let narrowed: PDFDict;
+    let narrowed: Narrowed;
     try {
       narrowed = this.narrow(resources, contents);
     } catch (failure) {
       if (!(failure instanceof ContentUnreadable)) throw failure;
       // Drawn without resources: nothing of pages left out can come along.
-      narrowed = PDFDict.withContext(this.context);
+      narrowed = { resources: PDFDict.withContext(this.context), unread: this.entriesOf(resources) };
     }
     this.narrowedOwners.set(owner, narrowed);
     return narrowed;
+  }
+
+  private categoryDicts(resources: PDFDict): Map<ResourceCategory, PDFDict> {
+    const dicts = new Map<ResourceCategory, PDFDict>();
+    for (const category of RESOURCE_CATEGORIES) {
+      const dict = this.context.lookup(resources.get(PDFName.of(category)));
+      if (dict instanceof PDFDict) dicts.set(category, dict);
+    }
+    return dicts;
+  }
+
+  private entriesOf(resources: PDFDict): ResourceEntry[] {
+    return [...this.categoryDicts(resources)].flatMap(([category, dict]) => dict.keys().map((key) => ({ category, name: key.decodeText() })));
   }
 
   private isPicture(stream: PDFStream): boolean {

@@ -4,7 +4,7 @@
  * of its `operations` prop and receives them from `App`. A new operation goes into the slice of
  * what it acts on; a screen that needs another slice adds it to its own type.
  */
-import type { Annotation, Page } from '../engine/model';
+import type { Annotation, BuiltPdf, Page } from '../engine/model';
 import type { Settings } from '../preferences/settings';
 
 /** The four tasks of the start screen, each with its intake view. */
@@ -88,8 +88,8 @@ export interface ExportOperations {
   /** A cut k starts a new part with page k + 1; `partNumbers` (1-based) saves only those parts, else all. */
   saveSplitParts(cutPoints: readonly number[], partNumbers?: readonly number[]): void;
   /** `compressedPages`: the page list the result was computed from, recorded as saved. */
-  saveCompressed(bytes: Uint8Array, compressedPages?: readonly Page[]): void;
-  shareCompressed(bytes: Uint8Array, compressedPages?: readonly Page[]): void;
+  saveCompressed(compressed: BuiltPdf, compressedPages?: readonly Page[]): void;
+  shareCompressed(compressed: BuiltPdf, compressedPages?: readonly Page[]): void;
 }
 
 /** The settings record and the settings dialog. */

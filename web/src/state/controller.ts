@@ -1,4 +1,4 @@
-import { pagesFromSources, type Annotation, type Page } from '../engine/model';
+import { pagesFromSources, type Annotation, type BuiltPdf, type Page } from '../engine/model';
 import type { AppOperations, OpenDraftHolder, OrganizerMode, TaskKind } from '../operations';
 import { createSignatureId } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
@@ -167,7 +167,7 @@ export function createAppController(deps: AppDependencies) {
     const ready = get().readyToShare;
     if (!ready) return Promise.resolve();
     dispatch({ type: 'set-ready-to-share', value: null });
-    return flows.deliverPdf(ready.bytes, ready.fileName, 'save', ready.markSaved ? ready.fingerprint : null, ready.generation);
+    return flows.deliverPdf(ready, ready.fileName, 'save', ready.markSaved ? ready.fingerprint : null, ready.generation);
   }
 
   /** Shares inside the click that called it: the browser grants sharing only to a user action. */
@@ -179,17 +179,18 @@ export function createAppController(deps: AppDependencies) {
     const markSaved = () => {
       if (ready.markSaved) dispatch({ type: 'mark-saved', fingerprint: ready.fingerprint, generation: ready.generation });
     };
+    const delivered = (text: string) => flows.reportDelivery(text, [ready]);
     return sharing.then(async (outcome) => {
       if (outcome === 'shared') {
         markSaved();
-        dispatch({ type: 'set-status', text: deliveryTexts.shared(ready.fileName) });
+        delivered(deliveryTexts.shared(ready.fileName));
       } else if (outcome === 'cancelled') {
         dispatch({ type: 'set-status', text: deliveryTexts.shareCancelled });
       } else {
         const name = await shell.savePdfFile(ready.bytes, ready.fileName);
         if (name === null) return;
         markSaved();
-        dispatch({ type: 'set-status', text: deliveryTexts.readySaved(name) });
+        delivered(deliveryTexts.readySaved(name));
       }
     });
   }
@@ -306,11 +307,11 @@ export function createAppController(deps: AppDependencies) {
       shareCopy: exportingOpenDraft(() => flows.requestCopyExport('share')),
       extractPages: exportingOpenDraft(flows.extractPages),
       saveSplitParts: exportingOpenDraft(flows.saveSplitParts),
-      saveCompressed: exportingOpenDraft((bytes: Uint8Array, compressedPages?: readonly Page[]) =>
-        flows.deliverCompressed(bytes, 'save', compressedPages),
+      saveCompressed: exportingOpenDraft((compressed: BuiltPdf, compressedPages?: readonly Page[]) =>
+        flows.deliverCompressed(compressed, 'save', compressedPages),
       ),
-      shareCompressed: exportingOpenDraft((bytes: Uint8Array, compressedPages?: readonly Page[]) =>
-        flows.deliverCompressed(bytes, 'share', compressedPages),
+      shareCompressed: exportingOpenDraft((compressed: BuiltPdf, compressedPages?: readonly Page[]) =>
+        flows.deliverCompressed(compressed, 'share', compressedPages),
       ),
     },
     settings: {

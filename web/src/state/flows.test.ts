@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { EngineFailure } from '../engine/failures';
-import { pageListFingerprint } from '../engine/model';
+import { NOTHING_TO_REPORT, pageListFingerprint, type OutputReport } from '../engine/model';
 import type { Annotation } from '../engine/model';
 import { hasUnsavedChanges } from './appState';
 import { createTestApp, deferred, documentSnapshot, fakeFile, unreadableFile } from '../../../tests/support/appFakes';
@@ -470,7 +470,7 @@ describe('compressed, selected and split results', () => {
     t.ops.pages.rotatePage(t.state().selectedIndex);
     const compressed = t.state().pages;
     t.ops.pages.rotatePage(1);
-    await t.ops.exports.saveCompressed(new Uint8Array([1, 2, 3]), compressed);
+    await t.ops.exports.saveCompressed({ bytes: new Uint8Array([1, 2, 3]), report: NOTHING_TO_REPORT }, compressed);
     expect(t.saved[0]).toEqual({ name: 'Scan-klein.pdf', bytes: new Uint8Array([1, 2, 3]) });
     expect(t.state().savedFingerprint).toBe(pageListFingerprint(compressed));
 
@@ -483,7 +483,7 @@ describe('compressed, selected and split results', () => {
     await t.openDocument(fakeFile('Scan.pdf', 'PDF:2'));
     t.ops.pages.rotatePage(t.state().selectedIndex);
     t.control.shareAnswers = ['shared'];
-    await t.ops.exports.shareCompressed(new Uint8Array([1]));
+    await t.ops.exports.shareCompressed({ bytes: new Uint8Array([1]), report: NOTHING_TO_REPORT });
     expect(t.shared).toEqual(['Scan-klein.pdf']);
     expect(hasUnsavedChanges(t.state())).toBe(false);
   });
@@ -572,6 +572,89 @@ describe('compressed, selected and split results', () => {
     const before = t.state();
     await t.ops.exports.saveSplitParts([2], [7]);
     expect(t.state()).toBe(before);
+  });
+});
+
+describe('a copy that could not read everything says so after the save, in the status and in a notice', () => {
+  const SAVED = 'Als neue Kopie gespeichert: „Bericht-Auswahl.pdf“. Ihr Original blieb unverändert.';
+  const FLAT_ONE = 'Seite 1 wurde als Bild übernommen, weil ihr Inhalt nicht gelesen werden konnte.';
+  const flat = (...flatPages: number[]): OutputReport => ({ flatPages, leftOut: [] });
+  const leftOut = (...pages: number[]): OutputReport => ({ flatPages: [], leftOut: pages.map((page) => ({ page, category: 'XObject', name: `Fm${page}` })) });
+  const told = (t: ReturnType<typeof createTestApp>) => ({ status: t.state().statusLine, notice: t.state().notice?.text ?? null });
+
+  test.each([
+    ['nothing to report', NOTHING_TO_REPORT, ''],
+    ['one flat page', flat(1), FLAT_ONE],
+    ['two flat pages', flat(1, 3), 'Die Seiten 1 und 3 wurden als Bild übernommen, weil ihr Inhalt nicht gelesen werden konnte.'],
+    ['two things left out of one page', leftOut(2, 2), 'Auf Seite 2 wurde weggelassen, was nicht gelesen werden konnte.'],
+    ['things left out of pages in a row', leftOut(6, 2, 3, 4), 'Auf den Seiten 2–4 und 6 wurde weggelassen, was nicht gelesen werden konnte.'],
+    [
+      'both',
+      { flatPages: [1, 2, 3, 5], leftOut: leftOut(4).leftOut },
+      'Die Seiten 1–3 und 5 wurden als Bild übernommen, weil ihr Inhalt nicht gelesen werden konnte. Auf Seite 4 wurde weggelassen, was nicht gelesen werden konnte.',
+    ],
+  ])('an extract with %s', async (_, report, note) => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:6'));
+    t.control.buildReports = [report];
+    await t.ops.exports.extractPages([0, 1, 2, 3, 4, 5]);
+    expect(told(t)).toEqual(note ? { status: `${SAVED} ${note}`, notice: note } : { status: SAVED, notice: null });
+  });
+
+  test('split parts name the part; a cancelled save says nothing of it', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:6'));
+    t.control.saveManyAnswer = { savedCount: 3 };
+    t.control.buildReports = [flat(1), NOTHING_TO_REPORT, { flatPages: [2], leftOut: leftOut(1, 2).leftOut }];
+    await t.ops.exports.saveSplitParts([2, 4]);
+    const parts =
+      'Seite 1 von Teil 1 und Seite 2 von Teil 3 wurden als Bild übernommen, weil ihr Inhalt nicht gelesen werden konnte. ' +
+      'Auf den Seiten 1 und 2 von Teil 3 wurde weggelassen, was nicht gelesen werden konnte.';
+    expect(told(t)).toEqual({ status: `Fertig! 3 einzelne PDF-Dateien gespeichert. Ihr Original blieb unverändert. ${parts}`, notice: parts });
+
+    t.control.buildReports = [leftOut(2)];
+    await t.ops.exports.saveSplitParts([2], [1]);
+    expect(t.state().statusLine).toBe(
+      'Als neue Kopie gespeichert: „Bericht-Teil-1-Seiten-1-2.pdf“. Ihr Original blieb unverändert. Auf Seite 2 wurde weggelassen, was nicht gelesen werden konnte.',
+    );
+
+    t.control.saveAnswer = null;
+    t.control.buildReports = [flat(1)];
+    await t.ops.exports.extractPages([0]);
+    expect(told(t)).toEqual({ status: 'Speichern abgebrochen. Ihr Dokument bleibt offen.', notice: null });
+    t.control.saveManyAnswer = null;
+    t.control.buildReports = [flat(1), flat(1), flat(1)];
+    await t.ops.exports.saveSplitParts([2, 4]);
+    expect(told(t)).toEqual({ status: 'Aufteilen abgebrochen. Es wurden keine Dateien geschrieben.', notice: null });
+  });
+
+  test('a redacted copy shared through the ready-to-share dialog, a share that saves instead, and a compressed copy', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
+    t.ops.pages.commitAnnotation(1, redaction(), false);
+    t.control.buildReports = [flat(3)];
+    t.control.shareAnswers = ['needs-gesture', 'shared'];
+    await t.ops.exports.shareCopy();
+    await t.ops.dialogs.confirmRedactedExport();
+    expect(told(t)).toEqual({ status: 'PDF ist fertig – tippen Sie auf „Teilen-Menü öffnen“.', notice: null });
+    await t.ops.dialogs.openShareMenu();
+    const flat3 = 'Seite 3 wurde als Bild übernommen, weil ihr Inhalt nicht gelesen werden konnte.';
+    expect(told(t)).toEqual({ status: `„Bericht-geschwaerzt.pdf“ wurde zum Weitersenden übergeben. ${flat3}`, notice: flat3 });
+
+    // The delivery's own notice comes first.
+    t.control.buildReports = [flat(1)];
+    t.control.shareAnswers = ['unsupported'];
+    await t.ops.exports.shareCopy();
+    await t.ops.dialogs.confirmRedactedExport();
+    expect(told(t)).toEqual({
+      status: `Gespeichert als „Bericht-geschwaerzt.pdf“ – bereit zum Anhängen. ${FLAT_ONE}`,
+      notice: `Direktes Teilen ist in diesem Browser-Fenster nicht aktiv – Ihre PDF wurde als „Bericht-geschwaerzt.pdf“ gespeichert, sodass Sie sie sofort per E-Mail oder WhatsApp anhängen können. ${FLAT_ONE}`,
+    });
+
+    await t.ops.exports.saveCompressed({ bytes: new Uint8Array([1]), report: leftOut(1) });
+    expect(t.state().statusLine).toBe(
+      'Als neue Kopie gespeichert: „Bericht-klein.pdf“. Ihr Original blieb unverändert. Auf Seite 1 wurde weggelassen, was nicht gelesen werden konnte.',
+    );
   });
 });
 

@@ -1,6 +1,6 @@
 import { isEngineFailure } from '../engine/failures';
 import { openMessages } from '../engine/messages';
-import { outputBaseName, pageListFingerprint, pagesFromSources, type Page, type Source } from '../engine/model';
+import { outputBaseName, pageListFingerprint, pagesFromSources, type BuiltPdf, type Page, type Source } from '../engine/model';
 import { SAMPLE_FILE_NAME } from '../engine/sampleDocument';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
 import type { NamedPdf } from '../shell/bridge';
@@ -15,6 +15,8 @@ import {
   outputSuffix,
   sampleTexts,
   splitTexts,
+  unreadContentNote,
+  type ReportedFile,
 } from './messages';
 import type { AppDependencies, PickedFile } from './ports';
 import type { AppStore } from './store';
@@ -60,48 +62,61 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
   }
 
   /**
+   * The status after files went out, followed by what their builds had to do where content
+   * could not be read. That is said in a notice as well, since phones show no status line;
+   * `noticeText` is a notice of the delivery's own that goes first.
+   */
+  function reportDelivery(text: string, files: readonly ReportedFile[], noticeText?: string): void {
+    const note = unreadContentNote(files);
+    const notice = [noticeText, note].filter(Boolean).join(' ');
+    if (notice) store.dispatch({ type: 'set-notice', notice: { kind: 'info', text: notice } });
+    store.dispatch({ type: 'set-status', text: [text, note].filter(Boolean).join(' ') });
+  }
+
+  /**
    * The last step of every export. `savedFingerprint` is the fingerprint of the
    * page list the bytes were built from, or null when this delivery does not count
    * as saving the document.
    */
   async function deliverPdf(
-    bytes: Uint8Array,
+    built: BuiltPdf,
     fileName: string,
     kind: ExportKind,
     savedFingerprint: string | null,
     generation: number,
   ): Promise<void> {
+    const { bytes, report } = built;
     const markSaved = () => {
       if (savedFingerprint !== null) store.dispatch({ type: 'mark-saved', fingerprint: savedFingerprint, generation });
     };
     const status = (text: string) => store.dispatch({ type: 'set-status', text });
+    const delivered = (text: string, noticeText?: string) => reportDelivery(text, [{ report }], noticeText);
 
     if (kind === 'save') {
       const name = await shell.savePdfFile(bytes, fileName);
       if (name === null) return status(deliveryTexts.saveCancelled);
       markSaved();
-      return status(deliveryTexts.saved(name));
+      return delivered(deliveryTexts.saved(name));
     }
 
     const outcome = await shell.sharePdfFile(bytes, fileName);
     switch (outcome) {
       case 'shared':
         markSaved();
-        return status(deliveryTexts.shared(fileName));
+        return delivered(deliveryTexts.shared(fileName));
       case 'cancelled':
         return status(deliveryTexts.shareCancelled);
       case 'needs-gesture':
         store.dispatch({
           type: 'set-ready-to-share',
-          value: { fileName, bytes, markSaved: savedFingerprint !== null, fingerprint: savedFingerprint ?? '', generation },
+          value: { fileName, bytes, report, markSaved: savedFingerprint !== null, fingerprint: savedFingerprint ?? '', generation },
         });
         return status(deliveryTexts.needsGesture);
       default: {
         const name = await shell.savePdfFile(bytes, fileName);
         if (name === null) return status(deliveryTexts.unsupportedCancelled);
         markSaved();
-        store.dispatch({ type: 'set-notice', notice: { kind: 'info', text: deliveryTexts.unsupportedNotice(name) } });
-        return status(deliveryTexts.unsupportedSaved(name));
+        return delivered(deliveryTexts.unsupportedSaved(name), deliveryTexts.unsupportedNotice(name));
       }
     }
   }
@@ -193,9 +208,9 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       { startText: combineTexts.start, ownSentence: combineTexts.failed, failureText: combineTexts.failedStatus },
       async (live) => {
         const sources = new Map(queue.map((source) => [source.id, source]));
-        const bytes = await engine.buildOutputPdf(pagesFromSources(queue), sources);
+        const built = await engine.buildOutputPdf(pagesFromSources(queue), sources);
         if (!live()) return;
-        await deliverPdf(bytes, combineTexts.fileName, kind, null, store.getState().documentGeneration);
+        await deliverPdf(built, combineTexts.fileName, kind, null, store.getState().documentGeneration);
       },
     );
   }
@@ -211,9 +226,9 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     return runLongOperation(
       { startText, ownSentence: copyTexts.failed, failureText: copyTexts.failedStatus },
       async (live) => {
-        const bytes = await engine.buildOutputPdf(pages, sources, { stripMetadata });
+        const built = await engine.buildOutputPdf(pages, sources, { stripMetadata });
         if (!live()) return;
-        await deliverPdf(bytes, fileName, kind, fingerprint, documentGeneration);
+        await deliverPdf(built, fileName, kind, fingerprint, documentGeneration);
       },
     );
   }
@@ -233,13 +248,13 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
    * `compressedPages` is the page list the compression screen compressed; the
    * saved mark records that list, since the bytes show it and not a later one.
    */
-  function deliverCompressed(bytes: Uint8Array, kind: ExportKind, compressedPages?: readonly Page[]): Promise<void> {
+  function deliverCompressed(compressed: BuiltPdf, kind: ExportKind, compressedPages?: readonly Page[]): Promise<void> {
     const state = store.getState();
     if (state.busy) return Promise.resolve();
     const fileName = outputBaseName(state.pages, state.sources) + outputSuffix.compressed;
     const fingerprint = pageListFingerprint(compressedPages ?? state.pages);
     const generation = state.documentGeneration;
-    return runLongOperation({ ownSentence: compressedTexts.failed }, () => deliverPdf(bytes, fileName, kind, fingerprint, generation));
+    return runLongOperation({ ownSentence: compressedTexts.failed }, () => deliverPdf(compressed, fileName, kind, fingerprint, generation));
   }
 
   function extractPages(indices: readonly number[]): Promise<void> {
@@ -253,9 +268,9 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     return runLongOperation(
       { startText: extractTexts.start, ownSentence: extractTexts.failed, failureText: extractTexts.failedStatus },
       async (live) => {
-        const bytes = await engine.buildOutputPdf(chosen, sources);
+        const built = await engine.buildOutputPdf(chosen, sources);
         if (!live()) return;
-        await deliverPdf(bytes, fileName, 'save', null, documentGeneration);
+        await deliverPdf(built, fileName, 'save', null, documentGeneration);
       },
     );
   }
@@ -273,23 +288,25 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       { startText, ownSentence: splitTexts.failed, failureText: splitTexts.failedStatus },
       async (live) => {
         const files: NamedPdf[] = [];
+        const reports: ReportedFile[] = [];
         for (const part of chosen) {
-          files.push({ name: splitPartFileName(base, part), bytes: await engine.buildOutputPdf(part.pages, sources) });
+          const { bytes, report } = await engine.buildOutputPdf(part.pages, sources);
+          files.push({ name: splitPartFileName(base, part), bytes });
+          reports.push({ report, part: part.partNumber });
           if (!live()) return;
         }
         if (files.length === 1) {
-          await deliverPdf(files[0].bytes, files[0].name, 'save', null, documentGeneration);
+          await deliverPdf({ bytes: files[0].bytes, report: reports[0].report }, files[0].name, 'save', null, documentGeneration);
           return;
         }
         const result = await shell.savePdfFiles(files);
         if (!live()) return;
-        const text =
-          result === null
-            ? splitTexts.cancelled
-            : result.folderName
-              ? splitTexts.savedInFolder(result.savedCount, result.folderName)
-              : splitTexts.saved(result.savedCount);
-        store.dispatch({ type: 'set-status', text });
+        if (result === null) {
+          store.dispatch({ type: 'set-status', text: splitTexts.cancelled });
+          return;
+        }
+        const text = result.folderName ? splitTexts.savedInFolder(result.savedCount, result.folderName) : splitTexts.saved(result.savedCount);
+        reportDelivery(text, reports);
       },
     );
   }
@@ -303,6 +320,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     exportCopy,
     deliverCompressed,
     deliverPdf,
+    reportDelivery,
     extractPages,
     saveSplitParts,
   };

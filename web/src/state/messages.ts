@@ -1,3 +1,4 @@
+import type { OutputReport } from '../engine/model';
 import type { TaskKind } from '../operations';
 import { annotationKindWord } from '../shared/annotationWords';
 
@@ -129,6 +130,59 @@ export const deliveryTexts = {
   unsupportedCancelled: 'Abgebrochen.',
   readySaved: (name: string) => `Als „${name}“ gespeichert – bereit zum Anhängen.`,
 } as const;
+
+/** A saved file's report on content it could not read; `part` when it is one of several split parts. */
+export interface ReportedFile {
+  report: OutputReport;
+  part?: number;
+}
+
+const listOf = new Intl.ListFormat('de', { type: 'conjunction' });
+
+/** "3", "3 und 5", "1, 4–7 und 9": three or more pages in a row as a range. */
+function pageNumbers(pages: readonly number[]): string {
+  const sorted = [...new Set(pages)].sort((a, b) => a - b);
+  const items: string[] = [];
+  for (let start = 0; start < sorted.length; ) {
+    let end = start;
+    while (end + 1 < sorted.length && sorted[end + 1] === sorted[end] + 1) end += 1;
+    if (end - start >= 2) items.push(`${sorted[start]}–${sorted[end]}`);
+    else for (let at = start; at <= end; at += 1) items.push(String(sorted[at]));
+    start = end + 1;
+  }
+  return listOf.format(items);
+}
+
+/** "Seite 3", "die Seiten 3 und 5", "Seite 1 von Teil 2"; `article` is "die" or "den" as the sentence needs. */
+function placesOf(files: ReadonlyArray<{ pages: readonly number[]; part?: number }>, article: 'die' | 'den'): string {
+  return listOf.format(
+    files.map(({ pages, part }) => {
+      const where = new Set(pages).size === 1 ? `Seite ${pages[0]}` : `${article} Seiten ${pageNumbers(pages)}`;
+      return part === undefined ? where : `${where} von Teil ${part}`;
+    }),
+  );
+}
+
+/**
+ * The sentences that follow a save's success sentence when the copy had to make pages flat or
+ * leave something out because it could not be read; empty when it did neither.
+ */
+export function unreadContentNote(files: readonly ReportedFile[]): string {
+  const flat = files.filter(({ report }) => report.flatPages.length > 0).map(({ report, part }) => ({ pages: report.flatPages, part }));
+  const leftOut = files
+    .filter(({ report }) => report.leftOut.length > 0)
+    .map(({ report, part }) => ({ pages: report.leftOut.map((resource) => resource.page), part }));
+  const sentences: string[] = [];
+  if (flat.length > 0) {
+    const one = flat.length === 1 && flat[0].pages.length === 1;
+    const places = placesOf(flat, 'die');
+    sentences.push(
+      `${places[0].toUpperCase()}${places.slice(1)} ${one ? 'wurde' : 'wurden'} als Bild übernommen, weil ihr Inhalt nicht gelesen werden konnte.`,
+    );
+  }
+  if (leftOut.length > 0) sentences.push(`Auf ${placesOf(leftOut, 'den')} wurde weggelassen, was nicht gelesen werden konnte.`);
+  return sentences.join(' ');
+}
 
 export const outputSuffix = {
   copy: '-Kopie.pdf',

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import type { Annotation } from '../engine/model';
+import { NOTHING_TO_REPORT, type Annotation } from '../engine/model';
 import type { OpenDraft } from '../operations';
 import { createTestApp, deferred, fakeFile } from '../../../tests/support/appFakes';
 import { hasUnsavedChanges, needsCloseQuestion } from './appState';
@@ -89,8 +89,8 @@ describe('an export with an element still open in the editor', () => {
   test.each([
     ['extracting pages', (t: ReturnType<typeof createTestApp>) => t.ops.exports.extractPages([1])],
     ['saving split parts', (t: ReturnType<typeof createTestApp>) => t.ops.exports.saveSplitParts([1], [2])],
-    ['saving a compressed copy', (t: ReturnType<typeof createTestApp>) => t.ops.exports.saveCompressed(new Uint8Array([1]))],
-    ['sharing a compressed copy', (t: ReturnType<typeof createTestApp>) => t.ops.exports.shareCompressed(new Uint8Array([1]))],
+    ['saving a compressed copy', (t: ReturnType<typeof createTestApp>) => t.ops.exports.saveCompressed({ bytes: new Uint8Array([1]), report: NOTHING_TO_REPORT })],
+    ['sharing a compressed copy', (t: ReturnType<typeof createTestApp>) => t.ops.exports.shareCompressed({ bytes: new Uint8Array([1]), report: NOTHING_TO_REPORT })],
   ])('%s confirms the open element first as well', async (_name, exporting) => {
     const t = await editing();
     const { taken } = lend(t, (pageUid) => ({ pageUid, annotation: text('Geprüft'), isExisting: false }));

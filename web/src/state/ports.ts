@@ -1,4 +1,4 @@
-import type { OutputOptions, Page, Source, SourceMap } from '../engine/model';
+import type { BuiltPdf, OutputOptions, Page, Source, SourceMap } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import type { NamedPdf, SaveToFolderResult, StartupFiles } from '../shell/bridge';
@@ -10,7 +10,7 @@ import type { ShareOutcome } from '../shell/delivery';
  */
 export interface DocumentEngine {
   openPdfSource(name: string, bytes: Uint8Array): Promise<Source>;
-  buildOutputPdf(pages: readonly Page[], sources: SourceMap, options?: OutputOptions): Promise<Uint8Array>;
+  buildOutputPdf(pages: readonly Page[], sources: SourceMap, options?: OutputOptions): Promise<BuiltPdf>;
   createSampleDocument(): Promise<Uint8Array>;
   releasePdfDocuments(sourceIds?: readonly string[]): void;
   /** Releases every parsed document but those of the given sources. */

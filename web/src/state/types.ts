@@ -1,4 +1,4 @@
-import type { Page, Source, SourceMap } from '../engine/model';
+import type { BuiltPdf, Page, Source, SourceMap } from '../engine/model';
 import type { OrganizerMode, TaskKind } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
@@ -43,9 +43,8 @@ export interface ConfirmDialog {
 }
 
 /** A finished file that waits for a share gesture (the browser grants sharing only inside a click). */
-export interface ReadyToShare {
+export interface ReadyToShare extends BuiltPdf {
   fileName: string;
-  bytes: Uint8Array;
   markSaved: boolean;
   /** Fingerprint of the page list these bytes were built from; recorded when the delivery succeeds. */
   fingerprint: string;

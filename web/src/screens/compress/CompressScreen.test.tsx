@@ -5,7 +5,7 @@ import { operationSpies } from '../../../../tests/support/operationSpies';
 import { pageOf, sourceMap, sourceOf } from '../../../../tests/support/testPdfs';
 import type { CompressionOptions, CompressionResult } from '../../engine/compression';
 import type { CompressionLevelId } from '../../engine/compressionLevels';
-import type { Page } from '../../engine/model';
+import { NOTHING_TO_REPORT, type Page } from '../../engine/model';
 import { CompressScreen, type CompressScreenProps } from './CompressScreen';
 
 // The engine draws with a canvas that jsdom lacks; here each level finishes when the test says so.
@@ -42,6 +42,7 @@ const pages = [0, 1, 2].map((index) => pageOf(source, index));
 function result(byteLength: number, extra: Partial<CompressionResult> = {}): CompressionResult {
   return {
     bytes: new Uint8Array(byteLength),
+    report: NOTHING_TO_REPORT,
     byteLength,
     previewDataUrl: 'data:image/jpeg;base64,AAAA',
     textPreserved: false,
@@ -136,8 +137,8 @@ describe('results', () => {
 
     fireEvent.click(saveButton());
     fireEvent.click(shareButton());
-    expect(operations.exports.saveCompressed.mock.calls).toEqual([[stark.bytes, pages]]);
-    expect(operations.exports.shareCompressed.mock.calls).toEqual([[stark.bytes, pages]]);
+    expect(operations.exports.saveCompressed.mock.calls).toEqual([[stark, pages]]);
+    expect(operations.exports.shareCompressed.mock.calls).toEqual([[stark, pages]]);
   });
 
   test('the text-keeping level says the text stays searchable; choosing a computed level switches at once', async () => {

@@ -180,7 +180,7 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
               type="button"
               className="btn btn-primary btn-intake-main"
               disabled={!canDeliver}
-              onClick={() => result && operations.exports.saveCompressed(result.bytes, state.pages)}
+              onClick={() => result && operations.exports.saveCompressed(result, state.pages)}
             >
               <Download size={18} aria-hidden="true" />
               {text.save}
@@ -189,7 +189,7 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
               type="button"
               className="btn btn-pill btn-intake-main"
               disabled={!canDeliver}
-              onClick={() => result && operations.exports.shareCompressed(result.bytes, state.pages)}
+              onClick={() => result && operations.exports.shareCompressed(result, state.pages)}
             >
               <Share2 size={18} aria-hidden="true" />
               {text.share}

@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import type { CompressionOptions, CompressionResult } from '../../engine/compression';
 import type { CompressionLevelId } from '../../engine/compressionLevels';
 import { abortError } from '../../engine/documents';
-import type { Page, Source } from '../../engine/model';
+import { NOTHING_TO_REPORT, type Page, type Source } from '../../engine/model';
 import type { PagePictures } from '../../engine/pagePictures';
 import { pageOf, sourceMap, sourceOf } from '../../../../tests/support/testPdfs';
 import { LevelComputation, isNotSmaller, savingPercent, sourceSize, type CompressLevel } from './levelComputation';
@@ -19,7 +19,7 @@ const source = sourceOf(new Uint8Array(4096), 3, 'Scan.pdf', 'scan');
 const threePages = [0, 1, 2].map((index) => pageOf(source, index));
 
 function result(byteLength: number, usedLabel = 'Kompakt'): CompressionResult {
-  return { bytes: new Uint8Array(byteLength), byteLength, previewDataUrl: 'data:image/jpeg;base64,AA', textPreserved: false, usedLabel, missedTarget: false };
+  return { bytes: new Uint8Array(byteLength), report: NOTHING_TO_REPORT, byteLength, previewDataUrl: 'data:image/jpeg;base64,AA', textPreserved: false, usedLabel, missedTarget: false };
 }
 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
