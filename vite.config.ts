@@ -5,8 +5,10 @@ import { libraryAssetsPlugin } from './web/src/packaging/libraryAssets.ts';
 import { licenceListPlugin } from './web/src/packaging/licences.ts';
 import { serviceWorkerPlugin } from './web/src/packaging/serviceWorker.ts';
 
-// The desktop program embeds dist/ file by file, so the build stays small and flat:
-// one script bundle, one style sheet, the pdf.js worker, and the library data in library/.
+// The desktop program embeds dist/ file by file, so the build stays small and flat: the entry
+// script, the document side it loads after the first paint (pdf.js, pdf-lib, the engine and the
+// document screens), one style sheet, the pdf.js worker, the picture encoder's worker, and the
+// library data in library/.
 export default defineConfig({
   root: 'web',
   base: './',
@@ -34,13 +36,8 @@ export default defineConfig({
     cssCodeSplit: false,
     modulePreload: false,
     sourcemap: false,
-    // pdf.js and pdf-lib make one bundle of about 700 kB; that is expected.
-    chunkSizeWarningLimit: 1024,
-    rollupOptions: {
-      output: {
-        inlineDynamicImports: true,
-      },
-    },
+    // The document side (pdf.js, pdf-lib and the screens) is about 1.5 MB and pdf.js's worker 1.2 MB; that is expected.
+    chunkSizeWarningLimit: 1600,
   },
   preview: {
     host: '127.0.0.1',

@@ -33,9 +33,10 @@ describe('the built dist/', () => {
       expect(matching, String(pattern)).toHaveLength(1);
       return matching[0];
     };
-    // The script, the style sheet and two workers.
+    // The entry script, the document side it loads after the first paint, the style sheet and two workers.
     const parts = [
       one(/^assets\/index-[^/]+\.js$/),
+      one(/^assets\/documentModules-[^/]+\.js$/),
       one(/^assets\/[^/]+\.css$/),
       one(/^assets\/pdf\.worker-[^/]+\.mjs$/),
       one(/^assets\/pictureEncoder\.worker-[^/]+\.js$/),
@@ -81,10 +82,12 @@ describe('the built dist/', () => {
     expect(licences).not.toMatch(/^- brotli /m);
   });
 
-  test('the service worker fetches every library file in advance', () => {
+  test('the service worker fetches every library file and every script in advance', () => {
     const worker = readFileSync(path.join(dist, 'sw.js'), 'utf8');
     const precached = JSON.parse(worker.match(/^const PRECACHED = (.*);$/m)![1]);
-    expect(precached).toEqual(filesBelow(path.join(dist, 'library'), 'library/').sort().map((file) => `./${file}`));
+    const scripts = filesBelow(path.join(dist, 'assets'), 'assets/').filter((file) => /\.m?js$/.test(file));
+    expect(scripts).toHaveLength(4);
+    expect(precached).toEqual([...scripts, ...filesBelow(path.join(dist, 'library'), 'library/')].sort().map((file) => `./${file}`));
   });
 
   test('the entry page head lists its parts in the fixed order', () => {

@@ -10,12 +10,17 @@ async function assetNames(): Promise<string[]> {
   return readdir(path.join(dist, 'assets'));
 }
 
-test('the script bundle names the worker, and both wasm decoders lie in the library data under their own names', async () => {
+test('the document side names the worker and finds the library data; the entry script leaves the PDF libraries to it', async () => {
   const assets = await assetNames();
   expect(await readdir(path.join(dist, 'library', 'pdfjs-dist', 'wasm'))).toEqual(expect.arrayContaining(['openjpeg.wasm', 'jbig2.wasm']));
-  const bundle = await readFile(path.join(dist, 'assets', assets.find((name) => name.endsWith('.js'))!), 'utf8');
-  expect(bundle).toContain(assets.find((name) => name.endsWith('.mjs'))!);
-  expect(bundle).toContain('library');
+  const worker = assets.find((name) => /^pdf\.worker-.+\.mjs$/.test(name))!;
+  const read = (name: string) => readFile(path.join(dist, 'assets', name), 'utf8');
+  const documentSide = await read(assets.find((name) => name.startsWith('documentModules-'))!);
+  expect(documentSide).toContain(worker);
+  expect(documentSide).toContain('library');
+  const entry = await read(assets.find((name) => name.startsWith('index-') && name.endsWith('.js'))!);
+  expect(entry).not.toContain(worker);
+  expect(entry).not.toContain('getDocument');
 });
 
 test('the built worker starts as a module worker and the decoders are served as wasm', async () => {

@@ -75,14 +75,16 @@ describe('service worker in a browser', () => {
 
       await page.goto(server.url);
       await waitForControl(page);
-      // The first load ran before the worker existed; the next one passes through it. The page
-      // starts the PDF parser's worker at once, so its script belongs to the visit too.
+      // The first load ran before the worker existed; the next one passes through it. After its
+      // first paint the page loads its document side and starts the PDF parser's worker, so their
+      // scripts belong to the visit too.
       await page.reload();
       await waitForControl(page);
       await expect.poll(() => cachedPaths(page)).toEqual(
         expect.arrayContaining([
           '/',
-          expect.stringMatching(/^\/assets\/.+\.js$/),
+          expect.stringMatching(/^\/assets\/index-.+\.js$/),
+          expect.stringMatching(/^\/assets\/documentModules-.+\.js$/),
           expect.stringMatching(/^\/assets\/.+\.css$/),
           expect.stringMatching(/^\/assets\/pdf\.worker[^/]*\.mjs$/),
         ]),

@@ -1,9 +1,8 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
+import { loadDocumentSideAfterFirstPaint } from './app/documentSide';
 import { ErrorBoundary } from './app/ErrorBoundary';
-// Sets up the PDF library: its worker and wasm decoders ship beside the script bundle.
-import { prepareParserWorker } from './engine/pdfjs';
 import { browserServiceWorkerEnvironment, setUpServiceWorker } from './entry/serviceWorkerSetup';
 import { isDesktopShell } from './shell/bridge';
 import { installDesktopLinkInterception } from './shell/linkInterception';
@@ -22,5 +21,5 @@ if (isDesktopShell()) installDesktopLinkInterception();
 
 setUpServiceWorker(browserServiceWorkerEnvironment(isDesktopShell()));
 
-// While the start screen shows, so that the first document opens without waiting for the worker.
-setTimeout(prepareParserWorker, 0);
+// While the start screen shows, so that the first document opens without waiting for the libraries.
+loadDocumentSideAfterFirstPaint();

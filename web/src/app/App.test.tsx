@@ -1,12 +1,17 @@
 // @vitest-environment jsdom
 import { StrictMode } from 'react';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import type { Annotation } from '../engine/model';
 import { App } from './App';
+import { documentSide } from './documentSide';
 import { ErrorBoundary } from './ErrorBoundary';
 import { createTestApp, fakeFile, settle } from '../../../tests/support/appFakes';
 import { installFakeShell } from '../../../tests/support/fakeShell';
+
+// The document screens load with the engine; here they are there before the first test. Importing
+// them pays what the other test files pay at their own import, which takes long under load.
+beforeAll(() => documentSide.load(), 120_000);
 
 afterEach(cleanup);
 

@@ -1,10 +1,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
 import { X } from 'lucide-react';
-import { EditorWorkspace } from '../editor/EditorWorkspace';
 import type { TaskKind } from '../operations';
-import { CompressScreen } from '../screens/compress/CompressScreen';
 import { IntakeScreen } from '../screens/IntakeScreen';
-import { OrganizerScreen } from '../screens/organizer/OrganizerScreen';
 import { SettingsDialog } from '../screens/settings/SettingsDialog';
 import { TopBar } from '../screens/TopBar';
 import { WelcomeScreen } from '../screens/WelcomeScreen';
@@ -16,6 +13,7 @@ import { dropOverlay } from '../state/messages';
 import type { AppState } from '../state/types';
 import { AppDialogs } from './AppDialogs';
 import { browserDependencies } from './browserDependencies';
+import { documentSide } from './documentSide';
 import { CLOSE_NOTICE_LABEL, UNSAVED_PILL } from './messages';
 
 export interface AppProps {
@@ -137,6 +135,18 @@ function Screen({ state, controller, documentOpen }: { state: AppState; controll
     return <IntakeScreen task={intakeTask} busy={state.busy} combineQueue={state.combineQueue} operations={operations} />;
   }
   if (!documentOpen) return null;
+  return <DocumentScreen state={state} controller={controller} />;
+}
+
+/** The screen of an open document, once its module has loaded (it loads with the engine). */
+function DocumentScreen({ state, controller }: { state: AppState; controller: AppController }) {
+  const screens = useSyncExternalStore(documentSide.subscribe, documentSide.current);
+  useEffect(() => {
+    if (!screens) documentSide.load().catch(() => undefined);
+  }, [screens]);
+  if (!screens) return null;
+  const { CompressScreen, EditorWorkspace, OrganizerScreen } = screens;
+  const operations = controller.operations;
 
   if (state.view === 'organizer') {
     return (

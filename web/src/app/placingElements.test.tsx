@@ -3,12 +3,17 @@
 import { StrictMode } from 'react';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
 import { App } from './App';
+import { documentSide } from './documentSide';
 import type { Annotation } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { createTestApp, fakeFile, settle } from '../../../tests/support/appFakes';
+
+// The document screens load with the engine; here they are there before the first test. Importing
+// them pays what the other test files pay at their own import, which takes long under load.
+beforeAll(() => documentSide.load(), 120_000);
 
 vi.mock('../engine/rendering', () => ({
   isDrawingTooSlow: () => false,

@@ -27,6 +27,7 @@ export {
   newPageUid,
   newSourceId,
   outputBaseName,
+  SAMPLE_FILE_NAME,
   pageListFingerprint,
   pagesFromSources,
 } from './model';
@@ -84,6 +85,7 @@ export {
   type RasterOptions,
 } from './compression';
 export { formatBytes } from './sizes';
-export { createSampleDocument, SAMPLE_FILE_NAME } from './sampleDocument';
+export { createSampleDocument } from './sampleDocument';
 export { splitIntoParts, splitPartFileName, type Part } from './split';
 export { engineMessages, openMessages } from './messages';
+export { prepareParserWorker } from './pdfjs';

@@ -169,6 +169,9 @@ export function pageListFingerprint(pages: readonly Page[]): string {
   );
 }
 
+/** The name under which the application opens the sample. */
+export const SAMPLE_FILE_NAME = 'Materialliste-Beispiel.pdf';
+
 /** Base name of output files, always computed from the whole current page list. */
 export function outputBaseName(pages: readonly Page[], sources: SourceMap): string {
   if (pages.length === 0) return 'Tormelbrook';

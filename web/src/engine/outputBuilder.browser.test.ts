@@ -9,7 +9,8 @@ import { buildOutputPdf } from './outputBuilder';
 import { encodeCanvas, rasterizePage } from './pageRaster';
 import { pngRgbRows } from './pngRows';
 import { renderPageToCanvas } from './rendering';
-import { SAMPLE_FILE_NAME, SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
+import { SAMPLE_FILE_NAME } from './model';
+import { SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
 import { grainJpeg, twoColourPng } from '../../../tests/support/testImages';
 import { PAGE_WORDS, entangledPdf, pageOf, textPdf, type FixturePage } from '../../../tests/support/testPdfs';
 

@@ -1,8 +1,5 @@
 import { PDFDocument, StandardFonts, rgb, type PDFFont, type PDFPage } from '@cantoo/pdf-lib';
 
-/** The name under which the application opens the sample. */
-export const SAMPLE_FILE_NAME = 'Materialliste-Beispiel.pdf';
-
 /** A fictitious account number: the check digits 00 never occur in a real IBAN. */
 export const SAMPLE_TEST_LINE = '    Geheimcode-Test: DE00 1234 5678 9012 3456 78';
 

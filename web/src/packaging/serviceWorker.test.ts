@@ -1,7 +1,7 @@
 import vm from 'node:vm';
 import { describe, expect, test, vi } from 'vitest';
 import { DESKTOP_HOST, DESKTOP_SCHEME } from '../shared/product';
-import { renderServiceWorker } from './serviceWorker';
+import { isFetchedInAdvance, renderServiceWorker } from './serviceWorker';
 
 interface FakeResponse {
   ok: boolean;
@@ -218,4 +218,9 @@ test('the served worker carries the cache name, the desktop values and its list,
   expect(source).toContain(`const DESKTOP_HOST = "${DESKTOP_HOST}";`);
   expect(source).toContain(`const DESKTOP_SCHEME = "${DESKTOP_SCHEME}";`);
   expect(source).not.toMatch(/__TORMELBROOK_\w+__/);
+});
+
+test('the worker fetches in advance the library data and the scripts loaded after the first paint', () => {
+  const files = ['index.html', 'sw.js', 'LIZENZEN.txt', 'assets/index-a1.js', 'assets/documentModules-b2.js', 'assets/pdf.worker-c3.mjs', 'assets/style-d4.css', 'library/pdfjs-dist/wasm/openjpeg.wasm'];
+  expect(files.filter(isFetchedInAdvance)).toEqual(['assets/index-a1.js', 'assets/documentModules-b2.js', 'assets/pdf.worker-c3.mjs', 'library/pdfjs-dist/wasm/openjpeg.wasm']);
 });

@@ -18,6 +18,15 @@ export function renderServiceWorker(precached: readonly string[] = [], template 
 }
 
 /**
+ * The library data, and the scripts that the page loads only after its first paint (the document
+ * side and the workers): a page that needs them offline finds them, even when the visit that
+ * installed the worker went offline before the page had fetched them.
+ */
+export function isFetchedInAdvance(file: string): boolean {
+  return file.startsWith(`${LIBRARY_FOLDER}/`) || /^assets\/[^/]+\.m?js$/.test(file);
+}
+
+/**
  * Writes "sw.js" beside the entry page; it is a classic script outside the bundle. It fetches
  * the library data in advance, so it must come after the plugin that copies that data.
  */
@@ -29,7 +38,7 @@ export function serviceWorkerPlugin(): Plugin {
       this.addWatchFile(TEMPLATE_PATH);
     },
     generateBundle(_options, bundle) {
-      const precached = Object.keys(bundle).filter((file) => file.startsWith(`${LIBRARY_FOLDER}/`)).sort();
+      const precached = Object.keys(bundle).filter(isFetchedInAdvance).sort();
       this.emitFile({ type: 'asset', fileName: 'sw.js', source: renderServiceWorker(precached) });
     },
   };

@@ -1,7 +1,6 @@
 import { isEngineFailure } from '../engine/failures';
 import { openMessages } from '../engine/messages';
-import { outputBaseName, pageListFingerprint, pagesFromSources, type BuiltPdf, type Page, type Source } from '../engine/model';
-import { SAMPLE_FILE_NAME } from '../engine/sampleDocument';
+import { SAMPLE_FILE_NAME, outputBaseName, pageListFingerprint, pagesFromSources, type BuiltPdf, type Page, type Source } from '../engine/model';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
 import type { NamedPdf } from '../shell/bridge';
 import { fingerprintOf, isDocumentOpen, redactedPageCount } from './appState';
