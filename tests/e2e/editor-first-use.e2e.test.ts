@@ -206,3 +206,88 @@ test('a document opened with the keyboard alone puts the focus on its first page
   expect(errors).toEqual([]);
   await context.close();
 });
+
+/**
+ * What is wrong with the shown controls inside `scope`: one reaching out of the window (only
+ * sideways where `scope` scrolls), two lying over each other, or a label cut off.
+ */
+const controlFaults = (page: Page, scope: string, scrolls: boolean) =>
+  page.evaluate(
+    ([scope, scrolls]) => {
+      // Out of sight but named for assistive technology (1 px, clipped) counts as not shown.
+      const shown = (element: Element) => {
+        const box = element.getBoundingClientRect();
+        return box.width > 1 && box.height > 1 && element.checkVisibility({ opacityProperty: true, visibilityProperty: true });
+      };
+      const name = (element: Element) => element.getAttribute('aria-label') ?? element.textContent?.trim() ?? element.tagName;
+      const controls = [...document.querySelectorAll(`:is(${scope}) :is(button, select, input, a[href])`)].filter(
+        (control) => shown(control) && !control.closest('.document-scroll'),
+      );
+      const faults: string[] = [];
+      // What is shown of each control: its box within the boxes of the lists that clip it.
+      const shownBoxes = controls.map((control) => {
+        let { left, top, right, bottom } = control.getBoundingClientRect();
+        for (let parent = control.parentElement; parent; parent = parent.parentElement) {
+          if (getComputedStyle(parent).overflow === 'visible') continue;
+          const clip = parent.getBoundingClientRect();
+          [left, top, right, bottom] = [Math.max(left, clip.left), Math.max(top, clip.top), Math.min(right, clip.right), Math.min(bottom, clip.bottom)];
+        }
+        return { left, top, right, bottom };
+      });
+      controls.forEach((control, index) => {
+        const whole = control.getBoundingClientRect();
+        const box = shownBoxes[index];
+        // Scrolled out of its list.
+        if (box.right <= box.left || box.bottom <= box.top) return;
+        const outside = whole.left < 0 || whole.right > innerWidth || (!scrolls && (whole.top < 0 || whole.bottom > innerHeight));
+        if (outside) faults.push(`${name(control)} out of the window`);
+        const clipped = box.right - box.left < whole.width - 1 || (!scrolls && box.bottom - box.top < whole.height - 1);
+        if (clipped) faults.push(`${name(control)} cut off`);
+        for (const [otherIndex, other] of controls.entries()) {
+          const next = shownBoxes[otherIndex];
+          if (otherIndex <= index || control.contains(other) || other.contains(control)) continue;
+          if (box.right > next.left && next.right > box.left && box.bottom > next.top && next.bottom > box.top) faults.push(`${name(control)} over ${name(other)}`);
+        }
+      });
+      for (const label of document.querySelectorAll(`:is(${scope}) :is(button, a, select, label, h2, h3, legend, legend *, button *, label *)`)) {
+        if (shown(label) && label.scrollWidth > label.clientWidth + 1) faults.push(`${name(label)} cut`);
+      }
+      return faults;
+    },
+    [scope, scrolls] as const,
+  );
+
+test.each(['normal', 'gross', 'sehr-gross'])('at 320 px and font size "%s" every control fits and the document keeps half the window', async (fontScale) => {
+  const { context, page, errors } = await openAppPage(app, { width: 320, height: 568, settings: { fontScale } });
+  await openPdf(page, 'Text.pdf', await numberedPdf(3));
+  expect(await controlFaults(page, 'body', false)).toEqual([]);
+  // What the floating controls and the dock leave of the document view.
+  const documentShown = await page.evaluate(() => {
+    const view = document.querySelector('.document-scroll')!.getBoundingClientRect();
+    const covered = Math.min(...['.floating-controls', '.mobile-dock'].map((selector) => document.querySelector(selector)!.getBoundingClientRect().top));
+    return (Math.min(view.bottom, covered) - view.top) / innerHeight;
+  });
+  expect(documentShown).toBeGreaterThanOrEqual(0.5);
+
+  // The phone sheets scroll; what they show fits sideways.
+  const dock = page.getByRole('navigation', { name: 'Schnellzugriff' });
+  for (const [button, sheet] of [['Seiten (1/3)', 'Seitenübersicht'], ['Werkzeuge', 'Werkzeuge']]) {
+    await dock.getByRole('button', { name: button }).click();
+    await expect.poll(() => page.getByRole('complementary', { name: sheet }).isVisible()).toBe(true);
+    expect(await controlFaults(page, '.rail.is-mobile-open', true)).toEqual([]);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByRole('complementary', { name: sheet }).isVisible()).toBe(false);
+  }
+
+  // Settings: every section's name whole, and each section's controls inside the window.
+  await page.getByRole('button', { name: 'Einstellungen' }).click();
+  const navigation = page.getByRole('navigation', { name: 'Einstellungs-Bereiche' });
+  for (const section of await navigation.getByRole('button').all()) {
+    await section.click();
+    expect(await controlFaults(page, '.settings-head, .settings-footer', false)).toEqual([]);
+    // The navigation scrolls away with the section below it.
+    expect(await controlFaults(page, '.settings-body', true)).toEqual([]);
+  }
+  expect(errors).toEqual([]);
+  await context.close();
+});

@@ -14,8 +14,10 @@ export async function pdfWithPageWidths(widths: number[]): Promise<Buffer> {
 }
 
 export interface AppPageOptions {
-  /** Window width in CSS pixels (height 820); 1280 unless given. */
+  /** Window width in CSS pixels; 1280 unless given. */
   width?: number;
+  /** Window height in CSS pixels; 820 unless given. */
+  height?: number;
   /** A settings record stored before the application starts (again at every reload). */
   settings?: Record<string, unknown>;
   /** Signatures kept on the device before the application first starts. */
@@ -34,7 +36,7 @@ export async function openAppPage(
   app: ReturnType<typeof useServedApp>,
   options: AppPageOptions = {},
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: 820 } });
+  const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: options.height ?? 820 } });
   await context.addInitScript(
     ([key, settings, withoutDirectoryPicker, signaturesKey, signatures]) => {
       // Members of the global object live on the window itself.

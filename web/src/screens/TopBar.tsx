@@ -196,6 +196,8 @@ function FileMenu({ operations }: { operations: TopBarOperations }) {
         ref={button}
         type="button"
         className="btn btn-pill btn-topbar"
+        // Still its name where a narrow window shows the icon alone.
+        aria-label="Datei"
         aria-haspopup="menu"
         aria-expanded={open}
         aria-controls={open ? menuId : undefined}
@@ -208,7 +210,7 @@ function FileMenu({ operations }: { operations: TopBarOperations }) {
         }}
       >
         <FolderOpen size={17} aria-hidden="true" />
-        Datei
+        <span className="topbar-menu-label">Datei</span>
         <ChevronDown size={15} aria-hidden="true" />
       </button>
       {open && (

@@ -18,6 +18,7 @@ const SYLLABLE_BREAKS: Readonly<Record<string, readonly [head: string, tail: str
   bearbeiten: ['bear', 'beiten'],
   verkleinern: ['ver', 'kleinern'],
   Senden: ['Sen', 'den'],
+  Nutzungsbedingungen: ['Nutzungs', 'bedingungen'],
 };
 
 /**

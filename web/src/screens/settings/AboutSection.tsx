@@ -1,7 +1,9 @@
+import { Fragment } from 'react';
 import { RefreshCw } from 'lucide-react';
 import type { Settings } from '../../preferences/settings';
 import { SHELL_MESSAGES } from '../../shell/messages';
 import { APP_VERSION, CONTACT_MAIL_LINK, MAKER_WEB_ADDRESS, PRODUCT_NAME } from '../../shared/product';
+import { breakable } from '../../shared/Breakable';
 import { BrandMark } from '../BrandMark';
 import { SettingsCard, ToggleRow } from './controls';
 import {
@@ -50,7 +52,7 @@ export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectio
           <UpdateBox about={about} autoCheck={settings.autoCheckUpdates} onAutoCheckChange={onAutoCheckChange} />
         </div>
       </section>
-      <SettingsCard title={aboutTexts.termsCard}>
+      <SettingsCard title={breakable(aboutTexts.termsCard)}>
         <p className="settings-terms-box">
           {aboutTexts.terms}
           <a href={TERMS_URL} {...newWindow}>
@@ -61,7 +63,16 @@ export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectio
       <SettingsCard title={aboutTexts.legalCard}>
         <div className="settings-links-row">
           <a className="btn btn-sm" href={MAKER_WEB_ADDRESS} {...newWindow}>
-            {MAKER_WEB_DOMAIN}
+            {/* A narrow window breaks the address after a dot, not inside a name. */}
+            <span>
+              {MAKER_WEB_DOMAIN.split('.').map((part, index) => (
+                <Fragment key={part}>
+                  {index > 0 && '.'}
+                  {index > 0 && <wbr />}
+                  {part}
+                </Fragment>
+              ))}
+            </span>
           </a>
           <a className="btn btn-sm" href={IMPRINT_URL} {...newWindow}>
             {aboutTexts.imprint}
@@ -70,7 +81,7 @@ export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectio
             {aboutTexts.privacy}
           </a>
           <a className="btn btn-sm" href={TERMS_URL} {...newWindow}>
-            {aboutTexts.termsLink}
+            <span>{breakable(aboutTexts.termsLink)}</span>
           </a>
         </div>
         <p className="settings-security-note">

@@ -529,7 +529,7 @@ describe('the about section', () => {
     const terms = document.querySelector('.settings-terms-box')!;
     expect(terms.textContent).toMatch(/ Vollständige Fassung: https:\/\/www\.tormelbrook\.example\/lizenzen\.html#pdf-app$/);
     const links = Array.from(document.querySelectorAll<HTMLAnchorElement>('.settings-terms-box a, .settings-links-row a'));
-    expect(links.map((link) => [link.textContent, link.href, link.target, link.rel])).toEqual([
+    expect(links.map((link) => [link.textContent!.replaceAll(SOFT_HYPHEN, ''), link.href, link.target, link.rel])).toEqual([
       ['https://www.tormelbrook.example/lizenzen.html#pdf-app', 'https://www.tormelbrook.example/lizenzen.html#pdf-app', '_blank', 'noopener noreferrer'],
       ['www.tormelbrook.example', 'https://www.tormelbrook.example/', '_blank', 'noopener noreferrer'],
       ['Impressum', 'https://www.tormelbrook.example/impressum.html', '_blank', 'noopener noreferrer'],

@@ -6,7 +6,7 @@ export interface Choice<T> {
   value: T;
 }
 
-export function SettingsCard({ title, children }: { title: string; children: ReactNode }) {
+export function SettingsCard({ title, children }: { title: ReactNode; children: ReactNode }) {
   return (
     <section className="settings-card">
       <h3>{title}</h3>
