@@ -115,8 +115,8 @@ test('leaving the screen while it computes stops the work: no further page is st
     const prototype = Worker.prototype as unknown as { postMessage: (...args: unknown[]) => void };
     const postMessage = prototype.postMessage;
     prototype.postMessage = function (this: Worker, ...args: unknown[]) {
-      const job = args[0] as { type?: string; width?: number } | null;
-      if (job?.type === 'image/jpeg' && (job.width ?? 0) > 1) marks.push(performance.now());
+      const job = args[0] as { quality?: number; width?: number } | null;
+      if (typeof job?.quality === 'number' && (job.width ?? 0) > 1) marks.push(performance.now());
       return postMessage.apply(this, args);
     };
   });

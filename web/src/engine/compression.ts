@@ -16,9 +16,10 @@ import { EngineFailure } from './failures';
 import { NOTHING_TO_REPORT, hasRedaction, type Annotation, type BuiltPdf, type Page, type Source, type SourceMap } from './model';
 import { buildOutputPdf, clearDocumentInformation } from './outputBuilder';
 import { PagePictures, type PagePicture } from './pagePictures';
-import { rasterizePage, releaseCanvas, type PageRaster } from './pageRaster';
+import { bitmapOf, rasterizePage, releaseCanvas, type PageRaster } from './pageRaster';
 import { paintAnnotations } from './painter';
 import { encodeJpeg } from './pictureEncoding';
+import { Slots } from './slots';
 import { openRenderingDocument } from './pdfjs';
 
 /** One level's smaller copy of the page list; only the level that keeps text has anything to report. */
@@ -167,8 +168,8 @@ async function encodePage(
   const pageHeight = picture?.pageHeight ?? raster!.pageHeight;
   const size = picture ? canvasPixelSize(pageWidth, pageHeight, scale) : { width: raster!.canvas.width, height: raster!.canvas.height };
   try {
-    const bitmap = picture ? await scaledPicture(picture, size, page.annotations) : await bitmapOf(raster!.canvas);
-    const jpeg = await encodeJpeg(bitmap, size.width, size.height, quality, engineMessages.noCompressionCanvas);
+    const bitmap = picture ? await scaledPicture(picture, size, page.annotations) : await bitmapOf(raster!.canvas, engineMessages.noCompressionCanvas);
+    const jpeg = await encodeJpeg(bitmap, { ...size, quality }, engineMessages.noCompressionCanvas);
     return { jpeg, pageWidth, pageHeight };
   } finally {
     encoding.give();
@@ -195,35 +196,6 @@ async function scaledPicture(picture: PagePicture, size: { width: number; height
     return await createImageBitmap(canvas);
   } finally {
     releaseCanvas(canvas);
-  }
-}
-
-async function bitmapOf(canvas: HTMLCanvasElement): Promise<ImageBitmap> {
-  try {
-    return await createImageBitmap(canvas);
-  } catch {
-    // A canvas the browser could not back has no pixels to give.
-    throw new EngineFailure(engineMessages.noCompressionCanvas);
-  }
-}
-
-/** A counter of free places; `take` waits in line for one. */
-class Slots {
-  private readonly queue: Array<() => void> = [];
-  constructor(private free: number) {}
-
-  take(): Promise<void> {
-    if (this.free > 0) {
-      this.free -= 1;
-      return Promise.resolve();
-    }
-    return new Promise((resolve) => this.queue.push(resolve));
-  }
-
-  give(): void {
-    const next = this.queue.shift();
-    if (next) next();
-    else this.free += 1;
   }
 }
 

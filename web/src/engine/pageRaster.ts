@@ -103,6 +103,15 @@ export async function drawPagePicture(
   }
 }
 
+/** The canvas's pixels as a bitmap; a canvas the browser could not back fails with `failureMessage`. */
+export async function bitmapOf(canvas: HTMLCanvasElement, failureMessage: string): Promise<ImageBitmap> {
+  try {
+    return await createImageBitmap(canvas);
+  } catch {
+    throw new EngineFailure(failureMessage);
+  }
+}
+
 /** Gives the canvas's pixels back at once instead of at the next collection. */
 export function releaseCanvas(canvas: HTMLCanvasElement): void {
   canvas.width = 0;

@@ -11,7 +11,7 @@ const scope = globalThis as unknown as {
 };
 
 scope.onmessage = async (event) => {
-  const { id, bitmap, width, height, type, quality } = event.data;
+  const { id, bitmap, width, height, quality } = event.data;
   let answer: EncodeAnswer;
   try {
     const canvas = new OffscreenCanvas(width, height);
@@ -20,7 +20,7 @@ scope.onmessage = async (event) => {
     context.imageSmoothingQuality = 'high';
     context.drawImage(bitmap, 0, 0, width, height);
     bitmap.close();
-    const blob = await canvas.convertToBlob({ type, quality });
+    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality });
     const bytes = await blob.arrayBuffer();
     answer = { id, bytes };
     scope.postMessage(answer, [bytes]);

@@ -18,7 +18,7 @@ function halves(width: number, height: number): ImageBitmap {
 test('a picture is scaled to the size asked for and encoded beside the page, not on its canvas', async () => {
   const onPage = vi.spyOn(HTMLCanvasElement.prototype, 'toBlob');
   const bitmap = halves(400, 200);
-  const jpeg = await encodeJpeg(bitmap, 100, 50, 0.9, FAILURE);
+  const jpeg = await encodeJpeg(bitmap, { width: 100, height: 50, quality: 0.9 }, FAILURE);
   expect(bitmap.width).toBe(0);
   expect(onPage).not.toHaveBeenCalled();
   const decoded = await createImageBitmap(new Blob([jpeg as BlobPart], { type: 'image/jpeg' }));
@@ -33,11 +33,11 @@ test('a picture is scaled to the size asked for and encoded beside the page, not
 
 test('several pictures are encoded side by side, each answer going to its own caller', async () => {
   const sizes = [10, 20, 30, 40, 50, 60, 70, 80];
-  const jpegs = await Promise.all(sizes.map((size) => encodeJpeg(halves(size * 2, size), size * 2, size, 0.8, FAILURE)));
+  const jpegs = await Promise.all(sizes.map((size) => encodeJpeg(halves(size * 2, size), { width: size * 2, height: size, quality: 0.8 }, FAILURE)));
   const decoded = await Promise.all(jpegs.map((jpeg) => createImageBitmap(new Blob([jpeg as BlobPart], { type: 'image/jpeg' }))));
   expect(decoded.map((bitmap) => bitmap.height)).toEqual(sizes);
 });
 
 test('a size the browser cannot back fails with the sentence instead of giving a blank page', async () => {
-  await expect(encodeJpeg(halves(8, 8), 70000, 70000, 0.8, FAILURE)).rejects.toThrow(FAILURE);
+  await expect(encodeJpeg(halves(8, 8), { width: 70000, height: 70000, quality: 0.8 }, FAILURE)).rejects.toThrow(FAILURE);
 });

@@ -2,16 +2,20 @@ import { EngineFailure } from './failures';
 
 // JPEG encoding of page pictures on the machine's other cores: a few workers, each drawing a
 // picture at its output size into an OffscreenCanvas and encoding it, while the page's thread
-// goes on drawing the next page. Where the browser has no OffscreenCanvas in workers, the
-// page's own canvas does it.
+// goes on drawing the next page. Where the browser has no OffscreenCanvas in workers, the page's
+// own canvas does it. (PNG stays on the page's canvas: an OffscreenCanvas always writes an alpha
+// channel, which a PDF image cannot take as it is.)
 
-export interface EncodeJob {
-  id: number;
-  bitmap: ImageBitmap;
+/** How a picture is encoded: its size in pixels and the JPEG quality. */
+export interface JpegEncoding {
   width: number;
   height: number;
-  type: 'image/jpeg';
   quality: number;
+}
+
+export interface EncodeJob extends JpegEncoding {
+  id: number;
+  bitmap: ImageBitmap;
 }
 
 export interface EncodeAnswer {
@@ -46,7 +50,7 @@ async function workersUsable(): Promise<boolean> {
     try {
       const canvas = new OffscreenCanvas(1, 1);
       canvas.getContext('2d')?.fillRect(0, 0, 1, 1);
-      return (await inWorker(canvas.transferToImageBitmap(), 1, 1, 0.5)) !== null;
+      return (await inWorker(canvas.transferToImageBitmap(), { width: 1, height: 1, quality: 0.5 })) !== null;
     } catch {
       return false;
     }
@@ -80,9 +84,9 @@ function startEncoders(): Encoder[] {
   return encoders;
 }
 
-function inWorker(bitmap: ImageBitmap, width: number, height: number, quality: number): Promise<ArrayBuffer | null> {
+function inWorker(bitmap: ImageBitmap, encoding: JpegEncoding): Promise<ArrayBuffer | null> {
   const encoder = startEncoders().reduce((least, candidate) => (candidate.running < least.running ? candidate : least));
-  const job: EncodeJob = { id: nextJob++, bitmap, width, height, type: 'image/jpeg', quality };
+  const job: EncodeJob = { id: nextJob++, bitmap, ...encoding };
   return new Promise((resolve, reject) => {
     waiting.set(job.id, { resolve, reject, encoder });
     encoder.running += 1;
@@ -90,7 +94,7 @@ function inWorker(bitmap: ImageBitmap, width: number, height: number, quality: n
   });
 }
 
-async function onThisThread(bitmap: ImageBitmap, width: number, height: number, quality: number): Promise<ArrayBuffer | null> {
+async function onThisThread(bitmap: ImageBitmap, { width, height, quality }: JpegEncoding): Promise<ArrayBuffer | null> {
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
@@ -106,27 +110,21 @@ async function onThisThread(bitmap: ImageBitmap, width: number, height: number, 
 }
 
 /**
- * The picture drawn at `width` × `height` pixels and encoded as JPEG at `quality`. Takes the
- * bitmap over and closes it. An encoding the browser could not make fails with `failureMessage`
- * instead of becoming a blank page.
+ * The picture drawn at the encoding's size, opaque, and encoded as JPEG. Takes the bitmap over
+ * and closes it. An encoding the browser could not make fails with `failureMessage` instead of
+ * becoming a blank page.
  */
-export async function encodeJpeg(
-  bitmap: ImageBitmap,
-  width: number,
-  height: number,
-  quality: number,
-  failureMessage: string,
-): Promise<Uint8Array> {
+export async function encodeJpeg(bitmap: ImageBitmap, encoding: JpegEncoding, failureMessage: string): Promise<Uint8Array> {
   let bytes: ArrayBuffer | null;
   if (await workersUsable()) {
     try {
-      bytes = await inWorker(bitmap, width, height, quality);
+      bytes = await inWorker(bitmap, encoding);
     } catch {
       // The bitmap went to the broken worker; the caller draws the page again.
       throw new EngineFailure(failureMessage);
     }
   } else {
-    bytes = await onThisThread(bitmap, width, height, quality);
+    bytes = await onThisThread(bitmap, encoding);
   }
   if (!bytes || bytes.byteLength === 0) throw new EngineFailure(failureMessage);
   return new Uint8Array(bytes);
