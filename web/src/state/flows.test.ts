@@ -118,8 +118,65 @@ describe('opening files', () => {
     expect(after.busy).toBe(false);
     expect(documentSnapshot(after)).toEqual(documentSnapshot(edited));
     expect(before.sources).toEqual(after.sources);
-    // The document parsed for a.pdf before the failure is given back; the open document's are kept.
-    expect(t.released).toEqual([['src-2']]);
+    // The documents parsed for the other files (a.pdf, and c.pdf where it opened beside) are given
+    // back; the open document's are kept.
+    expect(t.released).toHaveLength(1);
+    expect(t.released[0]).toContain('src-2');
+    expect(t.released[0]).not.toContain(before.pages[0].sourceId);
+  });
+
+  test('several files open side by side, four at a time, and keep their order however they finish', async () => {
+    const t = createTestApp();
+    const open = t.deps.engine.openPdfSource;
+    const waiting = new Map<string, ReturnType<typeof deferred<void>>>();
+    let running = 0;
+    let mostRunning = 0;
+    t.deps.engine.openPdfSource = async (name, bytes) => {
+      running += 1;
+      mostRunning = Math.max(mostRunning, running);
+      const gate = deferred<void>();
+      waiting.set(name, gate);
+      await gate.promise;
+      running -= 1;
+      return open(name, bytes);
+    };
+    const names = ['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf', 'e.pdf', 'f.pdf'];
+    const opening = t.app.openFiles(names.map((name) => fakeFile(name)), 'combine-queue');
+    const started = async (count: number) => {
+      while (waiting.size < count) await new Promise((resolve) => setTimeout(resolve, 0));
+    };
+    await started(4);
+    expect([...waiting.keys()]).toEqual(names.slice(0, 4));
+    // The last ones finish first.
+    for (const name of ['d.pdf', 'c.pdf', 'b.pdf', 'a.pdf']) waiting.get(name)!.resolve();
+    await started(6);
+    waiting.get('f.pdf')!.resolve();
+    waiting.get('e.pdf')!.resolve();
+    await opening;
+    expect(t.state().combineQueue.map((source) => source.name)).toEqual(names);
+    expect(mostRunning).toBe(4);
+  });
+
+  test('after a failure the files behind it are not opened, and the first failing file in the list is named', async () => {
+    const t = createTestApp();
+    const open = t.deps.engine.openPdfSource;
+    const asked: string[] = [];
+    const gate = deferred<void>();
+    t.deps.engine.openPdfSource = async (name, bytes) => {
+      asked.push(name);
+      // The second file fails only after the fourth has failed.
+      if (name === 'b.pdf') await gate.promise;
+      return open(name, bytes);
+    };
+    const files = [fakeFile('a.pdf'), fakeFile('b.pdf', 'PNG'), fakeFile('c.pdf'), fakeFile('d.pdf', 'PNG'), fakeFile('e.pdf'), fakeFile('f.pdf')];
+    const opening = t.app.openFiles(files, 'edit');
+    while (asked.length < 4) await new Promise((resolve) => setTimeout(resolve, 0));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    gate.resolve();
+    await opening;
+    expect(asked).toEqual(['a.pdf', 'b.pdf', 'c.pdf', 'd.pdf']);
+    expect(t.state().notice?.text).toContain('„b.pdf“');
+    expect(t.released).toEqual([['src-1', 'src-2']]);
   });
 
   test('a file that cannot be read shows the flow\'s own sentence, not the browser\'s', async () => {

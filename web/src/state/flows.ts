@@ -1,6 +1,7 @@
 import { isEngineFailure } from '../engine/failures';
 import { openMessages } from '../engine/messages';
 import { SAMPLE_FILE_NAME, outputBaseName, pageListFingerprint, pagesFromSources, type BuiltPdf, type Page, type Source } from '../engine/model';
+import { Slots } from '../engine/slots';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
 import type { NamedPdf } from '../shell/bridge';
 import { fingerprintOf, isDocumentOpen, redactedPageCount } from './appState';
@@ -31,6 +32,9 @@ interface LongOperation {
 }
 
 export type TaskFlows = ReturnType<typeof createTaskFlows>;
+
+/** Files read and opened at once when several are picked or dropped together. */
+const FILES_OPENED_AT_ONCE = 4;
 
 export function createTaskFlows(store: AppStore, deps: AppDependencies) {
   const { engine, shell } = deps;
@@ -120,19 +124,36 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     }
   }
 
+  /**
+   * Reads and opens the files a few at a time, so that the parser works on one while the page
+   * reads and hands over the next. Fails as opening them one after another would: with the
+   * failure of the first file in the list that fails, none of the others kept.
+   */
   async function readAndOpen(files: readonly PickedFile[]): Promise<Source[]> {
-    const opened: Source[] = [];
-    try {
-      for (const file of files) {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        opened.push(await engine.openPdfSource(file.name, bytes));
-      }
-      return opened;
-    } catch (failure) {
-      // Nothing of a failed call stays, not even the parsed documents of the files before.
-      if (opened.length > 0) engine.releasePdfDocuments(opened.map((source) => source.id));
-      throw failure;
-    }
+    const slots = new Slots(FILES_OPENED_AT_ONCE);
+    let failed = false;
+    const outcomes = await Promise.allSettled(
+      files.map(async (file) => {
+        await slots.take();
+        try {
+          // After a failure the files behind it are not opened at all.
+          if (failed) return null;
+          const bytes = new Uint8Array(await file.arrayBuffer());
+          return await engine.openPdfSource(file.name, bytes);
+        } catch (failure) {
+          failed = true;
+          throw failure;
+        } finally {
+          slots.give();
+        }
+      }),
+    );
+    const opened = outcomes.flatMap((outcome) => (outcome.status === 'fulfilled' && outcome.value ? [outcome.value] : []));
+    const failure = outcomes.find((outcome) => outcome.status === 'rejected');
+    if (!failure) return opened;
+    // Nothing of a failed call stays, not even the parsed documents of the other files.
+    if (opened.length > 0) engine.releasePdfDocuments(opened.map((source) => source.id));
+    throw failure.reason;
   }
 
   function openFiles(files: readonly PickedFile[], mode: OpenMode): Promise<void> {
