@@ -75,6 +75,29 @@ describe('secure redaction', () => {
     expect(target).toBe(output.getPage(2).ref);
   });
 
+  test('redacted pages drawn beside the rest of the build keep their places, sizes and pictures', async () => {
+    // More redacted pages than are drawn at once, between vector pages, each of its own size.
+    const fixture = Array.from({ length: 8 }, (_, index) => ({ text: `Seite ${index + 1} Wort${index + 1}`, size: [300 + index * 20, 400] as [number, number] }));
+    const source = await openPdfSource('Gemischt.pdf', await textPdf(fixture));
+    const redacted = new Set([0, 1, 3, 4, 5, 7]);
+    const pages = pagesOf(source, fixture.map((_, index) => (redacted.has(index) ? { annotations: [redact(0.6, 0.6, 0.2, 0.2)] } : {})));
+    const { bytes, report } = await buildOutputPdf(pages, new Map([[source.id, source]]));
+    await qpdfCheck(bytes);
+    expect(report.flatPages).toEqual([]);
+    const output = await PDFDocument.load(bytes);
+    expect(output.getPages().map((page) => Math.round(page.getWidth()))).toEqual(fixture.map((page) => page.size[0]));
+    for (const [index, page] of fixture.entries()) {
+      const text = (await pdftotext(bytes, ['-f', String(index + 1), '-l', String(index + 1)])).trim();
+      expect(text, `page ${index + 1}`).toBe(redacted.has(index) ? '' : page.text);
+      // Each flat page holds the picture of its own page, not another's: its width tells them apart.
+      if (redacted.has(index)) {
+        const xObjects = output.getPage(index).node.Resources()!.lookup(PDFName.of('XObject'), PDFDict);
+        const image = output.context.lookup(xObjects.get(xObjects.keys()[0])) as PDFRawStream;
+        expect(image.dict.get(PDFName.of('Width'))?.toString()).toBe(String(Math.round(page.size[0] * 2.4)));
+      }
+    }
+  });
+
   test('a redacted page is one image at 2.4 pixels per point, turned by its rotation, without a rotation entry', async () => {
     const source = await openPdfSource('Quer.pdf', await textPdf([{ text: 'Seitlich', size: [600, 400], rotate: 90 }]));
     const pages = pagesOf(source, [{ rotation: 90, annotations: [redact(0.1, 0.1, 0.2, 0.2)] }]);
@@ -126,14 +149,14 @@ describe('secure redaction', () => {
     expect(image.getContents()).toEqual(browserPng.data);
   });
 
-  test('a redacted scan is compressed again, smaller than the browser’s fast PNG, with the same pixels', async () => {
+  test('a redacted scan is encoded once: its picture passes through as the browser compressed it, with the same pixels', async () => {
     const document = await PDFDocument.create();
     const photo = await document.embedJpg(await grainJpeg(300, 420));
     document.addPage([300, 420]).drawImage(photo, { x: 0, y: 0, width: 300, height: 420 });
     const source = await openPdfSource('Scan.pdf', await document.save());
     const { image, samePixels, browserPng } = await redactedImage(source, redact(0.2, 0.2, 0.3, 0.1));
     expect(samePixels).toBe(true);
-    expect(image.getContents().length).toBeLessThan(browserPng.data.length);
+    expect(image.getContents()).toEqual(browserPng.data);
   });
 
   test('a page too large for a canvas at 2.4 is drawn at a lower resolution instead of coming out blank', async () => {

@@ -31,6 +31,7 @@ import {
   type Box,
   type BuiltPdf,
   type LeftOutResource,
+  type OutputReport,
   type OutputOptions,
   type Page,
   type Source,
@@ -44,14 +45,15 @@ import { dataUrlToBytes, pictureMeasure, renderPictureRun } from './painter';
 import { loadFaceChain, type LoadedFace } from './textFonts';
 import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
 import { pngRgbRows } from './pngRows';
+import { Slots } from './slots';
 
 /** Pixels per point of a redacted page's image. */
 const REDACTION_SCALE = 2.4;
 /**
- * Compressed bytes per pixel above which a redacted page's picture is compressed again: the
- * browser's PNG is made for speed, which costs little on text but much on a photo or a scan.
+ * Redacted pages under way at once: the rendering library's worker decodes one page's images
+ * while this thread draws another, and the encoders compress the pictures drawn before.
  */
-const DENSE_PICTURE = 0.5;
+const FLAT_PAGES_AT_ONCE = 3;
 // Parsing and writing yield to the page now and then; the library's defaults yield so
 // often that a large merge spends most of its time waiting for timers.
 const OBJECTS_PER_TICK = 1500;
@@ -71,6 +73,12 @@ interface Build {
   fonts: Map<StandardFonts, PDFFont>;
   /** The shipped faces embedded so far, by file name. */
   embedded: Map<string, PDFFont>;
+  /** Places for redacted pages being drawn and encoded beside the rest of the build. */
+  flatSlots: Slots;
+  /** Redacted pages under way, each finished in place before the file is saved. */
+  flatPages: Array<Promise<void>>;
+  /** A redacted page failed: the build starts no further work. */
+  failed: boolean;
 }
 
 /**
@@ -90,14 +98,46 @@ export async function buildOutputPdf(
     if (source) assertChangesAllowed(source);
   }
   const output = await PDFDocument.create();
-  const build: Build = { output, copiers: new Map(), fonts: new Map(), embedded: new Map() };
+  const build: Build = {
+    output,
+    copiers: new Map(),
+    fonts: new Map(),
+    embedded: new Map(),
+    flatSlots: new Slots(FLAT_PAGES_AT_ONCE),
+    flatPages: [],
+    failed: false,
+  };
+  let report: OutputReport;
+  try {
+    report = await addPages(build, pages, sources);
+  } finally {
+    // Nothing is left running when the build ends, also after a failure.
+    await Promise.allSettled(build.flatPages);
+  }
+  await Promise.all(build.flatPages);
+
+  // An empty list gives one blank page, added here because the tree is plain dictionaries by the time of saving.
+  if (pages.length === 0) output.addPage();
+  if (options?.stripMetadata) stripDocumentInformation(output);
+  await output.flush();
+  removeUnreachableObjects(output.context);
+  storeStructureAsPlainDictionaries(output.context);
+  const bytes = await output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK, addDefaultPage: false });
+  return { bytes, report };
+}
+
+/**
+ * Puts one output page per entry into the build, in list order; flat pages are finished later.
+ * Returns what the build made flat or left out.
+ */
+async function addPages(build: Build, pages: readonly Page[], sources: SourceMap): Promise<OutputReport> {
+  const { output } = build;
   // Every output page has its reference from the start, so a link to a later page of
   // this build can point at it.
   const pageRefs = pages.map(() => output.context.nextRef());
   const targets = pageTargetsBySource(pages, pageRefs);
   const copiedPages = copiedPagesBySource(pages);
-  const flatPages: number[] = [];
-  const leftOut: LeftOutResource[] = [];
+  const report = { flatPages: [] as number[], leftOut: [] as LeftOutResource[] };
 
   for (const [position, entry] of pages.entries()) {
     const source = sources.get(entry.sourceId);
@@ -109,23 +149,27 @@ export async function buildOutputPdf(
         return insertCopiedPage(build, pageRefs[position], copier, entry);
       }));
     if (copied) {
-      leftOut.push(...copied.unread.map((resource) => ({ page: position + 1, ...resource })));
+      report.leftOut.push(...copied.unread.map((resource) => ({ page: position + 1, ...resource })));
       if (entry.annotations.length > 0) await drawAnnotations(build, copied.page, entry.annotations, copied.rotation);
     } else {
       // Redacted, or content that cannot be read for what it shares with pages left out: flat.
-      if (!hasRedaction(entry)) flatPages.push(position + 1);
-      await readingSource(source, () => addRedactedPage(build, pageRefs[position], source, entry));
+      if (!hasRedaction(entry)) report.flatPages.push(position + 1);
+      // The page takes its place now; its picture follows while the next pages are built.
+      await build.flatSlots.take();
+      if (build.failed) {
+        // The build fails with that page's failure; nothing more is started.
+        build.flatSlots.give();
+        return report;
+      }
+      const page = insertPage(build, pageRefs[position], PDFPageLeaf.withContextAndParent(output.context, PDFRef.of(-1)));
+      const flat = readingSource(source, () => drawRedactedPage(build, page, source, entry)).finally(() => build.flatSlots.give());
+      flat.catch(() => {
+        build.failed = true;
+      });
+      build.flatPages.push(flat);
     }
   }
-
-  // An empty list gives one blank page, added here because the tree is plain dictionaries by the time of saving.
-  if (pages.length === 0) output.addPage();
-  if (options?.stripMetadata) stripDocumentInformation(output);
-  await output.flush();
-  removeUnreachableObjects(output.context);
-  storeStructureAsPlainDictionaries(output.context);
-  const bytes = await output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK, addDefaultPage: false });
-  return { bytes, report: { flatPages, leftOut } };
+  return report;
 }
 
 /**
@@ -380,8 +424,11 @@ function readBox(page: PDFPage, key: string): VisibleBox | undefined {
   return box.width > 0 && box.height > 0 ? box : undefined;
 }
 
-/** A redacted page becomes one flat image: nothing under a black box survives. */
-async function addRedactedPage(build: Build, ref: PDFRef, source: Source, entry: Page): Promise<void> {
+/**
+ * A redacted page becomes one flat image: nothing under a black box survives. The picture is
+ * encoded once, as PNG, by the browser beside the drawing of the next pages.
+ */
+async function drawRedactedPage(build: Build, page: PDFPage, source: Source, entry: Page): Promise<void> {
   const raster = await rasterizePage(
     source,
     entry.sourcePageIndex,
@@ -392,7 +439,6 @@ async function addRedactedPage(build: Build, ref: PDFRef, source: Source, entry:
   );
   const png = await encodeCanvas(raster.canvas, 'image/png', engineMessages.noRedactionCanvas);
   const image = await pictureFromPng(build.output, png);
-  const page = insertPage(build, ref, PDFPageLeaf.withContextAndParent(build.output.context, PDFRef.of(-1)));
   page.setSize(raster.pageWidth, raster.pageHeight);
   const name = page.node.newXObject('Image', image);
   page.pushOperators(
@@ -404,15 +450,14 @@ async function addRedactedPage(build: Build, ref: PDFRef, source: Source, entry:
 }
 
 /**
- * An image of the PNG's pixels. The browser's PNG of an opaque canvas holds RGB rows that PDF
- * reads as they are: they pass through, compressed again only where they are dense, never
- * decoded in script. Any other PNG takes the library's way, which decodes it.
+ * An image of the PNG's pixels. The browser's PNG of an opaque picture holds RGB rows that PDF
+ * reads as they are: they pass through, never decoded in script nor compressed again. Any other
+ * PNG takes the library's way, which decodes it.
  */
 async function pictureFromPng(output: PDFDocument, png: Uint8Array): Promise<PDFRef> {
   const rows = pngRgbRows(png);
   if (!rows) return (await output.embedPng(png)).ref;
-  const data = rows.data.length > rows.width * rows.height * DENSE_PICTURE ? await smallerOf(rows.data) : rows.data;
-  const stream = output.context.stream(data, {
+  const stream = output.context.stream(rows.data, {
     Type: 'XObject',
     Subtype: 'Image',
     Width: rows.width,
@@ -423,14 +468,6 @@ async function pictureFromPng(output: PDFDocument, png: Uint8Array): Promise<PDF
     DecodeParms: { Predictor: 15, Colors: 3, BitsPerComponent: 8, Columns: rows.width },
   });
   return output.context.register(stream);
-}
-
-/** The zlib data compressed again at zlib's default level, by the browser, where that is smaller. */
-async function smallerOf(data: Uint8Array): Promise<Uint8Array> {
-  if (typeof CompressionStream === 'undefined' || typeof DecompressionStream === 'undefined') return data;
-  const again = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream('deflate')).pipeThrough(new CompressionStream('deflate'));
-  const recompressed = new Uint8Array(await new Response(again).arrayBuffer());
-  return recompressed.length < data.length ? recompressed : data;
 }
 
 /** Empties the document information's text fields; the dates stay as the writer sets them. */
