@@ -469,7 +469,9 @@ export class SourceCopier {
       return copy;
     }
     if (value instanceof PDFStream) {
-      const copy = value.clone(this.dest);
+      // A raw stream's bytes are shared rather than copied: neither document changes them, and
+      // the writer copies them once, into the file.
+      const copy = value instanceof PDFRawStream ? PDFRawStream.of(PDFDict.withContext(this.dest), value.contents) : value.clone(this.dest);
       // A form, pattern or appearance takes along only what its own content names.
       const resources = this.narrowedOwn(value, copy);
       for (const [key, entry] of value.dict.entries()) {
