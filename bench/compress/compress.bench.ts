@@ -10,10 +10,12 @@
 // What the times include: ours run from the file input's change (reading and opening the file)
 // to the moment the level's size shows on its card, inside the running page (no process start);
 // the screen computes its levels one after the other with its 25 ms pause between them, so a
-// level's time is the gap to the card before it less that pause, and the whole screen is the
-// time until the last card fills. Ghostscript and qpdf are whole process runs: process start,
-// reading, the work and writing the output file. Chromium runs with the flags of the tests
-// (software canvas and compositing).
+// level's time is the gap to the card before it less that pause, the first size is the time until
+// the selected level's card fills, and the whole screen is the time until the last card fills.
+// Ghostscript and qpdf are whole process runs: process start, reading, the work and writing the
+// output file. Each run of ours is followed by one run of each tool on the same file, so both
+// sides meet the same load. Chromium runs with the flags of the tests (software canvas and
+// compositing).
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { copyFile, mkdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
@@ -51,8 +53,9 @@ interface Output {
   bytes: number;
   ms: number;
   step: string;
-  textChars: number;
-  psnr: number;
+  /** Absent for a copy the screen does not offer for saving (not smaller than the original). */
+  textChars?: number;
+  psnr?: number;
 }
 
 const round = (value: number, digits = 1) => Math.round(value * 10 ** digits) / 10 ** digits;
@@ -122,8 +125,8 @@ async function openCompression(browser: Browser, url: string, file: string) {
   return { context, page, errors };
 }
 
-/** Milliseconds of each level (table order) and of the whole screen, from one run's marks. */
-function levelTimes(marks: Marks): { levels: number[]; whole: number } {
+/** Milliseconds of each level (table order), of the first size and of the whole screen, from one run's marks. */
+function levelTimes(marks: Marks): { levels: number[]; first: number; whole: number } {
   const start = marks.start!;
   const filled = marks.filled.map((time) => time!);
   // The order of computing: the selected level ("under-5mb", card 3) first, then table order.
@@ -134,25 +137,32 @@ function levelTimes(marks: Marks): { levels: number[]; whole: number } {
     levels[card] = filled[card] - previous - (position === 0 ? 0 : PAUSE_MS);
     previous = filled[card];
   }
-  return { levels, whole: Math.max(...filled) - start };
+  return { levels, first: filled[order[0]] - start, whole: Math.max(...filled) - start };
 }
 
 /**
  * Saves the chosen card's copy to `target` and returns the label of the setting that made it, from
  * the status line that choosing a computed level writes (the verdict of a copy that is not smaller
- * names no label).
+ * names no label). A copy that is not smaller is not offered for saving: then nothing is saved and
+ * its size is read from the card, which shows it to the byte below 1 KB and rounded above.
  */
-async function saveLevel(page: Page, index: number, target: string): Promise<string> {
+async function saveLevel(page: Page, index: number, target: string): Promise<{ label: string; shownSize?: string }> {
   await page.getByRole('radio').nth(index).click();
   const status = (await page.locator('.statusbar .status-text').textContent()) ?? '';
-  const label = /^Vorschau gewechselt \((.*)\): neue Größe /.exec(status)?.[1];
-  if (label === undefined) throw new Error(`No label in the status line: ${status}`);
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: 'Verkleinerte Kopie speichern' }).click(),
-  ]);
+  const match = /^Vorschau gewechselt \((.*)\): neue Größe (.*)\.$/.exec(status);
+  if (!match) throw new Error(`No label in the status line: ${status}`);
+  const save = page.getByRole('button', { name: 'Verkleinerte Kopie speichern' });
+  if (await save.isDisabled()) return { label: match[1], shownSize: match[2] };
+  const [download] = await Promise.all([page.waitForEvent('download'), save.click()]);
   await copyFile((await download.path())!, target);
-  return label;
+  return { label: match[1] };
+}
+
+/** Bytes of a size as the screen shows it ("26,2 MB", "461 KB", "1000 B"). */
+function shownBytes(text: string): number {
+  const [number, unit] = text.split(' ');
+  const value = Number(number.replace(',', '.'));
+  return Math.round(value * (unit === 'MB' ? MiB : unit === 'KB' ? 1024 : 1));
 }
 
 /** The ladder step behind a label, as "2/4 Kompakt", for the two target levels. */
@@ -212,15 +222,13 @@ const references: Array<{ tool: string; command: string; args: (input: string, o
 ];
 
 async function timeReference(reference: (typeof references)[number], input: string, output: string): Promise<number> {
-  const times: number[] = [];
-  for (let index = 0; index < RUNS; index += 1) {
-    await rm(output, { force: true });
-    const start = performance.now();
-    await run(reference.command, reference.args(input, output), { maxBuffer: 64 * MiB });
-    times.push(performance.now() - start);
-  }
-  return median(times);
+  await rm(output, { force: true });
+  const start = performance.now();
+  await run(reference.command, reference.args(input, output), { maxBuffer: 64 * MiB });
+  return performance.now() - start;
 }
+
+const referenceOutput = (name: string, tool: string) => path.join(results, `${name}-${tool.replace(/[ /]+/g, '-')}.pdf`);
 
 interface InputReport {
   name: string;
@@ -228,43 +236,54 @@ interface InputReport {
   bytes: number;
   textChars: number;
   wholeScreenMs: number;
+  firstSizeMs: number;
   memory: TreeMemory;
+  /** Load average (1 minute) at the start of each run of ours. */
+  loads: number[];
   outputs: Output[];
 }
 
 async function measureInput(browser: Browser, url: string, name: string, file: string, pages: number): Promise<InputReport> {
   const original = await pageOne(file);
   const wholes: number[] = [];
+  const firsts: number[] = [];
   const perLevel: number[][] = [];
   const peaks: TreeMemory[] = [];
+  const loads: number[] = [];
+  const referenceTimes = references.map(() => [] as number[]);
   let lastRun: Awaited<ReturnType<typeof openCompression>> | undefined;
   for (let index = 0; index < RUNS; index += 1) {
     await lastRun?.context.close();
+    loads.push(Number(loadAverage().split(' ')[0]));
     const sampler = sampleMemory();
     lastRun = await openCompression(browser, url, file);
     peaks.push(await sampler.stop());
     const times = levelTimes(await lastRun.page.evaluate(() => window.__compressionMarks));
     wholes.push(times.whole);
+    firsts.push(times.first);
     perLevel.push(times.levels);
     expect(lastRun.errors).toEqual([]);
+    // The tools take their turn right after ours, on the same file.
+    for (const [position, reference] of references.entries()) {
+      referenceTimes[position].push(await timeReference(reference, file, referenceOutput(name, reference.tool)));
+    }
   }
   const outputs: Output[] = [];
   for (const [index, level] of compressionLevels.entries()) {
     const target = path.join(results, `${name}-${level.id}.pdf`);
-    const label = await saveLevel(lastRun!.page, index, target);
-    outputs.push({
-      tool: `ours ${level.id}`,
-      bytes: (await stat(target)).size,
-      ms: median(perLevel.map((levels) => levels[index])),
-      step: ladderStep(level.id, label),
-      textChars: await textChars(target),
-      psnr: await psnr(original, target),
-    });
+    const { label, shownSize } = await saveLevel(lastRun!.page, index, target);
+    const ms = median(perLevel.map((levels) => levels[index]));
+    const step = ladderStep(level.id, label);
+    if (shownSize !== undefined) {
+      outputs.push({ tool: `ours ${level.id} (not smaller: not offered)`, bytes: shownBytes(shownSize), ms, step });
+      continue;
+    }
+    outputs.push({ tool: `ours ${level.id}`, bytes: (await stat(target)).size, ms, step, textChars: await textChars(target), psnr: await psnr(original, target) });
   }
   await lastRun!.context.close();
-  for (const reference of references) {
-    const target = path.join(results, `${name}-${reference.tool.replace(/[ /]+/g, '-')}.pdf`);
-    const ms = await timeReference(reference, file, target);
+  for (const [position, reference] of references.entries()) {
+    const target = referenceOutput(name, reference.tool);
+    const ms = median(referenceTimes[position]);
     outputs.push({ tool: reference.tool, bytes: (await stat(target)).size, ms, step: '', textChars: await textChars(target), psnr: await psnr(original, target) });
   }
   const memory = peaks.reduce((highest, peak) => ({
@@ -273,21 +292,31 @@ async function measureInput(browser: Browser, url: string, name: string, file: s
     pss: Math.max(highest.pss, peak.pss),
     rss: Math.max(highest.rss, peak.rss),
   }));
-  return { name, pages, bytes: (await stat(file)).size, textChars: await textChars(file), wholeScreenMs: median(wholes), memory, outputs };
+  return {
+    name,
+    pages,
+    bytes: (await stat(file)).size,
+    textChars: await textChars(file),
+    wholeScreenMs: median(wholes),
+    firstSizeMs: median(firsts),
+    memory,
+    loads,
+    outputs,
+  };
 }
 
 const megabytes = (bytes: number) => `${round(bytes / MiB, 2)} MiB`;
-const decibels = (value: number) => (Number.isFinite(value) ? `${round(value)} dB` : 'identical');
+const decibels = (value: number | undefined) => (value === undefined ? '–' : Number.isFinite(value) ? `${round(value)} dB` : 'identical');
 
 function table(report: InputReport): string {
   const rows = report.outputs.map(
     (output) =>
-      `| ${output.tool} | ${megabytes(output.bytes)} | ${round(output.bytes / report.bytes, 3)} | ${Math.round(output.ms)} ms | ${output.step} | ${output.textChars} | ${decibels(output.psnr)} |`,
+      `| ${output.tool} | ${megabytes(output.bytes)} | ${round(output.bytes / report.bytes, 3)} | ${Math.round(output.ms)} ms | ${output.step} | ${output.textChars ?? '–'} | ${decibels(output.psnr)} |`,
   );
   return [
     `### ${report.name}: ${report.pages} pages, ${megabytes(report.bytes)}, ${report.textChars} characters of text`,
     '',
-    `Whole screen (all four levels): ${Math.round(report.wholeScreenMs)} ms (median of ${RUNS}). Peak Chromium memory while computing: footprint ${round(report.memory.footprint)} MiB, PSS ${round(report.memory.pss)} MiB, RSS ${round(report.memory.rss)} MiB (${report.memory.processes} processes).`,
+    `Whole screen (all four levels): ${Math.round(report.wholeScreenMs)} ms, first size ${Math.round(report.firstSizeMs)} ms (medians of ${RUNS}; load average at the runs' starts ${report.loads.join(', ')}). Peak Chromium memory while computing: footprint ${round(report.memory.footprint)} MiB, PSS ${round(report.memory.pss)} MiB, RSS ${round(report.memory.rss)} MiB (${report.memory.processes} processes).`,
     '',
     '| level or tool | size | size / original | time | ladder step | text characters | PSNR of page 1 |',
     '|---|---|---|---|---|---|---|',
@@ -328,15 +357,16 @@ test('the compression screen on a text document, a scan and a mix, beside Ghosts
     const of = (report: InputReport, tool: string) => report.outputs.find((output) => output.tool === tool)!;
     const gsBoth = of(scanReport, 'gs /screen').ms + of(scanReport, 'gs /ebook').ms;
     const goals = [
-      `- Whole screen on the scan: ${Math.round(scanReport.wholeScreenMs)} ms against gs /screen + /ebook ${Math.round(gsBoth)} ms: ratio ${round(scanReport.wholeScreenMs / gsBoth, 2)} (goal: at most 3).`,
-      `- "under-2mb" on the scan: ${megabytes(of(scanReport, 'ours under-2mb').bytes)} at ${decibels(of(scanReport, 'ours under-2mb').psnr)} against gs /screen ${megabytes(of(scanReport, 'gs /screen').bytes)} at ${decibels(of(scanReport, 'gs /screen').psnr)}: size ratio ${round(of(scanReport, 'ours under-2mb').bytes / of(scanReport, 'gs /screen').bytes, 3)} (goal: at most 1 at an equal or better PSNR).`,
-      `- Peak Chromium footprint while computing: ${round(half.memory.footprint)} MiB for 10 scanned pages, ${round(scanReport.memory.footprint)} MiB for 20 (PSS ${round(half.memory.pss)} and ${round(scanReport.memory.pss)} MiB).`,
+      `- Whole screen on the scan: ${Math.round(scanReport.wholeScreenMs)} ms against gs /screen + /ebook ${Math.round(gsBoth)} ms: ratio ${round(scanReport.wholeScreenMs / gsBoth, 2)} (goal: at most 2).`,
+      `- First size on the scan: ${Math.round(scanReport.firstSizeMs)} ms, ${round(scanReport.firstSizeMs / gsBoth, 2)} × gs /screen + /ebook, load average ${scanReport.loads.join(', ')} (goal: within 3000 ms on a quiet machine).`,
+      `- "under-2mb" on the scan: ${megabytes(of(scanReport, 'ours under-2mb').bytes)} at ${decibels(of(scanReport, 'ours under-2mb').psnr)} against gs /screen ${megabytes(of(scanReport, 'gs /screen').bytes)} at ${decibels(of(scanReport, 'gs /screen').psnr)}: size ratio ${round(of(scanReport, 'ours under-2mb').bytes / of(scanReport, 'gs /screen').bytes, 3)} (goal: no worse than before, 1.90 MiB at 21.2 dB).`,
+      `- Peak Chromium footprint while computing: ${round(half.memory.footprint)} MiB for 10 scanned pages, ${round(scanReport.memory.footprint)} MiB for 20 (PSS ${round(half.memory.pss)} and ${round(scanReport.memory.pss)} MiB; goal: not above before, 702 MiB for 10 and 735 MiB for 20 in the same benchmark).`,
     ];
     const markdown = [
       '# Compression benchmark',
       '',
       `Chromium ${chromium.browser.version()}, ${RUNS} runs each (medians), load average before ${loadBefore}, after ${loadAverage()}.`,
-      'Ours: from the file input\'s change to the card\'s size, in the page. Ghostscript and qpdf: whole process runs writing their file.',
+      'Ours: from the file input\'s change to the card\'s size, in the page. Ghostscript and qpdf: whole process runs writing their file, each right after a run of ours.',
       '',
       ...goals,
       '',

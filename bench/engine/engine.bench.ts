@@ -1,8 +1,10 @@
 /**
  * The document engine against Debian's reference tools, on the same files in one run:
- * merging with buildOutputPdf against qpdf and mutool, rendering against pdftoppm, and
- * what a redacted page costs against poppler's own rasterising at the same resolution (its plain
- * PPM output: a PNG writer would be most of its time, and the editor writes no PNG).
+ * merging against qpdf and mutool, rendering against pdftoppm, and what a redacted page costs
+ * against poppler's own rasterising at the same resolution (its plain PPM output: a PNG writer
+ * would be most of its time, and the editor writes no PNG); and the JPEG decoder comparison.
+ * Both sides read the files from disk (ours through the test server, as a picked file is read),
+ * and take turns: each run of ours is followed by one run of each tool.
  * Run with bench/engine/run.sh; the report goes to bench/results/engine.md.
  */
 import { commands } from 'vitest/browser';
@@ -12,6 +14,7 @@ import { pagesFromSources, type Annotation, type Page, type Source } from '../..
 import { buildOutputPdf } from '../../web/src/engine/outputBuilder';
 import { renderPageToCanvas } from '../../web/src/engine/rendering';
 import { base64ToBytes, bytesToBase64 } from '../../web/src/shell/base64';
+import { compareJpegDecoders, decoderTable } from '../../tests/support/jpegDecoderComparison';
 import { median } from '../figures';
 import { report, scannedPages, textPages, type BenchInput } from './inputs';
 import type { ToolTiming } from './referenceTools';
@@ -32,16 +35,43 @@ declare module 'vitest/browser' {
 
 const RUNS = 3;
 
-async function timed<T>(runs: number, body: () => Promise<T>, before?: () => void): Promise<{ ms: number; result: T }> {
-  const times: number[] = [];
+/** One timed run of ours. */
+async function timedOnce<T>(body: () => Promise<T>): Promise<{ ms: number; result: T }> {
+  const start = performance.now();
+  const result = await body();
+  return { ms: performance.now() - start, result };
+}
+
+/**
+ * `runs` turns: ours, then each tool once, so that both sides meet the same load. Medians of each
+ * side, the result of our last run, the bytes of each tool's last run.
+ */
+async function turns<T>(
+  runs: number,
+  ours: () => Promise<T>,
+  tools: ReadonlyArray<() => Promise<ToolTiming>>,
+  before?: () => void,
+): Promise<{ ours: number; result: T; tools: ToolTiming[] }> {
+  const oursTimes: number[] = [];
+  const toolTimes: ToolTiming[][] = tools.map(() => []);
   let result: T | undefined;
   for (let index = 0; index < runs; index += 1) {
     before?.();
-    const start = performance.now();
-    result = await body();
-    times.push(performance.now() - start);
+    const run = await timedOnce(ours);
+    oursTimes.push(run.ms);
+    result = run.result;
+    for (const [position, tool] of tools.entries()) toolTimes[position].push(await tool());
   }
-  return { ms: median(times), result: result! };
+  return {
+    ours: median(oursTimes),
+    result: result!,
+    tools: toolTimes.map((times) => ({ ms: median(times.map((time) => time.ms)), bytes: times[times.length - 1].bytes })),
+  };
+}
+
+/** A file on disk, read as a picked file is: through the server the page came from. */
+async function readFromDisk(file: string): Promise<Uint8Array> {
+  return new Uint8Array(await (await fetch(`/@fs${file}`)).arrayBuffer());
 }
 
 const ms = (value: number) => `${value.toFixed(0)} ms`;
@@ -55,6 +85,16 @@ function sourcesOf(input: BenchInput, count: number, prefix: string): Source[] {
     bytes: input.bytes,
     pageCount: input.pageCount,
   }));
+}
+
+/** The files read and opened as the combine flow does it (all at once), then merged. */
+async function mergeFromDisk(files: readonly string[]): Promise<Uint8Array> {
+  const sources = await Promise.all(files.map(async (file) => openPdfSource(file.slice(file.lastIndexOf('/') + 1), await readFromDisk(file))));
+  try {
+    return (await buildOutputPdf(pagesFromSources(sources), new Map(sources.map((source) => [source.id, source])))).bytes;
+  } finally {
+    releasePdfDocuments(sources.map((source) => source.id));
+  }
 }
 
 test('engine benchmark', async () => {
@@ -72,32 +112,37 @@ test('engine benchmark', async () => {
     '',
     `${new Date().toISOString()} · ${navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? navigator.userAgent} · median of ${RUNS} runs on each side · load average before: ${loadBefore}`,
     '',
-    `Ours: the engine inside the running page (no process start, code already compiled by one untimed merge). The tools: whole process runs, so each figure includes starting the tool (\`pdftoppm -v\` alone: ${ms(processStart.ms)}), reading the file and writing its output files. Ratio: ours / the tool's.`,
+    `Ours: the engine inside the running page (no process start, code already compiled by one untimed merge). The tools: whole process runs, so each figure includes starting the tool (\`pdftoppm -v\` alone: ${ms(processStart.ms)}), reading the file and writing its output files. Each run of ours is followed by one run of each tool. Ratio: ours / the tool's.`,
     '',
     `Inputs: small = ${inputs.small.pageCount} text pages (${kb(inputs.small.bytes.length)}); large = ${inputs.large.pageCount}-page report with an embedded TrueType font, charts and ${Math.ceil(inputs.large.pageCount / 6)} photos (${kb(inputs.large.bytes.length)}). Every merged file is a separate copy on disk.`,
     '',
     '## Merging N files',
     '',
-    '| input | N | pages | buildOutputPdf | qpdf --empty --pages | mutool merge | time vs qpdf | time vs mutool | size: ours | qpdf | qpdf, object streams | mutool | size vs qpdf | size vs qpdf with object streams |',
-    '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|',
+    'Ours: read each file from disk and open it as the combine flow does, then buildOutputPdf, in the page. The tools read the same files.',
+    '',
+    '| input | N | pages | ours: read, open, merge | qpdf --empty --pages | mutool merge | time vs qpdf | time vs mutool | size: ours | qpdf | qpdf, object streams | mutool | size vs qpdf | size vs qpdf with object streams | load |',
+    '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|',
   ];
 
   // One untimed merge so that the timings below do not include compiling the code.
   const warm = sourcesOf(inputs.small, 2, 'warm');
   await buildOutputPdf(pagesFromSources(warm), new Map(warm.map((source) => [source.id, source])));
 
+  const counts: Record<string, number[]> = { small: [2, 5, 20, 200], large: [2, 5, 20] };
   for (const [kind, input] of Object.entries(inputs)) {
-    const files = await commands.benchStoreInput(kind, bytesToBase64(input.bytes), 20);
-    for (const count of [2, 5, 20]) {
-      const sources = sourcesOf(input, count, `${kind}-${count}`);
-      const pages = pagesFromSources(sources);
-      const ours = await timed(RUNS, async () => (await buildOutputPdf(pages, new Map(sources.map((source) => [source.id, source])))).bytes);
-      expect(ours.result.length).toBeGreaterThan(0);
-      const qpdf = await commands.benchQpdfMerge(files.slice(0, count), RUNS);
-      const qpdfStreams = await commands.benchQpdfMerge(files.slice(0, count), 1, ['--object-streams=generate']);
-      const mutool = await commands.benchMutoolMerge(files.slice(0, count), RUNS);
+    const files = await commands.benchStoreInput(kind, bytesToBase64(input.bytes), Math.max(...counts[kind]));
+    for (const count of counts[kind]) {
+      const chosen = files.slice(0, count);
+      const load = await commands.benchLoadAverage();
+      const run = await turns(RUNS, () => mergeFromDisk(chosen), [
+        () => commands.benchQpdfMerge(chosen, 1),
+        () => commands.benchMutoolMerge(chosen, 1),
+      ]);
+      const [qpdf, mutool] = run.tools;
+      expect(run.result.length).toBeGreaterThan(0);
+      const qpdfStreams = await commands.benchQpdfMerge(chosen, 1, ['--object-streams=generate']);
       lines.push(
-        `| ${kind} | ${count} | ${pages.length} | ${ms(ours.ms)} | ${ms(qpdf.ms)} | ${ms(mutool.ms)} | ${ratio(ours.ms, qpdf.ms)} | ${ratio(ours.ms, mutool.ms)} | ${kb(ours.result.length)} | ${kb(qpdf.bytes)} | ${kb(qpdfStreams.bytes)} | ${kb(mutool.bytes)} | ${ratio(ours.result.length, qpdf.bytes)} | ${ratio(ours.result.length, qpdfStreams.bytes)} |`,
+        `| ${kind} | ${count} | ${count * input.pageCount} | ${ms(run.ours)} | ${ms(qpdf.ms)} | ${ms(mutool.ms)} | ${ratio(run.ours, qpdf.ms)} | ${ratio(run.ours, mutool.ms)} | ${kb(run.result.length)} | ${kb(qpdf.bytes)} | ${kb(qpdfStreams.bytes)} | ${kb(mutool.bytes)} | ${ratio(run.result.length, qpdf.bytes)} | ${ratio(run.result.length, qpdfStreams.bytes)} | ${load.split(' ')[0]} |`,
       );
     }
   }
@@ -105,39 +150,40 @@ test('engine benchmark', async () => {
   // Rendering: open a 300-page file, draw page 1 at 800 CSS pixels, and 20 thumbnails.
   const long = await report(300, font, 5);
   const [longFile] = await commands.benchStoreInput('long', bytesToBase64(long.bytes), 1);
-  let opened: Source | undefined;
-  const firstPage = await timed(
+  const renderingLoad = await commands.benchLoadAverage();
+  const firstPage = await turns(
     RUNS,
     async () => {
-      opened = await openPdfSource('Lang.pdf', long.bytes);
+      const opened = await openPdfSource('Lang.pdf', await readFromDisk(longFile));
       await renderPageToCanvas(opened, 0, 0, 800, document.createElement('canvas'));
     },
+    [() => commands.benchPdftoppm(longFile, ['-f', '1', '-l', '1', '-scale-to-x', '800', '-scale-to-y', '-1'], 1)],
     () => releasePdfDocuments(),
   );
-  const thumbnails = await timed(
+  const thumbnails = await turns(
     RUNS,
     async () => {
-      opened = await openPdfSource('Lang.pdf', long.bytes);
-      const source = opened;
+      const source = await openPdfSource('Lang.pdf', await readFromDisk(longFile));
       await Promise.all(
         Array.from({ length: 20 }, (_, index) =>
           renderPageToCanvas(source, index, 0, 150, document.createElement('canvas'), { isThumbnail: true }),
         ),
       );
     },
+    [() => commands.benchPdftoppm(longFile, ['-f', '1', '-l', '20', '-scale-to-x', '150', '-scale-to-y', '-1'], 1)],
     () => releasePdfDocuments(),
   );
   releasePdfDocuments();
-  const popplerFirst = await commands.benchPdftoppm(longFile, ['-f', '1', '-l', '1', '-scale-to-x', '800', '-scale-to-y', '-1'], RUNS);
-  const popplerThumbs = await commands.benchPdftoppm(longFile, ['-f', '1', '-l', '20', '-scale-to-x', '150', '-scale-to-y', '-1'], RUNS);
+  const [popplerFirst] = firstPage.tools;
+  const [popplerThumbs] = thumbnails.tools;
   lines.push(
     '',
-    `## Rendering a ${long.pageCount}-page file (${kb(long.bytes.length)}), document opened each time`,
+    `## Rendering a ${long.pageCount}-page file (${kb(long.bytes.length)}), read from disk and opened each time (load ${renderingLoad.split(' ')[0]})`,
     '',
     '| task | ours (pdf.js in Chromium) | pdftoppm (PPM) | ratio |',
     '|---|---|---|---|',
-    `| first page at 800 px wide | ${ms(firstPage.ms)} | ${ms(popplerFirst.ms)} | ${ratio(firstPage.ms, popplerFirst.ms)} |`,
-    `| 20 thumbnails 150 px wide | ${ms(thumbnails.ms)} | ${ms(popplerThumbs.ms)} | ${ratio(thumbnails.ms, popplerThumbs.ms)} |`,
+    `| first page at 800 px wide | ${ms(firstPage.ours)} | ${ms(popplerFirst.ms)} | ${ratio(firstPage.ours, popplerFirst.ms)} |`,
+    `| 20 thumbnails 150 px wide | ${ms(thumbnails.ours)} | ${ms(popplerThumbs.ms)} | ${ratio(thumbnails.ours, popplerThumbs.ms)} |`,
   );
 
   // Redaction: ten pages, each with one black box, rebuilt as 2.4 px/pt images.
@@ -145,8 +191,8 @@ test('engine benchmark', async () => {
     '',
     '## Redacted pages (10 pages, one box each; the document is already open, as in the editor)',
     '',
-    '| page kind | input per page | ours: ms per page | ours: bytes per page | pdftoppm -r 172.8 (PPM): ms per page | time ratio | pdftoppm -png bytes per page (size only) | size ratio |',
-    '|---|---|---|---|---|---|---|---|',
+    '| page kind | input per page | ours: ms per page | ours: bytes per page | pdftoppm -r 172.8 (PPM): ms per page | time ratio | pdftoppm -png bytes per page (size only) | size ratio | load |',
+    '|---|---|---|---|---|---|---|---|---|',
   );
   const box: Annotation = { id: 'r', kind: 'redact', x: 0.1, y: 0.3, width: 0.6, height: 0.05 };
   for (const [kind, input] of [
@@ -155,16 +201,29 @@ test('engine benchmark', async () => {
   ] as const) {
     const source = await openPdfSource(`${kind}.pdf`, input.bytes);
     const pages: Page[] = pagesFromSources([source]).map((page) => ({ ...page, annotations: [box] }));
-    const ours = await timed(RUNS, async () => (await buildOutputPdf(pages, new Map([[source.id, source]]))).bytes);
     const [file] = await commands.benchStoreInput(kind.replace(' ', '-'), bytesToBase64(input.bytes), 1);
-    const poppler = await commands.benchPdftoppm(file, ['-r', '172.8'], RUNS);
+    const load = await commands.benchLoadAverage();
+    const run = await turns(RUNS, async () => (await buildOutputPdf(pages, new Map([[source.id, source]]))).bytes, [
+      () => commands.benchPdftoppm(file, ['-r', '172.8'], 1),
+    ]);
+    const [poppler] = run.tools;
     const png = await commands.benchPdftoppm(file, ['-r', '172.8', '-png'], 1);
     const perPage = (value: number) => value / input.pageCount;
     lines.push(
-      `| ${kind} | ${kb(perPage(input.bytes.length))} | ${ms(perPage(ours.ms))} | ${kb(perPage(ours.result.length))} | ${ms(perPage(poppler.ms))} | ${ratio(ours.ms, poppler.ms)} | ${kb(perPage(png.bytes))} | ${ratio(ours.result.length, png.bytes)} |`,
+      `| ${kind} | ${kb(perPage(input.bytes.length))} | ${ms(perPage(run.ours))} | ${kb(perPage(run.result.length))} | ${ms(perPage(poppler.ms))} | ${ratio(run.ours, poppler.ms)} | ${kb(perPage(png.bytes))} | ${ratio(run.result.length, png.bytes)} | ${load.split(' ')[0]} |`,
     );
     releasePdfDocuments();
   }
+
+  // The JPEG decoder: every kind drawn with the application's decoder and with the script decoder.
+  lines.push(
+    '',
+    "## JPEG decoding: the browser's decoder (as the application uses it) against the library's script decoder",
+    '',
+    'Each kind of JPEG as the only picture of a page, drawn at one pixel per image pixel; PSNR over RGB. poppler (pdfimages) decodes independently; it fills in subsampled colour more coarsely than either.',
+    '',
+    decoderTable(await compareJpegDecoders(), 40),
+  );
 
   lines.push('', `Load average after: ${await commands.benchLoadAverage()}`);
   const markdown = `${lines.join('\n')}\n`;

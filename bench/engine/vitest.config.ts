@@ -4,6 +4,7 @@ import path from 'node:path';
 import { defineConfig } from 'vitest/config';
 import { playwright } from '@vitest/browser-playwright';
 import { chromiumArgs, chromiumPath } from '../../tests/support/chromium.ts';
+import { jpegKindPdfs, popplerImageRgb } from '../../tests/support/jpegKinds.ts';
 import { referenceToolCommands } from './referenceTools.ts';
 
 export default defineConfig({
@@ -17,7 +18,8 @@ export default defineConfig({
       screenshotFailures: false,
       provider: playwright({ launchOptions: { executablePath: chromiumPath, args: chromiumArgs } }),
       instances: [{ browser: 'chromium' }],
-      commands: referenceToolCommands,
+      // The decoder comparison's files and its poppler reference, as the browser tests have them.
+      commands: { ...referenceToolCommands, jpegKindPdfs: () => jpegKindPdfs(), popplerImageRgb: (_, base64: string) => popplerImageRgb(base64) },
     },
   },
 });
