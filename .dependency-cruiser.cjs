@@ -43,7 +43,7 @@ module.exports = {
     },
     {
       name: 'shell-below-the-application',
-      comment: 'The way out of the page (bridge, delivery, update banner) knows nothing of the application that uses it.',
+      comment: 'The way out of the page (bridge, delivery, link interception) knows nothing of the application that uses it.',
       severity: 'error',
       from: { path: '^web/src/shell/', pathNot: testFile },
       to: { path: '^web/src/(app|state|operations|preferences|screens|editor|signatures)/' },
@@ -61,6 +61,13 @@ module.exports = {
       severity: 'error',
       from: { path: '^web/src/(screens|editor|signatures)/' },
       to: { path: '^web/src/(state|app)/' },
+    },
+    {
+      name: 'screens-and-editor-never-use-the-shell',
+      comment: 'What leaves the page goes through the operations, whose state reaches the shell through its port; a screen test needs no fake desktop program.',
+      severity: 'error',
+      from: { path: '^web/src/(screens|editor|signatures)/' },
+      to: { path: '^web/src/shell/' },
     },
     {
       name: 'only-the-entry-uses-the-application-root',

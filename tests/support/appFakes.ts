@@ -4,6 +4,7 @@ import { openMessages } from '../../web/src/engine/messages.ts';
 import { NOTHING_TO_REPORT, type OutputOptions, type OutputReport, type Page, type Source, type SourceMap } from '../../web/src/engine/model.ts';
 import type { NamedPdf, SaveToFolderResult } from '../../web/src/shell/bridge.ts';
 import type { ShareOutcome } from '../../web/src/shell/delivery.ts';
+import type { DesktopAppInfo, UpdateCheckResult } from '../../web/src/shared/desktopProgram.ts';
 import { createAppController } from '../../web/src/state/controller.ts';
 import type { AppDependencies, PickedFile } from '../../web/src/state/ports.ts';
 import type { SavedSignature } from '../../web/src/preferences/savedSignatures.ts';
@@ -57,6 +58,8 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
   const storedSignatures: (readonly SavedSignature[])[] = [];
   const appliedSettings: Settings[] = [];
   const counters = { closeConfirmations: 0 };
+  /** The update commands in the order the shell heard them. */
+  const updateCalls: string[] = [];
 
   const control = {
     /** The name savePdfFile answers; null = the user cancelled the picker. */
@@ -73,6 +76,12 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     /** What the next builds report, one each; nothing once they are used up. */
     buildReports: [] as OutputReport[],
     openGate: null as Promise<void> | null,
+    /** The desktop program's description; null as in a browser. */
+    appInfo: null as DesktopAppInfo | null | Promise<DesktopAppInfo | null>,
+    /** One answer per update check, in order; a check without one is answered null as in a browser. */
+    checkAnswers: [] as (UpdateCheckResult | null | Promise<UpdateCheckResult | null>)[],
+    /** What installing does: resolving means there was nothing to install. */
+    install: (): Promise<void> => new Promise<void>(() => undefined),
   };
 
   const deps: AppDependencies = {
@@ -124,6 +133,18 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
         counters.closeConfirmations += 1;
       },
       takeStartupPdfs: async () => ({ files: await control.startupFiles, tooLarge: control.startupTooLarge }),
+      async getDesktopAppInfo() {
+        updateCalls.push('desktop_app_info');
+        return control.appInfo;
+      },
+      async checkForUpdate() {
+        updateCalls.push('check_for_update');
+        return control.checkAnswers.shift() ?? null;
+      },
+      installUpdate() {
+        updateCalls.push('install_update');
+        return control.install();
+      },
     },
     storage: {
       loadSettings: () => ({ ...loadSettings(), ...options.settings }),
@@ -148,6 +169,7 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     storedSignatures,
     appliedSettings,
     counters,
+    updateCalls,
   };
 }
 

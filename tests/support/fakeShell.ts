@@ -23,7 +23,8 @@
  * argument and an unknown command are refused with the framework's own texts before any answer.
  */
 import type { Page } from 'playwright-core';
-import type { DesktopAppInfo, PdfFilePayload } from '../../web/src/shell/bridge.ts';
+import type { PdfFilePayload } from '../../web/src/shell/bridge.ts';
+import type { DesktopAppInfo } from '../../web/src/shared/desktopProgram.ts';
 import { APP_VERSION, CONTACT_MAIL_LINK, MAKER_WEB_ADDRESS } from '../../web/src/shared/product.ts';
 
 export type FakeAnswer =

@@ -22,6 +22,10 @@ const tree: Record<string, string> = {
   'web/src/operations/readsState.ts': "import type { Seen } from '../state/readsEditor';\nexport type Again = Seen;\n",
   'web/src/screens/UsesRoot.tsx': "import { App } from '../app/App';\nexport const again = App;\n",
   'web/src/editor/view.ts': "export const view = 1;\n",
+  'web/src/editor/asksShell.ts': "import { bridge } from '../shell/bridge';\nexport const asked = bridge;\n",
+  'web/src/screens/ShowsShellText.tsx': "import type { Texts } from '../shell/bridge';\nexport const texts = {} as Texts;\n",
+  'web/src/shell/bridge.ts': "export const bridge = 1;\nexport type Texts = { line: string };\n",
+  'web/src/app/wiring.ts': "import { bridge } from '../shell/bridge';\nexport const wired = bridge;\n",
   'web/src/editor/usesRules.ts': "import { rules } from '../state/rules';\nexport const used = rules;\n",
   'web/src/state/rules.ts':
     "import { model } from '../engine/model';\nimport type { Operations } from '../operations';\nimport type { Record } from '../preferences/record';\nexport const rules = [model] as unknown as (Record & Operations)[];\n",
@@ -62,6 +66,8 @@ test('every forbidden import is reported under its rule, and nothing else', asyn
   expect(violations).toEqual(
     [
       'web/src/editor/usesRules.ts → web/src/state/rules.ts: screens-and-editor-receive-operations',
+      'web/src/editor/asksShell.ts → web/src/shell/bridge.ts: screens-and-editor-never-use-the-shell',
+      'web/src/screens/ShowsShellText.tsx → web/src/shell/bridge.ts: screens-and-editor-never-use-the-shell',
       'web/src/engine/readsState.ts → web/src/state/rules.ts: engine-is-the-bottom',
       'web/src/operations/readsState.ts → web/src/state/readsEditor.ts: operations-are-a-contract',
       'web/src/engine/usesReact.ts → node_modules/react/index.js: engine-knows-no-react',

@@ -7,7 +7,6 @@ import { App } from './App';
 import { documentSide } from './documentSide';
 import { ErrorBoundary } from './ErrorBoundary';
 import { createTestApp, fakeFile, settle } from '../../../tests/support/appFakes';
-import { installFakeShell } from '../../../tests/support/fakeShell';
 
 // The document screens load with the engine; here they are there before the first test. Importing
 // them pays what the other test files pay at their own import, which takes long under load.
@@ -210,29 +209,49 @@ describe('the settings dialog in the application', () => {
     expect(document.activeElement).toBe(opener);
   });
 
-  test('with unsaved changes, "Jetzt aktualisieren" in the about section asks before installing', async () => {
-    const shell = installFakeShell({
-      answers: {
-        check_for_update: { resolve: { status: 'available', version: '0.4.0', notes: null, message: null } },
-        install_update: { pending: true },
-      },
+  test('the automatic check\'s offer shows as the update banner, whose install reaches the application', () => {
+    const t = createTestApp();
+    const view = renderApp(t);
+    expect(view.container.querySelector('.notice-banner')).toBeNull();
+    act(() => t.app.store.dispatch({ type: 'update-offered', version: '0.4.0' }));
+    const banner = view.container.querySelector('.notice-banner')!;
+    expect(banner.textContent).toContain('Neue Version 0.4.0 von Tormelbrook PDF ist verfügbar.');
+    fireEvent.click(within(banner as HTMLElement).getByRole('button', { name: 'Jetzt aktualisieren' }));
+    expect(t.updateCalls).toEqual(['desktop_app_info', 'install_update']);
+  });
+
+  test('the update question lies over the settings; Escape answers it alone, "Trotzdem aktualisieren" installs', async () => {
+    const t = createTestApp();
+    t.control.appInfo = { version: '0.3.9', distribution: 'desktop', updaterConfigured: true };
+    t.control.checkAnswers.push({ status: 'available', version: '0.4.0', notes: null, message: null });
+    renderApp(t);
+    fireEvent.click(screen.getByRole('button', { name: /^PDF bearbeiten / }));
+    await act(async () => {
+      await t.app.openFiles([fakeFile('Bericht.pdf', 'PDF:3')], 'edit');
     });
-    try {
-      await openEditor();
-      fireEvent.click(screen.getByRole('button', { name: 'Drehen' }));
-      fireEvent.click(screen.getByRole('button', { name: 'Einstellungen' }));
-      const dialog = screen.getByRole('dialog', { name: 'Einstellungen' });
-      fireEvent.click(within(dialog).getByRole('button', { name: 'Über die App' }));
-      await act(settle);
-      await act(async () => {
-        fireEvent.click(within(dialog).getByRole('button', { name: 'Jetzt nach Updates suchen' }));
-        await settle();
-      });
-      fireEvent.click(within(dialog).getByRole('button', { name: 'Jetzt aktualisieren' }));
-      expect(screen.getByRole('dialog', { name: 'Ungespeicherte Änderungen – trotzdem aktualisieren?' })).toBeTruthy();
-      expect(shell.calls.map((call) => call.command)).not.toContain('install_update');
-    } finally {
-      shell.uninstall();
-    }
+    fireEvent.click(screen.getByRole('button', { name: 'Drehen' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Einstellungen' }));
+    const settings = screen.getByRole('dialog', { name: 'Einstellungen' });
+    fireEvent.click(within(settings).getByRole('button', { name: 'Über die App' }));
+    await act(async () => {
+      fireEvent.click(within(settings).getByRole('button', { name: 'Jetzt nach Updates suchen' }));
+      await settle();
+    });
+    fireEvent.click(within(settings).getByRole('button', { name: 'Jetzt aktualisieren' }));
+    const question = screen.getByRole('dialog', { name: 'Ungespeicherte Änderungen – trotzdem aktualisieren?' });
+    expect(question.getAttribute('aria-modal')).toBe('true');
+    const keepEditing = within(question).getByRole('button', { name: 'Weiter bearbeiten' });
+    expect(document.activeElement).toBe(keepEditing);
+    expect(keepEditing.className).toBe('btn btn-primary');
+    expect(within(question).getByRole('button', { name: 'Trotzdem aktualisieren' }).className).toBe('btn btn-cancel');
+    await press('Escape');
+    expect(screen.queryByRole('dialog', { name: /trotzdem aktualisieren/ })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Einstellungen' })).toBe(settings);
+    expect(t.updateCalls).not.toContain('install_update');
+
+    fireEvent.click(within(settings).getByRole('button', { name: 'Jetzt aktualisieren' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Trotzdem aktualisieren' }));
+    expect(t.updateCalls.at(-1)).toBe('install_update');
+    expect(within(settings).getByRole('button', { name: 'Wird installiert…' })).toBeTruthy();
   });
 });

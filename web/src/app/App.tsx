@@ -4,9 +4,9 @@ import type { TaskKind } from '../operations';
 import { IntakeScreen } from '../screens/IntakeScreen';
 import { SettingsDialog } from '../screens/settings/SettingsDialog';
 import { TopBar } from '../screens/TopBar';
+import { UpdateBanner } from '../screens/UpdateBanner';
 import { WelcomeScreen } from '../screens/WelcomeScreen';
-import { UpdateBanner } from '../shell/UpdateBanner';
-import { hasUnsavedChanges, isDocumentOpen, needsCloseQuestion, redactedPageCount } from '../state/appState';
+import { hasUnsavedChanges, isDocumentOpen, redactedPageCount } from '../state/appState';
 import { createAppController, type AppController } from '../state/controller';
 import { dropOverlayLine } from '../state/drops';
 import { dropOverlay } from '../state/messages';
@@ -90,7 +90,7 @@ export function App(props: AppProps) {
           </button>
         </div>
       ) : null}
-      <UpdateBanner autoCheckEnabled={state.settings.autoCheckUpdates} hasUnsavedChanges={needsCloseQuestion(state)} />
+      <UpdateBanner updates={state.updates} operations={operations} />
       <div className="app-content">
         <Screen state={state} controller={controller} documentOpen={documentOpen} />
       </div>
@@ -110,7 +110,7 @@ export function App(props: AppProps) {
         open={state.settingsOpen}
         settings={state.settings}
         savedSignatures={state.savedSignatures}
-        hasUnsavedChanges={needsCloseQuestion(state)}
+        updates={state.updates}
         operations={operations}
       />
       <AppDialogs

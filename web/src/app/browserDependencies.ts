@@ -1,4 +1,4 @@
-import { confirmCloseWindow, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
+import { checkForUpdate, confirmCloseWindow, getDesktopAppInfo, installUpdate, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
 import { savePdfFile, savePdfFiles, sharePdfFile } from '../shell/delivery';
 import { loadSavedSignatures, storeSavedSignatures } from '../preferences/savedSignatures';
 import { applyAndStoreSettings, loadSettings } from '../preferences/settings';
@@ -24,7 +24,17 @@ async function engineLoaded() {
 export function browserDependencies(): AppDependencies {
   return {
     engine: lazyEngine,
-    shell: { savePdfFile, savePdfFiles, sharePdfFile, reportUnsavedChanges, confirmCloseWindow, takeStartupPdfs },
+    shell: {
+      savePdfFile,
+      savePdfFiles,
+      sharePdfFile,
+      reportUnsavedChanges,
+      confirmCloseWindow,
+      takeStartupPdfs,
+      getDesktopAppInfo,
+      checkForUpdate,
+      installUpdate,
+    },
     storage: { loadSettings, applySettings: applyAndStoreSettings, loadSavedSignatures, storeSavedSignatures },
   };
 }

@@ -6,6 +6,7 @@
  */
 import type { Annotation, BuiltPdf, Page } from '../engine/model';
 import type { Settings } from '../preferences/settings';
+import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
 
 /** The four tasks of the start screen, each with its intake view. */
 export type TaskKind = 'edit' | 'combine' | 'split' | 'compress';
@@ -100,6 +101,36 @@ export interface SettingsOperations {
   changeSettings(settings: Settings): void;
 }
 
+/**
+ * What the application knows of program updates, one record for the update banner and the about
+ * section: an installation started in one shows in the other.
+ */
+export interface UpdateState {
+  /** The desktop program's answer, asked once per page; null in a browser or without an answer. */
+  appInfo: DesktopAppInfo | null;
+  /** A check the user started is running. */
+  checking: boolean;
+  /** The answer to the last check the user started. */
+  checkResult: UpdateCheckResult | null;
+  /** The version the automatic check at start offers, until the banner is closed or the check switched off. */
+  bannerVersion: string | null;
+  installing: boolean;
+  /** Text of the last failed installation. */
+  installError: string | null;
+  /** The shell answered instead of ending the program: there was no newer version any more. */
+  alreadyNewest: boolean;
+}
+
+/** Looking for and installing a program update in the desktop program. */
+export interface UpdateOperations {
+  /** Asks the desktop program for a newer version; a new check forgets the last installation's outcome. */
+  checkForUpdate(): void;
+  /** Installs, or first asks while something would be lost: the update ends the program. */
+  requestInstall(): void;
+  /** Hides the banner's offer until the next automatic check. */
+  dismissBanner(): void;
+}
+
 /** The signatures kept on the device. */
 export interface SignatureOperations {
   /** Without a label the signature is numbered; a data URL already kept is not added again. */
@@ -135,6 +166,7 @@ export interface AppOperations {
   exports: ExportOperations;
   settings: SettingsOperations;
   signatures: SignatureOperations;
+  updates: UpdateOperations;
   status: StatusOperations;
   dialogs: DialogOperations;
 }

@@ -3,6 +3,7 @@
  * failed command, so no caller needs to know where the page runs. The shell rejects with a plain
  * German string, never an Error object.
  */
+import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
 import { base64ToBytes, bytesToBase64 } from './base64';
 import { SHELL_MESSAGES } from './messages';
 
@@ -22,21 +23,6 @@ export interface SaveToFolderResult {
   savedCount: number;
   /** Absent when no folder is known (the files went out as downloads). */
   folderName?: string;
-}
-
-export interface DesktopAppInfo {
-  version: string;
-  distribution: string;
-  updaterConfigured: boolean;
-}
-
-export type UpdateStatus = 'available' | 'up-to-date' | 'unconfigured' | 'offline';
-
-export interface UpdateCheckResult {
-  status: UpdateStatus;
-  version?: string | null;
-  notes?: string | null;
-  message?: string | null;
 }
 
 export interface DesktopShell {

@@ -29,6 +29,15 @@ export function createInitialState(settings: Settings, savedSignatures: readonly
     pickMode: 'edit',
     openDraftHasContent: false,
     documentGeneration: 0,
+    updates: {
+      appInfo: null,
+      checking: false,
+      checkResult: null,
+      bannerVersion: null,
+      installing: false,
+      installError: null,
+      alreadyNewest: false,
+    },
   };
 }
 

@@ -1,6 +1,6 @@
-import { describe, expect, test } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { hasUnsavedChanges } from './appState';
-import { CLOSE_REQUEST_EVENT, type FileDragEvent } from './controller';
+import { CLOSE_REQUEST_EVENT, UPDATE_CHECK_DELAY_MS, type FileDragEvent } from './controller';
 import type { PickedFile } from './ports';
 import { createTestApp, deferred, fakeFile, settle } from '../../../tests/support/appFakes';
 
@@ -400,5 +400,230 @@ describe('the file picker', () => {
     expect(t.state().pages).toHaveLength(5);
     t.app.onFilesChosen([]);
     expect(t.state().pages).toHaveLength(5);
+  });
+});
+
+describe('program updates', () => {
+  const DESKTOP = { version: '0.3.9', distribution: 'desktop', updaterConfigured: true };
+  const AVAILABLE = { status: 'available', version: '0.4.0', notes: 'Schneller.', message: null } as const;
+  const UP_TO_DATE = { status: 'up-to-date', version: null, notes: null, message: 'Sie nutzen bereits die neueste Version.' } as const;
+
+  describe('the automatic check at start', () => {
+    beforeEach(() => {
+      vi.useFakeTimers();
+    });
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    function desktop(options: Parameters<typeof createTestApp>[0] = {}) {
+      const t = createTestApp(options);
+      t.control.appInfo = DESKTOP;
+      t.control.checkAnswers.push(AVAILABLE);
+      return t;
+    }
+    const mountOn = (t: ReturnType<typeof createTestApp>) => t.app.mount(fakeWindow());
+    const advance = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+
+    test('asks for the program once at start, checks 4000 ms later and offers the version', async () => {
+      const t = desktop();
+      mountOn(t);
+      await advance(0);
+      expect(t.updateCalls).toEqual(['desktop_app_info']);
+      expect(t.state().updates.appInfo).toEqual(DESKTOP);
+      await advance(UPDATE_CHECK_DELAY_MS - 1);
+      expect(t.updateCalls).toEqual(['desktop_app_info']);
+      expect(t.state().updates.bannerVersion).toBeNull();
+      await advance(1);
+      expect(t.updateCalls).toEqual(['desktop_app_info', 'check_for_update']);
+      expect(t.state().updates.bannerVersion).toBe('0.4.0');
+      await advance(60_000);
+      expect(t.updateCalls).toHaveLength(2);
+    });
+
+    // [case, program description, check answer, whether the check is sent]: each offers nothing
+    const NO_OFFER: [string, unknown, unknown, boolean][] = [
+      ['a browser', null, AVAILABLE, false],
+      ['another distribution', { ...DESKTOP, distribution: 'store' }, AVAILABLE, false],
+      ['no configured update source', { ...DESKTOP, updaterConfigured: false }, AVAILABLE, false],
+      ['updaterConfigured not the value true', { ...DESKTOP, updaterConfigured: 'ja' }, AVAILABLE, false],
+      ['up to date', DESKTOP, UP_TO_DATE, true],
+      ['unconfigured', DESKTOP, { status: 'unconfigured', version: null, notes: null, message: 'Update-Quelle ist noch nicht eingerichtet.' }, true],
+      ['offline or a failed check', DESKTOP, { status: 'offline', version: null, notes: null, message: 'offline' }, true],
+      ['available without a version', DESKTOP, { ...AVAILABLE, version: '' }, true],
+      ['available with a version that is not text', DESKTOP, { ...AVAILABLE, version: 4 }, true],
+    ];
+
+    test.each(NO_OFFER)('%s: no offer', async (_, appInfo, answer, checks) => {
+      const t = createTestApp();
+      t.control.appInfo = appInfo as typeof DESKTOP;
+      t.control.checkAnswers.push(answer as typeof AVAILABLE);
+      mountOn(t);
+      await advance(UPDATE_CHECK_DELAY_MS);
+      expect(t.updateCalls).toEqual(checks ? ['desktop_app_info', 'check_for_update'] : ['desktop_app_info']);
+      expect(t.state().updates.bannerVersion).toBeNull();
+    });
+
+    test('with the setting off nothing is checked; switching it on checks 4000 ms later, switching off hides the offer', async () => {
+      const t = desktop({ settings: { autoCheckUpdates: false } });
+      mountOn(t);
+      await advance(10_000);
+      expect(t.updateCalls).toEqual(['desktop_app_info']);
+      t.ops.settings.changeSettings({ ...t.state().settings, autoCheckUpdates: true });
+      await advance(UPDATE_CHECK_DELAY_MS - 1);
+      expect(t.updateCalls).toHaveLength(1);
+      await advance(1);
+      expect(t.state().updates.bannerVersion).toBe('0.4.0');
+      t.ops.settings.changeSettings({ ...t.state().settings, autoCheckUpdates: false });
+      expect(t.state().updates.bannerVersion).toBeNull();
+      await advance(60_000);
+      expect(t.updateCalls).toEqual(['desktop_app_info', 'check_for_update']);
+    });
+
+    test('switching off before the timer fires cancels the check; another setting changes nothing', async () => {
+      const t = desktop();
+      mountOn(t);
+      await advance(2000);
+      t.ops.settings.changeSettings({ ...t.state().settings, themeMode: 'kontrast' });
+      t.ops.settings.changeSettings({ ...t.state().settings, autoCheckUpdates: false });
+      await advance(10_000);
+      expect(t.updateCalls).toEqual(['desktop_app_info']);
+    });
+
+    test('a check already sent is not withdrawn, but its answer is ignored after switching off', async () => {
+      const t = desktop();
+      const answer = deferred<typeof AVAILABLE>();
+      t.control.checkAnswers = [answer.promise];
+      mountOn(t);
+      await advance(UPDATE_CHECK_DELAY_MS);
+      expect(t.updateCalls).toEqual(['desktop_app_info', 'check_for_update']);
+      t.ops.settings.changeSettings({ ...t.state().settings, autoCheckUpdates: false });
+      answer.resolve(AVAILABLE);
+      await advance(0);
+      expect(t.state().updates.bannerVersion).toBeNull();
+    });
+
+    test('unmounting clears the timer; mounting twice (React) asks and checks once', async () => {
+      const t = desktop();
+      mountOn(t)();
+      await advance(10_000);
+      expect(t.updateCalls).toEqual(['desktop_app_info']);
+      mountOn(t)();
+      mountOn(t);
+      await advance(UPDATE_CHECK_DELAY_MS);
+      expect(t.updateCalls).toEqual(['desktop_app_info', 'check_for_update']);
+    });
+
+    test('closing the banner hides the offer until the next check; a new offer forgets the last installation', async () => {
+      const t = desktop();
+      t.control.checkAnswers.push(AVAILABLE);
+      t.control.install = () => Promise.reject('nein');
+      mountOn(t);
+      await advance(UPDATE_CHECK_DELAY_MS);
+      t.ops.updates.requestInstall();
+      await advance(0);
+      expect(t.state().updates.installError).toBe('Das Update konnte leider nicht installiert werden.');
+      t.ops.updates.dismissBanner();
+      expect(t.state().updates.bannerVersion).toBeNull();
+      t.ops.settings.changeSettings({ ...t.state().settings, autoCheckUpdates: false });
+      t.ops.settings.changeSettings({ ...t.state().settings, autoCheckUpdates: true });
+      await advance(UPDATE_CHECK_DELAY_MS);
+      expect(t.state().updates).toMatchObject({ bannerVersion: '0.4.0', installError: null, alreadyNewest: false });
+    });
+  });
+
+  test('a failed first description counts as none and is not asked again', async () => {
+    const t = createTestApp();
+    t.control.appInfo = Promise.resolve(null);
+    const win = fakeWindow();
+    t.app.mount(win)();
+    t.app.mount(win)();
+    await settle();
+    expect(t.updateCalls).toEqual(['desktop_app_info']);
+    expect(t.state().updates.appInfo).toBeNull();
+  });
+
+  test('a check the user starts: checking while it runs, then its answer; it forgets the last installation', async () => {
+    const t = createTestApp();
+    const answer = deferred<typeof UP_TO_DATE>();
+    t.control.checkAnswers.push(AVAILABLE, answer.promise);
+    t.ops.updates.checkForUpdate();
+    expect(t.state().updates.checking).toBe(true);
+    await settle();
+    expect(t.state().updates).toMatchObject({ checking: false, checkResult: AVAILABLE });
+    t.control.install = async () => undefined;
+    t.ops.updates.requestInstall();
+    await settle();
+    expect(t.state().updates.alreadyNewest).toBe(true);
+    t.ops.updates.checkForUpdate();
+    // The shown answer stays until the new one replaces it.
+    expect(t.state().updates).toMatchObject({ checking: true, checkResult: AVAILABLE, alreadyNewest: false });
+    answer.resolve(UP_TO_DATE);
+    await settle();
+    expect(t.state().updates).toMatchObject({ checking: false, checkResult: UP_TO_DATE });
+  });
+
+  test.each([
+    ['a refusal as the shell sends it (plain text)', () => Promise.reject('Das Update konnte nicht installiert werden.'), { installError: 'Das Update konnte leider nicht installiert werden.', alreadyNewest: false }],
+    ['an Error with a message', () => Promise.reject(new Error('Kein Platz.')), { installError: 'Kein Platz.', alreadyNewest: false }],
+    ['an answer (nothing newer any more)', () => Promise.resolve(), { installError: null, alreadyNewest: true }],
+  ])('installing, then %s', async (_, install, outcome) => {
+    const t = createTestApp();
+    const gate = deferred<void>();
+    t.control.install = () => gate.promise.then(install);
+    t.ops.updates.requestInstall();
+    expect(t.state().updates).toMatchObject({ installing: true, installError: null });
+    gate.resolve();
+    await settle();
+    expect(t.state().updates).toMatchObject({ installing: false, ...outcome });
+  });
+
+  // [case, how the state is reached, whether installing asks first]
+  const INSTALL_QUESTION: [string, (t: ReturnType<typeof createTestApp>) => Promise<unknown>, boolean][] = [
+    ['nothing open', async () => undefined, false],
+    ['a saved document', (t) => t.openDocument(), false],
+    ['an unsaved page change', async (t) => {
+      await t.openDocument();
+      t.ops.pages.rotatePage(0);
+    }, true],
+    ['a running save', async (t) => {
+      await t.openDocument();
+      t.control.buildGate = new Promise<void>(() => undefined);
+      void t.ops.exports.saveCopy();
+    }, true],
+    ['an element still open in the editor', async (t) => {
+      await t.openDocument();
+      t.ops.pages.reportOpenDraft(true);
+    }, true],
+    ['files on the combine list', async (t) => {
+      t.ops.views.startTask('combine');
+      await t.app.openFiles([fakeFile('a.pdf')], 'combine-queue');
+    }, true],
+  ];
+
+  test.each(INSTALL_QUESTION)('installing with %s', async (_, reach, asks) => {
+    const t = createTestApp();
+    await reach(t);
+    t.ops.updates.requestInstall();
+    if (!asks) {
+      expect(t.state().confirmDialog).toBeNull();
+      expect(t.updateCalls).toEqual(['install_update']);
+      return;
+    }
+    expect(t.state().confirmDialog).toEqual({
+      title: 'Ungespeicherte Änderungen – trotzdem aktualisieren?',
+      message:
+        'Sie haben noch ungespeicherte Änderungen. Für das Update wird die App geschlossen, ungespeicherte Änderungen gehen dabei verloren. Ihr Original bleibt immer unverändert – möchten Sie jetzt aktualisieren?',
+      confirmLabel: 'Trotzdem aktualisieren',
+      onConfirm: { kind: 'install-update' },
+    });
+    t.ops.dialogs.keepEditing();
+    expect(t.updateCalls).toEqual([]);
+    expect(t.state().updates.installing).toBe(false);
+    t.ops.updates.requestInstall();
+    t.ops.dialogs.confirmQuestion();
+    expect(t.state().confirmDialog).toBeNull();
+    expect(t.updateCalls).toEqual(['install_update']);
+    expect(t.state().updates.installing).toBe(true);
   });
 });

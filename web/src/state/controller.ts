@@ -4,11 +4,12 @@ import { createSignatureId } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { carriesFiles } from '../shared/fileDrags';
 import { isModalDialogOpen } from '../shared/modalLayers';
+import { offeredVersion, type DesktopAppInfo } from '../shared/desktopProgram';
 import type { StartupFiles } from '../shell/bridge';
 import { createInitialState, isDocumentOpen, needsCloseQuestion } from './appState';
 import { routeDrop } from './drops';
 import { createTaskFlows } from './flows';
-import { closeDialog, combineTexts, deliveryTexts, discardDialog, startupStatus } from './messages';
+import { closeDialog, combineTexts, deliveryTexts, discardDialog, startupStatus, updateTexts } from './messages';
 import type { AppDependencies, PickedFile } from './ports';
 import { discardConfirmation } from './reducer';
 import { shortcutFor } from './shortcuts';
@@ -17,6 +18,9 @@ import type { ConfirmAction, OpenMode } from './types';
 
 /** The close request the desktop shell dispatches on the page's window. */
 export const CLOSE_REQUEST_EVENT = 'tormelbrook-close-requested';
+
+/** How long after start the application waits before it looks for an update. */
+export const UPDATE_CHECK_DELAY_MS = 4000;
 
 /** The parts of a drag event the drop handling reads. */
 export interface FileDragEvent {
@@ -52,6 +56,10 @@ export function createAppController(deps: AppDependencies) {
   let draftHolder: OpenDraftHolder | null = null;
   let mountCount = 0;
   let startupRequested = false;
+  let appInfo: Promise<DesktopAppInfo | null> | null = null;
+  // Each automatic check belongs to one run; switching the check off or unmounting ends the run.
+  let automaticCheckRun = 0;
+  let automaticCheckTimer: ReturnType<typeof setTimeout> | undefined;
 
   // ---- confirmation and view changes -------------------------------------------------
 
@@ -63,6 +71,9 @@ export function createAppController(deps: AppDependencies) {
         return startTaskNow(action.task);
       case 'close-window':
         void shell.confirmCloseWindow();
+        return;
+      case 'install-update':
+        void installUpdate();
         return;
     }
   }
@@ -267,6 +278,75 @@ export function createAppController(deps: AppDependencies) {
     dispatch({ type: 'open-compress' });
   }
 
+  // ---- program updates ----------------------------------------------------------------
+
+  /** Asked once per page: a failed first answer is not asked again. */
+  function learnAppInfo(): Promise<DesktopAppInfo | null> {
+    if (!appInfo) {
+      appInfo = shell.getDesktopAppInfo();
+      void appInfo.then((info) => dispatch({ type: 'update-app-info', info }));
+    }
+    return appInfo;
+  }
+
+  /**
+   * Looks for an update once, a few seconds after start or after the check is switched on, only
+   * in the desktop program with a configured update source. Switching off hides the offer.
+   */
+  function scheduleAutomaticCheck(enabled: boolean): void {
+    automaticCheckRun += 1;
+    clearTimeout(automaticCheckTimer);
+    if (!enabled) {
+      dispatch({ type: 'update-offered', version: null });
+      return;
+    }
+    const run = automaticCheckRun;
+    automaticCheckTimer = setTimeout(async () => {
+      const info = await learnAppInfo();
+      if (!info || info.distribution !== 'desktop' || info.updaterConfigured !== true) return;
+      const result = await shell.checkForUpdate();
+      // A check already sent is not withdrawn; its answer is ignored once its run is over.
+      const version = offeredVersion(result);
+      if (run === automaticCheckRun && version !== null) dispatch({ type: 'update-offered', version });
+    }, UPDATE_CHECK_DELAY_MS);
+  }
+
+  function endAutomaticCheck(): void {
+    automaticCheckRun += 1;
+    clearTimeout(automaticCheckTimer);
+  }
+
+  async function checkForUpdate(): Promise<void> {
+    dispatch({ type: 'update-check-started' });
+    const result = await shell.checkForUpdate();
+    dispatch({ type: 'update-check-answered', result });
+  }
+
+  async function installUpdate(): Promise<void> {
+    dispatch({ type: 'update-install-started' });
+    try {
+      await shell.installUpdate();
+      dispatch({ type: 'update-install-ended', error: null });
+    } catch (error) {
+      dispatch({ type: 'update-install-ended', error: error instanceof Error && error.message ? error.message : updateTexts.installFailed });
+    }
+  }
+
+  /** The update ends the program: whatever the close question protects is asked about first. */
+  function requestInstall(): void {
+    if (!needsCloseQuestion(get())) {
+      void installUpdate();
+      return;
+    }
+    dispatch({
+      type: 'ask-confirmation',
+      title: updateTexts.unsavedTitle,
+      message: updateTexts.unsavedMessage,
+      confirmLabel: updateTexts.unsavedConfirm,
+      onConfirm: { kind: 'install-update' },
+    });
+  }
+
   // ---- the operations the screens receive -------------------------------------------
 
   const operations = {
@@ -323,6 +403,11 @@ export function createAppController(deps: AppDependencies) {
       saveSignature: (dataUrl: string, label?: string) =>
         dispatch({ type: 'save-signature', dataUrl, label, id: createSignatureId(now(), random()) }),
       deleteSignature: (id: string) => dispatch({ type: 'delete-signature', id }),
+    },
+    updates: {
+      checkForUpdate: () => void checkForUpdate(),
+      requestInstall,
+      dismissBanner: () => dispatch({ type: 'update-offered', version: null }),
     },
     status: {
       showStatus: (text: string) => dispatch({ type: 'set-status', text }),
@@ -434,6 +519,8 @@ export function createAppController(deps: AppDependencies) {
 
     void shell.reportUnsavedChanges(reported);
     storage.applySettings(settings);
+    void learnAppInfo();
+    scheduleAutomaticCheck(settings.autoCheckUpdates);
 
     const unsubscribe = store.subscribe(() => {
       const state = get();
@@ -443,8 +530,10 @@ export function createAppController(deps: AppDependencies) {
         void shell.reportUnsavedChanges(unsaved);
       }
       if (state.settings !== settings) {
+        const autoCheckChanged = state.settings.autoCheckUpdates !== settings.autoCheckUpdates;
         settings = state.settings;
         storage.applySettings(settings);
+        if (autoCheckChanged) scheduleAutomaticCheck(settings.autoCheckUpdates);
       }
       if (state.savedSignatures !== signatures) {
         signatures = state.savedSignatures;
@@ -459,6 +548,7 @@ export function createAppController(deps: AppDependencies) {
     return () => {
       mountCount -= 1;
       unsubscribe();
+      endAutomaticCheck();
       target.removeEventListener('keydown', onKeyDown);
       target.removeEventListener('beforeunload', onBeforeUnload);
       target.removeEventListener(CLOSE_REQUEST_EVENT, onCloseRequested);

@@ -27,6 +27,14 @@ export const startupStatus = {
   withTooLarge: (status: string, count: number) => `${status} ${startupStatus.tooLarge(count)}`,
 } as const;
 
+export const updateTexts = {
+  installFailed: 'Das Update konnte leider nicht installiert werden.',
+  unsavedTitle: 'Ungespeicherte Änderungen – trotzdem aktualisieren?',
+  unsavedMessage:
+    'Sie haben noch ungespeicherte Änderungen. Für das Update wird die App geschlossen, ungespeicherte Änderungen gehen dabei verloren. Ihr Original bleibt immer unverändert – möchten Sie jetzt aktualisieren?',
+  unsavedConfirm: 'Trotzdem aktualisieren',
+} as const;
+
 export const BACK_TO_START_STATUS = 'Zurück auf der Startseite. Ihr Original blieb unverändert.';
 
 export const taskStatus: Record<TaskKind, string> = {

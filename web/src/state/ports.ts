@@ -1,6 +1,7 @@
 import type { BuiltPdf, OutputOptions, Page, Source, SourceMap } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
+import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
 import type { NamedPdf, SaveToFolderResult, StartupFiles } from '../shell/bridge';
 import type { ShareOutcome } from '../shell/delivery';
 
@@ -24,6 +25,12 @@ export interface ShellServices {
   reportUnsavedChanges(hasUnsaved: boolean): unknown;
   confirmCloseWindow(): unknown;
   takeStartupPdfs(): Promise<StartupFiles>;
+  /** Null in a browser or when the program does not answer. */
+  getDesktopAppInfo(): Promise<DesktopAppInfo | null>;
+  /** Null in a browser; a failed check is answered as offline. */
+  checkForUpdate(): Promise<UpdateCheckResult | null>;
+  /** Resolves only when there was nothing to install; a started installer ends the program. */
+  installUpdate(): Promise<void>;
 }
 
 export interface PreferenceStorage {

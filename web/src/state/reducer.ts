@@ -1,6 +1,7 @@
 import { rotateAnnotationsQuarterTurn } from '../engine/geometry';
 import type { Annotation, Page, Source } from '../engine/model';
-import type { OpenDraft, OrganizerMode, TaskKind } from '../operations';
+import type { OpenDraft, OrganizerMode, TaskKind, UpdateState } from '../operations';
+import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
 import { MAX_SAVED_SIGNATURES, type SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { clamp } from '../shared/clamp';
@@ -59,7 +60,13 @@ export type AppAction =
   | { type: 'mark-saved'; fingerprint: string; generation: number }
   | { type: 'set-redact-intent'; kind: ExportKind | null }
   | { type: 'set-strip-metadata'; value: boolean }
-  | { type: 'set-ready-to-share'; value: ReadyToShare | null };
+  | { type: 'set-ready-to-share'; value: ReadyToShare | null }
+  | { type: 'update-app-info'; info: DesktopAppInfo | null }
+  | { type: 'update-offered'; version: string | null }
+  | { type: 'update-check-started' }
+  | { type: 'update-check-answered'; result: UpdateCheckResult | null }
+  | { type: 'update-install-started' }
+  | { type: 'update-install-ended'; error: string | null };
 
 const taskViews: Record<TaskKind, View> = {
   edit: 'intake-edit',
@@ -363,7 +370,35 @@ export function appReducer(state: AppState, action: AppAction): AppState {
 
     case 'set-ready-to-share':
       return { ...state, readyToShare: action.value };
+
+    case 'update-app-info':
+      return withUpdates(state, { appInfo: action.info });
+
+    case 'update-offered':
+      // A new offer starts without the last installation's outcome.
+      return withUpdates(state, action.version === null ? { bannerVersion: null } : { bannerVersion: action.version, ...freshInstall });
+
+    case 'update-check-started':
+      return withUpdates(state, { checking: true, ...freshInstall });
+
+    case 'update-check-answered':
+      return withUpdates(state, { checking: false, checkResult: action.result });
+
+    case 'update-install-started':
+      return withUpdates(state, { installing: true, installError: null });
+
+    case 'update-install-ended':
+      // An installed update ends the program before it answers; an answer means there was none.
+      return withUpdates(state, action.error === null ? { installing: false, alreadyNewest: true } : { installing: false, installError: action.error });
   }
+}
+
+const freshInstall = { installError: null, alreadyNewest: false } as const;
+
+function withUpdates(state: AppState, change: Partial<UpdateState>): AppState {
+  const { updates } = state;
+  if (Object.entries(change).every(([key, value]) => updates[key as keyof UpdateState] === value)) return state;
+  return { ...state, updates: { ...state.updates, ...change } };
 }
 
 /** The generic confirmation that guards discarding work; null when nothing would be lost. */

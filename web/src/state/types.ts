@@ -1,5 +1,5 @@
 import type { BuiltPdf, Page, Source, SourceMap } from '../engine/model';
-import type { OrganizerMode, TaskKind } from '../operations';
+import type { OrganizerMode, TaskKind, UpdateState } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 
@@ -33,7 +33,8 @@ export interface Notice {
 export type ConfirmAction =
   | { kind: 'reset-to-welcome' }
   | { kind: 'start-task'; task: TaskKind }
-  | { kind: 'close-window' };
+  | { kind: 'close-window' }
+  | { kind: 'install-update' };
 
 export interface ConfirmDialog {
   title: string;
@@ -84,4 +85,5 @@ export interface AppState {
    * finishes under another generation than it started in changes nothing.
    */
   documentGeneration: number;
+  updates: UpdateState;
 }

@@ -1,10 +1,12 @@
 import { Fragment } from 'react';
 import { RefreshCw } from 'lucide-react';
+import type { AppOperations, UpdateState } from '../../operations';
 import type { Settings } from '../../preferences/settings';
-import { SHELL_MESSAGES } from '../../shell/messages';
+import { offeredVersion, type DesktopAppInfo } from '../../shared/desktopProgram';
 import { APP_VERSION, CONTACT_MAIL_LINK, MAKER_WEB_ADDRESS, PRODUCT_NAME } from '../../shared/product';
 import { breakable } from '../../shared/Breakable';
 import { BrandMark } from '../BrandMark';
+import { updateBannerTexts } from '../messages';
 import { SettingsCard, ToggleRow } from './controls';
 import {
   aboutTexts,
@@ -16,23 +18,25 @@ import {
   PUBLISHER_NAME,
   TERMS_URL,
 } from './messages';
-import type { AboutState } from './useAbout';
+import type { LicenceViewer } from './useLicences';
 
 export interface AboutSectionProps {
-  about: AboutState;
+  updates: UpdateState;
+  licenceViewer: LicenceViewer;
   settings: Settings;
+  operations: Pick<AppOperations, 'updates'>;
   onAutoCheckChange: (on: boolean) => void;
 }
 
 const newWindow = { target: '_blank', rel: 'noopener noreferrer' } as const;
 
 /** The shell's version when it named one, else the page's own. */
-export function versionText(about: Pick<AboutState, 'appInfo'>): string {
-  return typeof about.appInfo?.version === 'string' ? about.appInfo.version : APP_VERSION;
+export function versionText(appInfo: DesktopAppInfo | null): string {
+  return typeof appInfo?.version === 'string' ? appInfo.version : APP_VERSION;
 }
 
-export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectionProps) {
-  const { licences } = about;
+export function AboutSection({ updates, licenceViewer, settings, operations, onAutoCheckChange }: AboutSectionProps) {
+  const { licences, toggleLicences } = licenceViewer;
   return (
     <>
       <section className="settings-card settings-about-hero">
@@ -40,7 +44,7 @@ export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectio
         <p className="settings-version-line">
           <strong>{PRODUCT_NAME}</strong>
           {aboutTexts.versionPrefix}
-          <strong>{versionText(about)}</strong>
+          <strong>{versionText(updates.appInfo)}</strong>
           {aboutTexts.versionSuffix}
           <br />
           {aboutTexts.publisherPrefix}
@@ -49,7 +53,12 @@ export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectio
           {aboutTexts.privacyLine}
         </p>
         <div className="settings-update-box">
-          <UpdateBox about={about} autoCheck={settings.autoCheckUpdates} onAutoCheckChange={onAutoCheckChange} />
+          <UpdateBox
+            updates={updates}
+            operations={operations}
+            autoCheck={settings.autoCheckUpdates}
+            onAutoCheckChange={onAutoCheckChange}
+          />
         </div>
       </section>
       <SettingsCard title={breakable(aboutTexts.termsCard)}>
@@ -96,7 +105,7 @@ export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectio
           <code>{LICENCES_FILE}</code>
           {aboutTexts.licencesNoteAfter}
         </p>
-        <button type="button" className="btn btn-sm" aria-expanded={licences.shown} onClick={about.toggleLicences}>
+        <button type="button" className="btn btn-sm" aria-expanded={licences.shown} onClick={toggleLicences}>
           {licences.shown ? aboutTexts.hideLicences : aboutTexts.showLicences}
         </button>
         {licences.shown ? (
@@ -117,18 +126,25 @@ export function AboutSection({ about, settings, onAutoCheckChange }: AboutSectio
 }
 
 /** What the update box holds depends on where the page runs: browser, another distribution, desktop program. */
-function UpdateBox({ about, autoCheck, onAutoCheckChange }: { about: AboutState; autoCheck: boolean; onAutoCheckChange: (on: boolean) => void }) {
-  const { appInfo, checking, checkResult, install } = about;
+function UpdateBox({
+  updates,
+  operations,
+  autoCheck,
+  onAutoCheckChange,
+}: {
+  updates: UpdateState;
+  operations: Pick<AppOperations, 'updates'>;
+  autoCheck: boolean;
+  onAutoCheckChange: (on: boolean) => void;
+}) {
+  const { appInfo, checking, checkResult, installing, installError, alreadyNewest } = updates;
   if (!appInfo) return <p className="a11y-update-note">{aboutTexts.webAppNote}</p>;
   if (appInfo.distribution !== 'desktop') return <p className="a11y-update-note">{aboutTexts.storeNote}</p>;
 
   // An install that answered found nothing newer any more: its offer is gone.
-  const available =
-    !install.alreadyNewest && checkResult?.status === 'available' && typeof checkResult.version === 'string' && checkResult.version
-      ? checkResult.version
-      : null;
-  const note = install.alreadyNewest
-    ? SHELL_MESSAGES.alreadyNewest
+  const available = alreadyNewest ? null : offeredVersion(checkResult);
+  const note = alreadyNewest
+    ? updateBannerTexts.alreadyNewest
     : checkResult && checkResult.status !== 'available' && checkResult.message
       ? checkResult.message
       : null;
@@ -136,7 +152,7 @@ function UpdateBox({ about, autoCheck, onAutoCheckChange }: { about: AboutState;
   return (
     <>
       <ToggleRow texts={aboutTexts.autoCheck} checked={autoCheck} onChange={onAutoCheckChange} />
-      <button type="button" className="btn btn-primary btn-sm" disabled={checking || install.installing} onClick={about.check}>
+      <button type="button" className="btn btn-primary btn-sm" disabled={checking || installing} onClick={operations.updates.checkForUpdate}>
         <RefreshCw size={16} aria-hidden="true" />
         {checking ? aboutTexts.checking : aboutTexts.check}
       </button>
@@ -144,13 +160,13 @@ function UpdateBox({ about, autoCheck, onAutoCheckChange }: { about: AboutState;
         {available ? (
           <div className="a11y-update-ready">
             <span>{aboutTexts.newVersion(available)}</span>
-            <button type="button" className="btn btn-primary btn-sm" disabled={install.installing} onClick={install.requestInstall}>
-              {install.installing ? aboutTexts.installing : aboutTexts.install}
+            <button type="button" className="btn btn-primary btn-sm" disabled={installing} onClick={operations.updates.requestInstall}>
+              {installing ? aboutTexts.installing : aboutTexts.install}
             </button>
           </div>
         ) : null}
         {note ? <p className="a11y-update-note">{note}</p> : null}
-        {install.installError ? <p className="a11y-update-error">{install.installError}</p> : null}
+        {installError ? <p className="a11y-update-error">{installError}</p> : null}
       </div>
     </>
   );

@@ -3,21 +3,29 @@ import { StrictMode } from 'react';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { deferred } from '../../../../tests/support/appFakes';
-import { installFakeShell, type FakeAnswer, type FakeShell } from '../../../../tests/support/fakeShell';
 import { operationSpies } from '../../../../tests/support/operationSpies';
 import type { SavedSignature } from '../../preferences/savedSignatures';
 import { DEFAULT_SETTINGS, type Settings } from '../../preferences/settings';
 import { SOFT_HYPHEN } from '../../shared/Breakable';
+import type { UpdateState } from '../../operations';
+import type { UpdateCheckResult } from '../../shared/desktopProgram';
 import { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
-
-let shell: FakeShell | undefined;
 
 afterEach(() => {
   cleanup();
-  shell?.uninstall();
-  shell = undefined;
   vi.unstubAllGlobals();
 });
+
+/** What the application knows of updates in a browser, before any check. */
+const NO_UPDATES: UpdateState = {
+  appInfo: null,
+  checking: false,
+  checkResult: null,
+  bannerVersion: null,
+  installing: false,
+  installError: null,
+  alreadyNewest: false,
+};
 
 const SIGNATURES: SavedSignature[] = [
   { id: 'sig-1', label: 'Anna Berg', dataUrl: 'data:image/png;base64,QQ==' },
@@ -30,7 +38,7 @@ function renderDialog(overrides: Partial<SettingsDialogProps> = {}, settings: Pa
     open: true,
     settings: { ...DEFAULT_SETTINGS, ...settings },
     savedSignatures: SIGNATURES,
-    hasUnsavedChanges: false,
+    updates: NO_UPDATES,
     operations: spies.operations,
     ...overrides,
   };
@@ -58,7 +66,6 @@ const dialog = () => screen.getByRole('dialog', { name: 'Einstellungen' });
 const nav = () => screen.getByRole('navigation', { name: 'Einstellungs-Bereiche' });
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const show = (section: string | RegExp) => fireEvent.click(within(nav()).getByRole('button', { name: section }));
-const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
 
 describe('the frame', () => {
   test('a labelled modal card with head, navigation, panel and footer', () => {
@@ -348,13 +355,12 @@ describe('the signatures section', () => {
 });
 
 const DESKTOP = { version: '0.3.9', distribution: 'desktop', updaterConfigured: true };
+const AVAILABLE = { status: 'available', version: '0.4.0', notes: 'Schneller.', message: null } as const;
 
 describe('the about section', () => {
-  async function about(config: { appInfo?: typeof DESKTOP | { version: string; distribution: string; updaterConfigured: boolean }; answers?: Record<string, FakeAnswer | FakeAnswer[]> } | null, overrides: Partial<SettingsDialogProps> = {}) {
-    if (config) shell = installFakeShell(config);
-    const view = renderDialog(overrides);
+  function about(updates: Partial<UpdateState> = {}, overrides: Partial<SettingsDialogProps> = {}) {
+    const view = renderDialog({ updates: { ...NO_UPDATES, ...updates }, ...overrides });
     show('Über die App');
-    await settle();
     return view;
   }
   const versionLine = () => document.querySelector('.settings-version-line')!;
@@ -362,10 +368,9 @@ describe('the about section', () => {
   const checkButton = () => screen.getByRole('button', { name: /^(Jetzt nach Updates suchen|Suche nach Updates…)$/ }) as HTMLButtonElement;
   const installButton = () => screen.queryByRole('button', { name: /^(Jetzt aktualisieren|Wird installiert…)$/ }) as HTMLButtonElement | null;
   const boxTexts = () => Array.from(updateBox().querySelectorAll('.a11y-update-ready > span, .a11y-update-note, .a11y-update-error'), (element) => `${element.className || element.parentElement!.className}: ${element.textContent}`);
-  const commands = () => shell!.calls.map((call) => call.command);
 
-  test('in a browser: the page\'s own version, the web-app note, no update controls', async () => {
-    await about(null);
+  test('in a browser: the page\'s own version, the web-app note, no update controls', () => {
+    about();
     expect(versionLine().textContent).toBe(
       'Tormelbrook PDF · Version 0.3.9 (Beta)Herausgeber: TormelbrookIhre Dateien bleiben auf Ihrem Gerät (keine Cloud, kein Tracking, keine Werbung).',
     );
@@ -377,24 +382,15 @@ describe('the about section', () => {
     expect(document.querySelector('.settings-about-hero .brand')!.getAttribute('role')).toBe('img');
   });
 
-  test('another distribution: the shell\'s version and the store note, no update controls', async () => {
-    await about({ appInfo: { version: '0.5.1', distribution: 'store', updaterConfigured: true } });
+  test('another distribution: the shell\'s version and the store note, no update controls', () => {
+    about({ appInfo: { version: '0.5.1', distribution: 'store', updaterConfigured: true } });
     expect(versionLine().textContent).toContain('Tormelbrook PDF · Version 0.5.1 (Beta)');
     expect(updateBox().textContent).toBe('Updates werden automatisch über den Microsoft Store bereitgestellt.');
     expect(within(updateBox()).queryAllByRole('button')).toEqual([]);
   });
 
-  test('a failed information request counts as none and is not repeated, also after reopening', async () => {
-    const view = await about({ answers: { desktop_app_info: { reject: 'kaputt' } } });
-    expect(updateBox().textContent).toMatch(/^Sie nutzen die Web-App über/);
-    view.update({ open: false });
-    view.update({ open: true });
-    await settle();
-    expect(commands()).toEqual(['desktop_app_info']);
-  });
-
-  test('the desktop program: the automatic-check switch, the check button, and nothing below before a check', async () => {
-    const view = await about({ appInfo: DESKTOP });
+  test('the desktop program: the automatic-check switch, the check button, and nothing below before a check', () => {
+    const view = about({ appInfo: DESKTOP });
     const autoCheck = within(updateBox()).getByRole('checkbox', {
       name: 'Beim Start automatisch nach Updates suchen Ruft nur die kleine Datei latest.json von www.tormelbrook.example ab – keine PDF- oder Nutzungsdaten. Updates sind mit Ed25519 signiert.',
     });
@@ -404,128 +400,69 @@ describe('the about section', () => {
     expect(checkButton().className).toBe('btn btn-primary btn-sm');
     expect(checkButton().disabled).toBe(false);
     expect(boxTexts()).toEqual([]);
-    expect(commands()).toEqual(['desktop_app_info']);
+    fireEvent.click(checkButton());
+    expect(view.calls).toEqual(['settings.changeSettings', 'updates.checkForUpdate']);
   });
 
   test.each([
-    ['available 0.4.0', { resolve: { status: 'available', version: '0.4.0', notes: 'Schneller.', message: null } }, ['a11y-update-ready: Neue Version 0.4.0 verfügbar.']],
-    ['available without a version', { resolve: { status: 'available', version: '', notes: null, message: null } }, []],
-    ['available with null', { resolve: { status: 'available', version: null, notes: null, message: null } }, []],
-    ['up to date', { resolve: { status: 'up-to-date', version: null, notes: null, message: 'Sie nutzen bereits die neueste Version.' } }, ['a11y-update-note: Sie nutzen bereits die neueste Version.']],
-    ['unconfigured', { resolve: { status: 'unconfigured', version: null, notes: null, message: 'Update-Quelle ist noch nicht eingerichtet.' } }, ['a11y-update-note: Update-Quelle ist noch nicht eingerichtet.']],
+    ['available 0.4.0', AVAILABLE, ['a11y-update-ready: Neue Version 0.4.0 verfügbar.']],
+    ['available without a version', { status: 'available', version: '', notes: null, message: null }, []],
+    ['available with null', { status: 'available', version: null, notes: null, message: null }, []],
+    ['up to date', { status: 'up-to-date', version: null, notes: null, message: 'Sie nutzen bereits die neueste Version.' }, ['a11y-update-note: Sie nutzen bereits die neueste Version.']],
+    ['unconfigured', { status: 'unconfigured', version: null, notes: null, message: 'Update-Quelle ist noch nicht eingerichtet.' }, ['a11y-update-note: Update-Quelle ist noch nicht eingerichtet.']],
     [
       'offline',
-      { resolve: { status: 'offline', version: null, notes: null, message: 'Update-Prüfung gerade nicht erreichbar (offline oder Update-Server noch nicht online).' } },
+      { status: 'offline', version: null, notes: null, message: 'Update-Prüfung gerade nicht erreichbar (offline oder Update-Server noch nicht online).' },
       ['a11y-update-note: Update-Prüfung gerade nicht erreichbar (offline oder Update-Server noch nicht online).'],
     ],
-    ['a failed check', { reject: 'kaputt' }, ['a11y-update-note: Update-Prüfung konnte gerade nicht ausgeführt werden.']],
-  ] as [string, FakeAnswer, string[]][])('check answers %s', async (_, answer, expected) => {
-    await about({ answers: { check_for_update: answer } });
-    fireEvent.click(checkButton());
-    await settle();
+    ['a failed check', { status: 'offline', message: 'Update-Prüfung konnte gerade nicht ausgeführt werden.' }, ['a11y-update-note: Update-Prüfung konnte gerade nicht ausgeführt werden.']],
+  ] as [string, UpdateCheckResult, string[]][])('the answer %s', (_, checkResult, expected) => {
+    about({ appInfo: DESKTOP, checkResult });
     expect(boxTexts()).toEqual(expected);
     expect(updateBox().textContent).not.toContain('Schneller.');
   });
 
-  test('while checking: "Suche nach Updates…", disabled; a shown version stays until the new answer replaces it', async () => {
-    await about({
-      answers: {
-        check_for_update: [
-          { resolve: { status: 'available', version: '0.4.0', notes: null, message: null } },
-          { resolve: { status: 'up-to-date', version: null, notes: null, message: 'Sie nutzen bereits die neueste Version.' }, delayMs: 30 },
-        ],
-      },
-    });
-    fireEvent.click(checkButton());
-    await settle();
-    fireEvent.click(checkButton());
+  test('while checking: "Suche nach Updates…", disabled, and the shown answer stays', () => {
+    about({ appInfo: DESKTOP, checkResult: AVAILABLE, checking: true });
     expect(checkButton().textContent).toBe('Suche nach Updates…');
     expect(checkButton().disabled).toBe(true);
     expect(boxTexts()).toEqual(['a11y-update-ready: Neue Version 0.4.0 verfügbar.']);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
-    expect(checkButton().textContent).toBe('Jetzt nach Updates suchen');
-    expect(boxTexts()).toEqual(['a11y-update-note: Sie nutzen bereits die neueste Version.']);
   });
 
-  async function offered(install: FakeAnswer, overrides: Partial<SettingsDialogProps> = {}) {
-    const view = await about(
-      { answers: { check_for_update: { resolve: { status: 'available', version: '0.4.0', notes: null, message: null } }, install_update: install } },
-      overrides,
-    );
-    fireEvent.click(checkButton());
-    await settle();
-    return view;
-  }
-
-  test('an installation the shell refuses: the dialog\'s sentence, both buttons usable, the offer stays', async () => {
-    await offered({ reject: 'Das Update konnte nicht installiert werden.' });
+  test('an offered version installs through the updates slice', () => {
+    const view = about({ appInfo: DESKTOP, checkResult: AVAILABLE });
+    expect(installButton()!.className).toBe('btn btn-primary btn-sm');
     fireEvent.click(installButton()!);
-    await settle();
+    expect(view.calls).toEqual(['updates.requestInstall']);
+  });
+
+  test('a refused installation: the error line, both buttons usable, the offer stays', () => {
+    about({ appInfo: DESKTOP, checkResult: AVAILABLE, installError: 'Das Update konnte leider nicht installiert werden.' });
     expect(boxTexts()).toEqual([
       'a11y-update-ready: Neue Version 0.4.0 verfügbar.',
       'a11y-update-error: Das Update konnte leider nicht installiert werden.',
     ]);
     expect([installButton()!.disabled, checkButton().disabled]).toEqual([false, false]);
-    // A new check clears the error line.
-    fireEvent.click(checkButton());
-    expect(boxTexts()).toEqual(['a11y-update-ready: Neue Version 0.4.0 verfügbar.']);
   });
 
-  test('while installing: "Wird installiert…" and both buttons disabled, also after closing and reopening', async () => {
-    const view = await offered({ pending: true });
-    fireEvent.click(installButton()!);
-    await settle();
-    expect(commands().at(-1)).toBe('install_update');
+  test('while installing: "Wird installiert…" and both buttons disabled, also after closing and reopening', () => {
+    const view = about({ appInfo: DESKTOP, checkResult: AVAILABLE, installing: true });
     view.update({ open: false });
     view.update({ open: true });
+    expect(within(nav()).getByRole('button', { name: 'Über die App' }).getAttribute('aria-current')).toBe('page');
     expect(installButton()!.textContent).toBe('Wird installiert…');
     expect([installButton()!.disabled, checkButton().disabled]).toEqual([true, true]);
   });
 
-  test('an installation that answers (nothing newer any more) leaves the installing state and says so', async () => {
-    await offered({ resolve: null });
-    fireEvent.click(installButton()!);
-    await settle();
+  test('an installation that answered (nothing newer any more): the offer goes and the box says so', () => {
+    about({ appInfo: DESKTOP, checkResult: AVAILABLE, alreadyNewest: true });
     expect(boxTexts()).toEqual(['a11y-update-note: Sie nutzen bereits die neueste Version.']);
     expect(installButton()).toBeNull();
     expect(checkButton().disabled).toBe(false);
   });
 
-  test('with unsaved changes it asks first with the update banner\'s question; only "Trotzdem aktualisieren" installs', async () => {
-    const view = await offered({ pending: true }, { hasUnsavedChanges: true });
-    fireEvent.click(installButton()!);
-    const question = screen.getByRole('dialog', { name: 'Ungespeicherte Änderungen – trotzdem aktualisieren?' });
-    expect(question.textContent).toContain('Für das Update wird die App geschlossen, ungespeicherte Änderungen gehen dabei verloren.');
-    expect(document.activeElement).toBe(within(question).getByRole('button', { name: 'Weiter bearbeiten' }));
-    // Escape answers the question and leaves the settings open.
-    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
-    expect(screen.queryByRole('dialog', { name: /trotzdem aktualisieren/ })).toBeNull();
-    expect(view.operations.settings.closeSettings).not.toHaveBeenCalled();
-    await settle();
-    expect(commands()).not.toContain('install_update');
-
-    fireEvent.click(installButton()!);
-    fireEvent.click(screen.getByRole('button', { name: 'Trotzdem aktualisieren' }));
-    await settle();
-    expect(commands().at(-1)).toBe('install_update');
-    expect(installButton()!.textContent).toBe('Wird installiert…');
-  });
-
-  test('check results and install errors survive closing and reopening', async () => {
-    const view = await offered({ reject: 'nein' });
-    fireEvent.click(installButton()!);
-    await settle();
-    view.update({ open: false });
-    view.update({ open: true });
-    expect(within(nav()).getByRole('button', { name: 'Über die App' }).getAttribute('aria-current')).toBe('page');
-    expect(boxTexts()).toEqual([
-      'a11y-update-ready: Neue Version 0.4.0 verfügbar.',
-      'a11y-update-error: Das Update konnte leider nicht installiert werden.',
-    ]);
-  });
-
   test('terms, legal links and the security mail link', async () => {
-    await about(null);
+    about();
     const terms = document.querySelector('.settings-terms-box')!;
     expect(terms.textContent).toMatch(/ Vollständige Fassung: https:\/\/www\.tormelbrook\.example\/lizenzen\.html#pdf-app$/);
     const links = Array.from(document.querySelectorAll<HTMLAnchorElement>('.settings-terms-box a, .settings-links-row a'));

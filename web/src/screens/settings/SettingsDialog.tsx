@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type ComponentType } from 'react';
 import { Check, Eye, Info, PenTool, SlidersHorizontal, X, type LucideProps } from 'lucide-react';
-import type { AppOperations } from '../../operations';
+import type { AppOperations, UpdateState } from '../../operations';
 import type { SavedSignature } from '../../preferences/savedSignatures';
 import type { Settings } from '../../preferences/settings';
 import { breakable } from '../../shared/Breakable';
@@ -9,15 +9,14 @@ import { AboutSection } from './AboutSection';
 import { frame, sectionLabels } from './messages';
 import { DefaultsSection, ViewSection, type ChangeField } from './PreferenceSections';
 import { SignaturesSection } from './SignaturesSection';
-import { useAbout } from './useAbout';
+import { useLicences } from './useLicences';
 
 export interface SettingsDialogProps {
   open: boolean;
   settings: Settings;
   savedSignatures: readonly SavedSignature[];
-  /** Installing an update ends the program: with unsaved work it asks first. */
-  hasUnsavedChanges: boolean;
-  operations: Pick<AppOperations, 'settings' | 'signatures'>;
+  updates: UpdateState;
+  operations: Pick<AppOperations, 'settings' | 'signatures' | 'updates'>;
 }
 
 export type SettingsSection = 'view' | 'defaults' | 'signatures' | 'about';
@@ -36,9 +35,9 @@ export const SETTINGS_TITLE_ID = 'settings-modal-title';
  * closed, so the chosen section and everything the about section learnt survive closing.
  * Every change goes to the application at once; there is nothing to apply or cancel.
  */
-export function SettingsDialog({ open, settings, savedSignatures, hasUnsavedChanges, operations }: SettingsDialogProps) {
+export function SettingsDialog({ open, settings, savedSignatures, updates, operations }: SettingsDialogProps) {
   const [section, setSection] = useState<SettingsSection>('view');
-  const about = useAbout(hasUnsavedChanges);
+  const licenceViewer = useLicences();
   const head = useRef<HTMLDivElement>(null);
   const navButtons = useRef(new Map<SettingsSection, HTMLButtonElement>());
   const close = operations.settings.closeSettings;
@@ -61,8 +60,7 @@ export function SettingsDialog({ open, settings, savedSignatures, hasUnsavedChan
   const label = (id: SettingsSection) => (id === 'signatures' ? sectionLabels.signatures(savedSignatures.length) : sectionLabels[id]);
 
   return (
-    <>
-      <ModalDialog labelledBy={SETTINGS_TITLE_ID} className="modal-card-settings" open={open} onBackdropPress={close}>
+    <ModalDialog labelledBy={SETTINGS_TITLE_ID} className="modal-card-settings" open={open} onBackdropPress={close}>
         <div className="settings-head" ref={head}>
           <h2 id={SETTINGS_TITLE_ID}>{frame.title}</h2>
           <button type="button" className="panel-close-btn" aria-label={frame.close} title={frame.close} onClick={close}>
@@ -99,7 +97,13 @@ export function SettingsDialog({ open, settings, savedSignatures, hasUnsavedChan
               />
             ) : null}
             {section === 'about' ? (
-              <AboutSection about={about} settings={settings} onAutoCheckChange={(on) => change('autoCheckUpdates', on)} />
+              <AboutSection
+                updates={updates}
+                licenceViewer={licenceViewer}
+                settings={settings}
+                operations={operations}
+                onAutoCheckChange={(on) => change('autoCheckUpdates', on)}
+              />
             ) : null}
           </div>
         </div>
@@ -110,8 +114,6 @@ export function SettingsDialog({ open, settings, savedSignatures, hasUnsavedChan
             {frame.done}
           </button>
         </div>
-      </ModalDialog>
-      {about.install.question}
-    </>
+    </ModalDialog>
   );
 }

@@ -1,0 +1,21 @@
+/** What the desktop program tells about itself and its updates: the bridge asks, the state keeps it, the screens show it. */
+
+export interface DesktopAppInfo {
+  version: string;
+  distribution: string;
+  updaterConfigured: boolean;
+}
+
+export type UpdateStatus = 'available' | 'up-to-date' | 'unconfigured' | 'offline';
+
+export interface UpdateCheckResult {
+  status: UpdateStatus;
+  version?: string | null;
+  notes?: string | null;
+  message?: string | null;
+}
+
+/** The version an answer offers, or null when it offers none it can name. */
+export function offeredVersion(result: UpdateCheckResult | null): string | null {
+  return result?.status === 'available' && typeof result.version === 'string' && result.version ? result.version : null;
+}
