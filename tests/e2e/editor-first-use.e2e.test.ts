@@ -160,14 +160,43 @@ test('nothing the libraries add makes the window scroll: only the document view 
   await context.close();
 });
 
-test('choosing a tool shows its hint over the pages without moving them', async () => {
-  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+const boxOf = (page: Page, selector: string) =>
+  page.locator(selector).first().evaluate((element) => {
+    const { left, top, right, bottom } = element.getBoundingClientRect();
+    return { left, top, right, bottom };
+  });
+type Box = Awaited<ReturnType<typeof boxOf>>;
+const overlaps = (one: Box, other: Box) => one.left < other.right && other.left < one.right && one.top < other.bottom && other.top < one.bottom;
+
+test.each([1400, 390])('at %i px a tool\'s hint moves no page, covers neither the caption nor the top of the page, and lets the click through', async (width) => {
+  const { context, page, errors } = await openAppPage(app, { width });
   await openPdf(page, 'Text.pdf', await numberedPdf(3));
   const sheetTop = () => page.locator('section[data-page-index="0"]').evaluate((section) => section.getBoundingClientRect().top);
   const before = await sheetTop();
+  if (width < 820) await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
   await page.getByRole('button', { name: 'Text einfügen', exact: true }).click();
-  await page.getByText('Klicken Sie einfach auf die gewünschte Stelle im Blatt, um Text einzutippen').waitFor();
+  if (width < 820) {
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.getByRole('complementary', { name: 'Werkzeuge' }).isVisible()).toBe(false);
+  }
+  const hint = page.getByText('Klicken Sie einfach auf die gewünschte Stelle im Blatt, um Text einzutippen');
+  await hint.waitFor();
   expect(await sheetTop()).toBe(before);
+  const hintBox = await boxOf(page, '.stage-mode-banner');
+  const caption = await page.getByText('Seite 1 von 3', { exact: true }).evaluate((element) => element.parentElement!.getBoundingClientRect().toJSON());
+  expect(overlaps(hintBox, caption)).toBe(false);
+  const sheet = await boxOf(page, 'section[data-page-index="0"] .document-canvas');
+  expect(hintBox.top).toBeGreaterThan(sheet.top + (sheet.bottom - sheet.top) / 3);
+
+  // The end of the document can still be brought above the hint.
+  await page.locator('.document-scroll').evaluate((scroller) => scroller.scrollTo(0, scroller.scrollHeight));
+  await expect.poll(async () => (await boxOf(page, 'section[data-page-index="2"] .document-canvas')).bottom).toBeLessThanOrEqual((await boxOf(page, '.stage-mode-banner')).top);
+
+  // A click on the hint lands on the page under it.
+  await page.locator('.document-scroll').evaluate((scroller) => scroller.scrollTo(0, 0));
+  const { left, top, right, bottom } = await boxOf(page, '.stage-mode-banner');
+  await page.mouse.click((left + right) / 2, (top + bottom) / 2);
+  await page.locator('.ann-text-editor').waitFor();
   expect(errors).toEqual([]);
   await context.close();
 });

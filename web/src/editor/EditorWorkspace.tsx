@@ -413,11 +413,6 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         onAppendPdfs={railCalls.appendPdfs}
       />
       <main ref={stageRef} className="document-stage" aria-label={stageText.label}>
-        {banner ? (
-          <div className="stage-mode-banner" role="status">
-            {banner === 'signature' ? stageText.signatureBanner : stageText.textBanner}
-          </div>
-        ) : null}
         {/* Focusable, so that the keyboard can scroll the pages. */}
         <div
           ref={placeScroller}
@@ -479,6 +474,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           fitWidth={fitWidth(state)}
           focusRead={state.focusRead}
           hiddenForDraft={draft !== null}
+          hint={banner === null ? null : banner === 'signature' ? stageText.signatureBanner : stageText.textBanner}
           onStepZoom={(delta) => dispatch({ type: 'step-zoom', delta })}
           onSetZoom={(zoom: Zoom) => dispatch({ type: 'set-zoom', zoom })}
           onToggleFocusRead={toggleFocusRead}

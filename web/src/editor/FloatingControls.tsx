@@ -12,6 +12,8 @@ export interface FloatingControlsProps {
   focusRead: boolean;
   /** While an annotation is being placed the controls fade out and leave the pointer and the focus order. */
   hiddenForDraft: boolean;
+  /** What the chosen tool asks for, shown above the pills while it waits for a click on a page. */
+  hint: string | null;
   onStepZoom: (delta: number) => void;
   onSetZoom: (zoom: Zoom) => void;
   onToggleFocusRead: () => void;
@@ -31,7 +33,11 @@ export interface FloatingControlsProps {
   ref?: Ref<HTMLDivElement>;
 }
 
-/** The pills over the bottom of the document: zoom, focus reading, read aloud and the reading aids. */
+/**
+ * The pills over the bottom of the document: zoom, focus reading, read aloud and the reading aids,
+ * with the chosen tool's hint above them. There the hint leaves the top of the pages and their
+ * captions free, and the room kept below the last page grows with it.
+ */
 export function FloatingControls(props: FloatingControlsProps) {
   const { zoom, fitWidth, focusRead, hiddenForDraft, speaking, slowSpeech } = props;
   return (
@@ -43,6 +49,11 @@ export function FloatingControls(props: FloatingControlsProps) {
       aria-hidden={hiddenForDraft ? true : undefined}
       inert={hiddenForDraft}
     >
+      {props.hint === null ? null : (
+        <div className="stage-hint-row" role="status">
+          <span className="stage-mode-banner">{props.hint}</span>
+        </div>
+      )}
       <div className="zoom-pill" role="group" aria-label={text.zoomPill}>
         <button
           type="button"
