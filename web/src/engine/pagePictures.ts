@@ -1,15 +1,7 @@
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { normalizeDegrees } from './geometry';
 import type { Page, Source } from './model';
-import { drawPagePicture, pageDisplaySize } from './pageRaster';
-
-/** A page drawn once, without its annotations, for several smaller copies. */
-export interface PagePicture {
-  bitmap: ImageBitmap;
-  /** Width and height of the displayed page at scale 1, in points (not made whole). */
-  pageWidth: number;
-  pageHeight: number;
-}
+import { drawPagePicture, pageDisplaySize, type PagePicture } from './pageRaster';
 
 interface Entry {
   picture: Promise<PagePicture | null>;

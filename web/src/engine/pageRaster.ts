@@ -4,8 +4,15 @@ import { EngineFailure, assertChangesAllowed } from './failures';
 import { normalizeDegrees } from './geometry';
 import type { Annotation, Source } from './model';
 import { PAGE_WORK_BUDGET_MS, runPageWork } from './pageWork';
-import type { PagePicture } from './pagePictures';
 import { paintAnnotations } from './painter';
+
+/** A page drawn once, without its annotations, for several smaller copies. */
+export interface PagePicture {
+  bitmap: ImageBitmap;
+  /** Width and height of the displayed page at scale 1, in points (not made whole). */
+  pageWidth: number;
+  pageHeight: number;
+}
 
 // A canvas larger than the view's takes longer to fill, and a failed export costs the user more.
 const RASTER_BUDGET_MS = 2 * PAGE_WORK_BUDGET_MS;
