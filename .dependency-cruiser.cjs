@@ -70,6 +70,13 @@ module.exports = {
       to: { path: '^web/src/shell/' },
     },
     {
+      name: 'no-circular',
+      comment: 'Modules that import each other, even for types only, can be understood and changed only together.',
+      severity: 'error',
+      from: {},
+      to: { circular: true },
+    },
+    {
       name: 'only-the-entry-uses-the-application-root',
       comment: 'web/src/app is the composition root: it wires everything and nothing but the entry module builds on it.',
       severity: 'error',

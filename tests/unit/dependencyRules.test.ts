@@ -22,6 +22,8 @@ const tree: Record<string, string> = {
   'web/src/operations/readsState.ts': "import type { Seen } from '../state/readsEditor';\nexport type Again = Seen;\n",
   'web/src/screens/UsesRoot.tsx': "import { App } from '../app/App';\nexport const again = App;\n",
   'web/src/editor/view.ts': "export const view = 1;\n",
+  'web/src/editor/rules.ts': "import type { Shape } from './shape';\nexport const rules = (shape: Shape) => shape;\n",
+  'web/src/editor/shape.ts': "import type { rules } from './rules';\nexport type Shape = Parameters<typeof rules>[0] | number;\n",
   'web/src/editor/asksShell.ts': "import { bridge } from '../shell/bridge';\nexport const asked = bridge;\n",
   'web/src/screens/ShowsShellText.tsx': "import type { Texts } from '../shell/bridge';\nexport const texts = {} as Texts;\n",
   'web/src/shell/bridge.ts': "export const bridge = 1;\nexport type Texts = { line: string };\n",
@@ -67,6 +69,7 @@ test('every forbidden import is reported under its rule, and nothing else', asyn
     [
       'web/src/editor/usesRules.ts → web/src/state/rules.ts: screens-and-editor-receive-operations',
       'web/src/editor/asksShell.ts → web/src/shell/bridge.ts: screens-and-editor-never-use-the-shell',
+      'web/src/editor/rules.ts → web/src/editor/shape.ts: no-circular',
       'web/src/screens/ShowsShellText.tsx → web/src/shell/bridge.ts: screens-and-editor-never-use-the-shell',
       'web/src/engine/readsState.ts → web/src/state/rules.ts: engine-is-the-bottom',
       'web/src/operations/readsState.ts → web/src/state/readsEditor.ts: operations-are-a-contract',

@@ -34,7 +34,7 @@ import {
   type Point,
 } from './draftGeometry';
 import type { BoxKind } from './drafts';
-import type { ToolKind } from './editorState';
+import type { ToolKind } from './editorModel';
 import { overlay as text } from './messages';
 import { revealInScroller, scrollingAncestor } from './scrolling';
 

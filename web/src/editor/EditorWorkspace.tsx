@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
 import { getPageText, type RenderResult } from '../engine/rendering';
-import type { AppOperations } from '../operations';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import type { OverlayEvents } from './AnnotationOverlay';
@@ -9,6 +8,7 @@ import { keepDocumentClear } from './bottomRoom';
 import { PROBE_SHARE } from './currentPage';
 import { annotationOperations, useAppCalls, useDraftKeys, useOpenDraftReport } from './draftEffects';
 import { draftHasContent, type DraftAction } from './drafts';
+import type { EditorOperations } from './editorModel';
 import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readingAidsPaused, stageBanner } from './editorState';
 import { FloatingControls } from './FloatingControls';
 import { withSpacers } from './listWindow';
@@ -41,8 +41,6 @@ export interface EditorWorkspaceProps {
   busy: boolean;
   operations: EditorOperations;
 }
-
-export type EditorOperations = Pick<AppOperations, 'views' | 'files' | 'pages' | 'exports' | 'status' | 'settings' | 'signatures'>;
 
 interface PageCallbacks {
   registerSheet: (element: HTMLElement | null) => void;

@@ -1,7 +1,7 @@
 import { useLayoutEffect, useMemo, useRef, type RefObject } from 'react';
 import type { Box, Page } from '../engine/model';
 import type { MagnifierZoom } from '../preferences/settings';
-import type { Draft } from './editorState';
+import type { Draft } from './editorModel';
 import { magnifierZoomText } from './messages';
 import { drawLens, LENS_HEIGHT, LENS_WIDTH, lensPlacement } from './readingAids';
 import { useReadingPosition, type ReadingPositionStore } from './readingPosition';

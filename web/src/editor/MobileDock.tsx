@@ -1,6 +1,6 @@
 import type { Ref } from 'react';
 import { Download, Layers, Share2, Wrench } from 'lucide-react';
-import type { MobileSheet, ToolKind } from './editorState';
+import type { MobileSheet, ToolKind } from './editorModel';
 import { breakable } from '../shared/Breakable';
 import { dock as text } from './messages';
 

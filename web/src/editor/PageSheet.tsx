@@ -5,7 +5,7 @@ import { isDrawingTooSlow, renderPageToCanvas, renderTextLayer, type RenderResul
 import type { ReadingRulerHeight } from '../preferences/settings';
 import { AnnotationOverlay, type OverlayEvents } from './AnnotationOverlay';
 import { releaseCanvas } from './canvasRelease';
-import type { ToolKind } from './editorState';
+import type { ToolKind } from './editorModel';
 import { pageSheet as text } from './messages';
 import { usePictureWanted, type PictureZones } from './nearView';
 import { rulerPercentAt } from './readingAids';

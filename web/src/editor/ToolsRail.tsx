@@ -25,7 +25,7 @@ import type { SavedSignature } from '../preferences/savedSignatures';
 import { breakable } from '../shared/Breakable';
 import { SignaturePanel } from '../signatures/SignaturePanel';
 import type { AnnotationOperations } from './draftEffects';
-import type { SignatureMode, ToolKind } from './editorState';
+import type { SignatureMode, ToolKind } from './editorModel';
 import { toolsRail as text } from './messages';
 import {
   clipboardPreviewText,

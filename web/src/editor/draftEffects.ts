@@ -2,9 +2,9 @@ import { useEffect, useLayoutEffect, useRef, type Dispatch, type RefObject } fro
 import { newAnnotationId, type FontFamily, type HighlightColor, type HighlightStrength, type Page } from '../engine/model';
 import type { PageOperations } from '../operations';
 import { isModalDialogOpen } from '../shared/modalLayers';
-import { draftHasContent, type AppCall, type BoxKind } from './drafts';
-import type { EditorOperations } from './EditorWorkspace';
-import type { EditorAction, EditorState, SignatureMode, ToolKind } from './editorState';
+import { draftHasContent, type BoxKind } from './drafts';
+import type { AppCall, EditorOperations, EditorState, SignatureMode, ToolKind } from './editorModel';
+import type { EditorAction } from './editorState';
 
 /** What the workspace's listeners read: the latest props and state, kept current on every draw. */
 export type Latest = RefObject<{ props: { pages: readonly Page[]; operations: EditorOperations }; state: EditorState }>;

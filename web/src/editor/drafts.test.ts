@@ -2,8 +2,9 @@ import { describe, expect, test } from 'vitest';
 import type { Annotation, Page } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
-import { draftHasContent, type AppCall } from './drafts';
-import { editorReducer, initialEditorState, readingAidsPaused, type EditorAction, type EditorState } from './editorState';
+import { draftHasContent } from './drafts';
+import type { AppCall, EditorState } from './editorModel';
+import { editorReducer, initialEditorState, readingAidsPaused, type EditorAction } from './editorState';
 
 const page = (uid: string, changes: Partial<Page> = {}): Page => ({
   uid,

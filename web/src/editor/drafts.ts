@@ -3,20 +3,8 @@ import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { annotationKindWord } from '../shared/annotationWords';
 import { CENTRED_BOX, nudged, scaled, shiftedForPaste, signatureDraftBox, textDraftBox, type Point } from './draftGeometry';
-import type { Draft, EditorState, ToolKind } from './editorState';
+import type { AppCall, Draft, EditorState, ToolKind } from './editorModel';
 import { draftStatus, readingAidStatus, toolStatus } from './messages';
-
-/**
- * What the annotation rules ask of the application. The reducer stays pure by listing the calls in
- * the state; the workspace makes them right after drawing, in order, and takes them off the list.
- */
-export type AppCall =
-  | { kind: 'commit'; pageUid: string; annotation: Annotation; isExisting: boolean }
-  | { kind: 'delete'; pageUid: string; id: string }
-  | { kind: 'status'; text: string }
-  | { kind: 'save-signature'; dataUrl: string; label?: string }
-  | { kind: 'delete-signature'; id: string }
-  | { kind: 'change-settings'; settings: Settings };
 
 export type BoxKind = 'highlight' | 'redact';
 

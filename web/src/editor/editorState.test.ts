@@ -1,12 +1,12 @@
 import { describe, expect, test } from 'vitest';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
+import type { EditorState } from './editorModel';
 import {
   clickToPlaceActive,
   editorReducer,
   initialEditorState,
   readingAidsPaused,
   stageBanner,
-  type EditorState,
 } from './editorState';
 
 const settings = (changes: Partial<Settings> = {}): Settings => ({ ...DEFAULT_SETTINGS, ...changes });

@@ -1,57 +1,9 @@
-import type { Annotation, FontFamily, HighlightColor, HighlightStrength, Page } from '../engine/model';
-import type { OpenDraft } from '../operations';
+import type { Page } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
-import type { SignatureMode } from '../signatures/SignaturePanel';
-import { draftReducer, isDraftAction, type AppCall, type DraftAction } from './drafts';
+import { draftReducer, isDraftAction, type DraftAction } from './drafts';
+import type { EditorState, MobileSheet } from './editorModel';
 import { stepZoom, targetWidthFor, type Zoom } from './zoom';
-
-export type ToolKind = 'none' | 'text' | 'signature' | 'highlight' | 'redact';
-export type MobileSheet = 'none' | 'pages' | 'tools';
-export type { SignatureMode };
-
-/** The one annotation being placed or edited: a working copy until it is confirmed. */
-export type Draft = OpenDraft;
-
-/** The editor's own clipboard of one annotation; never the system clipboard. */
-export interface ClipboardEntry {
-  annotation: Annotation;
-  sourcePageUid: string;
-}
-
-/** Everything the editor keeps while it is shown; leaving the editor discards it. */
-export interface EditorState {
-  zoom: Zoom;
-  focusRead: boolean;
-  mobileSheet: MobileSheet;
-  stageWidth: number;
-  activeTool: ToolKind;
-  draft: Draft | null;
-  clipboard: ClipboardEntry | null;
-  textInput: string;
-  textSizePct: number;
-  /** "#" and six hex digits. */
-  textColor: string;
-  textFontFamily: FontFamily;
-  textBold: boolean;
-  textItalic: boolean;
-  sigMode: SignatureMode;
-  sigPenColor: string;
-  sigRememberLocal: boolean;
-  armedSignatureUrl: string | null;
-  highlightColor: HighlightColor;
-  highlightStrength: HighlightStrength;
-  speaking: boolean;
-  slowSpeech: boolean;
-  /** The settings record the values marked "follows" were last taken from. */
-  followedSettings: Settings;
-  /** The page list as last seen: where drafts may be committed. */
-  followedPages: readonly Page[];
-  /** The saved signatures as last seen, newest first. */
-  followedSignatures: readonly SavedSignature[];
-  /** Calls to the application that the last changes asked for, oldest first. */
-  appCalls: readonly AppCall[];
-}
 
 export function initialEditorState(
   settings: Settings,
