@@ -70,6 +70,20 @@ module.exports = {
       to: { path: '^web/src/shell/' },
     },
     {
+      name: 'page-views-below-the-screens',
+      comment: 'Page thumbnails, their drawing zones and page dragging serve the editor and the organizer alike, so they use neither.',
+      severity: 'error',
+      from: { path: '^web/src/pageViews/', pathNot: testFile },
+      to: { path: '^web/src/(app|state|operations|screens|editor|signatures|shell)/' },
+    },
+    {
+      name: 'screens-and-editor-stay-apart',
+      comment: 'The screens and the editor share page views through web/src/pageViews, never each other\'s modules.',
+      severity: 'error',
+      from: { path: '^web/src/screens/' },
+      to: { path: '^web/src/editor/' },
+    },
+    {
       name: 'no-circular',
       comment: 'Modules that import each other, even for types only, can be understood and changed only together.',
       severity: 'error',

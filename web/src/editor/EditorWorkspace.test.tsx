@@ -5,10 +5,10 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { operationSpies } from '../../../tests/support/operationSpies';
 import { pageList } from '../../../tests/support/testPdfs';
 import type { Page, Source } from '../engine/model';
+import { PageThumbnail } from '../pageViews/PageThumbnail';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
 import { SOFT_HYPHEN } from '../shared/Breakable';
 import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
-import { PageThumbnail } from './PageThumbnail';
 
 const rendering = vi.hoisted(() => ({
   failing: new Set<number>(),

@@ -3,6 +3,8 @@ import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../
 import { getPageText, type RenderResult } from '../engine/rendering';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
+import { createPictureZones, SHEET_KEEP_MARGIN, SHEET_RENDER_MARGIN, type PictureZones } from '../pageViews/nearView';
+import { usePageDrag } from '../pageViews/pageDrag';
 import type { OverlayEvents } from './AnnotationOverlay';
 import { keepDocumentClear } from './bottomRoom';
 import { PROBE_SHARE } from './currentPage';
@@ -15,8 +17,6 @@ import { withSpacers } from './listWindow';
 import { MagnifierLens } from './MagnifierLens';
 import { focusStatus, stage as stageText } from './messages';
 import { MobileDock } from './MobileDock';
-import { createPictureZones, SHEET_KEEP_MARGIN, SHEET_RENDER_MARGIN, type PictureZones } from './nearView';
-import { usePageDrag } from './pageDrag';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
 import { browserSpeechEngine, createReadAloud } from './readAloud';

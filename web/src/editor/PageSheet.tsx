@@ -2,12 +2,12 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useStat
 import { isCancellation } from '../engine/documents';
 import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
 import { isDrawingTooSlow, renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
+import { releaseCanvas } from '../pageViews/canvasRelease';
+import { usePictureWanted, type PictureZones } from '../pageViews/nearView';
 import type { ReadingRulerHeight } from '../preferences/settings';
 import { AnnotationOverlay, type OverlayEvents } from './AnnotationOverlay';
-import { releaseCanvas } from './canvasRelease';
 import type { ToolKind } from './editorModel';
 import { pageSheet as text } from './messages';
-import { usePictureWanted, type PictureZones } from './nearView';
 import { rulerPercentAt } from './readingAids';
 import { useReadingPosition, type ReadingPositionStore } from './readingPosition';
 import type { SheetQueue } from './sheetQueue';

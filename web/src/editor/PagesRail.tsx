@@ -1,11 +1,11 @@
 import { memo, useCallback, useEffect, useMemo, useState, type FocusEvent } from 'react';
 import { ArrowDown, ArrowUp, FilePlus, LayoutGrid, RotateCw, Trash2, X } from 'lucide-react';
 import type { Page, SourceMap } from '../engine/model';
+import { ThumbnailZonesContext, useThumbnailListZones } from '../pageViews/nearView';
+import { isDropTarget, type PageDrag, type PageDragHandlers } from '../pageViews/pageDrag';
+import { PageThumbnail } from '../pageViews/PageThumbnail';
 import { pagesRail as text } from './messages';
-import { isDropTarget, type PageDrag, type PageDragHandlers } from './pageDrag';
 import { useListWindow, withSpacers } from './listWindow';
-import { ThumbnailZonesContext, useThumbnailListZones } from './nearView';
-import { PageThumbnail } from './PageThumbnail';
 import { revealSpan } from './scrolling';
 
 export interface PagesRailProps {

@@ -11,9 +11,9 @@ import {
   SquareCheck,
   Trash2,
 } from 'lucide-react';
-import { PageThumbnail } from '../../editor/PageThumbnail';
-import { ThumbnailZonesContext, useThumbnailListZones } from '../../editor/nearView';
-import { isDropTarget, usePageDrag } from '../../editor/pageDrag';
+import { PageThumbnail } from '../../pageViews/PageThumbnail';
+import { ThumbnailZonesContext, useThumbnailListZones } from '../../pageViews/nearView';
+import { isDropTarget, usePageDrag } from '../../pageViews/pageDrag';
 import type { Page, SourceMap } from '../../engine/model';
 import { splitIntoParts, type Part } from '../../engine/split';
 import type { AppOperations, OrganizerMode } from '../../operations';
