@@ -179,6 +179,40 @@ describe('texts are saved as they are shown', () => {
     expect(errors).toEqual([]);
     await context.close();
   });
+
+  test('on a phone’s small sheet the text field is the element’s whole box with the file’s padding, the frame around it', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 390 });
+    await openPdf(page, 'Klein.pdf', 1);
+    await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
+    await toolButton(page, 'Text einfügen').click();
+    await page.getByRole('button', { name: 'Werkzeuge schließen' }).first().click();
+    const sheet = (await layer(page, 0).boundingBox())!;
+    await page.mouse.click(sheet.x + sheet.width * 0.2, sheet.y + sheet.height * 0.3);
+    await page.locator('.ann-text-editor').waitFor();
+    await page.keyboard.type(TEXTS[0][1]);
+    const field = await page.locator('.ann-text-editor').evaluate((element) => {
+      const rect = element.getBoundingClientRect();
+      const box = element.closest('.draft-anchor')!.getBoundingClientRect();
+      const style = getComputedStyle(element);
+      return {
+        rect: [rect.left, rect.top, rect.right, rect.bottom],
+        box: [box.left, box.top, box.right, box.bottom],
+        padding: [parseFloat(style.paddingLeft), parseFloat(style.paddingTop)],
+        hidden: element.scrollHeight - element.clientHeight,
+      };
+    });
+    // The layout's padding is 4 × 3 points of the page, drawn here well under 1 px a point: a
+    // frame line inside the box took more than that and the field wrapped narrower than the file.
+    const scale = sheet.height / 842;
+    expect(scale).toBeLessThan(0.7);
+    for (const [side, value] of field.rect.entries()) expect(Math.abs(value - field.box[side])).toBeLessThan(0.01);
+    expect(field.padding[0]).toBeCloseTo(4 * scale, 1);
+    expect(field.padding[1]).toBeCloseTo(3 * scale, 1);
+    // The box grown to the layout's lines shows every line the field wraps into.
+    expect(field.hidden).toBeLessThanOrEqual(1);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 });
 
 /** A transparent PNG of a dark ring: a drawn circle that must stay round. */

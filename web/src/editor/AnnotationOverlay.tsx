@@ -84,8 +84,11 @@ const boxStyle = (box: Box): CSSProperties => ({
   height: percent(box.height),
 });
 
-/** Widths of the borders around a placed text and around the text field of a draft. */
-const TEXT_BORDER = { committed: 1.5, draft: 2.5 };
+/**
+ * Widths of the borders inside the box of a placed text and of a draft's text field. The draft
+ * frame's border lies around the box, so that on a small sheet the text still has its padding.
+ */
+const TEXT_BORDER = { committed: 1.5, draft: 0 };
 
 /**
  * The annotation's own font wins over the stylesheet's fixed one. Once the page's size is known,
