@@ -11,6 +11,8 @@ import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
 
 const app = useServedApp();
+// Tests that place and check an element on many pages in turn do the work of many short ones.
+const MANY_STEPS_MS = 300_000;
 const shots = path.resolve(import.meta.dirname, '../../bench/results/shots');
 
 async function openPdf(page: Page, name: string, pageCount: number) {
@@ -130,7 +132,7 @@ describe('texts are saved as they are shown', () => {
     expect(shown[0].length).toBeGreaterThanOrEqual(3);
     expect(errors).toEqual([]);
     await context.close();
-  });
+  }, MANY_STEPS_MS);
 
   test('a box holds its wrapped text, typed in and then made narrower: the saved lines lie inside the element’s box', async () => {
     const { context, page, errors } = await openAppPage(app, { width: 1400 });
@@ -288,8 +290,22 @@ describe('a signature keeps its proportions', () => {
     }
     expect(errors).toEqual([]);
     await context.close();
-  });
+  }, MANY_STEPS_MS);
 });
+
+/** Every text the status line shows from now on, each as it was set; read through the returned call. */
+async function statusesFrom(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const shown: string[] = [];
+    (window as unknown as { shownStatuses: string[] }).shownStatuses = shown;
+    const line = document.querySelector('.statusbar')!;
+    new MutationObserver(() => {
+      const text = line.querySelector('.status-text')?.textContent ?? '';
+      if (text !== shown.at(-1)) shown.push(text);
+    }).observe(line, { subtree: true, childList: true, characterData: true });
+  });
+  return () => page.evaluate(() => (window as unknown as { shownStatuses: string[] }).shownStatuses);
+}
 
 describe('no element is lost', () => {
   test('undo ends the frame of the element it takes back; confirming then reports nothing', async () => {
@@ -319,8 +335,10 @@ describe('no element is lost', () => {
     await page.getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' }).click();
     await page.getByRole('application').waitFor();
     await page.getByRole('button', { name: 'Datei', exact: true }).click();
+    const statuses = await statusesFrom(page);
     await page.getByRole('menuitem', { name: menuItem }).click();
-    await expect.poll(() => statusText(page)).toBe('Das offene Element (Schwärzung auf Seite 1) wurde übernommen.');
+    // The compression screen's own status may follow at once: look for the sentence among all shown.
+    await expect.poll(statuses).toContain('Das offene Element (Schwärzung auf Seite 1) wurde übernommen.');
     await page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).first().click();
     await layer(page, 0).getByRole('button', { name: 'Schwärzung auswählen' }).waitFor();
     expect(errors).toEqual([]);
