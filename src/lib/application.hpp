@@ -45,7 +45,7 @@ struct TaskCall {
   // Hands the rest of the command to the runtime's blocking pool, which settles the call with what
   // `rest` returns. For every wait on the user, the network or the disk: the worker goes free at
   // once, so no command waits behind another.
-  TaskAnswer continue_blocking(std::function<CommandOutcome()> rest) const;
+  [[nodiscard]] TaskAnswer continue_blocking(std::function<CommandOutcome()> rest) const;
 };
 
 // The body of a long command: reads its own arguments, does its work off the UI thread, and

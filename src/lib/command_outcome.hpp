@@ -9,7 +9,7 @@ namespace tormelbrook {
 
 // How a command call ends for the page: resolved with a JSON text, or rejected with one plain
 // sentence (a German one for the shell's own failures, the framework's text for the others).
-class CommandOutcome {
+class [[nodiscard]] CommandOutcome {
  public:
   static CommandOutcome resolved(std::string json_text) { return CommandOutcome(true, std::move(json_text)); }
   static CommandOutcome null() { return resolved("null"); }
@@ -39,7 +39,7 @@ struct Failure {
 // the German sentence for the folder save, and the update component's own text, which never
 // reaches the page.
 template <class T>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : value_(std::move(value)) {}
   Expected(Failure failure) : error_(std::move(failure.why)) {}

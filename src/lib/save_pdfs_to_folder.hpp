@@ -75,7 +75,7 @@ Expected<std::optional<SaveToFolderResult>> save_pdfs_to_folder(std::vector<PdfF
 
 // The task command: reads the calling window, then `files`, on its worker; then shows the
 // platform's folder dialog, owned by the calling window, and saves, both on the blocking pool.
-TaskAnswer save_pdfs_to_folder_command(TaskCall& call);
+[[nodiscard]] TaskAnswer save_pdfs_to_folder_command(TaskCall& call);
 
 // Counts a save from its start to its answer, so that the program can let it finish at exit.
 class SaveInProgress {

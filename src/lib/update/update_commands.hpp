@@ -40,7 +40,7 @@ UpdatePlatform update_platform_of(const Application& app);
 
 // The two commands as the dispatcher runs them: started on a worker of the task runtime, they go on
 // on its blocking pool and settle the call from there. Whatever the page passes is ignored.
-TaskAnswer check_for_update_command(TaskCall& call);
-TaskAnswer install_update_command(TaskCall& call);
+[[nodiscard]] TaskAnswer check_for_update_command(TaskCall& call);
+[[nodiscard]] TaskAnswer install_update_command(TaskCall& call);
 
 }  // namespace tormelbrook::update

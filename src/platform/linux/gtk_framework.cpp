@@ -457,7 +457,8 @@ class Host {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) return FALSE;
     // A link to the maker that the page did not hand over itself still opens outside.
     if (is_allowed_external_url(uri) && webkit_navigation_action_is_user_gesture(action)) {
-      open_external_url(uri, *app_->platform().url_opener);
+      // No call waits for the outcome: a link that fails to open just stays closed, as in a browser.
+      static_cast<void>(open_external_url(uri, *app_->platform().url_opener));
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
