@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "lib/product.hpp"
 #include "lib/update/semantic_version.hpp"
 #include "lib/update/url.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "lib/asset_table.hpp"
 
@@ -64,6 +64,15 @@ struct BundleSettings {
 
 // Everything the program needs to run, compiled in. Built once, read-only afterwards.
 struct CompiledAppConfig {
+  // Defined beside the JSON reader, so that a file that only passes the configuration on need not
+  // read the whole JSON header.
+  CompiledAppConfig();
+  CompiledAppConfig(const CompiledAppConfig&);
+  CompiledAppConfig(CompiledAppConfig&&) noexcept;
+  CompiledAppConfig& operator=(const CompiledAppConfig&);
+  CompiledAppConfig& operator=(CompiledAppConfig&&) noexcept;
+  ~CompiledAppConfig();
+
   AppIdentity identity;
   MainWindowSettings mainWindow;
   SecuritySettings security;

@@ -1,5 +1,7 @@
 #include "lib/app_info.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <string_view>
 
 #include "lib/unicode_text.hpp"

@@ -1,5 +1,7 @@
 #include "lib/app_config.hpp"
 
+#include <nlohmann/json.hpp>
+
 // The values of the CMake cache variables TORMELBROOK_UPDATE_* and the version; every program links exactly one
 // compiled copy of this file.
 namespace tormelbrook {

@@ -1,5 +1,7 @@
 #include "lib/command_arguments.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace tormelbrook {
 
 using nlohmann::json;
@@ -92,6 +94,22 @@ void replace_lone_surrogate_escapes(std::string& text) {
 
 }  // namespace
 
+CommandArguments::CommandArguments() = default;
+CommandArguments::CommandArguments(const CommandArguments& other)
+    : text_(other.text_),
+      aside_(other.aside_),
+      marker_(other.marker_),
+      raw_bytes_(other.raw_bytes_),
+      size_(other.size_),
+      parsed_(other.parsed_ ? std::make_unique<nlohmann::json>(*other.parsed_) : nullptr) {}
+CommandArguments& CommandArguments::operator=(const CommandArguments& other) {
+  if (this != &other) *this = CommandArguments(other);
+  return *this;
+}
+CommandArguments::CommandArguments(CommandArguments&&) noexcept = default;
+CommandArguments& CommandArguments::operator=(CommandArguments&&) noexcept = default;
+CommandArguments::~CommandArguments() = default;
+
 CommandArguments CommandArguments::json(std::string text, std::vector<std::string> aside, std::string marker) {
   CommandArguments arguments;
   arguments.size_ = text.size();
@@ -116,7 +134,7 @@ CommandArguments CommandArguments::oversized(std::size_t size) {
 
 nlohmann::json& CommandArguments::parsed() {
   if (parsed_) return *parsed_;
-  if (raw_bytes_) return parsed_.emplace();
+  if (raw_bytes_) return *(parsed_ = std::make_unique<nlohmann::json>());
   replace_lone_surrogate_escapes(text_);
   // Each placeholder takes its string's place as it is parsed; the string is moved, not copied.
   const auto put_aside_strings_back = [this](int, nlohmann::json::parse_event_t event, nlohmann::json& value) {
@@ -131,7 +149,7 @@ nlohmann::json& CommandArguments::parsed() {
     if (index < aside_.size()) text.swap(aside_[index]);
     return true;
   };
-  parsed_ = nlohmann::json::parse(text_, put_aside_strings_back, false);
+  parsed_ = std::make_unique<nlohmann::json>(nlohmann::json::parse(text_, put_aside_strings_back, false));
   if (parsed_->is_discarded()) *parsed_ = nlohmann::json();
   std::string().swap(text_);  // the parsed value is all that is needed from here on
   std::vector<std::string>().swap(aside_);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "lib/command_outcome.hpp"
 
@@ -33,6 +34,13 @@ class CommandArguments {
   // Arguments of `size` bytes or more that were left where they arrived, too large to be read.
   static CommandArguments oversized(std::size_t size);
 
+  CommandArguments();
+  CommandArguments(const CommandArguments& other);
+  CommandArguments& operator=(const CommandArguments& other);
+  CommandArguments(CommandArguments&&) noexcept;
+  CommandArguments& operator=(CommandArguments&&) noexcept;
+  ~CommandArguments();
+
   bool is_bytes() const { return raw_bytes_; }
   // Bytes of the text and the strings beside it as they arrived, also after parsing.
   std::size_t size() const { return size_; }
@@ -46,7 +54,7 @@ class CommandArguments {
   std::string marker_;
   bool raw_bytes_ = false;
   std::size_t size_ = 0;
-  std::optional<nlohmann::json> parsed_;
+  std::unique_ptr<nlohmann::json> parsed_;  // once parsed
 };
 
 // The framework's own texts. Each names what failed; the page shows none of them.

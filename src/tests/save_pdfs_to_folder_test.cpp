@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -1,5 +1,7 @@
 #include "lib/update/release_manifest.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "lib/update/url.hpp"
 
 namespace tormelbrook::update {

@@ -1,5 +1,7 @@
 #include "lib/update/updater_settings.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 
 namespace tormelbrook::update {
