@@ -47,6 +47,7 @@ std::unique_ptr<Application> ApplicationBuilder::build(CompiledAppConfig config,
   app->task_commands_ = std::move(task_commands_);
   app->services_ = std::move(services);
   app->task_runtime_ = std::make_unique<TaskRuntime>(task_workers_);
+  app->startup_pdf_budget_ = startup_pdf_budget_;
   return app;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -90,6 +91,8 @@ class ApplicationBuilder {
   void set_task_commands(TaskCommandTable table) { task_commands_ = std::move(table); }
   // Workers of the task runtime; 0: one per core, at least two.
   void set_task_workers(std::size_t workers) { task_workers_ = workers; }
+  // The budget of `take_startup_pdfs` on this machine.
+  void set_startup_pdf_budget(StartupPdfBudget budget) { startup_pdf_budget_ = budget; }
 
   // Sets up the components with the configuration. Throws std::runtime_error with the cause when
   // the application cannot be built.
@@ -100,6 +103,7 @@ class ApplicationBuilder {
   std::vector<std::pair<std::string, std::unique_ptr<Component>>> components_;
   TaskCommandTable task_commands_;
   std::size_t task_workers_ = 0;
+  StartupPdfBudget startup_pdf_budget_{1ULL << 30};
 };
 
 // The application handle: what commands reach through the framework.
@@ -107,6 +111,11 @@ class Application {
  public:
   const CompiledAppConfig& config() const { return config_; }
   StartupPdfs& startup_pdfs() { return *startup_pdfs_; }
+  StartupPdfBudget startup_pdf_budget() const { return startup_pdf_budget_; }
+  // Whether the page last reported unsaved changes: written by the page's commands, read when a
+  // window is asked to close, and dropped when the page's process ends.
+  bool has_unsaved_changes() const { return unsaved_changes_.load(); }
+  void set_unsaved_changes(bool has_unsaved) { unsaved_changes_.store(has_unsaved); }
   TaskRuntime& task_runtime() { return *task_runtime_; }
   const TaskCommandTable& task_commands() const { return task_commands_; }
   const PlatformServices& platform() const { return services_; }
@@ -133,6 +142,8 @@ class Application {
   TaskCommandTable task_commands_;
   PlatformServices services_;
   std::unique_ptr<TaskRuntime> task_runtime_;
+  StartupPdfBudget startup_pdf_budget_{1ULL << 30};
+  std::atomic<bool> unsaved_changes_{false};
 };
 
 }  // namespace tormelbrook

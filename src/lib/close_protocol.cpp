@@ -4,24 +4,22 @@
 
 namespace tormelbrook {
 
-std::atomic<bool> UNSAVED_CHANGES{false};
-
 void on_window_event(WebViewWindow& window, WindowEvent& event, const Application& app) {
   if (event.kind != WindowEvent::Kind::CloseRequested) return;
-  if (!UNSAVED_CHANGES.load()) return;
+  if (!app.has_unsaved_changes()) return;
   event.prevent_close();
   auto webview_window = app.webview_window(window.label());
   if (!webview_window) return;
   webview_window->evaluate_script(CLOSE_REQUESTED_SCRIPT);  // a failure leaves the window open, untold
 }
 
-CommandOutcome set_unsaved_changes(bool has_unsaved) {
-  UNSAVED_CHANGES.exchange(has_unsaved);
+CommandOutcome set_unsaved_changes(Application& app, bool has_unsaved) {
+  app.set_unsaved_changes(has_unsaved);
   return CommandOutcome::null();
 }
 
-CommandOutcome confirm_close_window(WebViewWindow& calling_window) {
-  UNSAVED_CHANGES.exchange(false);  // first, so the queued close passes the handler
+CommandOutcome confirm_close_window(Application& app, WebViewWindow& calling_window) {
+  app.set_unsaved_changes(false);  // first, so the queued close passes the handler
   calling_window.request_close();   // a request that cannot be queued is dropped
   return CommandOutcome::null();
 }

@@ -15,8 +15,6 @@ struct Candidate {
   Command command;
 };
 
-StartupPdfBudget startup_pdf_budget_in_force{1ULL << 30};
-
 // A short command runs on the UI thread, and none needs more than a few bytes: anything larger is
 // refused before it is parsed, so a huge argument cannot freeze the window.
 std::optional<std::string> oversized_arguments(const Invocation& invocation, std::string_view key) {
@@ -39,13 +37,13 @@ CommandOutcome run_short_command(Command command, Invocation& invocation, Applic
       if (auto refused = oversized_arguments(invocation, "hasUnsaved")) return CommandOutcome::rejected(*refused);
       auto has_unsaved = read_bool_argument(invocation.arguments, invocation.command, "hasUnsaved");
       if (!has_unsaved) return CommandOutcome::rejected(has_unsaved.error());
-      return set_unsaved_changes(*has_unsaved);
+      return set_unsaved_changes(app, *has_unsaved);
     }
     case Command::confirm_close_window: {
       if (!invocation.calling_window) {
         return CommandOutcome::rejected(calling_window_failure_text(invocation.command));
       }
-      return confirm_close_window(*invocation.calling_window);
+      return confirm_close_window(app, *invocation.calling_window);
     }
     default:
       return CommandOutcome::rejected(command_not_found_text(invocation.command));
@@ -79,8 +77,6 @@ std::optional<Command> recognise_command(std::string_view name) {
   return std::nullopt;
 }
 
-void set_startup_pdf_budget(StartupPdfBudget budget) { startup_pdf_budget_in_force = budget; }
-
 std::optional<std::size_t> argument_bytes_limit(std::string_view name) {
   switch (recognise_command(name).value_or(Command::desktop_app_info)) {
     case Command::check_for_update:
@@ -103,7 +99,7 @@ void hand_over_startup_pdfs(Invocation& invocation, Application& app) {
     return;
   }
   app.task_runtime().spawn_blocking_detached(
-      [paths = std::move(paths), responder = invocation.responder, budget = startup_pdf_budget_in_force] {
+      [paths = std::move(paths), responder = invocation.responder, budget = app.startup_pdf_budget()] {
         std::string answer = "[]";
         try {
           answer = startup_pdfs_answer(paths, budget);

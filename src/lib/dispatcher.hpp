@@ -39,7 +39,4 @@ inline constexpr std::size_t SHORT_COMMAND_ARGUMENTS_MAX = 16384;
 // (CommandArguments::oversized).
 std::optional<std::size_t> argument_bytes_limit(std::string_view name);
 
-// The budget of `take_startup_pdfs` on this machine; set by the platform at start.
-void set_startup_pdf_budget(StartupPdfBudget budget);
-
 }  // namespace tormelbrook

@@ -27,7 +27,6 @@ TEST(CloseProtocol, GuardsTheCloseOnlyWhileTheFlagIsSet) {
     std::optional<bool> report;  // set_unsaved_changes before the close request
     bool prevented;
   };
-  UNSAVED_CHANGES = false;
   std::size_t expected_events = 0;
   for (auto [report, prevented] : std::vector<Step>{{std::nullopt, false},
                                                    {true, true},
@@ -35,7 +34,7 @@ TEST(CloseProtocol, GuardsTheCloseOnlyWhileTheFlagIsSet) {
                                                    {false, false},
                                                    {true, true}}) {
     if (report) {
-      EXPECT_EQ(set_unsaved_changes(*report).text(), "null");
+      EXPECT_EQ(set_unsaved_changes(*app, *report).text(), "null");
     }
     WindowEvent close{WindowEvent::Kind::CloseRequested};
     on_window_event(*window, close, *app);
@@ -52,8 +51,8 @@ TEST(CloseProtocol, GuardsTheCloseOnlyWhileTheFlagIsSet) {
   on_window_event(*window, other, *app);
   EXPECT_FALSE(other.close_prevented);
 
-  EXPECT_EQ(confirm_close_window(*window).text(), "null");
-  EXPECT_FALSE(UNSAVED_CHANGES.load());
+  EXPECT_EQ(confirm_close_window(*app, *window).text(), "null");
+  EXPECT_FALSE(app->has_unsaved_changes());
   EXPECT_EQ(window->close_requests, 1);
   WindowEvent queued{WindowEvent::Kind::CloseRequested};
   on_window_event(*window, queued, *app);
@@ -63,17 +62,16 @@ TEST(CloseProtocol, GuardsTheCloseOnlyWhileTheFlagIsSet) {
 TEST(CloseProtocol, StaysOpenUntoldWithoutAWebViewWindowOfTheLabel) {
   auto app = app_with(nullptr);
   fakes::FakeWindow window("main");
-  UNSAVED_CHANGES = true;
+  app->set_unsaved_changes(true);
   WindowEvent close{WindowEvent::Kind::CloseRequested};
   on_window_event(window, close, *app);
   EXPECT_TRUE(close.close_prevented);
   EXPECT_TRUE(window.scripts.empty());
-  UNSAVED_CHANGES = false;
 }
 
 TEST(CloseProtocol, ConfirmClosesAlsoWithoutAnEarlierRequest) {
   fakes::FakeWindow window;
-  UNSAVED_CHANGES = false;
-  EXPECT_EQ(confirm_close_window(window).text(), "null");
+  auto app = app_with(nullptr);
+  EXPECT_EQ(confirm_close_window(*app, window).text(), "null");
   EXPECT_EQ(window.close_requests, 1);
 }

@@ -20,9 +20,10 @@ struct Harness {
   std::shared_ptr<fakes::FakeWindow> window = std::make_shared<fakes::FakeWindow>();
   std::unique_ptr<Application> app;
 
-  explicit Harness(TaskCommandTable commands = {}) {
+  explicit Harness(TaskCommandTable commands = {}, std::optional<StartupPdfBudget> budget = std::nullopt) {
     ApplicationBuilder builder;
     builder.set_task_commands(std::move(commands));
+    if (budget) builder.set_startup_pdf_budget(*budget);
     PlatformServices services;
     services.url_opener = &opener;
     services.webview_window = [this](const std::string& label) {
@@ -96,23 +97,22 @@ TEST(Dispatcher, ReadsSetUnsavedChangesOnlyFromABoolean) {
            {R"([true])", false},
            {R"(null)", false},
        }) {
-    UNSAVED_CHANGES = true;
+    harness.app->set_unsaved_changes(true);
     auto [handled, outcome] = harness.call("set_unsaved_changes", args(arguments));
     ASSERT_TRUE(handled);
     ASSERT_TRUE(outcome.has_value()) << "settled before the dispatcher returns";
     EXPECT_EQ(outcome->first, accepted) << arguments;
     if (accepted) {
       EXPECT_EQ(outcome->second, "null");
-      EXPECT_EQ(UNSAVED_CHANGES.load(), json::parse(arguments)["hasUnsaved"].get<bool>());
+      EXPECT_EQ(harness.app->has_unsaved_changes(), json::parse(arguments)["hasUnsaved"].get<bool>());
     } else {
-      EXPECT_TRUE(UNSAVED_CHANGES.load()) << "a refused call leaves the flag: " << arguments;
+      EXPECT_TRUE(harness.app->has_unsaved_changes()) << "a refused call leaves the flag: " << arguments;
       EXPECT_NE(outcome->second.find("`hasUnsaved`"), std::string::npos) << outcome->second;
       EXPECT_NE(outcome->second.find("`set_unsaved_changes`"), std::string::npos) << outcome->second;
     }
   }
   auto [handled, outcome] = harness.call("set_unsaved_changes", CommandArguments::raw_bytes());
   EXPECT_FALSE(outcome->first);
-  UNSAVED_CHANGES = false;
 }
 
 TEST(Dispatcher, ReadsTheUrlOnlyFromAString) {
@@ -159,20 +159,19 @@ TEST(Dispatcher, RefusesOversizedArgumentsOfShortCommandsBeforeReadingThem) {
            {"set_unsaved_changes", R"({"hasUnsaved":true})" + padding, false},
            {"open_external_url", R"({"url":"https://www.tormelbrook.example/","x":")" + padding + "\"}", false},
        }) {
-    UNSAVED_CHANGES = false;
+    harness.app->set_unsaved_changes(false);
     auto [handled, outcome] = harness.call(command, args(arguments));
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->first, accepted) << command << " with " << arguments.size() << " bytes";
     if (!accepted) {
       EXPECT_NE(outcome->second.find("larger than 16384 bytes"), std::string::npos) << outcome->second;
-      EXPECT_FALSE(UNSAVED_CHANGES.load());
+      EXPECT_FALSE(harness.app->has_unsaved_changes());
     }
   }
   EXPECT_TRUE(harness.opener.opened.empty());
   // Commands that take no argument still answer, whatever was sent.
   auto [handled, outcome] = harness.call("desktop_app_info", args(R"({"x":")" + std::string(1 << 20, 'x') + "\"}"));
   EXPECT_TRUE(outcome->first);
-  UNSAVED_CHANGES = false;
 }
 
 TEST(Dispatcher, HandsTheStartupFilesOverFromOffTheUiThread) {
@@ -196,17 +195,29 @@ TEST(Dispatcher, HandsTheStartupFilesOverFromOffTheUiThread) {
   EXPECT_EQ(*again, std::make_pair(true, std::string("[]")));
 }
 
+TEST(Dispatcher, HandsTheStartupFilesOverWithinTheBudgetTheApplicationWasBuiltWith) {
+  test_files::TemporaryFolder folder;
+  Harness harness({}, StartupPdfBudget{0});
+  harness.app->startup_pdfs().paths = {folder.file("a.pdf", 1, 'A')};
+  auto responder = std::make_shared<fakes::AwaitedResponder>();
+  ASSERT_TRUE(dispatch_command(Invocation{"take_startup_pdfs", args("{}"), harness.window, responder}, *harness.app));
+  const auto [ok, answer] = responder->wait();
+  EXPECT_TRUE(ok);
+  EXPECT_NE(answer.find("a.pdf"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("bytesBase64"), std::string::npos) << "no room, so no bytes: " << answer;
+}
+
 TEST(Dispatcher, ConfirmCloseWindowNeedsACallingWindow) {
   Harness harness;
-  UNSAVED_CHANGES = true;
+  harness.app->set_unsaved_changes(true);
   auto [handled, outcome] = harness.call("confirm_close_window", args("{}"), /*from_window=*/false);
   EXPECT_FALSE(outcome->first);
-  EXPECT_TRUE(UNSAVED_CHANGES.load());
+  EXPECT_TRUE(harness.app->has_unsaved_changes());
   EXPECT_EQ(harness.window->close_requests, 0);
 
   std::tie(handled, outcome) = harness.call("confirm_close_window", args("{}"));
   EXPECT_EQ(*outcome, std::make_pair(true, std::string("null")));
-  EXPECT_FALSE(UNSAVED_CHANGES.load());
+  EXPECT_FALSE(harness.app->has_unsaved_changes());
   EXPECT_EQ(harness.window->close_requests, 1);
 }
 

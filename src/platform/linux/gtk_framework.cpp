@@ -352,12 +352,12 @@ class Host {
                      }),
                      nullptr);
     g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
                        // The page that held unsaved work is gone; keep the window closable.
-                       UNSAVED_CHANGES.exchange(false);
+                       static_cast<Host*>(data)->app_->set_unsaved_changes(false);
                        webkit_web_view_reload(view);
                      }),
-                     nullptr);
+                     this);
 
     webkit_web_view_load_uri(view, (origin_prefix() + definition.url).c_str());
     gtk_window_present(window);
@@ -502,7 +502,7 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   if (!gtk_init_check()) throw ApplicationBuildError("no display to show the window on");
   bind_fonts_to_interface_font(display);
   gtk_window_set_default_icon_name(std::string(APP_IDENTIFIER).c_str());
-  set_startup_pdf_budget(startup_pdf_budget(available_memory_bytes()));
+  builder.set_startup_pdf_budget(startup_pdf_budget(available_memory_bytes()));
 
   // Lives until the process ends; the process ends with _exit, so these are never destroyed.
   static GlibUiThread ui_thread;
