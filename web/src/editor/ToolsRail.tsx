@@ -94,9 +94,27 @@ function PanelHeader({ title, closeLabel, onClose }: { title: string; closeLabel
   );
 }
 
-function TextPanel(props: ToolsRailProps) {
-  const hasDraft = props.draft !== null;
-  const { textSizePct } = props;
+type TextPanelProps = Pick<
+  ToolsRailProps,
+  | 'textInput'
+  | 'textSizePct'
+  | 'textColor'
+  | 'textFontFamily'
+  | 'textBold'
+  | 'textItalic'
+  | 'onSelectTool'
+  | 'onQuickInsertText'
+  | 'onTextFontFamilyChange'
+  | 'onTextBoldChange'
+  | 'onTextItalicChange'
+  | 'onTextSizeChange'
+  | 'onTextColorChange'
+  | 'onTextInputChange'
+  | 'onPlaceTextCenter'
+> & { hasDraft: boolean };
+
+function TextPanel(props: TextPanelProps) {
+  const { hasDraft, textSizePct } = props;
   return (
     <section className="tool-panel" aria-label={text.text.panel}>
       <PanelHeader title={text.text.panel} closeLabel={text.text.close} onClose={() => props.onSelectTool('none')} />
@@ -238,7 +256,12 @@ function TextPanel(props: ToolsRailProps) {
   );
 }
 
-function HighlightPanel(props: ToolsRailProps) {
+type HighlightPanelProps = Pick<
+  ToolsRailProps,
+  'highlightColor' | 'highlightStrength' | 'onSelectTool' | 'onHighlightColorChange' | 'onHighlightStrengthChange' | 'onPlaceBoxCenter'
+>;
+
+function HighlightPanel(props: HighlightPanelProps) {
   return (
     <section className="tool-panel" aria-label={text.highlight.panel}>
       <PanelHeader title={text.highlight.title} closeLabel={text.highlight.close} onClose={() => props.onSelectTool('none')} />
@@ -283,7 +306,7 @@ function HighlightPanel(props: ToolsRailProps) {
   );
 }
 
-function RedactPanel(props: ToolsRailProps) {
+function RedactPanel(props: Pick<ToolsRailProps, 'onSelectTool' | 'onPlaceBoxCenter'>) {
   return (
     <section className="tool-panel tool-panel-redact" aria-label={text.redact.panel}>
       <PanelHeader title={text.redact.title} closeLabel={text.redact.close} onClose={() => props.onSelectTool('none')} />
@@ -305,7 +328,7 @@ function NudgeButton({ label, Icon, onClick }: { label: string; Icon: LucideIcon
 
 const NUDGE = 0.02;
 
-function FineTunePanel(props: ToolsRailProps) {
+function FineTunePanel(props: Pick<ToolsRailProps, 'onNudgeDraft' | 'onScaleDraft' | 'onCopyDraft'>) {
   return (
     <section className="tool-panel" aria-label={text.fineTune.panel}>
       <PanelHeader title={text.fineTune.title} />
@@ -336,7 +359,7 @@ function FineTunePanel(props: ToolsRailProps) {
   );
 }
 
-function ClipboardCard(props: ToolsRailProps & { copied: Annotation }) {
+function ClipboardCard(props: Pick<ToolsRailProps, 'currentPageNumber' | 'onPasteCopied' | 'onClearCopied'> & { copied: Annotation }) {
   const { copied } = props;
   return (
     <section className="clipboard-card" aria-label={text.clipboard.card}>
@@ -413,7 +436,26 @@ export const ToolsRail = memo(function ToolsRail(props: ToolsRailProps) {
           </button>
         ))}
       </div>
-      {activeTool === 'text' ? <TextPanel {...props} /> : null}
+      {activeTool === 'text' ? (
+        <TextPanel
+          hasDraft={!noDraft}
+          textInput={props.textInput}
+          textSizePct={props.textSizePct}
+          textColor={props.textColor}
+          textFontFamily={props.textFontFamily}
+          textBold={props.textBold}
+          textItalic={props.textItalic}
+          onSelectTool={props.onSelectTool}
+          onQuickInsertText={props.onQuickInsertText}
+          onTextFontFamilyChange={props.onTextFontFamilyChange}
+          onTextBoldChange={props.onTextBoldChange}
+          onTextItalicChange={props.onTextItalicChange}
+          onTextSizeChange={props.onTextSizeChange}
+          onTextColorChange={props.onTextColorChange}
+          onTextInputChange={props.onTextInputChange}
+          onPlaceTextCenter={props.onPlaceTextCenter}
+        />
+      ) : null}
       {activeTool === 'signature' && noDraft ? (
         <SignaturePanel
           mode={props.sigMode}
@@ -430,10 +472,26 @@ export const ToolsRail = memo(function ToolsRail(props: ToolsRailProps) {
           onCancel={() => props.onSelectTool('none')}
         />
       ) : null}
-      {activeTool === 'highlight' && noDraft ? <HighlightPanel {...props} /> : null}
-      {activeTool === 'redact' && noDraft ? <RedactPanel {...props} /> : null}
-      {draft ? <FineTunePanel {...props} /> : null}
-      {props.copiedAnnotation ? <ClipboardCard {...props} copied={props.copiedAnnotation} /> : null}
+      {activeTool === 'highlight' && noDraft ? (
+        <HighlightPanel
+          highlightColor={props.highlightColor}
+          highlightStrength={props.highlightStrength}
+          onSelectTool={props.onSelectTool}
+          onHighlightColorChange={props.onHighlightColorChange}
+          onHighlightStrengthChange={props.onHighlightStrengthChange}
+          onPlaceBoxCenter={props.onPlaceBoxCenter}
+        />
+      ) : null}
+      {activeTool === 'redact' && noDraft ? <RedactPanel onSelectTool={props.onSelectTool} onPlaceBoxCenter={props.onPlaceBoxCenter} /> : null}
+      {draft ? <FineTunePanel onNudgeDraft={props.onNudgeDraft} onScaleDraft={props.onScaleDraft} onCopyDraft={props.onCopyDraft} /> : null}
+      {props.copiedAnnotation ? (
+        <ClipboardCard
+          copied={props.copiedAnnotation}
+          currentPageNumber={props.currentPageNumber}
+          onPasteCopied={props.onPasteCopied}
+          onClearCopied={props.onClearCopied}
+        />
+      ) : null}
       {props.pageAnnotationCount > 0 && noDraft ? (
         <p className="page-edits-note">
           <strong>{text.pageEdits(props.pageAnnotationCount)}</strong>
