@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 #include "lib/unicode_text.hpp"
 
@@ -37,6 +38,39 @@ void on_response(GtkNativeDialog*, int response, gpointer data) {
   answer(static_cast<PendingAnswer*>(data), response == GTK_RESPONSE_ACCEPT
                                                 ? FolderDialogBackend::Shown::accepted
                                                 : FolderDialogBackend::Shown::cancelled);
+}
+
+// A chooser shown for a window shares that window's frame clock, and its hiding leaves work for
+// the clock's next frame that reaches the chooser's window: destroyed before that frame, the
+// clock calls into the freed window. So a chooser goes only once its owner has drawn a frame.
+struct RetiringDialog {
+  GtkFileChooserNative* dialog;
+  GdkFrameClock* clock;
+  gulong handler;
+};
+
+void destroy_dialog(GtkFileChooserNative* dialog) {
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+  g_object_unref(dialog);
+}
+
+void on_owner_frame_drawn(GdkFrameClock*, gpointer data) {
+  auto* retiring = static_cast<RetiringDialog*>(data);
+  g_signal_handler_disconnect(retiring->clock, retiring->handler);
+  g_object_unref(retiring->clock);
+  destroy_dialog(retiring->dialog);
+  delete retiring;
+}
+
+void destroy_after_owner_frame(GtkFileChooserNative* dialog, GtkWindow* owner) {
+  GdkFrameClock* clock = owner ? gtk_widget_get_frame_clock(GTK_WIDGET(owner)) : nullptr;
+  if (!clock) {
+    destroy_dialog(dialog);
+    return;
+  }
+  auto* retiring = new RetiringDialog{dialog, GDK_FRAME_CLOCK(g_object_ref(clock)), 0};
+  retiring->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(on_owner_frame_drawn), retiring);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
 }
 
 }  // namespace
@@ -109,7 +143,8 @@ FolderDialogBackend::Shown GtkFolderDialog::show(std::optional<OwnerWindow> owne
     auto* pending = new PendingAnswer{GTK_NATIVE_DIALOG(dialog_), 0, {}};
     std::future<Shown> future = pending->answer.get_future();
     if (owner && owner->native && GTK_IS_WINDOW(owner->native)) {
-      gtk_native_dialog_set_transient_for(pending->dialog, GTK_WINDOW(owner->native));
+      owner_ = GTK_WINDOW(g_object_ref(owner->native));
+      gtk_native_dialog_set_transient_for(pending->dialog, owner_);
     }
     pending->handler = g_signal_connect(pending->dialog, "response", G_CALLBACK(on_response), pending);
     pending_answers().insert(pending);
@@ -147,8 +182,9 @@ void GtkFolderDialog::release_choice() {
 
 void GtkFolderDialog::release_dialog() {
   on_ui([this] {
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog_));
-    g_clear_object(&dialog_);
+    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog_));
+    destroy_after_owner_frame(std::exchange(dialog_, nullptr), owner_);
+    g_clear_object(&owner_);
   });
 }
 

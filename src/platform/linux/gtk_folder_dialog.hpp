@@ -41,6 +41,8 @@ class GtkFolderDialog : public FolderDialogBackend {
 
   UiThread& ui_;
   GtkFileChooserNative* dialog_ = nullptr;
+  // The window the dialog was shown for, held until the dialog is released.
+  GtkWindow* owner_ = nullptr;
   GFile* choice_ = nullptr;
   char* path_ = nullptr;
 };

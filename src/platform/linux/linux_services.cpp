@@ -14,8 +14,11 @@ namespace tormelbrook::linux_host {
 
 void GlibUiThread::post(std::function<void()> work) {
   auto* owned = new std::function<void()>(std::move(work));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always queued, never run at once: g_main_context_invoke would run the work on the calling
+  // thread whenever that thread can take the context, as it can while the UI thread is between
+  // two turns of its loop or past its end.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

@@ -20,17 +20,20 @@ void turn_loop_until(const std::function<bool()>& done) {
   while (!done() && g_get_monotonic_time() < give_up) g_main_context_iteration(nullptr, FALSE);
 }
 
+GtkWindow* find_chooser(bool shown) {
+  GListModel* windows = gtk_window_get_toplevels();
+  GtkWindow* found = nullptr;
+  for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+    if (GTK_IS_FILE_CHOOSER(window) && (!shown || gtk_widget_get_visible(GTK_WIDGET(window)))) found = window;
+    g_object_unref(window);
+  }
+  return found;
+}
+
 GtkWindow* open_chooser() {
   GtkWindow* found = nullptr;
-  turn_loop_until([&] {
-    GListModel* windows = gtk_window_get_toplevels();
-    for (guint i = 0; i < g_list_model_get_n_items(windows) && !found; ++i) {
-      auto* window = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
-      if (GTK_IS_FILE_CHOOSER(window) && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
-      g_object_unref(window);
-    }
-    return found != nullptr;
-  });
+  turn_loop_until([&] { return (found = find_chooser(true)) != nullptr; });
   return found;
 }
 
@@ -48,9 +51,17 @@ struct ChooserRun {
   }
   ~ChooserRun() { gtk_window_destroy(main_window); }
 
-  FolderChoice answer() {
+  FolderChoice wait_for_answer() {
     turn_loop_until([&] { return choice.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return choice.get();
+  }
+
+  // The answer, once the chooser is gone again while the window stays and goes on drawing.
+  FolderChoice answer() {
+    FolderChoice answered = wait_for_answer();
+    turn_loop_until([] { return find_chooser(false) == nullptr; });
+    EXPECT_EQ(find_chooser(false), nullptr);
+    return answered;
   }
 };
 
@@ -122,7 +133,7 @@ TEST(GtkFolderDialog, AGoneWindowAnswersTheOpenDialogAsCancelled) {
   ChooserRun run;
   ASSERT_NE(open_chooser(), nullptr);
   linux_host::GtkFolderDialog::close_all();
-  EXPECT_EQ(run.answer().kind, FolderChoice::Kind::cancelled);
+  EXPECT_EQ(run.wait_for_answer().kind, FolderChoice::Kind::cancelled);
 }
 
 int main(int argc, char** argv) {
