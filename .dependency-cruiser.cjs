@@ -91,6 +91,13 @@ module.exports = {
       to: { circular: true },
     },
     {
+      name: 'the-entry-only-starts-the-application',
+      comment: 'The entry module hands the page to the composition root and its style sheet; what starts and in which order lives in web/src/app.',
+      severity: 'error',
+      from: { path: '^web/src/main\\.tsx$' },
+      to: { path: '^web/src/', pathNot: '^web/src/(app|styles)/' },
+    },
+    {
       name: 'only-the-entry-uses-the-application-root',
       comment: 'web/src/app is the composition root: it wires everything and nothing but the entry module builds on it.',
       severity: 'error',

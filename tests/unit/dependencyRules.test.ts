@@ -13,7 +13,7 @@ const depcruise = path.join(repoRoot, 'node_modules/dependency-cruiser/bin/depen
 
 /** File → its source: one import each, named after what it shows. */
 const tree: Record<string, string> = {
-  'web/src/main.tsx': "import { App } from './app/App';\nexport const root = App;\n",
+  'web/src/main.tsx': "import { App } from './app/App';\nimport { view } from './editor/view';\nexport const root = [App, view];\n",
   'web/src/app/App.tsx': "import { Welcome } from '../screens/Welcome';\nimport { rules } from '../state/rules';\nexport const App = [Welcome, rules];\n",
   'web/src/screens/Welcome.tsx':
     "import type { Operations } from '../operations';\nimport type { Record } from '../preferences/record';\nexport const Welcome = {} as Record & Operations;\n",
@@ -73,6 +73,7 @@ test('every forbidden import is reported under its rule, and nothing else', asyn
       'web/src/editor/usesRules.ts → web/src/state/rules.ts: screens-and-editor-receive-operations',
       'web/src/editor/asksShell.ts → web/src/shell/bridge.ts: screens-and-editor-never-use-the-shell',
       'web/src/editor/rules.ts → web/src/editor/shape.ts: no-circular',
+      'web/src/main.tsx → web/src/editor/view.ts: the-entry-only-starts-the-application',
       'web/src/pageViews/readsEditor.ts → web/src/editor/view.ts: page-views-below-the-screens',
       'web/src/screens/ReusesEditor.tsx → web/src/editor/view.ts: screens-and-editor-stay-apart',
       'web/src/screens/ShowsShellText.tsx → web/src/shell/bridge.ts: screens-and-editor-never-use-the-shell',
