@@ -29,7 +29,11 @@ export default defineConfig({
         // Bundled before the first test file loads: found later, they reload the page mid-run
         // and a component test meets a second copy of React.
         optimizeDeps: {
-          include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-dev-runtime', 'react/jsx-runtime', '@testing-library/react', 'lucide-react'],
+          include: [
+            'react', 'react-dom', 'react-dom/client', 'react/jsx-dev-runtime', 'react/jsx-runtime', '@testing-library/react', 'lucide-react',
+            // Reached only through the worker's own module, which the first scan does not follow.
+            'pdfjs-dist/legacy/build/pdf.worker.min.mjs',
+          ],
         },
         test: {
           name: 'browser',
