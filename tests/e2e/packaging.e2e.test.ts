@@ -68,10 +68,16 @@ describe('the built dist/', () => {
     );
     expect(library).toContain('library/pdfjs-dist/cmaps/UniJIS-UCS2-V.bcmap');
     expect(library).toContain('library/pdfjs-dist/standard_fonts/LiberationSans-Regular.ttf');
-    for (const file of library.filter((name) => name.startsWith('library/pdfjs-dist/'))) {
-      expect(readFileSync(path.join(dist, file))).toEqual(readFileSync(path.join(pdfjs, file.slice('library/pdfjs-dist/'.length))));
-    }
-    for (const file of fontFiles) expect(readFileSync(path.join(dist, file.built))).toEqual(readFileSync(file.installed));
+    // Compared as bytes: the matcher's deep comparison of megabytes of data took minutes under load.
+    const copies = [
+      ...library
+        .filter((name) => name.startsWith('library/pdfjs-dist/'))
+        .map((file) => ({ built: file, installed: path.join(pdfjs, file.slice('library/pdfjs-dist/'.length)) })),
+      ...fontFiles,
+    ];
+    expect(copies.length).toBeGreaterThan(fontFiles.length);
+    const unlike = copies.filter((file) => !readFileSync(path.join(dist, file.built)).equals(readFileSync(file.installed)));
+    expect(unlike.map((file) => file.built)).toEqual([]);
     expect(files.filter((file) => file.includes('/') && !file.startsWith('assets/') && !file.startsWith('library/'))).toEqual([]);
   });
 

@@ -438,9 +438,17 @@ describe('read aloud with a scripted speech engine', () => {
 
   test('of two presses that wait for the voices, the first utterance\'s late end leaves the second speaking', async () => {
     const { context, page, errors } = await openEditor({}, { supported: true, voices: [] });
-    await readButton(page).click();
-    await readButton(page).click();
-    await setVoices(page, [anna]);
+    // Both presses and the voices' arrival in one task of the page: each press waits for the voices
+    // only so long, and on a loaded machine separate steps from here could outlast that wait.
+    const button = await readButton(page).elementHandle();
+    await page.evaluate(
+      ({ button, voices }) => {
+        (button as HTMLElement).click();
+        (button as HTMLElement).click();
+        (window as unknown as { __speech: SpeechControl }).__speech.setVoices(voices);
+      },
+      { button, voices: [anna] },
+    );
     await expect.poll(async () => (await speechRecord(page)).spoken.length).toBe(2);
     // The cancelled first utterance reports its end 80 ms later, while the second speaks.
     await page.waitForTimeout(300);
