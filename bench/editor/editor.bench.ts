@@ -213,7 +213,11 @@ async function openInEditor(browser: Browser, url: string, file: string, viewpor
   const page = await context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // The file is picked once the page has loaded its document side after the first paint (that is
+  // when it starts the parser's worker), as the library page is ready before its file.
+  const documentSideLoaded = page.waitForRequest((request) => /\/pdf\.worker[^/]*\.mjs$/.test(request.url()), { timeout: 120_000 });
   await page.goto(url);
+  await documentSideLoaded;
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
   const [chooser] = await Promise.all([
     page.waitForEvent('filechooser'),
