@@ -11,14 +11,6 @@
 
 namespace tormelbrook {
 
-WebViewProfileLayout windows_webview_profile(std::string_view app_identifier) {
-  return WebViewProfileLayout{
-      .bases = {{"LOCALAPPDATA", ""}},
-      .below = {std::string(app_identifier), "EBWebView", "Default"},
-      .stale = {"Service Worker", "Cache", "Code Cache"},
-  };
-}
-
 WebViewProfileLayout linux_webview_profile(std::string_view app_identifier) {
   return WebViewProfileLayout{
       .bases = {{"XDG_DATA_HOME", ""}, {"HOME", ".local/share"}},

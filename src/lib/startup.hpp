@@ -11,6 +11,7 @@
 #include "lib/app_config.hpp"
 #include "lib/application.hpp"
 #include "lib/asset_table.hpp"
+#include "lib/product.hpp"
 #include "lib/update/update_target.hpp"
 
 namespace tormelbrook {
@@ -37,9 +38,7 @@ struct WebViewProfileLayout {
   std::vector<std::string> stale;   // removed in this order, only when the first one exists
 };
 
-// WebView2 on Windows: LOCALAPPDATA\<identifier>\EBWebView\Default.
-WebViewProfileLayout windows_webview_profile(std::string_view app_identifier);
-// WebKitGTK here: the data folder the program gives its web view below the XDG data home.
+// WebKitGTK: the data folder the program gives its web view below the XDG data home.
 WebViewProfileLayout linux_webview_profile(std::string_view app_identifier);
 
 // The profile folder of the layout, or nothing when no base variable is usable.
@@ -68,8 +67,8 @@ struct StartupInputs {
   const Environment* environment = nullptr;
   const AssetTable* assets = nullptr;
   std::string_view switch_characters;
-  WebViewProfileLayout profile;
-  update::UpdateTarget update_target = update::windows_update_target();
+  WebViewProfileLayout profile = linux_webview_profile(APP_IDENTIFIER);
+  update::UpdateTarget update_target = update::linux_update_target();
 };
 
 // Hook for the parts of the assembly that other components add (the update component, which

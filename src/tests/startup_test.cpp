@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "lib/windows/target.hpp"
 #include "lib/startup.hpp"
 #include "test_support.hpp"
 

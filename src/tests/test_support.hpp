@@ -14,7 +14,7 @@
 #include "lib/invocation.hpp"
 #include "lib/platform.hpp"
 #include "lib/startup.hpp"
-#include "lib/update/installer_command.hpp"
+#include "lib/windows/installer_command.hpp"
 #include "test_files.hpp"
 
 namespace tormelbrook::fakes {

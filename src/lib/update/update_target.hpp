@@ -19,13 +19,11 @@ struct UpdateTarget {
   std::string os_name;
   std::string arch_name;
   InstallerKind installer_kind = InstallerKind::Unknown;
-  HandOff hand_off = HandOff::WindowsInstaller;
+  HandOff hand_off = HandOff::ReplaceProgram;
 };
 
-// The Windows program: "windows-x86_64-nsis", then "windows-x86_64"; an NSIS setup.
-UpdateTarget windows_update_target();
 // This Linux program: "linux-<arch>" only (no installer kind is recorded), and the new program
-// file takes the running one's place.
+// file takes the running one's place. The Windows target is lib/windows/target.hpp.
 UpdateTarget linux_update_target();
 
 }  // namespace tormelbrook::update

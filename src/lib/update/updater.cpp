@@ -3,7 +3,7 @@
 #include <array>
 
 #include "lib/product.hpp"
-#include "lib/update/installer_command.hpp"
+#include "lib/windows/installer_command.hpp"
 #include "lib/update/minisign.hpp"
 #include "lib/update/package.hpp"
 #include "lib/update/program_replacement.hpp"
@@ -15,8 +15,6 @@ namespace {
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 }  // namespace
-
-UpdateTarget windows_update_target() { return {"windows", "x86_64", InstallerKind::Nsis, HandOff::WindowsInstaller}; }
 
 UpdateTarget linux_update_target() {
 #if defined(__aarch64__)

@@ -34,7 +34,7 @@ inline constexpr std::uint64_t PACKAGE_MAX_BYTES = 256ULL << 20;
 struct ProgramFacts {
   SemanticVersion current_version;
   std::string product_name;
-  UpdateTarget target = windows_update_target();
+  UpdateTarget target = linux_update_target();
   std::vector<std::string> arguments;  // the process's arguments, the program path first
 };
 
@@ -100,7 +100,7 @@ class Updater {
 class UpdateComponent final : public Component {
  public:
   // `program_arguments`: the process's arguments as recorded at start, the program path first.
-  explicit UpdateComponent(std::vector<std::string> program_arguments, UpdateTarget target = windows_update_target());
+  explicit UpdateComponent(std::vector<std::string> program_arguments, UpdateTarget target = linux_update_target());
 
   // Reads `UpdaterSettings` under "updater" and the program's version. Throws std::runtime_error
   // with the cause when the settings break one of their rules: the program then does not start.

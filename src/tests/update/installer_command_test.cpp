@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/update/installer_command.hpp"
+#include "lib/windows/installer_command.hpp"
 
 using namespace tormelbrook::update;
 

@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "lib/update/curl_http_client.hpp"
-#include "lib/update/installer_command.hpp"
+#include "lib/windows/installer_command.hpp"
+#include "lib/windows/target.hpp"
 #include "lib/update/update_commands.hpp"
 #include "lib/update/update_messages.hpp"
 #include "tests/test_support.hpp"
@@ -74,7 +75,8 @@ class LoopbackTest : public ::testing::Test {
     config.identity.productName = "Tormelbrook PDF";
     config.identity.version = "0.3.9";
     config.pluginSettings["updater"] = json{{"endpoints", endpoints}, {"pubkey", peer.pubkey_base64()}};
-    auto made = std::make_unique<UpdateComponent>(std::vector<std::string>{"/opt/tormelbrook/tormelbrook-pdf"});
+    auto made = std::make_unique<UpdateComponent>(std::vector<std::string>{"/opt/tormelbrook/tormelbrook-pdf"},
+                                                  windows_update_target());
     made->setup(config);
     return made;
   }

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "lib/windows/target.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
 #include "lib/update/updater.hpp"
@@ -43,7 +44,7 @@ Started start_with(std::function<void(json&)> change, PlatformServices services 
   const fakes::FakeEnvironment environment;
   static const AssetTable assets{};
   StartupInputs inputs{{"/opt/tormelbrook/tormelbrook-pdf", "--flag"}, &environment, &assets, "-",
-                       windows_webview_profile("de.tormelbrook.pdf")};
+                       windows_webview_profile("de.tormelbrook.pdf"), update::windows_update_target()};
   SettingsChangingFramework framework;
   framework.change = std::move(change);
   framework.services = std::move(services);

@@ -3,7 +3,8 @@
 #include <fstream>
 #include <map>
 
-#include "lib/update/installer_command.hpp"
+#include "lib/windows/target.hpp"
+#include "lib/windows/installer_command.hpp"
 #include "lib/update/update_commands.hpp"
 #include "lib/update/update_messages.hpp"
 #include "lib/update/updater.hpp"

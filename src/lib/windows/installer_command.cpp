@@ -1,4 +1,4 @@
-#include "lib/update/installer_command.hpp"
+#include "lib/windows/installer_command.hpp"
 
 namespace tormelbrook::update {
 namespace {
