@@ -1,3 +1,4 @@
+#include "lib/system_calls.hpp"
 #include "lib/download_names.hpp"
 
 #include <fcntl.h>
@@ -20,9 +21,9 @@ std::string download_file_name(std::string_view suggested) {
 std::optional<std::filesystem::path> reserve_free_file(const std::filesystem::path& folder, std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == 0 || dot == std::string_view::npos) dot = name.size();
-  const FileDescriptor folder_fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const FileDescriptor folder_fd = system_calls::open_folder_to_reach(folder);
   if (folder_fd.get() < 0) return std::nullopt;
-  const NumberedFile file = create_numbered_file(folder_fd.get(), name.substr(0, dot), name.substr(dot));
+  const NumberedFile file = create_numbered_file(folder_fd, name.substr(0, dot), name.substr(dot));
   if (file.outcome != NumberedFile::Outcome::created) return std::nullopt;
   return folder / file.name;
 }

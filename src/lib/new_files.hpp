@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,13 +14,15 @@
 // package with what it unpacks.
 namespace tormelbrook {
 
-// Creates `name` in the folder open as `folder_fd` (AT_FDCWD: the working folder) and opens it
-// for writing, only when nothing has that name: not a file, a folder or a link, even one that
-// leads nowhere. Answers the descriptor, or -1 with errno set.
-int create_new_file(int folder_fd, const char* name, mode_t mode);
+// Creates `name` in the open `folder` and opens it for writing, only when nothing has that name:
+// not a file, a folder or a link, even one that leads nowhere. Owns nothing on failure, with
+// errno set.
+FileDescriptor create_new_file_in(const FileDescriptor& folder, const char* name, mode_t mode);
+// The same for a path (a relative one from the working folder).
+FileDescriptor create_new_file(const std::filesystem::path& path, mode_t mode);
 
 // Writes all of `bytes`; false when the file system takes no more.
-bool write_all(int fd, std::span<const std::uint8_t> bytes);
+bool write_all(const FileDescriptor& file, std::span<const std::uint8_t> bytes);
 
 // Names tried for one file: "<stem><ending>", then "<stem> (2)<ending>" to "<stem> (999)<ending>".
 inline constexpr int LAST_COPY_NUMBER = 999;
@@ -28,12 +31,12 @@ inline constexpr int LAST_COPY_NUMBER = 999;
 struct NumberedFile {
   enum class Outcome { created, all_taken, not_created };
   Outcome outcome;
-  FileDescriptor fd;  // open for writing when created
+  FileDescriptor file;  // open for writing when created
   std::string name;   // the name it was created under
 };
 
 // `not_created` as soon as a name fails for another reason than being taken (no right to write,
 // no space, a name too long).
-NumberedFile create_numbered_file(int folder_fd, std::string_view stem, std::string_view ending);
+NumberedFile create_numbered_file(const FileDescriptor& folder, std::string_view stem, std::string_view ending);
 
 }  // namespace tormelbrook

@@ -1,3 +1,4 @@
+#include "lib/system_calls.hpp"
 #include "lib/save_pdfs_to_folder.hpp"
 
 #include <fcntl.h>
@@ -59,18 +60,18 @@ std::string folder_display_name(std::string_view folder_path) {
 }
 
 Expected<TargetFolder> TargetFolder::open(std::string path) {
-  // O_PATH needs no right on the folder itself, only to reach it; creating files is judged later,
-  // file by file. A link is followed to its target, which must be a directory.
-  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure{FOLDER_UNAVAILABLE};
-  return TargetFolder(fd, std::move(path));
+  // Creating files is judged later, file by file. A link is followed to its target, which must be
+  // a directory.
+  FileDescriptor folder = system_calls::open_folder_to_reach(path);
+  if (folder.get() < 0) return Failure{FOLDER_UNAVAILABLE};
+  return TargetFolder(std::move(folder), std::move(path));
 }
 
 Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_view file_name,
                                       std::span<const std::uint8_t> data) {
   std::string_view stem = file_name;
   if (stem.ends_with(PDF_ENDING)) stem.remove_suffix(PDF_ENDING.size());
-  const NumberedFile file = create_numbered_file(folder.fd(), fitting_stem(stem), PDF_ENDING);
+  const NumberedFile file = create_numbered_file(folder.folder(), fitting_stem(stem), PDF_ENDING);
   switch (file.outcome) {
     case NumberedFile::Outcome::all_taken:
       return Failure{TOO_MANY_COPIES};
@@ -79,7 +80,7 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
     case NumberedFile::Outcome::created:
       break;
   }
-  if (!write_all(file.fd.get(), data)) return Failure{FILE_NOT_WRITTEN};
+  if (!write_all(file.file, data)) return Failure{FILE_NOT_WRITTEN};
   const std::string& base = folder.path();
   return base.empty() || base.back() == '/' ? base + file.name : base + "/" + file.name;
 }

@@ -45,11 +45,11 @@ class TargetFolder {
   // The folder test: the path, links followed, must name an existing directory.
   static Expected<TargetFolder> open(std::string path);
 
-  int fd() const { return fd_.get(); }
+  const FileDescriptor& folder() const { return fd_; }
   const std::string& path() const { return path_; }
 
  private:
-  TargetFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TargetFolder(FileDescriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   FileDescriptor fd_;
   std::string path_;
 };

@@ -1,13 +1,11 @@
 #include "lib/startup.hpp"
 
-#include <pthread.h>
-
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
 
 #include "lib/product.hpp"
+#include "lib/system_calls.hpp"
 
 namespace tormelbrook {
 
@@ -40,30 +38,6 @@ void clear_stale_webview_data(const Environment& environment, const WebViewProfi
   for (const auto& folder : layout.stale) std::filesystem::remove_all(*profile / folder, ignored);
 }
 
-std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack_bytes, std::function<void()> job) {
-  pthread_attr_t attributes;
-  if (int error = pthread_attr_init(&attributes)) return std::system_category().message(error);
-  int error = pthread_attr_setstacksize(&attributes, stack_bytes);
-  pthread_t thread;
-  auto owned = std::make_unique<std::function<void()>>(std::move(job));
-  if (!error) {
-    error = pthread_create(
-        &thread, &attributes,
-        [](void* argument) -> void* {
-          std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
-          (*job)();
-          return nullptr;
-        },
-        owned.get());
-  }
-  pthread_attr_destroy(&attributes);
-  if (error) return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
-  owned.release();
-  pthread_setname_np(thread, name);
-  pthread_join(thread, nullptr);
-  return std::nullopt;
-}
-
 int run(const StartupInputs& inputs, Framework& framework, std::ostream& err) {
   // 1 and 2: before anything of the framework exists.
   clear_stale_webview_data(*inputs.environment, inputs.profile);
@@ -81,7 +55,7 @@ int run(const StartupInputs& inputs, Framework& framework, std::ostream& err) {
   // 4: the configuration, on a thread with a large stack.
   std::optional<CompiledAppConfig> config;
   std::string config_failure;
-  auto thread_failure = run_on_own_thread("app-config", CONFIGURATION_THREAD_STACK, [&] {
+  auto thread_failure = system_calls::run_on_own_thread("app-config", CONFIGURATION_THREAD_STACK, [&] {
     try {
       config = create_app_config(*inputs.assets);
     } catch (const std::exception& e) {

@@ -80,8 +80,4 @@ void register_components(ApplicationBuilder& builder, const std::vector<std::str
 // the framework's run. Answers the exit code; the caller ends the process with it.
 int run(const StartupInputs& inputs, Framework& framework, std::ostream& err);
 
-// Runs `job` on a new thread with the given stack and a name, and waits for it. Answers the
-// cause when the thread cannot be started.
-std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack_bytes, std::function<void()> job);
-
 }  // namespace tormelbrook

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "lib/system_calls.hpp"
 #include "lib/windows/target.hpp"
 #include "lib/startup.hpp"
 #include "test_support.hpp"
@@ -132,7 +133,7 @@ TEST(Run, AComponentThatCannotBeSetUpStopsTheBuild) {
 TEST(RunOnOwnThread, GivesTheThreadItsStackAndName) {
   std::size_t stack = 0;
   char name[32] = {};
-  auto failure = run_on_own_thread("app-config", CONFIGURATION_THREAD_STACK, [&] {
+  auto failure = system_calls::run_on_own_thread("app-config", CONFIGURATION_THREAD_STACK, [&] {
     pthread_attr_t attributes;
     pthread_getattr_np(pthread_self(), &attributes);
     pthread_attr_getstacksize(&attributes, &stack);
@@ -142,7 +143,7 @@ TEST(RunOnOwnThread, GivesTheThreadItsStackAndName) {
   EXPECT_FALSE(failure.has_value());
   EXPECT_GE(stack, CONFIGURATION_THREAD_STACK);
   EXPECT_STREQ(name, "app-config");
-  EXPECT_TRUE(run_on_own_thread("x", 1ULL << 62, [] {}).has_value()) << "an impossible stack is reported";
+  EXPECT_TRUE(system_calls::run_on_own_thread("x", 1ULL << 62, [] {}).has_value()) << "an impossible stack is reported";
 }
 
 TEST(ClearStaleWebviewData, OnLinuxKeepsLocalStorage) {

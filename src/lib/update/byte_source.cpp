@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/new_files.hpp"
+#include "lib/system_calls.hpp"
 
 namespace tormelbrook::update {
 
@@ -19,20 +20,13 @@ bool MemoryBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) const
 }
 
 Expected<PackageFile> PackageFile::create(const std::filesystem::path& folder) {
-  // O_TMPFILE gives a file that never has a name; where the file system has no such files, a
-  // named one is made and unnamed at once.
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::string pattern = (folder / ".tormelbrook-pdf-download-XXXXXX").string();
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return Failure{"cannot make a file for the download: " + std::string(std::strerror(errno))};
-    ::unlink(pattern.c_str());
-  }
-  return PackageFile(FileDescriptor(fd));
+  FileDescriptor file = system_calls::create_unnamed_file(folder);
+  if (file.get() < 0) return Failure{"cannot make a file for the download: " + std::string(std::strerror(errno))};
+  return PackageFile(std::move(file));
 }
 
 bool PackageFile::append(std::span<const std::uint8_t> piece) {
-  if (!write_all(fd_.get(), piece)) return false;
+  if (!write_all(fd_, piece)) return false;
   size_ += piece.size();
   return true;
 }
@@ -63,8 +57,8 @@ bool for_each_piece(const ByteSource& source, std::uint64_t offset, std::uint64_
   return true;
 }
 
-bool copy_to_file(const ByteSource& source, std::uint64_t offset, std::uint64_t length, int fd) {
-  return for_each_piece(source, offset, length, [fd](std::span<const std::uint8_t> piece) { return write_all(fd, piece); });
+bool copy_to_file(const ByteSource& source, std::uint64_t offset, std::uint64_t length, const FileDescriptor& file) {
+  return for_each_piece(source, offset, length, [&file](std::span<const std::uint8_t> piece) { return write_all(file, piece); });
 }
 
 std::vector<std::uint8_t> read_prefix(const ByteSource& source, std::size_t count) {

@@ -22,8 +22,8 @@ class ByteSource {
   virtual bool read(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
   // The whole content when it is in memory already.
   virtual std::optional<std::span<const std::uint8_t>> in_memory() const { return std::nullopt; }
-  // An open descriptor of the file that holds the content, or -1.
-  virtual int file_descriptor() const { return -1; }
+  // The open file that holds the content, or null.
+  virtual const FileDescriptor* file() const { return nullptr; }
 };
 
 class MemoryBytes final : public ByteSource {
@@ -46,7 +46,7 @@ class PackageFile final : public ByteSource {
   bool append(std::span<const std::uint8_t> piece);
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::span<std::uint8_t> into) const override;
-  int file_descriptor() const override { return fd_.get(); }
+  const FileDescriptor* file() const override { return &fd_; }
 
  private:
   explicit PackageFile(FileDescriptor fd) : fd_(std::move(fd)) {}
@@ -62,8 +62,8 @@ inline constexpr std::size_t SOURCE_PIECE_BYTES = 1 << 20;
 bool for_each_piece(const ByteSource& source, std::uint64_t offset, std::uint64_t length,
                     const std::function<bool(std::span<const std::uint8_t>)>& take);
 
-// Writes `length` bytes of `source` from `offset` to the open file `fd`.
-bool copy_to_file(const ByteSource& source, std::uint64_t offset, std::uint64_t length, int fd);
+// Writes `length` bytes of `source` from `offset` to the open `file`.
+bool copy_to_file(const ByteSource& source, std::uint64_t offset, std::uint64_t length, const FileDescriptor& file);
 
 // The first `count` bytes, or fewer when the source is shorter.
 std::vector<std::uint8_t> read_prefix(const ByteSource& source, std::size_t count);

@@ -232,9 +232,9 @@ Expected<bool> extract_entry(const ByteSource& archive, const CheckedEntry& entr
   FileDescriptor parent_fd(*parent);
   if (entry.is_folder) return true;
 
-  FileDescriptor out(create_new_file(parent_fd.get(), components.back().c_str(), 0700));
+  FileDescriptor out = create_new_file_in(parent_fd, components.back().c_str(), 0700);
   if (out.get() < 0) return Failure{system_error("create " + components.back())};
-  if (!copy_to_file(archive, entry.data_offset, entry.size, out.get())) {
+  if (!copy_to_file(archive, entry.data_offset, entry.size, out)) {
     return Failure{system_error("write " + components.back())};
   }
   if (!out.close()) return Failure{system_error("close " + components.back())};
@@ -248,8 +248,8 @@ std::unique_ptr<zip_t, ZipArchiveDeleter> open_with_libzip(const ByteSource& arc
   zip_source_t* source = nullptr;
   if (auto bytes = archive_bytes.in_memory()) {
     source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
-  } else if (archive_bytes.file_descriptor() >= 0) {
-    const int fd = ::dup(archive_bytes.file_descriptor());
+  } else if (const FileDescriptor* archive_file = archive_bytes.file()) {
+    const int fd = ::dup(archive_file->get());
     FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (file == nullptr && fd >= 0) ::close(fd);
     // The source owns the stream from here and closes it.
@@ -305,9 +305,9 @@ Expected<fs::path> create_temporary_folder(const fs::path& parent, std::string_v
 }
 
 Expected<bool> write_new_file(const fs::path& path, const ByteSource& bytes) {
-  FileDescriptor out(create_new_file(AT_FDCWD, path.c_str(), 0700));
+  FileDescriptor out = create_new_file(path, 0700);
   if (out.get() < 0) return Failure{system_error("create " + path.string())};
-  if (!copy_to_file(bytes, 0, bytes.size(), out.get())) return Failure{system_error("write " + path.string())};
+  if (!copy_to_file(bytes, 0, bytes.size(), out)) return Failure{system_error("write " + path.string())};
   if (!out.close()) return Failure{system_error("close " + path.string())};
   return true;
 }

@@ -1,3 +1,4 @@
+#include "lib/system_calls.hpp"
 #include "lib/update/program_replacement.hpp"
 
 #include <fcntl.h>
@@ -35,7 +36,7 @@ Expected<ReplacedProgram> replace_program_file(const fs::path& program, const By
     ::unlink(temporary.c_str());
     return Failure{why};
   };
-  if (!copy_to_file(source, offset, length, out.get())) return give_up(system_error("write " + temporary));
+  if (!copy_to_file(source, offset, length, out)) return give_up(system_error("write " + temporary));
   // Executable like the program it replaces; never set-user or set-group.
   if (::fchmod(out.get(), (current.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0) return give_up(system_error("chmod"));
   // The new program is on the disk before its name is: a crash cannot leave a program half written.
@@ -45,8 +46,8 @@ Expected<ReplacedProgram> replace_program_file(const fs::path& program, const By
   ReplacedProgram replaced{program, fs::path(temporary)};
   // Exchanged, the former program stays under the temporary name, to come back if the new one
   // cannot start; where the file system cannot exchange, a rename replaces it for good.
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, program.c_str(), RENAME_EXCHANGE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return give_up(system_error("exchange " + program.string()));
+  if (const auto exchange = system_calls::exchange_names(temporary, program); exchange != system_calls::Exchange::exchanged) {
+    if (exchange == system_calls::Exchange::failed) return give_up(system_error("exchange " + program.string()));
     if (::rename(temporary.c_str(), program.c_str()) != 0) return give_up(system_error("rename " + program.string()));
     replaced.former.reset();
   }
@@ -57,7 +58,7 @@ Expected<ReplacedProgram> replace_program_file(const fs::path& program, const By
 
 void restore_former_program(const ReplacedProgram& replaced) {
   if (!replaced.former) return;
-  if (::renameat2(AT_FDCWD, replaced.former->c_str(), AT_FDCWD, replaced.program.c_str(), RENAME_EXCHANGE) == 0) {
+  if (system_calls::exchange_names(*replaced.former, replaced.program) == system_calls::Exchange::exchanged) {
     ::unlink(replaced.former->c_str());
   }
 }
