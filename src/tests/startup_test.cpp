@@ -131,18 +131,22 @@ TEST(Run, AComponentThatCannotBeSetUpStopsTheBuild) {
 }
 
 TEST(RunOnOwnThread, GivesTheThreadItsStackAndName) {
-  std::size_t stack = 0;
-  char name[32] = {};
-  auto failure = system_calls::run_on_own_thread("app-config", CONFIGURATION_THREAD_STACK, [&] {
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
-    pthread_getname_np(pthread_self(), name, sizeof name);
-  });
-  EXPECT_FALSE(failure.has_value());
-  EXPECT_GE(stack, CONFIGURATION_THREAD_STACK);
-  EXPECT_STREQ(name, "app-config");
+  // Several times: the job must see its name from its first instruction, not once the starter
+  // gets round to naming the thread.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::size_t stack = 0;
+    char name[32] = {};
+    auto failure = system_calls::run_on_own_thread("app-config", CONFIGURATION_THREAD_STACK, [&] {
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      pthread_attr_t attributes;
+      pthread_getattr_np(pthread_self(), &attributes);
+      pthread_attr_getstacksize(&attributes, &stack);
+      pthread_attr_destroy(&attributes);
+    });
+    EXPECT_FALSE(failure.has_value());
+    EXPECT_GE(stack, CONFIGURATION_THREAD_STACK);
+    ASSERT_STREQ(name, "app-config") << "attempt " << attempt;
+  }
   EXPECT_TRUE(system_calls::run_on_own_thread("x", 1ULL << 62, [] {}).has_value()) << "an impossible stack is reported";
 }
 

@@ -17,13 +17,19 @@ std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack
   if (int error = pthread_attr_init(&attributes)) return std::system_category().message(error);
   int error = pthread_attr_setstacksize(&attributes, stack_bytes);
   pthread_t thread;
-  auto owned = std::make_unique<std::function<void()>>(std::move(job));
+  struct Start {
+    const char* name;
+    std::function<void()> job;
+  };
+  auto owned = std::make_unique<Start>(Start{name, std::move(job)});
   if (!error) {
     error = pthread_create(
         &thread, &attributes,
         [](void* argument) -> void* {
-          std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(argument));
-          (*job)();
+          std::unique_ptr<Start> start(static_cast<Start*>(argument));
+          // Named by the thread itself, so the job never runs under the program's name.
+          pthread_setname_np(pthread_self(), start->name);
+          start->job();
           return nullptr;
         },
         owned.get());
@@ -31,7 +37,6 @@ std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack
   pthread_attr_destroy(&attributes);
   if (error) return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
   owned.release();
-  pthread_setname_np(thread, name);
   pthread_join(thread, nullptr);
   return std::nullopt;
 }
