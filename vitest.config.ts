@@ -1,3 +1,4 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { playwright } from '@vitest/browser-playwright';
@@ -13,12 +14,15 @@ export default defineConfig({
     projects: [
       {
         extends: true,
+        resolve: {
+          alias: [{ find: /^\.\/pdfWorker\?worker&url$/, replacement: fileURLToPath(new URL('./tests/support/pdfjsWorkerUrl.ts', import.meta.url)) }],
+        },
         test: {
           name: 'unit',
           include: ['web/src/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
           exclude: ['**/*.browser.test.{ts,tsx}', '**/node_modules/**'],
           environment: 'node',
-          setupFiles: ['tests/support/pdfjsWorker.ts', 'tests/support/unitTimeouts.ts', 'tests/support/textFonts.ts'],
+          setupFiles: ['tests/support/unitTimeouts.ts', 'tests/support/textFonts.ts'],
           // Generous limits so a loaded machine does not fail a test that passes alone.
           testTimeout: 30_000,
           expect: { poll: { timeout: 10_000 } },
