@@ -18,6 +18,16 @@ const numberedPdf = async (count: number, word = 'Seite') =>
 
 const railCount = (page: Page) => page.locator('.rail-count').textContent();
 
+/** Whether the thumbnail of the page at `index` shows whole in the pages rail's list. */
+const thumbnailShown = (page: Page, index: number) =>
+  page.evaluate((index) => {
+    const item = document.querySelector(`[data-thumb-index="${index}"] .thumb-item`);
+    if (!item) return false;
+    const box = item.getBoundingClientRect();
+    const view = item.closest('ul')!.getBoundingClientRect();
+    return box.top >= view.top - 1 && box.bottom <= view.bottom + 1;
+  }, index);
+
 /** The sheet under the reading line (30 % down the document view), from the sheets' boxes. */
 const pageAtReadingLine = (page: Page) =>
   page.evaluate(() => {
@@ -113,7 +123,7 @@ test('a word drawn on a turned page is selected by a drag across it, at every tu
   await context.close();
 });
 
-test('appended pages: each thumbnail names its place and its page in its file, the first new page comes into view and the counter follows the view', async () => {
+test('appended pages: each thumbnail names its place and its page in its file, the first new page comes into view in the document and the rail, and the counter and the rail follow the view', async () => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await openPdf(page, 'Brief.pdf', await numberedPdf(2, 'Brief'));
   await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Anlage.pdf', buffer: await numberedPdf(6, 'Anlage') }]);
@@ -132,6 +142,7 @@ test('appended pages: each thumbnail names its place and its page in its file, t
     )
     .toBe(16);
   expect(await pageAtReadingLine(page)).toBe(3);
+  await expect.poll(() => thumbnailShown(page, 2)).toBe(true);
 
   // Scrolling by hand: the counter names the page under the reading line wherever the view stops.
   const scroller = page.locator('.document-scroll');
@@ -139,6 +150,7 @@ test('appended pages: each thumbnail names its place and its page in its file, t
     await scroller.hover();
     await page.mouse.wheel(0, by);
     await expect.poll(async () => (await railCount(page)) === `${await pageAtReadingLine(page)} / 8`).toBe(true);
+    await expect.poll(async () => thumbnailShown(page, ((await pageAtReadingLine(page)) ?? 0) - 1)).toBe(true);
   }
   expect(errors).toEqual([]);
   await context.close();

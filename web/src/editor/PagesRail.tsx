@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useState, type FocusEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
 import { ArrowDown, ArrowUp, FilePlus, LayoutGrid, RotateCw, Trash2, X } from 'lucide-react';
 import type { Page, SourceMap } from '../engine/model';
 import { ThumbnailZonesContext, useThumbnailListZones } from '../pageViews/nearView';
@@ -91,14 +91,27 @@ export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
 
   // The current page's thumbnail is brought into the list's view, by its place among the heights
   // the list is laid out by: no box is read, so following a fast scroll asks for no extra layout.
-  const { spanOf } = thumbnailWindow;
+  // Pages just added have no room in the list until the window is placed for them: a scroll to one
+  // before that would stop at the old end.
+  // Thumbnails not measured yet are placed by estimated heights: the current one is revealed again
+  // as heights become known (drawn thumbnails grow), until the user moves the list by hand.
+  const { spanOf, measured } = thumbnailWindow;
+  const windowCurrent = thumbnailWindow.window.count === pages.length;
+  // The list stands where the last reveal put it unless something else moved it.
+  const movedByHand = useRef(false);
+  const revealedAt = useRef<number | null>(null);
+  useEffect(() => {
+    movedByHand.current = false;
+  }, [selectedIndex, pages]);
   const revealSelected = useCallback(() => {
     // Until the zones exist the list holds no thumbnails at all.
-    if (!list || !zones) return;
+    if (!list || !zones || !windowCurrent || movedByHand.current) return;
     const span = spanOf(selectedIndex);
-    if (span) revealSpan(list, span, 0, 'nearest');
-  }, [list, zones, selectedIndex, spanOf]);
+    const at = span ? revealSpan(list, span, 0, 'nearest') : null;
+    if (at !== null) revealedAt.current = at;
+  }, [list, zones, windowCurrent, selectedIndex, spanOf, measured]);
   useEffect(revealSelected, [revealSelected, pages]);
+
 
   const onlyPage = total <= 1;
   return (
@@ -125,7 +138,17 @@ export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
         <LayoutGrid size={17} aria-hidden="true" />
         {text.organizer}
       </button>
-      <ul ref={placeList} className="thumbs-list" role="list" aria-label={text.list} onFocus={trackFocus} onBlur={loseFocus}>
+      <ul
+        ref={placeList}
+        className="thumbs-list"
+        role="list"
+        aria-label={text.list}
+        onFocus={trackFocus}
+        onBlur={loseFocus}
+        onScroll={(event) => {
+          if (revealedAt.current === null || Math.abs(event.currentTarget.scrollTop - revealedAt.current) > 1) movedByHand.current = true;
+        }}
+      >
         {zones ? (
           <ThumbnailZonesContext.Provider value={zones}>
             {withSpacers(thumbnailWindow.window, (index) => {
