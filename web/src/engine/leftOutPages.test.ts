@@ -107,7 +107,8 @@ describe('content too large or unreadable', () => {
     await expectNoSecret(output);
     expect(elapsed).toBeLessThan(1000);
     expect(grown).toBeLessThan(64);
-  });
+    // The search for the secret decodes the whole picture: seconds alone, far more on a loaded machine.
+  }, 120_000);
 
   test('content too large to look through is refused when pages are left out, and copied whole when none are', async () => {
     const source = await twoPages((context) => ({ content: context.stream(deflateSync(Buffer.alloc(100 << 20, 0x20)), { Filter: 'FlateDecode' }) }));
