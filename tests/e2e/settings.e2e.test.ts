@@ -253,8 +253,10 @@ describe('the licence viewer', () => {
     const box = await viewer.evaluate((element) => ({ height: element.getBoundingClientRect().height, scrolls: element.scrollHeight > element.clientHeight }));
     expect(box.height).toBeLessThanOrEqual(280);
     expect(box.scrolls).toBe(true);
+    // The key goes to the box only while it holds the focus: wait for that, then press on it.
     await viewer.focus();
-    await page.keyboard.press('PageDown');
+    await expect.poll(() => viewer.evaluate((element) => element === document.activeElement)).toBe(true);
+    await viewer.press('PageDown');
     await expect.poll(() => viewer.evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
     await context.close();
   });
