@@ -14,13 +14,13 @@ interface DecodeInit {
   type: string;
 }
 
-/** Whether the JPEG carries an ICC profile (an APP2 segment named "ICC_PROFILE") before its image data. */
-export function hasColourProfile(jpeg: Uint8Array): boolean {
+/** The header segments of a JPEG before its image data: each marker with where its segment starts and its length. */
+function* headerSegments(jpeg: Uint8Array): Generator<{ marker: number; at: number; length: number }> {
   let at = 2;
   while (at + 4 <= jpeg.length && jpeg[at] === 0xff) {
     const marker = jpeg[at + 1];
     // Start of scan or end of image: no more header segments.
-    if (marker === 0xda || marker === 0xd9) return false;
+    if (marker === 0xda || marker === 0xd9) return;
     // Fill bytes and markers without a length.
     if (marker === 0xff) {
       at += 1;
@@ -31,8 +31,15 @@ export function hasColourProfile(jpeg: Uint8Array): boolean {
       continue;
     }
     const length = (jpeg[at + 2] << 8) | jpeg[at + 3];
-    if (marker === 0xe2 && length >= 14 && String.fromCharCode(...jpeg.subarray(at + 4, at + 15)) === 'ICC_PROFILE') return true;
+    yield { marker, at, length };
     at += 2 + length;
+  }
+}
+
+/** Whether the JPEG carries an ICC profile (an APP2 segment named "ICC_PROFILE") before its image data. */
+export function hasColourProfile(jpeg: Uint8Array): boolean {
+  for (const { marker, at, length } of headerSegments(jpeg)) {
+    if (marker === 0xe2 && length >= 14 && String.fromCharCode(...jpeg.subarray(at + 4, at + 15)) === 'ICC_PROFILE') return true;
   }
   return false;
 }
@@ -43,19 +50,7 @@ function bytesOf(data: BufferSource): Uint8Array {
 
 /** Whether the JPEG stores its colour at a lower resolution than its brightness. */
 export function hasSubsampledColour(jpeg: Uint8Array): boolean {
-  let at = 2;
-  while (at + 4 <= jpeg.length && jpeg[at] === 0xff) {
-    const marker = jpeg[at + 1];
-    if (marker === 0xda || marker === 0xd9) return false;
-    if (marker === 0xff) {
-      at += 1;
-      continue;
-    }
-    if (marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
-      at += 2;
-      continue;
-    }
-    const length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+  for (const { marker, at } of headerSegments(jpeg)) {
     // A frame header (SOF0 to SOF15 without DHT, JPG and DAC): components with their sampling factors.
     if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
       const components = jpeg[at + 9];
@@ -63,7 +58,6 @@ export function hasSubsampledColour(jpeg: Uint8Array): boolean {
       for (let index = 0; index < components && at + 12 + index * 3 < jpeg.length; index += 1) factors.add(jpeg[at + 11 + index * 3]);
       return factors.size > 1;
     }
-    at += 2 + length;
   }
   return false;
 }
