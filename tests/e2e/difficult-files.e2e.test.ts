@@ -9,8 +9,10 @@ import { SECRET, unreadablePartsPdf } from '../support/hostilePdfs.ts';
 import { runawayPdf, textPdf } from '../support/testPdfs.ts';
 
 const app = useServedApp();
-// The budget, the wait for the worker's answer, and a loaded machine's slack.
-const SHOWN_WITHIN_MS = PAGE_WORK_BUDGET_MS + PARSER_ANSWER_WAIT_MS + 5000;
+// The budget and the wait for the worker's answer, three times: the endless page builds in
+// pieces, and a loaded worker may answer between two of them once or twice before it is
+// found stuck. Then a loaded machine's slack.
+const SHOWN_WITHIN_MS = 3 * (PAGE_WORK_BUDGET_MS + PARSER_ANSWER_WAIT_MS) + 5000;
 
 /** Resident memory of all the browser's processes together, in MiB, as the system counts it. */
 async function browserMemoryMiB(browser: Browser): Promise<number> {
