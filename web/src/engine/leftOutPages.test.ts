@@ -105,7 +105,8 @@ describe('content too large or unreadable', () => {
     const grown = (process.resourceUsage().maxRSS - before) / 1024;
     console.info(`picture bomb of ${(source.bytes.length / 1024).toFixed(0)} KB: copied in ${elapsed.toFixed(0)} ms, highest memory +${grown.toFixed(0)} MiB`);
     await expectNoSecret(output);
-    expect(elapsed).toBeLessThan(1000);
+    // Inflating the picture would hold its 192 MB: the memory shows it whatever the machine's load,
+    // which the time (printed above) does not.
     expect(grown).toBeLessThan(64);
     // The search for the secret decodes the whole picture: seconds alone, far more on a loaded machine.
   }, 120_000);

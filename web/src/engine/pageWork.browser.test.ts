@@ -13,8 +13,10 @@ beforeEach(() => {
 afterEach(() => releasePdfDocuments());
 
 const NOT_DRAWABLE = 'Die Datei „Endlos.pdf“ enthält auf Seite 1 Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.';
-// The budget, the wait for the worker's answer, and a loaded machine's slack.
-const SETTLED_WITHIN_MS = PAGE_WORK_BUDGET_MS + PARSER_ANSWER_WAIT_MS + 3000;
+// The budget and the wait for the worker's answer, three times: the endless page builds in
+// pieces, and a loaded worker may answer between two of them once or twice before it is
+// found stuck. Then a loaded machine's slack.
+const SETTLED_WITHIN_MS = 3 * (PAGE_WORK_BUDGET_MS + PARSER_ANSWER_WAIT_MS) + 3000;
 
 /** Draws a page into a new canvas; resolves with the time it took and whether ink landed, or the failure. */
 async function draw(source: Parameters<typeof renderPageToCanvas>[0], pageIndex: number, isThumbnail = false) {
@@ -53,8 +55,8 @@ describe('a page that draws itself without end', () => {
     }
     expect(sheet.ms).toBeLessThan(SETTLED_WITHIN_MS);
     // Thumbnails wait until no sheet is drawing; then the page is refused at once, without a
-    // budget of its own.
-    expect(thumbnail.ms).toBeLessThan(Math.max(sheet.ms, secondPage.ms) + 1000);
+    // budget of its own (which would cost a whole budget more, however loaded the machine).
+    expect(thumbnail.ms).toBeLessThan(Math.max(sheet.ms, secondPage.ms) + PAGE_WORK_BUDGET_MS);
     expect(secondPage).toMatchObject({ failure: undefined, inked: true });
     expect(otherFile).toMatchObject({ failure: undefined, inked: true });
     // The stuck worker was ended, not left to grow.
@@ -63,7 +65,7 @@ describe('a page that draws itself without end', () => {
     // The page stays refused at once; its text and the files opened later go on as usual.
     const again = await draw(runaway, 0);
     expect((again.failure as Error).message).toBe(NOT_DRAWABLE);
-    expect(again.ms).toBeLessThan(500);
+    expect(again.ms).toBeLessThan(PAGE_WORK_BUDGET_MS);
     expect(await getPageText(runaway, 1)).toBe('Seite Zwei');
     const later = await openPdfSource('Später.pdf', await textPdf(['Später geöffnet']));
     expect(await draw(later, 0)).toMatchObject({ failure: undefined, inked: true });
@@ -75,7 +77,8 @@ describe('a page that draws itself without end', () => {
     const redacted = pageOf(runaway, 0, { annotations: [{ id: 'r', kind: 'redact', x: 0.1, y: 0.1, width: 0.2, height: 0.1 }] });
     const start = performance.now();
     await expect(buildOutputPdf([pageOf(runaway, 1), redacted], sourceMap(runaway))).rejects.toThrow(NOT_DRAWABLE);
-    expect(performance.now() - start).toBeLessThan(2000);
+    // Refused without spending a budget on the page again.
+    expect(performance.now() - start).toBeLessThan(PAGE_WORK_BUDGET_MS);
   });
 });
 
