@@ -301,6 +301,16 @@ void DesktopProgram::close_window_like_a_user() {
   if (!asked) throw std::runtime_error("the window manager could not ask the window to close");
 }
 
+bool DesktopProgram::window_listed() {
+  const fs::path listing = home() / "windows.txt";
+  fs::remove(listing);
+  int pid = spawn({"wmctrl", "-l"}, environment_with({}), listing);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the window manager could not list the windows");
+  return read_file(listing).find("Tormelbrook PDF") != std::string::npos;
+}
+
 std::vector<int> DesktopProgram::web_content_processes() const {
   // Walk /proc for descendants of the program.
   std::map<int, std::pair<int, std::string>> processes;  // pid -> parent, name

@@ -80,8 +80,11 @@ class DesktopProgram : public PageSession {
 
   // Asks the window manager to close the window, as a user's click on the close button does.
   void close_window_like_a_user();
+  // Whether the window manager still lists the program's window; only after
+  // close_window_like_a_user, which starts the window manager.
+  bool window_listed();
   // The program's exit code once it has ended, or nothing after the timeout.
-  std::optional<int> wait_for_exit(std::chrono::seconds timeout = std::chrono::seconds(20));
+  std::optional<int> wait_for_exit(std::chrono::seconds timeout = std::chrono::seconds(60));
   bool running() const;
   // The program's web content processes (they sit below a sandbox launcher).
   std::vector<int> web_content_processes() const;
@@ -116,8 +119,9 @@ std::string pdf_with_words(const std::vector<std::string>& words);
 std::vector<int> processes_running(const std::filesystem::path& program);
 std::vector<std::string> arguments_of(int pid);
 
-// Polls `condition` until it holds or the timeout passes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Polls `condition` until it holds or the timeout passes. The timeout only ends a wait for what
+// never comes, so it is as long as a loaded machine may need for what does.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Runs a program with arguments and environment outside WebDriver; answers exit code and stderr.
 std::pair<int, std::string> run_directly(const std::filesystem::path& binary, const std::vector<std::string>& arguments,

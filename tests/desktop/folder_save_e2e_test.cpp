@@ -154,14 +154,18 @@ TEST(FolderSave, AFailureRejectsWithThePlainSentenceAndKeepsWhatWasWritten) {
 
 TEST(FolderSave, ASaveStillRunningWhenTheWindowClosesFinishesBeforeTheProgramEnds) {
   TargetFolders folders;
-  // The user takes three seconds to answer the dialog; the window is closed meanwhile.
-  DesktopProgram program(choosing(folders, {{"TORMELBROOK_TEST_FOLDER_CHOICE_DELAY", "3000"}}));
+  // The user answers the dialog only once the window is gone.
+  const fs::path answer = folders.root / "answer";
+  DesktopProgram program(choosing(folders, {{"TORMELBROOK_TEST_FOLDER_CHOICE_WHEN", answer.string()}}));
   program.execute("window.tormelbrookShell.invoke('save_pdfs_to_folder', JSON.parse(arguments[0])); return true;",
                   nlohmann::json::array({files_argument({{"spät", base64(pdf_bytes(9))}})}));
   ASSERT_TRUE(eventually([&] { return fs::exists(folders.root / "dialogs.log"); }));
 
   program.close_window_like_a_user();
-  EXPECT_FALSE(fs::exists(folders.target / "spät.pdf")) << "the save was still waiting when the window closed";
+  ASSERT_TRUE(eventually([&] { return !program.window_listed(); })) << program.standard_error();
+  EXPECT_TRUE(program.running());
+  EXPECT_FALSE(fs::exists(folders.target / "spät.pdf"));
+  std::ofstream{answer};
   EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
   EXPECT_EQ(read_file(folders.target / "spät.pdf"), pdf_bytes(9));
 }

@@ -88,8 +88,8 @@ TEST(FrontEnd, APageThatNeedsTheRenderersCharacterMapsDrawsFromTheEmbeddedFiles)
   TemporaryFolder files;
   const fs::path japanese = files.write("Japanisch.pdf", vertical_cjk_pdf());
   DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM, .arguments = {japanese.string()}});
-  ASSERT_TRUE(eventually([&] { return page_count(program) == 1; }, std::chrono::seconds(30))) << program.standard_error();
-  EXPECT_TRUE(eventually([&] { return first_page_has_ink(program); }, std::chrono::seconds(30))) << program.status_line();
+  ASSERT_TRUE(eventually([&] { return page_count(program) == 1; })) << program.standard_error();
+  EXPECT_TRUE(eventually([&] { return first_page_has_ink(program); })) << program.status_line();
 }
 
 TEST(FrontEnd, OpensTheStartupPdfsOnceAsOneDocument) {
@@ -98,15 +98,14 @@ TEST(FrontEnd, OpensTheStartupPdfsOnceAsOneDocument) {
   const fs::path second = files.write("Zweite.pdf", pdf_with_words({"ZWEI", "DREI"}));
   DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM, .arguments = {first.string(), second.string()}});
 
-  ASSERT_TRUE(eventually([&] { return program.status_line() == opened_status(3); }, std::chrono::seconds(30)))
+  ASSERT_TRUE(eventually([&] { return program.status_line() == opened_status(3); }))
       << program.status_line() << "\n" << program.standard_error();
   EXPECT_EQ(page_count(program), 3);
   EXPECT_TRUE(unsaved(program)) << "two files make one new page list";
 
   // A reload starts the page afresh, and the program has nothing more to hand over.
   program.execute("location.reload(); return null;");
-  ASSERT_TRUE(eventually([&] { return program.status_line() == "Bereit – wählen Sie eine Aufgabe aus."; },
-                         std::chrono::seconds(30)))
+  ASSERT_TRUE(eventually([&] { return program.status_line() == "Bereit – wählen Sie eine Aufgabe aus."; }))
       << program.status_line();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_EQ(program.status_line(), "Bereit – wählen Sie eine Aufgabe aus.");
@@ -118,7 +117,7 @@ TEST(FrontEnd, ClosingWithUnsavedChangesAsksFirst) {
   TemporaryFolder files;
   const fs::path report = files.write("Bericht.pdf", pdf_with_words({"EINS", "ZWEI"}));
   DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM, .arguments = {report.string()}});
-  ASSERT_TRUE(eventually([&] { return page_count(program) == 2; }, std::chrono::seconds(30))) << program.standard_error();
+  ASSERT_TRUE(eventually([&] { return page_count(program) == 2; })) << program.standard_error();
   EXPECT_FALSE(unsaved(program)) << "one file opened as it is";
 
   ASSERT_TRUE(program.click("Drehen"));
@@ -154,7 +153,7 @@ TEST(FrontEnd, SavingWritesTheCopyIntoTheDownloadsFolderBesideWhatIsThere) {
   DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM,
                           .arguments = {report.string()},
                           .environment = {{"XDG_CONFIG_HOME", (files.path() / "config").string()}}});
-  ASSERT_TRUE(eventually([&] { return page_count(program) == 2; }, std::chrono::seconds(30))) << program.standard_error();
+  ASSERT_TRUE(eventually([&] { return page_count(program) == 2; })) << program.standard_error();
 
   ASSERT_TRUE(program.click("Drehen"));
   ASSERT_TRUE(program.click("Speichern", ".topbar"));
@@ -164,7 +163,7 @@ TEST(FrontEnd, SavingWritesTheCopyIntoTheDownloadsFolderBesideWhatIsThere) {
     const std::string bytes = read_file(copy);
     return bytes.starts_with("%PDF-") && bytes.find("%%EOF", bytes.size() < 8 ? 0 : bytes.size() - 8) != std::string::npos;
   };
-  ASSERT_TRUE(eventually(whole, std::chrono::seconds(30))) << program.status_line() << "\n" << program.standard_error();
+  ASSERT_TRUE(eventually(whole)) << program.status_line() << "\n" << program.standard_error();
   EXPECT_EQ(page_rotations(copy), (std::vector<int>{90, 0}));
   EXPECT_EQ(read_file(downloads / "Bericht-Kopie.pdf"), "eine ältere Kopie");
   EXPECT_EQ(std::distance(fs::directory_iterator(downloads), {}), 2);

@@ -80,7 +80,7 @@ TEST(SettingsAbout, UpdateTestBuildOffersTheNewVersionAndInstallsIt) {
   EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(60)), 0) << program.standard_error();
   EXPECT_TRUE(read_file(build.program) == build.release) << "the program file is the new release";
   EXPECT_EQ(std::distance(fs::directory_iterator(build.installed.path()), {}), 1) << "nothing is left beside the program";
-  ASSERT_TRUE(eventually([&] { return !processes_running(build.program).empty(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(eventually([&] { return !processes_running(build.program).empty(); }));
   build.started = processes_running(build.program);
   EXPECT_EQ(build.started.size(), 1u);
 }

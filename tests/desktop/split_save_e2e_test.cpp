@@ -51,7 +51,7 @@ TEST(SplitSave, AllThreePartsGoIntoTheChosenFolder) {
   ASSERT_TRUE(program.click("Alle 3 Teile in Ordner speichern")) << program.standard_error();
 
   const std::string done = "Fertig! 3 einzelne PDF-Dateien im Ordner „PDF-Teile“ gespeichert. Ihr Original blieb unverändert.";
-  ASSERT_TRUE(eventually([&] { return program.status_line() == done; }, std::chrono::seconds(30)))
+  ASSERT_TRUE(eventually([&] { return program.status_line() == done; }))
       << program.status_line() << "\n" << program.standard_error();
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(target)) written.push_back(entry.path().filename().string());

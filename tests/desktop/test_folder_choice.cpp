@@ -1,10 +1,11 @@
 // The folder dialog of the end-to-end build only: no window opens, and the "user" answers as the
 // test's environment says. The shipped program links GTK's chooser instead.
 //   TORMELBROOK_TEST_FOLDER_CHOICE        the folder to choose; unset or empty: cancel
-//   TORMELBROOK_TEST_FOLDER_CHOICE_DELAY  milliseconds the user takes to answer
+//   TORMELBROOK_TEST_FOLDER_CHOICE_WHEN   a file: the user answers once it exists
 //   TORMELBROOK_TEST_FOLDER_CHOICE_LOG    a file that gets one line per dialog: title|label|owner
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -32,8 +33,10 @@ class TestFolderChoice : public FolderDialogBackend {
       std::ofstream(log, std::ios::app) << title_ << "|" << label_ << "|"
                                         << (owner && owner->native ? "owner" : "none") << "\n";
     }
-    const std::string delay = environment("TORMELBROOK_TEST_FOLDER_CHOICE_DELAY");
-    if (!delay.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(delay)));
+    // The test lets the user answer when it has done what it does meanwhile; a test that
+    // never does is ended by its own time limit.
+    const std::string when = environment("TORMELBROOK_TEST_FOLDER_CHOICE_WHEN");
+    while (!when.empty() && !std::filesystem::exists(when)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     folder_ = environment("TORMELBROOK_TEST_FOLDER_CHOICE");
     return folder_.empty() ? Shown::cancelled : Shown::accepted;
   }

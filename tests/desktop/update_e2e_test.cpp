@@ -44,7 +44,7 @@ TEST_F(UpdateEndToEnd, InstallsTheNewProgramWhichThenRunsInItsPlace) {
   EXPECT_TRUE(fs::is_empty(temporary.path())) << "the download leaves nothing behind";
 
   // The process that runs now is the new program, started with the same arguments.
-  ASSERT_TRUE(eventually([&] { return !processes_running(program).empty(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(eventually([&] { return !processes_running(program).empty(); }));
   started = processes_running(program);
   ASSERT_EQ(started.size(), 1u);
   std::vector<std::string> restarted = arguments_of(started[0]);

@@ -232,7 +232,7 @@ TEST_F(LoopbackTest, EndsStalledTransfersAndBodiesBeyondTheirLength) {
   using Outcome = HttpResponse::Outcome;
   test_support::SilentServer silent;
   server.set_routes({{"/silent", {{"silent", true}}},
-                     {"/drip", {{"drip", {{"bytes", 6}, {"every", 400}}}}},
+                     {"/drip", {{"drip", {{"bytes", 20}, {"every", 250}}}}},
                      {"/five-thousand", {{"body", std::string(5000, 'x')}}},
                      {"/endless", {{"endless", true}}},
                      {"/cut-short", {{"announce", 10}}}});
@@ -240,16 +240,20 @@ TEST_F(LoopbackTest, EndsStalledTransfersAndBodiesBeyondTheirLength) {
     const char* name;
     std::string url;
     std::uint64_t max_body_bytes;
+    // Where the stall limit is not what ends the transfer it is wider than a loaded machine's
+    // pauses in the server or the TLS handshake, which would otherwise end it first.
+    StallLimit stall;
     Outcome outcome;
     std::string body;
   };
   const Case cases[] = {
-      {"no answer after the request", server.https_url("/silent"), 0, Outcome::NoAnswer, ""},
-      {"a server that accepts and never speaks", silent.url() + "/latest.json", 0, Outcome::NoAnswer, ""},
-      {"a slow body that keeps moving", server.https_url("/drip"), 0, Outcome::Complete, "MMMMMM"},
-      {"a body beyond the limit", server.https_url("/five-thousand"), 1000, Outcome::BrokenBody, ""},
-      {"an endless body", server.https_url("/endless"), 100000, Outcome::BrokenBody, ""},
-      {"a body that stops before its announced length", server.https_url("/cut-short"), 0, Outcome::BrokenBody, "MZ"},
+      {"no answer after the request", server.https_url("/silent"), 0, {1, 1}, Outcome::NoAnswer, ""},
+      {"a server that accepts and never speaks", silent.url() + "/latest.json", 0, {1, 1}, Outcome::NoAnswer, ""},
+      // Five seconds in all, more than the stall time, a byte every quarter of a second.
+      {"a slow body that keeps moving", server.https_url("/drip"), 0, {1, 4}, Outcome::Complete, std::string(20, 'M')},
+      {"a body beyond the limit", server.https_url("/five-thousand"), 1000, {}, Outcome::BrokenBody, ""},
+      {"an endless body", server.https_url("/endless"), 100000, {}, Outcome::BrokenBody, ""},
+      {"a body that stops before its announced length", server.https_url("/cut-short"), 0, {1, 3}, Outcome::BrokenBody, "MZ"},
   };
   CurlHttpClient client("tormelbrook-pdf-updater/0.3.9", server.ca_bundle());
   for (const Case& c : cases) {
@@ -257,13 +261,14 @@ TEST_F(LoopbackTest, EndsStalledTransfersAndBodiesBeyondTheirLength) {
     request.url = c.url;
     request.accept = "application/json";
     request.schemes = AllowedSchemes::HttpAndHttps;
-    request.stall = {1, 1};
+    request.stall = c.stall;
     request.max_body_bytes = c.max_body_bytes;
     const auto started = std::chrono::steady_clock::now();
     HttpResponse response = client.get(request);
     EXPECT_EQ(response.outcome, c.outcome) << c.name << ": " << response.error;
     EXPECT_EQ(std::string(response.body.begin(), response.body.end()), c.body) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.name;
+    // Ended, not hung: bounded far above the stall time, for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << c.name;
   }
   // A proxy that never answers the tunnel request ends as well.
   ::setenv("https_proxy", silent.url().c_str(), 1);
