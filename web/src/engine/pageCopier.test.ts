@@ -88,12 +88,14 @@ const damagedFiles: DamagedFile[] = [
     pages: ['Seite Eins'],
   },
   {
-    shape: 'a link whose actions form a chain of 20 000',
+    // Past the depth at which even the plainest recursive walk overflows Node's stack (about 11 400
+    // calls), and six times the depth at which the library's own recursive copy does.
+    shape: 'a link whose actions form a chain of 12 000',
     bytes: rawPdf(
       [
         ...head('<< /Type /Pages /Kids [6 0 R] /Count 1 >>'),
         page(4, `/Parent 2 0 R ${A4} ${RESOURCES} /Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /A 7 0 R >>]`),
-        ...Array.from({ length: 20_000 }, (_, index) => `<< /S /URI /URI (https://www.tormelbrook.example/${index}) /Next ${index + 8} 0 R >>`),
+        ...Array.from({ length: 12_000 }, (_, index) => `<< /S /URI /URI (https://www.tormelbrook.example/${index}) /Next ${index + 8} 0 R >>`),
         '<< /S /URI /URI (https://www.tormelbrook.example/) >>',
       ],
       '/Root 1 0 R',
