@@ -54,8 +54,11 @@ test-web:
 	npx vitest run --project browser
 	npx vitest run --project e2e
 
+# The tests wait for events, not times, and each desktop test has a display of its own, so they run
+# side by side; the longest start first (ctest keeps their times from the last run).
+CTEST_JOBS ?= $(shell nproc)
 test-desktop:
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS)
 
 # `make install` into a folder of its own, checked with desktop-file-validate and appstreamcli.
 test-install:
