@@ -351,6 +351,22 @@ test('a long document: only sheets and thumbnails near the view are placed, each
       return thirtySix.count();
     })
     .toBe(1);
+  // A thumbnail grows when it is drawn: it is clicked once it shows, drawn, among drawn ones, as a
+  // user sees it; a click while the list still settles may land beside it on a loaded machine.
+  await expect
+    .poll(() =>
+      page.locator('.thumbs-list').evaluate((list) => {
+        const view = list.getBoundingClientRect();
+        const shown = [...list.querySelectorAll('.thumb-item')].filter((item) => {
+          const box = item.getBoundingClientRect();
+          return box.top >= view.top && box.bottom <= view.bottom;
+        });
+        const target = list.querySelector('[data-thumb-index="35"] .thumb-item')!;
+        if (!shown.includes(target)) target.scrollIntoView({ block: 'nearest' });
+        return shown.includes(target) && shown.every((item) => item.querySelector('.thumb-canvas.is-ready'));
+      }),
+    )
+    .toBe(true);
   await thirtySix.click();
   await expect.poll(() => railCount(page)).toBe(`36 / ${count}`);
   await expect
