@@ -9,7 +9,7 @@ import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp();
 const SCAN_PAGES = 4;
-// Computing four levels of a 300 dpi scan takes its time on a loaded machine.
+// Computing four levels of a scan takes its time on a loaded machine.
 const LONG_TEST_MS = 300_000;
 let scan: Buffer;
 /** For the scans of the screen's look: the same pages at a lower resolution. */
@@ -20,7 +20,9 @@ let longScan: Buffer;
 beforeAll(async () => {
   const context = await app.chromium.newContext();
   const page = await context.newPage();
-  scan = await scanPdf(page, { pageCount: SCAN_PAGES, dpi: 300 });
+  // Finer than any level draws (1.55 pixels per point, 112 dpi): each level's pages are as a 300 dpi
+  // scan gives them, at a quarter of the pixels to decode.
+  scan = await scanPdf(page, { pageCount: SCAN_PAGES, dpi: 150 });
   smallScan = await scanPdf(page, { pageCount: 2, dpi: 100 });
   longScan = await scanPdf(page, { pageCount: 10, dpi: 150 });
   await context.close();
