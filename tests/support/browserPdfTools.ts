@@ -5,7 +5,7 @@ import { base64ToBytes, bytesToBase64 } from '../../web/src/shell/base64.ts';
 declare module 'vitest/browser' {
   interface BrowserCommands {
     qpdfCheck: (base64: string) => Promise<string>;
-    decompressedText: (base64: string) => Promise<string>;
+    decompressedCounts: (base64: string, needles: string[]) => Promise<Record<string, number>>;
     pdftotext: (base64: string, args?: string[]) => Promise<string>;
     pdfinfo: (base64: string, args?: string[]) => Promise<string>;
     jpeg2000: (width: number, height: number, rgb: [number, number, number]) => Promise<string>;
@@ -16,7 +16,8 @@ declare module 'vitest/browser' {
 }
 
 export const qpdfCheck = (bytes: Uint8Array) => commands.qpdfCheck(bytesToBase64(bytes));
-export const decompressedText = (bytes: Uint8Array) => commands.decompressedText(bytesToBase64(bytes));
+/** How often each text occurs in the file with all streams decompressed (see decompressedText). */
+export const decompressedCounts = (bytes: Uint8Array, needles: string[]) => commands.decompressedCounts(bytesToBase64(bytes), needles);
 export const pdftotext = (bytes: Uint8Array, args?: string[]) => commands.pdftotext(bytesToBase64(bytes), args);
 export const pdfinfo = (bytes: Uint8Array, args?: string[]) => commands.pdfinfo(bytesToBase64(bytes), args);
 export const jpeg2000 = async (width: number, height: number, rgb: [number, number, number]) =>

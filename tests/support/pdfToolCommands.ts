@@ -12,7 +12,11 @@ const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64')
 
 const commands = {
   qpdfCheck: (_, base64) => qpdfCheck(bytesOf(base64)),
-  decompressedText: (_, base64) => decompressedText(bytesOf(base64)),
+  // Searched here: the whole text holds every picture's pixels, megabytes to send to the browser.
+  decompressedCounts: async (_, base64, needles) => {
+    const text = await decompressedText(bytesOf(base64));
+    return Object.fromEntries(needles.map((needle) => [needle, text.split(needle).length - 1]));
+  },
   pdftotext: (_, base64, args = []) => pdftotext(bytesOf(base64), args),
   pdfinfo: (_, base64, args = []) => pdfinfo(bytesOf(base64), args),
   jpeg2000: async (_, width, height, rgb) => Buffer.from(await jpeg2000(width, height, rgb)).toString('base64'),
@@ -29,7 +33,7 @@ const commands = {
   },
 } satisfies {
   qpdfCheck: BrowserCommand<[base64: string]>;
-  decompressedText: BrowserCommand<[base64: string]>;
+  decompressedCounts: BrowserCommand<[base64: string, needles: string[]]>;
   pdftotext: BrowserCommand<[base64: string, args?: string[]]>;
   pdfinfo: BrowserCommand<[base64: string, args?: string[]]>;
   jpeg2000: BrowserCommand<[width: number, height: number, rgb: [number, number, number]]>;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
+import { decompressedCounts, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { pageImages, pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { compressForLevel, rasterizePages, renderPreviewImage } from './compression';
@@ -223,7 +223,7 @@ describe('one level', () => {
     expect(result).toMatchObject({ textPreserved: false, usedLabel: 'Gute Qualität', missedTarget: false });
     expect((await pageImages(result.bytes))[0][0]).toMatchObject({ width: 922, height: 1305 });
     expect(result.previewDataUrl).toMatch(/^data:image\/jpeg;base64,\/9j\//);
-    expect(await decompressedText(result.bytes)).not.toContain('Rechnung');
+    expect(await decompressedCounts(result.bytes, ['Rechnung'])).toEqual({ Rechnung: 0 });
   });
 
   test.each([

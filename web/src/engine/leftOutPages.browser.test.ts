@@ -1,6 +1,6 @@
 import { PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test } from 'vitest';
-import { decompressedText, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
+import { decompressedCounts, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
 import { SECRET, hostileShapes, unreadablePartsPdf, unreadableStream } from '../../../tests/support/hostilePdfs';
 import { pageOf, sourceMap } from '../../../tests/support/testPdfs';
 import { openPdfSource, releasePdfDocuments } from './documents';
@@ -26,7 +26,7 @@ describe.each(hostileShapes)('$shape', ({ make }) => {
     const source = await openPdfSource('Geheim.pdf', bytes);
     const { bytes: output } = await buildOutputPdf([pageOf(source, 0), pageOf(source, 1, { annotations: [bar] }), pageOf(source, 2)], sourceMap(source));
     await qpdfCheck(output);
-    expect(await decompressedText(output)).not.toContain(SECRET);
+    expect(await decompressedCounts(output, [SECRET])).toEqual({ [SECRET]: 0 });
     expect(await pdftotext(output)).not.toContain(SECRET);
     await expectSamePicture(output, 1, bytes, 1);
     await expectSamePicture(output, 3, bytes, 3);
@@ -46,7 +46,7 @@ test('a page whose content cannot be read is made flat in a copy that leaves pag
   }
   const source = await openPdfSource('Kaputt.pdf', await document.save());
   const { bytes: output } = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
-  expect(await decompressedText(output)).not.toContain(SECRET);
+  expect(await decompressedCounts(output, [SECRET])).toEqual({ [SECRET]: 0 });
   // One picture of the page, drawn by the renderer from what it could read.
   const flat = await PDFDocument.load(output);
   const pictures = flat.getPage(0).node.Resources()!.lookup(PDFName.of('XObject'), PDFDict).values().map((value) => flat.context.lookup(value));
@@ -84,7 +84,7 @@ describe('what cannot be read is made flat or left out, and the report names exa
     }
     // Only the copy that keeps page 2 as it is may show its secret.
     if (!pages.some((page) => page.sourcePageIndex === 1 && page.annotations.length === 0)) {
-      expect(await decompressedText(output)).not.toContain(SECRET);
+      expect(await decompressedCounts(output, [SECRET])).toEqual({ [SECRET]: 0 });
       expect(texts.join('')).not.toContain(SECRET);
     }
   });

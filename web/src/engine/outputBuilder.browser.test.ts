@@ -1,6 +1,6 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import { decompressedText, firstImageRgb, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
+import { decompressedCounts, firstImageRgb, pdfinfo, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import { containedBox } from './geometry';
@@ -45,8 +45,13 @@ describe('secure redaction', () => {
 
     expect((await pdftotext(bytes, ['-f', '2', '-l', '2'])).trim()).toBe('');
     expect(await pdftotext(bytes, ['-f', '1', '-l', '1'])).toContain('Materialliste');
-    const everything = await decompressedText(bytes);
-    for (const trace of ['Geheimcode', 'DE00', '1234 5678', 'Musterstra', 'Ablauf']) expect(everything).not.toContain(trace);
+    expect(await decompressedCounts(bytes, ['Geheimcode', 'DE00', '1234 5678', 'Musterstra', 'Ablauf'])).toEqual({
+      Geheimcode: 0,
+      DE00: 0,
+      '1234 5678': 0,
+      Musterstra: 0,
+      Ablauf: 0,
+    });
     expect(await pdfinfo(bytes, ['-f', '2', '-l', '2'])).toMatch(/Page\s+2 size:\s+595 x 842 pts/);
 
     // The black box lies where the line was drawn (baseline 485 of 842, from x 64).
@@ -63,10 +68,10 @@ describe('secure redaction', () => {
     const pages = pagesOf(source, [{}, {}, { annotations: [redact(0.05, 0.05, 0.9, 0.06), redact(0.05, 0.2, 0.9, 0.1)] }]);
     const { bytes } = await buildOutputPdf(pages, new Map([[source.id, source]]));
     await qpdfCheck(bytes);
-    const everything = await decompressedText(bytes);
-    expect(everything).toContain(PAGE_WORDS[1]);
-    expect(everything).toContain(PAGE_WORDS[2]);
-    expect(everything).not.toContain(PAGE_WORDS[3]);
+    const found = await decompressedCounts(bytes, [PAGE_WORDS[1], PAGE_WORDS[2], PAGE_WORDS[3]]);
+    expect(found[PAGE_WORDS[1]]).toBeGreaterThan(0);
+    expect(found[PAGE_WORDS[2]]).toBeGreaterThan(0);
+    expect(found[PAGE_WORDS[3]]).toBe(0);
     expect((await pdftotext(bytes, ['-f', '3', '-l', '3'])).trim()).toBe('');
     // The link to page 3 now leads to its image.
     const output = await PDFDocument.load(bytes);
@@ -175,10 +180,10 @@ describe('secure redaction', () => {
     expect(Math.max(width, height)).toBeLessThanOrEqual(MAX_CANVAS_SIDE);
     expect(width * height).toBeLessThanOrEqual(MAX_CANVAS_PIXELS);
     expect(width * height).toBeGreaterThan(MAX_CANVAS_PIXELS * 0.95);
-    // The view draws at least a tenth of the size: 1440 × 720 pixels.
-    const picture = await renderOutput(bytes, 0, 1440);
-    expect(rgbAt(picture, 900, 450)).toEqual([0, 0, 0]);
-    expect(rgbAt(picture, 300, 450)).toEqual([255, 255, 255]);
+    // As poppler draws it at a tenth of the size, 1440 × 720 pixels: the box is black, the rest white.
+    const { width: drawnWidth, grey } = await renderGrey(bytes, 1, 7.2);
+    expect(drawnWidth).toBe(1440);
+    expect([grey[450 * drawnWidth + 900], grey[450 * drawnWidth + 300]]).toEqual([0, 255]);
   });
 });
 
@@ -223,6 +228,6 @@ describe('annotations on turned vector pages', () => {
     const { bytes } = await buildOutputPdf(pagesOf(source, [{ annotations: [text] }]), new Map([[source.id, source]]));
     expect((await pdftotext(bytes)).trim()).toBe('It’s ✓');
     // One picture, with its transparency as a second image.
-    expect((await decompressedText(bytes)).match(/\/Subtype \/Image/g)).toHaveLength(2);
+    expect(await decompressedCounts(bytes, ['/Subtype /Image'])).toEqual({ '/Subtype /Image': 2 });
   });
 });
