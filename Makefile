@@ -10,7 +10,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web build-desktop build-fuzz run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids clean
+.PHONY: setup build build-web configure-desktop build-desktop build-fuzz run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids clean
 
 setup:
 	@scripts/setup.sh
@@ -21,8 +21,10 @@ build: setup
 build-web:
 	npm run --silent build
 
-build-desktop: build-web
+configure-desktop:
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) >/dev/null
+
+build-desktop: build-web configure-desktop
 	cmake --build $(BUILD_DIR)
 
 run: build
@@ -41,8 +43,13 @@ screenshots: setup
 # Where `make install` puts the program; ~/.local installs it for the current user only, so that
 # the program can update itself.
 PREFIX ?= $(HOME)/.local
+# What `make install` builds: the program alone (its front end is inside it).
+INSTALLED_TARGETS := tormelbrook-pdf
 
-install: build
+# Builds the program and what is installed beside it, nothing else (no tests).
+install: setup
+	@$(MAKE) --no-print-directory build-web configure-desktop
+	cmake --build $(BUILD_DIR) --target $(INSTALLED_TARGETS)
 	scripts/install-linux.sh "$(PREFIX)" $(BUILD_DIR)
 
 test: build
@@ -62,7 +69,7 @@ test-desktop:
 
 # `make install` into a folder of its own, checked with desktop-file-validate and appstreamcli.
 test-install:
-	scripts/check-linux-install.sh $(BUILD_DIR)
+	scripts/check-linux-install.sh $(BUILD_DIR) "$(INSTALLED_TARGETS)"
 
 # The fuzz targets of src/fuzz, built with clang; each takes the seeds in src/fuzz/seeds/<name>.
 build-fuzz: setup

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+# The targets `make install` builds (the Makefile's INSTALLED_TARGETS).
+installed_targets=${2:-tormelbrook-pdf}
 id=de.tormelbrook.pdf
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,9 +28,13 @@ for size in 32 128 256 512; do
   file -b "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon is no $size × $size PNG"
 done
 [ -s "$prefix/share/doc/tormelbrook-pdf/NUTZUNGSBEDINGUNGEN.txt" ] || fail "no terms of use"
-# The metainfo names the version the program has.
+# The metainfo names no release: an update replaces the program alone, and a version written
+# there would soon be wrong.
+! grep -q "<release" "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo names a release"
+# The installed program is stripped, as an update package is.
+file -b "$prefix/bin/tormelbrook-pdf" | grep -q ", stripped" || fail "the installed program is not stripped"
 version=$(node -p 'require("./package.json").version')
-grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo's newest release is not $version"
+[ "$("$prefix/bin/tormelbrook-pdf" --version)" = "Tormelbrook PDF $version" ] || fail "--version does not name $version"
 
 # The installed file is the program: without a display it ends as the program does.
 set +e
@@ -37,4 +43,15 @@ code=$?
 set -e
 [ "$code" -eq 101 ] && [[ $output == *"Tormelbrook PDF konnte nicht gestartet werden"* ]] ||
   fail "the installed program did not start as the program (exit $code): $output"
+# `make install` builds what it installs and nothing else: from nothing, the commands that make
+# its targets compile no test and no benchmark.
+probe="$work/probe"
+cmake -S . -B "$probe" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# shellcheck disable=SC2086 # one word per target
+commands=$(ninja -C "$probe" -t commands $installed_targets)
+[ -n "$commands" ] || fail "no commands for $installed_targets"
+if grep -E -q '(/tests/|/bench/|gtest|_test\.cpp)' <<<"$commands"; then
+  fail "make install builds more than it installs: $(grep -E -o '[^ ]*(/tests/|/bench/)[^ ]*' <<<"$commands" | sort -u | head -5)"
+fi
+
 echo "check-linux-install: make install gives a valid desktop entry, metainfo, icons and program"

@@ -14,7 +14,7 @@ apt_packages=(
   clang libclang-rt-14-dev
   # tests and the tools that check our output
   chromium qpdf poppler-utils mupdf-tools libopenjp2-tools minisign openssl brotli zip
-  xvfb xauth webkit2gtk-driver openbox wmctrl xdg-utils
+  xvfb xauth webkit2gtk-driver openbox wmctrl xdotool xdg-utils
   # references of the compression and ink benchmarks; JPEG kinds for the decoder comparison
   ghostscript graphicsmagick libjpeg-turbo-progs
   # the installed program's desktop entry and metainfo are checked by their own tools

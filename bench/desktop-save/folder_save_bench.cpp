@@ -2,12 +2,16 @@
 // answer: the bridge, the decoding and the writing, no process start. Beside it, in the same run,
 // the same decode-and-write work by coreutils (one `base64 -d` per file, its output into the
 // folder; 20 process starts included) and a plain `cp` of the decoded files. Medians of the
-// same number of rounds. Runs the end-to-end build of the program under the display it is given
-// (use xvfb-run -a).
+// same number of rounds. While the files cross, the window's main loop notes how long it was away
+// (tests/desktop/main_loop_watch.cpp): the longest stall of each round is printed, to stay under
+// 250 ms. Runs the end-to-end build of the program under the display it is given (use xvfb-run -a).
+#include <time.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "../process_runs.hpp"
@@ -28,6 +32,22 @@ void clear(const fs::path& folder) {
 }
 
 std::string name_of(int i, const char* extension) { return "Teil " + std::to_string(i) + extension; }
+
+double monotonic_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest time the program's main loop was away between `from` and `to` (monotonic ms).
+double longest_stall(const fs::path& log, double from, double to) {
+  std::ifstream lines(log);
+  double at = 0, away = 0, longest = 0;
+  while (lines >> at >> away) {
+    if (at >= from && at - away <= to) longest = std::max(longest, away);
+  }
+  return longest;
+}
 
 void report(const std::string& what, const std::vector<double>& times, double ours) {
   const double median = bench::median(times);
@@ -59,11 +79,16 @@ int main() {
     std::ofstream(input / name_of(i, ".b64"), std::ios::binary) << tormelbrook::encode_base64_data(bytes);
   }
 
-  std::vector<double> program_times, encode_times;
+  std::vector<double> program_times, stalls;
+  double at_rest = 0;
+  const fs::path stall_log = root / "stalls.log";
   {
-    DesktopProgram program({.environment = {{"TORMELBROOK_TEST_FOLDER_CHOICE", target.string()}}});
+    DesktopProgram program({.environment = {{"TORMELBROOK_TEST_FOLDER_CHOICE", target.string()},
+                                            {"TORMELBROOK_TEST_STALL_LOG", stall_log.string()}}});
+    // A loaded machine takes longer than WebDriver's 30 s for a script.
+    program.command("POST", "/timeouts", {{"script", 600000}});
     // The page makes its own 20 files and their Base64 texts, as the split screen would.
-    program.execute_async(R"JS(
+    const nlohmann::json made = program.execute_async(R"JS(
       const [count, size, done] = arguments;
       const started = performance.now();
       const files = [];
@@ -82,8 +107,18 @@ int main() {
         done(performance.now() - started);
       })();
     )JS", nlohmann::json::array({FILES, FILE_BYTES}));
+    if (!made.is_number()) {
+      std::cerr << "the page could not make its files: " << made.dump() << "\n";
+      return 1;
+    }
+    // The same watch over the idle window first: on a busy machine the main loop waits for a
+    // processor too, and that is no stall of ours.
+    const double rest_from = monotonic_ms();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    at_rest = longest_stall(stall_log, rest_from, monotonic_ms());
     for (int round = 0; round < ROUNDS; ++round) {
       clear(target);
+      const double from = monotonic_ms();
       const nlohmann::json answer = program.execute_async(R"JS(
         const done = arguments[0];
         const started = performance.now();
@@ -95,6 +130,7 @@ int main() {
         return 1;
       }
       program_times.push_back(answer["ms"].get<double>() / 1000);
+      stalls.push_back(longest_stall(stall_log, from, monotonic_ms()));
     }
     for (int i = 1; i <= FILES; ++i) {
       if (fs::file_size(target / name_of(i, ".pdf")) != FILE_BYTES) {
@@ -126,5 +162,8 @@ int main() {
               FILES * (FILE_BYTES / 1048576.0) / ours);
   report("coreutils: base64 -d of each file", base64_times, ours);
   report("coreutils: cp of the decoded files", copy_times, ours);
+  std::printf("%-42s", "longest main-loop stall per round:");
+  for (double stall : stalls) std::printf(" %6.1f ms", stall);
+  std::printf("  (bound 250 ms; at rest, without a save, %.1f ms)\n", at_rest);
   return 0;
 }

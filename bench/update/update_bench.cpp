@@ -34,9 +34,16 @@ namespace {
 
 constexpr int RUNS = 5;
 
+// The new program "starts" and confirms at once: the benchmark times the update, not a start.
 class StartsNothing final : public ProgramStarter {
  public:
-  bool start(const fs::path&, const std::vector<std::string>&) override { return true; }
+  struct Confirmed final : StartedProgram {
+    Confirmation wait_for_confirmation(std::chrono::milliseconds) override { return Confirmation::confirmed; }
+    void stop() override {}
+  };
+  std::unique_ptr<StartedProgram> start(const fs::path&, const std::vector<std::string>&) override {
+    return std::make_unique<Confirmed>();
+  }
 };
 
 // The updater as the Linux program sets it up, against `manifest_url`.

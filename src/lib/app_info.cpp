@@ -22,11 +22,19 @@ bool updater_configured(const std::map<std::string, nlohmann::json>& plugin_sett
   return false;
 }
 
-std::string desktop_app_info(const CompiledAppConfig& config) {
+std::string desktop_app_info(const CompiledAppConfig& config, UpdateChannel channel) {
+  nlohmann::ordered_json endpoint = nullptr;
+  if (auto updater = config.pluginSettings.find("updater"); updater != config.pluginSettings.end() && updater->second.is_object()) {
+    auto endpoints = updater->second.find("endpoints");
+    if (endpoints != updater->second.end() && endpoints->is_array() && !endpoints->empty() && endpoints->front().is_string()) {
+      endpoint = endpoints->front().get<std::string>();
+    }
+  }
   nlohmann::ordered_json info{
       {"version", config.identity.version},
-      {"distribution", "desktop"},
+      {"distribution", channel == UpdateChannel::own ? std::string_view("desktop") : SYSTEM_PACKAGES_DISTRIBUTION},
       {"updaterConfigured", updater_configured(config.pluginSettings)},
+      {"updateEndpoint", endpoint},
   };
   return info.dump();
 }

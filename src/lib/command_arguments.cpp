@@ -11,14 +11,16 @@ namespace {
 constexpr std::string_view PAYLOAD_STRUCT = "struct PdfFilePayload";
 constexpr std::string_view PAYLOAD_STRUCT_WITH_LENGTH = "struct PdfFilePayload with 2 elements";
 
+// The kind of a value, never its text: a refusal reaches the page, and an argument may hold what
+// the page must not read back.
 std::string describe(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::boolean: return "boolean";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump();
+    case json::value_t::number_unsigned: return "integer";
+    case json::value_t::number_float: return "floating point";
+    case json::value_t::string: return "string";
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     default: return "unknown value";

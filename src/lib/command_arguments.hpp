@@ -77,8 +77,8 @@ Expected<std::vector<PdfFilePayload>> read_pdf_file_list(CommandArguments& argum
 // One element of that list; the failure is the JSON reader's message alone.
 Expected<PdfFilePayload> read_pdf_file_payload(nlohmann::json& value);
 
-// The JSON reader's description of a value of the wrong kind, e.g. "invalid type: integer `1`,
-// expected a boolean".
+// The JSON reader's description of a value of the wrong kind, e.g. "invalid type: integer,
+// expected a boolean". It names the kind found, never the value.
 std::string wrong_kind_text(const nlohmann::json& found, std::string_view expected);
 
 }  // namespace tormelbrook

@@ -5,6 +5,7 @@
 #include "lib/app_info.hpp"
 #include "lib/close_protocol.hpp"
 #include "lib/external_urls.hpp"
+#include "lib/update/update_commands.hpp"
 
 namespace tormelbrook {
 
@@ -19,8 +20,7 @@ struct Candidate {
 // refused before it is parsed, so a huge argument cannot freeze the window.
 std::optional<std::string> oversized_arguments(const Invocation& invocation, std::string_view key) {
   if (invocation.arguments.size() <= SHORT_COMMAND_ARGUMENTS_MAX) return std::nullopt;
-  return argument_failure_text(invocation.command, key,
-                               "the arguments are larger than " + std::to_string(SHORT_COMMAND_ARGUMENTS_MAX) + " bytes");
+  return argument_failure_text(invocation.command, key, OVERSIZED_ARGUMENTS_CAUSE);
 }
 
 CommandOutcome run_short_command(Command command, Invocation& invocation, Application& app) {
@@ -32,7 +32,7 @@ CommandOutcome run_short_command(Command command, Invocation& invocation, Applic
       return open_external_url(*url, *app.platform().url_opener);
     }
     case Command::desktop_app_info:
-      return CommandOutcome::resolved(desktop_app_info(app.config()));
+      return CommandOutcome::resolved(desktop_app_info(app.config(), update::update_channel_of(app)));
     case Command::set_unsaved_changes: {
       if (auto refused = oversized_arguments(invocation, "hasUnsaved")) return CommandOutcome::rejected(*refused);
       auto has_unsaved = read_bool_argument(invocation.arguments, invocation.command, "hasUnsaved");
@@ -77,6 +77,12 @@ std::optional<Command> recognise_command(std::string_view name) {
   return std::nullopt;
 }
 
+bool reads_page_arguments(std::string_view name) {
+  const std::optional<Command> command = recognise_command(name);
+  return command == Command::open_external_url || command == Command::set_unsaved_changes ||
+         command == Command::save_pdfs_to_folder;
+}
+
 std::optional<std::size_t> argument_bytes_limit(std::string_view name) {
   switch (recognise_command(name).value_or(Command::desktop_app_info)) {
     case Command::check_for_update:
@@ -93,16 +99,16 @@ namespace {
 // The list changes hands on the UI thread, so the first call empties it; the files are read and
 // encoded on the blocking pool, where a slow disk or a large file holds up no window.
 void hand_over_startup_pdfs(Invocation& invocation, Application& app) {
-  std::vector<std::filesystem::path> paths = take_startup_pdf_paths(app.startup_pdfs());
-  if (paths.empty()) {
+  StartupArguments taken = take_startup_pdf_paths(app.startup_pdfs());
+  if (taken.paths.empty() && taken.skipped.empty()) {
     invocation.responder->settle(CommandOutcome::resolved("[]"));
     return;
   }
   app.task_runtime().spawn_blocking_detached(
-      [paths = std::move(paths), responder = invocation.responder, budget = app.startup_pdf_budget()] {
+      [taken = std::move(taken), responder = invocation.responder, budget = app.startup_pdf_budget()] {
         std::string answer = "[]";
         try {
-          answer = startup_pdfs_answer(paths, budget);
+          answer = startup_pdfs_answer(taken, budget);
         } catch (const std::exception&) {
           // Out of memory while reading: the command never fails, the page gets no files.
         }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "lib/command_outcome.hpp"
 
 namespace tormelbrook {
 
@@ -11,10 +12,27 @@ namespace tormelbrook {
 // characters; "Download" when nothing usable is left.
 std::string download_file_name(std::string_view suggested);
 
+// The file a download goes to, made before the first byte is written.
+struct ReservedDownload {
+  std::filesystem::path path;
+  std::string file_name;    // as it was created: a free name, shortened to fit
+  std::string folder_name;  // the folder as the user knows it
+};
+
 // Creates a new, empty file in `folder` under the first free name among "stem.ext" and
-// "stem (2).ext" to "stem (999).ext", as the folder save names its copies, and answers its path.
-// An existing file is never touched; nothing when every name is taken or the folder cannot be
-// written.
-std::optional<std::filesystem::path> reserve_free_file(const std::filesystem::path& folder, std::string_view name);
+// "stem (2).ext" to "stem (999).ext", as the folder save names its copies, and answers it. An
+// existing file is never touched. A name too long for the file system loses characters from the
+// middle of its stem (see fitting_stem). Fails with the German sentence that says why: the folder
+// is missing, may not be written, is full, or holds every name.
+Expected<ReservedDownload> reserve_download_file(const std::filesystem::path& folder, std::string_view name);
+
+// The sentence when the reserved file could not be written whole; the caller removes it.
+std::string download_not_written(std::string_view folder_name);
+
+// How a download ended, as the page learns it: the script that dispatches the DOM event
+// "tormelbrook-download-ended" on the page's window, whose detail names the download by the
+// address the page started it from (`url`) and holds {ok, fileName, folderName} or {ok, reason}.
+inline constexpr std::string_view DOWNLOAD_ENDED_EVENT = "tormelbrook-download-ended";
+std::string download_ended_script(std::string_view url, const Expected<ReservedDownload>& outcome);
 
 }  // namespace tormelbrook

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,12 +58,25 @@ class InstallerLauncher {
   virtual bool start(const std::string& file, const std::string& parameters) = 0;
 };
 
-// Starts a program file, detached: it outlives this process, which is about to end. True when it
-// runs. Called on a thread of the task runtime.
+// A program this one started, which confirms when its first start-up has succeeded
+// (update/start_confirmation.hpp).
+class StartedProgram {
+ public:
+  enum class Confirmation { confirmed, ended, timed_out };
+  virtual ~StartedProgram() = default;
+  // Waits until the program confirms, ends without confirming, or `limit` passes.
+  virtual Confirmation wait_for_confirmation(std::chrono::milliseconds limit) = 0;
+  // Ends a program that did not confirm, and what it started.
+  virtual void stop() = 0;
+};
+
+// Starts a program file, detached: it outlives this process, which is about to end. Null when it
+// could not be started. Called on a thread of the task runtime.
 class ProgramStarter {
  public:
   virtual ~ProgramStarter() = default;
-  virtual bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments) = 0;
+  virtual std::unique_ptr<StartedProgram> start(const std::filesystem::path& program,
+                                                const std::vector<std::string>& arguments) = 0;
 };
 
 // An event of a window, as the window-event handler sees it.

@@ -18,18 +18,6 @@ namespace tormelbrook {
 namespace {
 
 constexpr std::string_view PDF_ENDING = ".pdf";
-// The longest numbered ending; every candidate must fit the file system's name limit with it.
-constexpr std::string_view LONGEST_NUMBERED_ENDING = " (999).pdf";
-constexpr std::size_t STEM_MAX_BYTES = NAME_MAX - LONGEST_NUMBERED_ENDING.size();
-
-// Linux names hold at most NAME_MAX bytes, where a cleaned name of 140 characters can take 560.
-// Cut at a character boundary, then drop the blanks and dots the cut may have uncovered.
-std::string fitting_stem(std::string_view stem) {
-  if (stem.size() <= STEM_MAX_BYTES) return std::string(stem);
-  std::size_t cut = STEM_MAX_BYTES;
-  while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-  return scalars_to_utf8(trim_name_ends(utf8_to_scalars(stem.substr(0, cut))));
-}
 
 void release(std::string& text) { std::string().swap(text); }
 
@@ -71,7 +59,7 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
                                       std::span<const std::uint8_t> data) {
   std::string_view stem = file_name;
   if (stem.ends_with(PDF_ENDING)) stem.remove_suffix(PDF_ENDING.size());
-  const NumberedFile file = create_numbered_file(folder.folder(), fitting_stem(stem), PDF_ENDING);
+  const NumberedFile file = create_numbered_file(folder.folder(), stem, PDF_ENDING);
   switch (file.outcome) {
     case NumberedFile::Outcome::all_taken:
       return Failure{TOO_MANY_COPIES};

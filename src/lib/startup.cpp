@@ -42,7 +42,9 @@ int run(const StartupInputs& inputs, Framework& framework, std::ostream& err) {
   // 1 and 2: before anything of the framework exists.
   clear_stale_webview_data(*inputs.environment, inputs.profile);
   auto startup_pdfs = std::make_unique<StartupPdfs>();
-  startup_pdfs->paths = collect_startup_pdfs(inputs.arguments, inputs.switch_characters);
+  StartupArguments named = collect_startup_arguments(inputs.arguments, inputs.switch_characters);
+  startup_pdfs->paths = std::move(named.paths);
+  startup_pdfs->skipped = std::move(named.skipped);
 
   // 3: assembly.
   ApplicationBuilder builder;

@@ -19,6 +19,9 @@ namespace tormelbrook {
 inline constexpr int EXIT_NORMAL = 0;
 inline constexpr int EXIT_FAILED_START = 101;
 inline constexpr std::string_view START_FAILED_MESSAGE = "Tormelbrook PDF konnte nicht gestartet werden";
+// The cause after that message when there is no screen to show the window on.
+inline constexpr std::string_view NO_DISPLAY_CAUSE =
+    "Es ist keine grafische Oberfläche erreichbar (DISPLAY oder WAYLAND_DISPLAY fehlt oder führt zu keiner).";
 inline constexpr std::size_t CONFIGURATION_THREAD_STACK = 8388608;  // 8 MiB
 
 // Reads the process environment; a fake in tests.

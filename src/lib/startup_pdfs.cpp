@@ -1,6 +1,9 @@
 #include "lib/startup_pdfs.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
@@ -27,8 +30,24 @@ std::optional<std::string_view> extension_of(std::string_view component) {
   return component.substr(dot + 1);
 }
 
-// The rest of the record of a file left out because the answer could not hold it.
-constexpr std::string_view TOO_LARGE_RECORD_REST = ",\"tooLarge\":true}";
+// What keeps `path` from being handed over now, or nothing; then `size` holds its size.
+std::optional<SkipReason> file_problem(const std::filesystem::path& path, std::uint64_t& size) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? SkipReason::missing : SkipReason::unreadable;
+  }
+  if (S_ISDIR(info.st_mode)) return SkipReason::folder;
+  if (!S_ISREG(info.st_mode)) return SkipReason::not_a_file;
+  if (info.st_size == 0) return SkipReason::empty;
+  if (static_cast<std::uint64_t>(info.st_size) > LARGEST_STARTUP_PDF) return SkipReason::too_large;
+  size = static_cast<std::uint64_t>(info.st_size);
+  return std::nullopt;
+}
+
+// The rest of the record of a file left out, after its name.
+std::string skipped_record_rest(SkipReason reason) {
+  return ",\"skipped\":\"" + std::string(skip_reason_text(reason)) + "\"}";
+}
 
 // What one record adds to the JSON answer: the encoded bytes plus the escaped name and framing.
 std::uint64_t record_cost(const std::string& name, std::uint64_t size) {
@@ -37,22 +56,59 @@ std::uint64_t record_cost(const std::string& name, std::uint64_t size) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> collect_startup_pdfs(const std::vector<std::string>& arguments,
-                                                        std::string_view switch_characters) {
-  std::vector<std::filesystem::path> paths;
+std::string_view skip_reason_text(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::not_pdf: return "not-pdf";
+    case SkipReason::missing: return "missing";
+    case SkipReason::folder: return "folder";
+    case SkipReason::not_a_file: return "not-a-file";
+    case SkipReason::empty: return "empty";
+    case SkipReason::too_large: return "too-large";
+    case SkipReason::too_many: return "too-many";
+    case SkipReason::unreadable: return "unreadable";
+    case SkipReason::no_room: return "no-room";
+  }
+  return "unreadable";
+}
+
+std::string skipped_file_name(std::string_view argument) {
+  std::string_view name = last_component(argument);
+  return utf8_with_replacements(name.empty() ? argument : name);
+}
+
+StartupArguments collect_startup_arguments(const std::vector<std::string>& arguments,
+                                           std::string_view switch_characters) {
+  StartupArguments collected;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (paths.size() == MOST_STARTUP_PDFS) break;
     const std::string& argument = arguments[i];
-    if (!argument.empty() && is_valid_utf8(argument) && switch_characters.find(argument[0]) != std::string_view::npos) {
+    // A switch, or nothing at all, names no file.
+    if (argument.empty() || (is_valid_utf8(argument) && switch_characters.find(argument[0]) != std::string_view::npos)) {
+      continue;
+    }
+    const auto skip = [&](SkipReason reason) { collected.skipped.push_back({skipped_file_name(argument), reason}); };
+    // Named, but not looked at: a FIFO there must not hold up the start.
+    if (collected.paths.size() == MOST_STARTUP_PDFS) {
+      skip(SkipReason::too_many);
       continue;
     }
     auto extension = extension_of(last_component(argument));
-    if (!extension || !equals_ignoring_ascii_case(*extension, "pdf")) continue;
-    auto size = regular_file_size(argument);
-    if (!size || *size == 0 || *size > LARGEST_STARTUP_PDF) continue;
-    paths.emplace_back(argument);
+    if (!extension || !equals_ignoring_ascii_case(*extension, "pdf")) {
+      skip(SkipReason::not_pdf);
+      continue;
+    }
+    std::uint64_t size = 0;
+    if (auto problem = file_problem(argument, size)) {
+      skip(*problem);
+      continue;
+    }
+    collected.paths.emplace_back(argument);
   }
-  return paths;
+  return collected;
+}
+
+std::vector<std::filesystem::path> collect_startup_pdfs(const std::vector<std::string>& arguments,
+                                                        std::string_view switch_characters) {
+  return collect_startup_arguments(arguments, switch_characters).paths;
 }
 
 std::string startup_pdf_name(const std::filesystem::path& path) {
@@ -66,14 +122,16 @@ StartupPdfBudget startup_pdf_budget(std::uint64_t available_memory_bytes) {
       std::min<std::uint64_t>(1ULL << 30, available_memory_bytes / 4 / STARTUP_ANSWER_PEAK_FACTOR)};
 }
 
-std::vector<std::filesystem::path> take_startup_pdf_paths(StartupPdfs& pdfs) {
-  std::vector<std::filesystem::path> paths;
+StartupArguments take_startup_pdf_paths(StartupPdfs& pdfs) {
+  StartupArguments taken;
   std::lock_guard lock(pdfs.mutex);
-  paths.swap(pdfs.paths);
-  return paths;
+  taken.paths.swap(pdfs.paths);
+  taken.skipped.swap(pdfs.skipped);
+  return taken;
 }
 
-std::string startup_pdfs_answer(const std::vector<std::filesystem::path>& paths, StartupPdfBudget budget) {
+std::string startup_pdfs_answer(const StartupArguments& taken, StartupPdfBudget budget) {
+  const std::vector<std::filesystem::path>& paths = taken.paths;
   // Sized once from the files' lengths, so that appending a file never moves the ones before it.
   std::uint64_t expected = 2;
   for (const auto& path : paths) {
@@ -93,20 +151,34 @@ std::string startup_pdfs_answer(const std::vector<std::filesystem::path>& paths,
     answer += rest;
     return answer.size() - before;
   };
+  for (const SkippedStartupFile& skipped : taken.skipped) {
+    spent += append_record(skipped.name, skipped_record_rest(skipped.reason));
+  }
   for (const auto& path : paths) {
     std::string name = startup_pdf_name(path);
-    // Skip before reading what could not fit anyway.
-    auto size = regular_file_size(path);
-    if (!size || *size == 0 || *size > LARGEST_STARTUP_PDF) continue;
-    if (spent + record_cost(name, *size) > budget.max_answer_bytes) {
-      spent += append_record(name, TOO_LARGE_RECORD_REST);
+    const auto skip = [&](SkipReason reason) { spent += append_record(name, skipped_record_rest(reason)); };
+    // The file may have changed since the start; skip before reading what could not fit anyway.
+    std::uint64_t size = 0;
+    if (auto problem = file_problem(path, size)) {
+      skip(*problem);
+      continue;
+    }
+    if (spent + record_cost(name, size) > budget.max_answer_bytes) {
+      skip(SkipReason::no_room);
       continue;
     }
     auto bytes = read_regular_file(path, LARGEST_STARTUP_PDF);
-    if (!bytes || bytes->empty() || bytes->size() > LARGEST_STARTUP_PDF) continue;
+    if (!bytes) {
+      skip(SkipReason::unreadable);
+      continue;
+    }
+    if (bytes->empty() || bytes->size() > LARGEST_STARTUP_PDF) {
+      skip(bytes->empty() ? SkipReason::empty : SkipReason::too_large);
+      continue;
+    }
     std::uint64_t cost = record_cost(name, bytes->size());
     if (spent + cost > budget.max_answer_bytes) {
-      spent += append_record(name, TOO_LARGE_RECORD_REST);
+      skip(SkipReason::no_room);
       continue;
     }
     // Encoded straight into the answer rather than through a JSON value; its alphabet needs no

@@ -101,13 +101,17 @@ TEST(AppConfig, GrantsThePageNoCommandOfTheFrameworkOrItsComponents) {
   }
 }
 
-TEST(AppInfo, ReportsVersionDistributionAndUpdater) {
+TEST(AppInfo, ReportsVersionDistributionUpdaterAndEndpoint) {
   CompiledAppConfig config = create_app_config(AssetTable{});
-  EXPECT_EQ(desktop_app_info(config), R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
+  EXPECT_EQ(desktop_app_info(config),
+            R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true,)"
+            R"("updateEndpoint":")" TORMELBROOK_UPDATE_ENDPOINT R"("})");
+  // A copy the system's package tools update says so, and the page offers no update.
+  EXPECT_EQ(json::parse(desktop_app_info(config, UpdateChannel::system_packages))["distribution"], "system-packages");
   config.identity.version = "1.2.3-beta.1+build.5";
   config.pluginSettings.clear();
   EXPECT_EQ(desktop_app_info(config),
-            R"({"version":"1.2.3-beta.1+build.5","distribution":"desktop","updaterConfigured":false})");
+            R"({"version":"1.2.3-beta.1+build.5","distribution":"desktop","updaterConfigured":false,"updateEndpoint":null})");
 }
 
 TEST(AppInfo, UpdaterConfiguredNeedsAPubkeyThatIsNotBlank) {

@@ -120,7 +120,7 @@ TEST(Dispatcher, ReadsTheUrlOnlyFromAString) {
   auto [handled, outcome] = harness.call("open_external_url", args(R"({"url":42})"));
   EXPECT_FALSE(outcome->first);
   EXPECT_EQ(outcome->second,
-            "invalid args `url` for command `open_external_url`: invalid type: integer `42`, expected a string");
+            "invalid args `url` for command `open_external_url`: invalid type: integer, expected a string");
   EXPECT_TRUE(harness.opener.opened.empty());
 
   std::tie(handled, outcome) = harness.call("open_external_url", args(R"({"url":"https://elsewhere.example/"})"));
@@ -138,7 +138,7 @@ TEST(Dispatcher, IgnoresTheArgumentsOfCommandsThatTakeNone) {
     auto [handled, outcome] = harness.call("desktop_app_info", std::move(arguments));
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(outcome->first);
-    EXPECT_EQ(outcome->second, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
+    EXPECT_EQ(outcome->second, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true,"updateEndpoint":"https://www.tormelbrook.example/updates/tormelbrook-pdf/latest.json"})");
   }
   auto [handled, outcome] = harness.call("take_startup_pdfs", CommandArguments::raw_bytes());
   EXPECT_EQ(*outcome, std::make_pair(true, std::string("[]")));
@@ -338,15 +338,15 @@ TEST(PdfFileListReader, ReadsBothFormsAndRefusesTheRest) {
            {R"({"files":{"name":"a"}})", std::nullopt, "invalid type: map, expected a sequence"},
            {R"({"files":[{"name":"a.pdf"}]})", std::nullopt, "missing field `bytesBase64`"},
            {R"({"files":[{"bytesBase64":"QQ=="}]})", std::nullopt, "missing field `name`"},
-           {R"({"files":[{"name":1,"bytesBase64":"QQ=="}]})", std::nullopt, "invalid type: integer `1`, expected a string"},
+           {R"({"files":[{"name":1,"bytesBase64":"QQ=="}]})", std::nullopt, "invalid type: integer, expected a string"},
            {R"({"files":[[]]})", std::nullopt, "invalid length 0, expected struct PdfFilePayload with 2 elements"},
            {R"({"files":[["a.pdf"]]})", std::nullopt, "invalid length 1, expected struct PdfFilePayload with 2 elements"},
-           {R"({"files":[[1]]})", std::nullopt, "invalid type: integer `1`, expected a string"},
-           {R"({"files":[["a.pdf",false]]})", std::nullopt, "invalid type: boolean `false`, expected a string"},
+           {R"({"files":[[1]]})", std::nullopt, "invalid type: integer, expected a string"},
+           {R"({"files":[["a.pdf",false]]})", std::nullopt, "invalid type: boolean, expected a string"},
            {R"({"files":[["a","b","c"]]})", std::nullopt, "invalid length 3, expected fewer elements in array"},
            {R"({"files":[["a.pdf","QQ=="],"b.pdf"]})", std::nullopt,
-            "invalid type: string \"b.pdf\", expected struct PdfFilePayload"},
-           {R"({"files":[3.5]})", std::nullopt, "invalid type: floating point `3.5`, expected struct PdfFilePayload"},
+            "invalid type: string, expected struct PdfFilePayload"},
+           {R"({"files":[3.5]})", std::nullopt, "invalid type: floating point, expected struct PdfFilePayload"},
        }) {
     CommandArguments parsed = args(arguments);
     auto read = read_pdf_file_list(parsed);
@@ -392,7 +392,7 @@ TEST(PdfFileListReader, PutsTheStringsThatTravelledAsideBackInTheirPlaces) {
     if (files) {
       EXPECT_EQ(*read, *files);
     } else {
-      EXPECT_NE(read.error().find("invalid type: string \"QUJD\", expected struct PdfFilePayload"), std::string::npos)
+      EXPECT_NE(read.error().find("invalid type: string, expected struct PdfFilePayload"), std::string::npos)
           << read.error();
     }
   }

@@ -158,12 +158,15 @@ TEST(WriteUniquePdf, EmptyDataMakesAnEmptyFile) {
   EXPECT_EQ(fs::file_size(temp.path() / "leer.pdf"), 0u);
 }
 
-// Linux allows 255 bytes per name; a cleaned name of 140 characters may take up to 560.
+// Linux allows 255 bytes per name; a cleaned name of 140 characters may take up to 560. It loses
+// characters from its middle, the same for every number.
 TEST(WriteUniquePdf, LongNamesAreShortenedToFitEveryNumber) {
   std::string stem;
   for (int i = 0; i < 140; ++i) stem += "ä";
   std::string fitted;
-  for (int i = 0; i < 122; ++i) fitted += "ä";  // 244 bytes: the 123rd would split at 245
+  for (int i = 0; i < 97; ++i) fitted += "ä";  // 194 bytes, the cut, then 24 characters (48 bytes)
+  fitted += "…";
+  for (int i = 0; i < 24; ++i) fitted += "ä";
 
   TemporaryFolder temp;
   const TargetFolder folder = open_folder(temp.path());
@@ -171,11 +174,6 @@ TEST(WriteUniquePdf, LongNamesAreShortenedToFitEveryNumber) {
   ASSERT_TRUE(write_unique_pdf(folder, stem + ".pdf", bytes_of("2")));
   EXPECT_EQ(read_file(temp.path() / (fitted + ".pdf")), "1");
   EXPECT_EQ(read_file(temp.path() / (fitted + " (2).pdf")), "2");
-
-  // A cut that uncovers a blank or a dot drops it, as the name cleaning does.
-  const std::string spaced = std::string(244, 'a') + " .bbbbbbbbbbbbbbbb";
-  ASSERT_TRUE(write_unique_pdf(folder, spaced + ".pdf", bytes_of("3")));
-  EXPECT_EQ(read_file(temp.path() / (std::string(244, 'a') + ".pdf")), "3");
 }
 
 // The file's whole path may exceed PATH_MAX: files are created relative to the opened folder.
@@ -459,7 +457,7 @@ TEST(SavePdfsToFolderCommand, AnswersWithoutDialogWhenThereIsNothingToAsk) {
       {"files missing", R"({})", true,
        {false, prefix + "command save_pdfs_to_folder missing required key files"}},
       {"an element that is no payload", R"({"files":[["a.pdf","QQ=="],"b.pdf"]})", true,
-       {false, prefix + "invalid type: string \"b.pdf\", expected struct PdfFilePayload"}},
+       {false, prefix + "invalid type: string, expected struct PdfFilePayload"}},
       {"no web-view window; files not read either", R"({"files":null})", false,
        {false, "invalid args `window` for command `save_pdfs_to_folder`: the calling web view is not the "
                "web view of a window"}},

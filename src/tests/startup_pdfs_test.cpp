@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <optional>
 
 #include "lib/base64_encoding.hpp"
 #include "lib/startup_pdfs.hpp"
@@ -42,25 +43,51 @@ TEST(CollectStartupPdfs, KeepsOnlyAcceptedFilesInOrder) {
   std::filesystem::create_symlink(folder.path() / "one.pdf", folder.path() / "link.pdf");
   folder.file(std::string("-\xff.pdf"), 10);  // not UTF-8: no switch test
 
+  auto fifo = folder.path() / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  // Every argument that is no switch (and not empty) is kept, or named with why it is not.
   struct Case {
     std::string argument;
-    bool kept;
+    std::optional<SkippedStartupFile> skipped;  // nothing: kept
   };
+  using R = SkipReason;
   std::vector<Case> cases{
-      {dir + "one.pdf", true},          {dir + "largest.pdf", true},       {dir + "too-large.pdf", false},
-      {dir + "empty.pdf", false},       {dir + "UPPER.PDF", true},         {dir + "Mixed.PdF", true},
-      {dir + ".pdf", false},            {dir + "trailing.pdf.", false},    {dir + "notes.txt", false},
-      {dir + "double.ext.pdf", true},   {dir + "folder.pdf", false},       {dir + "dangling.pdf", false},
-      {dir + "link.pdf", true},         {dir + "absent.pdf", false},       {"", false},
-      {"-" + dir + "one.pdf", false},   {"--x.pdf", false},                {dir + "one.pdf", true},
+      {dir + "one.pdf", {}},
+      {dir + "largest.pdf", {}},
+      {dir + "too-large.pdf", {{"too-large.pdf", R::too_large}}},
+      {dir + "empty.pdf", {{"empty.pdf", R::empty}}},
+      {dir + "UPPER.PDF", {}},
+      {dir + "Mixed.PdF", {}},
+      {dir + ".pdf", {{".pdf", R::not_pdf}}},
+      {dir + "trailing.pdf.", {{"trailing.pdf.", R::not_pdf}}},
+      {dir + "notes.txt", {{"notes.txt", R::not_pdf}}},
+      {dir + "double.ext.pdf", {}},
+      {dir + "folder.pdf", {{"folder.pdf", R::folder}}},
+      {dir + "dangling.pdf", {{"dangling.pdf", R::missing}}},
+      {dir + "link.pdf", {}},
+      {dir + "absent.pdf", {{"absent.pdf", R::missing}}},
+      {fifo.string(), {{"pipe.pdf", R::not_a_file}}},
+      {"", {}},
+      {dir, {{dir, R::not_pdf}}},
+      {"-" + dir + "one.pdf", {}},
+      {"--x.pdf", {}},
+      {dir + "one.pdf", {}},
   };
   std::vector<std::string> arguments{"tormelbrook-pdf"};
   std::vector<std::string> expected;
-  for (const auto& [argument, kept] : cases) {
+  std::vector<SkippedStartupFile> expected_skipped;
+  for (const auto& [argument, skipped] : cases) {
     arguments.push_back(argument);
-    if (kept) expected.push_back(argument);
+    if (skipped) {
+      expected_skipped.push_back(*skipped);
+    } else if (!argument.empty() && !argument.starts_with("-")) {
+      expected.push_back(argument);
+    }
   }
-  EXPECT_EQ(as_strings(collect_startup_pdfs(arguments, "-")), expected);
+  const StartupArguments collected = collect_startup_arguments(arguments, "-");
+  EXPECT_EQ(as_strings(collected.paths), expected);
+  EXPECT_EQ(collected.skipped, expected_skipped);
 
   // Relative paths stay as written; a "-" that starts no UTF-8 text is no switch.
   std::filesystem::path before = std::filesystem::current_path();
@@ -79,8 +106,13 @@ TEST(CollectStartupPdfs, StopsAtTwentyWithoutLookingFurther) {
   test_files::TemporaryFolder folder;
   std::vector<std::string> arguments{"tormelbrook-pdf"};
   for (int i = 0; i < 25; ++i) arguments.push_back(folder.file("f" + std::to_string(i) + ".pdf", 3).string());
-  auto kept = as_strings(collect_startup_pdfs(arguments, "-"));
-  EXPECT_EQ(kept, std::vector<std::string>(arguments.begin() + 1, arguments.begin() + 21));
+  const StartupArguments collected = collect_startup_arguments(arguments, "-");
+  EXPECT_EQ(as_strings(collected.paths), std::vector<std::string>(arguments.begin() + 1, arguments.begin() + 21));
+  EXPECT_EQ(collected.skipped, (std::vector<SkippedStartupFile>{{"f20.pdf", SkipReason::too_many},
+                                                                {"f21.pdf", SkipReason::too_many},
+                                                                {"f22.pdf", SkipReason::too_many},
+                                                                {"f23.pdf", SkipReason::too_many},
+                                                                {"f24.pdf", SkipReason::too_many}}));
 
   // Arguments after the twentieth are never examined: a FIFO there would block a size query.
   std::vector<std::string> twenty(arguments.begin(), arguments.begin() + 21);
@@ -96,12 +128,15 @@ TEST(TakeStartupPdfs, HandsTheFilesOverOnce) {
   auto second = folder.file("b.pdf", 5, 'B');
   StartupPdfs pdfs;
   pdfs.paths = {first, second, first};
+  pdfs.skipped = {{"notiz.txt", SkipReason::not_pdf}};
   json answer = json::parse(take_startup_pdfs(pdfs, PLENTY));
-  EXPECT_EQ(answer, json::parse(R"([{"name":"Erster.PDF","bytesBase64":"QQ=="},
+  EXPECT_EQ(answer, json::parse(R"([{"name":"notiz.txt","skipped":"not-pdf"},
+                                   {"name":"Erster.PDF","bytesBase64":"QQ=="},
                                    {"name":"b.pdf","bytesBase64":"QkJCQkI="},
                                    {"name":"Erster.PDF","bytesBase64":"QQ=="}])"));
   EXPECT_EQ(take_startup_pdfs(pdfs, PLENTY), "[]");
   EXPECT_TRUE(pdfs.paths.empty());
+  EXPECT_TRUE(pdfs.skipped.empty());
 }
 
 TEST(TakeStartupPdfs, LeavesOutWhatCannotBeHandedOver) {
@@ -122,7 +157,12 @@ TEST(TakeStartupPdfs, LeavesOutWhatCannotBeHandedOver) {
   // A FIFO must not block the UI thread: run the call with a deadline.
   auto answer = std::async(std::launch::async, [&] { return take_startup_pdfs(pdfs, PLENTY); });
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(json::parse(answer.get()), json::parse(R"([{"name":"kept.pdf","bytesBase64":"a2s="},
+  // Each named with what became of it since the start.
+  EXPECT_EQ(json::parse(answer.get()), json::parse(R"([{"name":"removed.pdf","skipped":"missing"},
+                                                       {"name":"emptied.pdf","skipped":"empty"},
+                                                       {"name":"pipe.pdf","skipped":"not-a-file"},
+                                                       {"name":"grown.pdf","skipped":"too-large"},
+                                                       {"name":"kept.pdf","bytesBase64":"a2s="},
                                                        {"name":"Dokument.pdf","bytesBase64":"b29v"}])"));
 }
 
@@ -136,12 +176,12 @@ TEST(TakeStartupPdfs, KeepsTheAnswerWithinItsBudgetAndNamesWhatItLeftOut) {
   pdfs.paths = {large, small, removed, last};
   std::string answer = take_startup_pdfs(pdfs, StartupPdfBudget{1000});
   json parsed = json::parse(answer);
-  ASSERT_EQ(parsed.size(), 3u) << answer;
-  EXPECT_EQ(parsed[0], json::parse(R"({"name":"large \"1\".pdf","tooLarge":true})"));
+  ASSERT_EQ(parsed.size(), 4u) << answer;
+  EXPECT_EQ(parsed[0], json::parse(R"({"name":"large \"1\".pdf","skipped":"no-room"})"));
   EXPECT_EQ(parsed[1]["name"], "small.pdf");
   EXPECT_EQ(parsed[1]["bytesBase64"].get<std::string>().size(), 400u);
-  // A file that cannot be read is still left out in silence.
-  EXPECT_EQ(parsed[2], json::parse(R"({"name":"last.pdf","tooLarge":true})"));
+  EXPECT_EQ(parsed[2], json::parse(R"({"name":"removed.pdf","skipped":"missing"})"));
+  EXPECT_EQ(parsed[3], json::parse(R"({"name":"last.pdf","skipped":"no-room"})"));
   EXPECT_LE(answer.size(), 1000u);
 }
 

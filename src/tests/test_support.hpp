@@ -108,15 +108,36 @@ class RecordingProgramStarter final : public ProgramStarter {
     std::string content;  // what the program file held when it was started
   };
   bool succeed = true;
+  // How the started program answers; "stopped" is recorded when the program was stopped.
+  StartedProgram::Confirmation confirmation = StartedProgram::Confirmation::confirmed;
   std::vector<Start> started;
   std::function<void()> on_start;
+  std::function<void(const std::string&)> on_event;  // "confirmed", "ended", "timed out", "stopped"
+  std::chrono::milliseconds waited_at_most{0};
 
-  bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments) override {
+  std::unique_ptr<StartedProgram> start(const std::filesystem::path& program,
+                                        const std::vector<std::string>& arguments) override {
     std::ifstream file(program, std::ios::binary);
     started.push_back({program, arguments, std::string(std::istreambuf_iterator<char>(file), {})});
     if (on_start) on_start();
-    return succeed;
+    if (!succeed) return nullptr;
+    return std::make_unique<Started>(*this);
   }
+
+ private:
+  struct Started final : StartedProgram {
+    explicit Started(RecordingProgramStarter& starter) : starter(starter) {}
+    Confirmation wait_for_confirmation(std::chrono::milliseconds limit) override {
+      starter.waited_at_most = limit;
+      static constexpr const char* NAMES[] = {"confirmed", "ended", "timed out"};
+      if (starter.on_event) starter.on_event(NAMES[static_cast<int>(starter.confirmation)]);
+      return starter.confirmation;
+    }
+    void stop() override {
+      if (starter.on_event) starter.on_event("stopped");
+    }
+    RecordingProgramStarter& starter;
+  };
 };
 
 // Records every step of a folder dialog; each step's outcome is set by the test.

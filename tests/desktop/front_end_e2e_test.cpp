@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "desktop_program.hpp"
@@ -141,35 +143,149 @@ TEST(FrontEnd, ClosingWithUnsavedChangesAsksFirst) {
   EXPECT_EQ(read_file(report), pdf_with_words({"EINS", "ZWEI"})) << "the opened file is never written";
 }
 
-TEST(FrontEnd, SavingWritesTheCopyIntoTheDownloadsFolderBesideWhatIsThere) {
-  TemporaryFolder files;
-  const fs::path report = files.write("Bericht.pdf", pdf_with_words({"EINS", "ZWEI"}));
-  // The downloads folder as the desktop names it (XDG user dirs), with a file of the copy's name.
-  const fs::path downloads = files.path() / "Heruntergeladen";
-  fs::create_directories(downloads);
-  fs::create_directories(files.path() / "config");
-  std::ofstream(files.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
-  std::ofstream(downloads / "Bericht-Kopie.pdf") << "eine ältere Kopie";
-  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM,
-                          .arguments = {report.string()},
-                          .environment = {{"XDG_CONFIG_HOME", (files.path() / "config").string()}}});
-  ASSERT_TRUE(eventually([&] { return page_count(program) == 2; })) << program.standard_error();
+// The shipped program with a downloads folder of the test's own (XDG user dirs) and one start-up
+// file, ready to save a turned copy with "Speichern".
+class SingleSave {
+ public:
+  explicit SingleSave(const std::string& pdf_name = "Bericht.pdf", const std::string& folder_name = "Heruntergeladen")
+      : downloads(files.path() / folder_name) {
+    report = files.write(pdf_name, pdf_with_words({"EINS", "ZWEI"}));
+    fs::create_directories(files.path() / "config");
+    std::ofstream(files.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+  }
 
-  ASSERT_TRUE(program.click("Drehen"));
-  ASSERT_TRUE(program.click("Speichern", ".topbar"));
-  const fs::path copy = downloads / "Bericht-Kopie (2).pdf";
-  // Whole once it ends with the end-of-file marker (and at most a line break after it).
-  const auto whole = [&] {
-    const std::string bytes = read_file(copy);
-    return bytes.starts_with("%PDF-") && bytes.find("%%EOF", bytes.size() < 8 ? 0 : bytes.size() - 8) != std::string::npos;
-  };
-  ASSERT_TRUE(eventually(whole)) << program.status_line() << "\n" << program.standard_error();
-  EXPECT_EQ(page_rotations(copy), (std::vector<int>{90, 0}));
-  EXPECT_EQ(read_file(downloads / "Bericht-Kopie.pdf"), "eine ältere Kopie");
-  EXPECT_EQ(std::distance(fs::directory_iterator(downloads), {}), 2);
-  EXPECT_FALSE(fs::exists(program.home() / "Downloads")) << "the XDG downloads folder, not a fixed one";
-  ASSERT_TRUE(eventually([&] { return !unsaved(program); })) << "saved: nothing is unsaved any more";
+  // Starts the program, turns page 1 and presses "Speichern"; answers once the save has ended.
+  DesktopProgram& save() {
+    program.emplace(ProgramOptions{.binary = TORMELBROOK_SHIPPED_PROGRAM,
+                                   .arguments = {report.string()},
+                                   .environment = {{"XDG_CONFIG_HOME", (files.path() / "config").string()}}});
+    EXPECT_TRUE(eventually([&] { return page_count(*program) == 2; })) << program->standard_error();
+    EXPECT_TRUE(program->click("Drehen"));
+    EXPECT_TRUE(eventually([&] { return unsaved(*program); }));
+    EXPECT_TRUE(program->click("Speichern", ".topbar"));
+    // The save has ended once the status says how.
+    EXPECT_TRUE(eventually(
+        [&] {
+          const std::string status = program->status_line();
+          return status.starts_with("Als neue Kopie gespeichert") || status == "Vorgang fehlgeschlagen.";
+        }))
+        << program->status_line();
+    return *program;
+  }
+
+  std::string notice() {
+    json text = program->execute("return document.querySelector('.notice-banner')?.textContent ?? ''");
+    return text.is_string() ? text.get<std::string>() : "";
+  }
+
+  TemporaryFolder files;
+  fs::path downloads;
+  fs::path report;
+  std::optional<DesktopProgram> program;
+};
+
+// A file system of the test's own on `folder` (tmpfs), unmounted at the end; `ready` is false
+// where this test may not mount.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& folder, const std::string& options) : folder_(folder) {
+    fs::create_directories(folder);
+    ready = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (ready) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool ready;
+
+ private:
+  fs::path folder_;
+};
+
+// Whole once it ends with the end-of-file marker (and at most a line break after it).
+bool whole_pdf(const fs::path& file) {
+  const std::string bytes = read_file(file);
+  return bytes.starts_with("%PDF-") && bytes.find("%%EOF", bytes.size() < 8 ? 0 : bytes.size() - 8) != std::string::npos;
 }
+
+TEST(FrontEnd, SavingWritesTheCopyIntoTheDownloadsFolderBesideWhatIsThere) {
+  SingleSave save;
+  fs::create_directories(save.downloads);
+  std::ofstream(save.downloads / "Bericht-Kopie.pdf") << "eine ältere Kopie";
+  DesktopProgram& program = save.save();
+
+  // The status names the file that was really written, under its free name, and its folder.
+  EXPECT_EQ(program.status_line(),
+            "Als neue Kopie gespeichert: „Bericht-Kopie (2).pdf“ im Ordner „Heruntergeladen“. Ihr Original blieb unverändert.");
+  const fs::path copy = save.downloads / "Bericht-Kopie (2).pdf";
+  ASSERT_TRUE(whole_pdf(copy)) << program.standard_error();
+  EXPECT_EQ(page_rotations(copy), (std::vector<int>{90, 0}));
+  EXPECT_EQ(read_file(save.downloads / "Bericht-Kopie.pdf"), "eine ältere Kopie");
+  EXPECT_EQ(std::distance(fs::directory_iterator(save.downloads), {}), 2);
+  EXPECT_FALSE(fs::exists(program.home() / "Downloads")) << "the XDG downloads folder, not a fixed one";
+  EXPECT_FALSE(unsaved(program)) << "saved: nothing is unsaved any more";
+}
+
+// A copy of a file named with 123 "ä" has a name of 256 bytes, one more than Linux takes: it is
+// saved all the same, the middle of its name shortened, "-Kopie" and ".pdf" kept.
+TEST(FrontEnd, ACopyWhoseNameIsTooLongIsSavedUnderAShortenedName) {
+  std::string umlauts;
+  for (int i = 0; i < 123; ++i) umlauts += "ä";
+  SingleSave save(umlauts + ".pdf");
+  fs::create_directories(save.downloads);
+  DesktopProgram& program = save.save();
+  std::string shortened;
+  for (int i = 0; i < 100; ++i) shortened += "ä";
+  shortened += "…";
+  for (int i = 0; i < 18; ++i) shortened += "ä";
+  shortened += "-Kopie.pdf";
+  EXPECT_EQ(program.status_line(),
+            "Als neue Kopie gespeichert: „" + shortened + "“ im Ordner „Heruntergeladen“. Ihr Original blieb unverändert.");
+  EXPECT_TRUE(whole_pdf(save.downloads / shortened));
+  EXPECT_FALSE(unsaved(program));
+}
+
+// A save that writes nothing says so: the save's failure sentence with why, and the document
+// stays unsaved, so closing still asks.
+struct FailedSave {
+  const char* what;
+  std::string mount_options;  // empty: no file system of its own
+  std::string reason;
+};
+
+class ASaveThatCannotWrite : public ::testing::TestWithParam<FailedSave> {};
+
+TEST_P(ASaveThatCannotWrite, SaysWhyAndKeepsTheChangesUnsaved) {
+  const FailedSave& c = GetParam();
+  SingleSave save;
+  std::optional<SmallFileSystem> mounted;
+  if (!c.mount_options.empty()) {
+    mounted.emplace(save.downloads, c.mount_options);
+    if (!mounted->ready) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    // Filled to the last byte: a new file can be made, but nothing written into it.
+    if (c.mount_options.starts_with("size=")) std::ofstream(save.downloads / "voll.bin") << std::string(64 << 10, 'v');
+  }
+  DesktopProgram& program = save.save();
+  EXPECT_EQ(save.notice(), "Die neue PDF-Kopie konnte leider nicht erstellt werden. " + c.reason);
+  EXPECT_EQ(program.status_line(), "Vorgang fehlgeschlagen.");
+  EXPECT_TRUE(unsaved(program)) << "nothing was saved";
+  if (fs::exists(save.downloads)) {
+    for (const auto& entry : fs::directory_iterator(save.downloads)) {
+      EXPECT_EQ(entry.path().filename(), "voll.bin") << "nothing of the copy is left";
+    }
+  }
+  // Closing still asks, as the changes are not saved anywhere.
+  program.close_window_like_a_user();
+  EXPECT_TRUE(eventually([&] { return dialog_text(program).find("Ungespeicherte Änderungen") != std::string::npos; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrontEnd, ASaveThatCannotWrite,
+    ::testing::Values(FailedSave{"MissingFolder", "", "Der Download-Ordner „Heruntergeladen“ ist nicht vorhanden."},
+                      FailedSave{"ReadOnlyFolder", "ro,size=1m", "Im Download-Ordner „Heruntergeladen“ fehlen Schreibrechte."},
+                      FailedSave{"FullFileSystem", "size=64k",
+                                 "Die Datei konnte im Download-Ordner „Heruntergeladen“ nicht vollständig geschrieben "
+                                 "werden; vielleicht reicht der Speicherplatz nicht aus."}),
+    [](const ::testing::TestParamInfo<FailedSave>& info) { return std::string(info.param.what); });
 
 TEST(FrontEnd, MakerLinksOpenOutsideAndOtherLinksGoNowhere) {
   TemporaryFolder tools;

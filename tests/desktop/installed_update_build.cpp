@@ -58,9 +58,10 @@ ProgramOptions InstalledUpdateBuild::options(std::vector<std::string> arguments)
 
 std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder) {
   const fs::path file = folder.path() / "tormelbrook-pdf";
-  fs::copy_file(TORMELBROOK_UPDATE_E2E_RELEASE, file, fs::copy_options::overwrite_existing);
   const fs::path archive = folder.path() / "package.zip";
-  const std::string command = "zip -q -0 -j " + shell_quote(archive.string()) + " " + shell_quote(file.string());
+  const std::string command = "install -m755 -s " + shell_quote(TORMELBROOK_UPDATE_E2E_RELEASE) + " " +
+                              shell_quote(file.string()) + " && zip -q -0 -j " + shell_quote(archive.string()) + " " +
+                              shell_quote(file.string());
   if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed");
   const std::string bytes = read_file(archive);
   return {bytes.begin(), bytes.end()};

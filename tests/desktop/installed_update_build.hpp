@@ -39,8 +39,8 @@ class InstalledUpdateBuild {
   std::vector<int> started;
 };
 
-// The release's package as the README makes it: `zip -0 -j` of the program file named
-// tormelbrook-pdf, made in `folder`.
+// The release's package as the README makes it: the program file stripped, named tormelbrook-pdf,
+// and stored in a ZIP archive (`zip -0`), made in `folder`.
 std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder);
 
 }  // namespace tormelbrook::e2e

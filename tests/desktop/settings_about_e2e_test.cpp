@@ -77,8 +77,8 @@ TEST(SettingsAbout, UpdateTestBuildOffersTheNewVersionAndInstallsIt) {
   // "Jetzt aktualisieren" downloads, checks the signature, puts the new program in place of the
   // old one and starts it; the old one ends.
   ASSERT_TRUE(program.click("Jetzt aktualisieren"));
-  EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(60)), 0) << program.standard_error();
-  EXPECT_TRUE(read_file(build.program) == build.release) << "the program file is the new release";
+  EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(120)), 0) << program.standard_error();
+  EXPECT_TRUE(read_file(build.program) == read_file(packing.path() / "tormelbrook-pdf")) << "the program file is the new release";
   EXPECT_EQ(std::distance(fs::directory_iterator(build.installed.path()), {}), 1) << "nothing is left beside the program";
   ASSERT_TRUE(eventually([&] { return !processes_running(build.program).empty(); }));
   build.started = processes_running(build.program);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "desktop_program.hpp"
@@ -26,8 +27,10 @@ TEST(DesktopShell, HandsTheStartupPdfsOverOnce) {
 
   InvokeResult handed = program.invoke("take_startup_pdfs");
   ASSERT_TRUE(handed.resolved) << handed.rejection;
+  // The file that is no PDF is named with its reason; the switch is no file.
   EXPECT_EQ(handed.value_json,
-            R"([{"name":"Erster Teil.pdf","bytesBase64":"JVBERi0xLjQKJcOk/wAKMSAwIG9iago="},)"
+            R"([{"name":"notiz.txt","skipped":"not-pdf"},)"
+            R"({"name":"Erster Teil.pdf","bytesBase64":"JVBERi0xLjQKJcOk/wAKMSAwIG9iago="},)"
             R"({"name":"zweiter.PDF","bytesBase64":"JVBERi0xLjcKeA=="}])");
   InvokeResult again = program.invoke("take_startup_pdfs");
   EXPECT_TRUE(again.resolved);
@@ -38,7 +41,7 @@ TEST(DesktopShell, AnswersTheApplicationInformationInOrder) {
   DesktopProgram program;
   InvokeResult info = program.invoke("desktop_app_info", std::nullopt);
   ASSERT_TRUE(info.resolved) << info.rejection;
-  EXPECT_EQ(info.value_json, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
+  EXPECT_EQ(info.value_json, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true,"updateEndpoint":"https://www.tormelbrook.example/updates/tormelbrook-pdf/latest.json"})");
 }
 
 TEST(DesktopShell, RejectsWithPlainStringsAndRefusesUnknownCommands) {
@@ -188,6 +191,90 @@ TEST(DesktopShell, KeepsThePageOnItsOwnOrigin) {
     return [Object.isFrozen(shell), Object.keys(shell).join(','), window.tormelbrookShell === shell];
   )JS");
   EXPECT_EQ(frozen, nlohmann::json::parse(R"([true,"invoke",true])"));
+}
+
+// A page script that replaces the built-ins the bridge uses after it was injected never runs
+// inside it: it sees neither the token nor the placeholder secret, and no refusal echoes what an
+// argument held (32 hex digits are either secret's form).
+TEST(DesktopShell, TheBridgesSecretsNeverReachThePage) {
+  DesktopProgram program;
+  auto seen = program.execute_async(R"JS(
+    const done = arguments[0];
+    const call = Function.prototype.call, apply = Function.prototype.apply, then = Promise.prototype.then;
+    const isWellFormed = String.prototype.isWellFormed, stringify = JSON.stringify, push = Array.prototype.push;
+    // Element 0 is the array's own from the start: the index setter below would swallow it.
+    const seen = [''];
+    const note = (value) => {
+      try { Reflect.apply(push, seen, [typeof value === 'string' ? value : String(Reflect.apply(stringify, JSON, [value]))]); } catch {}
+    };
+    Function.prototype.call = function (...args) { note(args); return true; };
+    Function.prototype.apply = function (self, args) { note(args); return apply.bind(this)(self, args); };
+    Promise.prototype.then = function (ok, fail) { note('then'); return then.bind(this)(ok, fail); };
+    String.prototype.isWellFormed = function () { note(String(this)); return true; };
+    Object.defineProperty(Array.prototype, '0', { set(value) { note(value); }, configurable: true });
+    Object.defineProperty(Object.prototype, 'aside', { set(value) { note(value); }, configurable: true });
+    JSON.stringify = (value) => { note(value); return '{}'; };
+    const shell = window.tormelbrookShell;
+    const calls = [
+      ['set_unsaved_changes', { hasUnsaved: 'ja' }],
+      ['open_external_url', { url: 17 }],
+      ['save_pdfs_to_folder', { files: 'x'.repeat(70000) }],
+      ['save_pdfs_to_folder', { files: [{ name: 1, bytesBase64: 'A'.repeat(70000) }] }],
+      ['save_pdfs_to_folder', { files: [[true, 'B'.repeat(70000)]] }],
+    ];
+    const answers = [null];
+    (async () => {
+      for (const [command, args] of calls) {
+        try { answers.push(['resolved', await shell.invoke(command, args)]); }
+        catch (error) { answers.push(['rejected', error]); }
+      }
+      Object.assign(Function.prototype, { call, apply });
+      Promise.prototype.then = then;
+      String.prototype.isWellFormed = isWellFormed;
+      JSON.stringify = stringify;
+      delete Array.prototype[0];
+      delete Object.prototype.aside;
+      done({ answers: answers.slice(1), seen: seen.slice(1) });
+    })();
+  )JS");
+  ASSERT_TRUE(seen.is_object()) << seen.dump();
+  const std::regex secret("[0-9a-f]{32}");
+  for (const auto& answer : seen["answers"]) {
+    ASSERT_EQ(answer[0], "rejected") << answer.dump();
+    const std::string text = answer[1].get<std::string>();
+    EXPECT_FALSE(std::regex_search(text, secret)) << text;
+    EXPECT_EQ(text.find("xxxx"), std::string::npos) << text;
+    EXPECT_EQ(text.find("AAAA"), std::string::npos) << text;
+  }
+  EXPECT_EQ(seen["answers"][0][1], "invalid args `hasUnsaved` for command `set_unsaved_changes`: invalid type: string, expected a boolean");
+  for (const auto& value : seen["seen"]) {
+    EXPECT_FALSE(std::regex_search(value.get<std::string>(), secret)) << value.get<std::string>().substr(0, 200);
+  }
+}
+
+// A short command with arguments past its bound is refused by the page's bridge script: nothing
+// crosses (the program's own refusal names the argument, this one cannot), and the window is not
+// held up reading it.
+TEST(DesktopShell, RefusesAnOverlongShortCommandBeforeAnythingCrosses) {
+  DesktopProgram program;
+  auto answers = program.execute_async(R"JS(
+    const done = arguments[0];
+    const shell = window.tormelbrookShell;
+    const huge = 'x'.repeat(200 << 20);
+    const outcome = (promise) => promise.then((value) => ['resolved', value], (error) => ['rejected', error]);
+    Promise.all([
+      outcome(shell.invoke('open_external_url', { url: huge })),
+      outcome(shell.invoke('set_unsaved_changes', { hasUnsaved: false, padding: huge })),
+      outcome(shell.invoke('set_unsaved_changes', { hasUnsaved: false, list: Array(20000).fill(1) })),
+      outcome(shell.invoke('desktop_app_info')),
+    ]).then(done);
+  )JS");
+  ASSERT_TRUE(answers.is_array()) << answers.dump();
+  const std::string cause = "the arguments are larger than 16384 bytes";
+  EXPECT_EQ(answers[0], nlohmann::json::array({"rejected", "invalid args for command `open_external_url`: " + cause}));
+  EXPECT_EQ(answers[1], nlohmann::json::array({"rejected", "invalid args for command `set_unsaved_changes`: " + cause}));
+  EXPECT_EQ(answers[2], nlohmann::json::array({"rejected", "invalid args for command `set_unsaved_changes`: " + cause}));
+  EXPECT_EQ(answers[3][0], "resolved");
 }
 
 TEST(DesktopShell, DownloadsNeverReplaceAFile) {

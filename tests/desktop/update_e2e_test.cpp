@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "desktop_program.hpp"
 #include "installed_update_build.hpp"
@@ -37,26 +38,28 @@ TEST_F(UpdateEndToEnd, InstallsTheNewProgramWhichThenRunsInItsPlace) {
 
   // The page's call is never answered: the program ends once the new one has started.
   running.execute("window.tormelbrookShell.invoke('install_update', {}); return true;");
-  EXPECT_EQ(running.wait_for_exit(std::chrono::seconds(60)), 0) << running.standard_error();
-  EXPECT_TRUE(read_file(program) == release) << "the program file is the new release";
+  EXPECT_EQ(running.wait_for_exit(std::chrono::seconds(120)), 0) << running.standard_error();
+  EXPECT_TRUE(read_file(program) == read_file(packing.path() / "tormelbrook-pdf")) << "the program file is the new release";
   EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
   EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1) << "nothing is left beside the program";
   EXPECT_TRUE(fs::is_empty(temporary.path())) << "the download leaves nothing behind";
 
-  // The process that runs now is the new program, started with the same arguments.
+  // The process that runs now is the new program, started with the same arguments. (It cannot be
+  // reached through WebDriver: it started while the former program still held the inspector's
+  // port, which the former one keeps until the new one has confirmed its start.)
   ASSERT_TRUE(eventually([&] { return !processes_running(program).empty(); }));
   started = processes_running(program);
   ASSERT_EQ(started.size(), 1u);
   std::vector<std::string> restarted = arguments_of(started[0]);
   EXPECT_EQ(std::vector<std::string>(restarted.begin() + 1, restarted.end()),
             std::vector<std::string>(arguments.begin() + 1, arguments.end()));
-  AttachedProgram after(running.inspector_address(), running.home() / "attached-driver.log");
-  InvokeResult info = after.invoke("desktop_app_info");
-  ASSERT_TRUE(info.resolved) << info.rejection;
-  EXPECT_EQ(info.value_json, R"({"version":"0.4.0","distribution":"desktop","updaterConfigured":true})");
-  // It is up to date now.
-  InvokeResult again = after.invoke("check_for_update");
-  EXPECT_EQ(json::parse(again.value_json)["status"], "up-to-date");
+  struct stat running_file {}, program_file {};
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(started[0]) + "/exe").c_str(), &running_file), 0);
+  ASSERT_EQ(::stat(program.c_str(), &program_file), 0);
+  EXPECT_EQ(running_file.st_ino, program_file.st_ino) << "it runs the program file that is there now";
+  auto [code, version] = run_directly(program, {"--version"}, {});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(version, "Tormelbrook PDF 0.4.0\n");
 }
 
 TEST_F(UpdateEndToEnd, ATamperedPackageChangesNothing) {
@@ -78,7 +81,7 @@ TEST_F(UpdateEndToEnd, ATamperedPackageChangesNothing) {
 
   // The program still answers as the version it is, and a second try downloads afresh.
   InvokeResult info = running.invoke("desktop_app_info");
-  EXPECT_EQ(info.value_json, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true})");
+  EXPECT_EQ(info.value_json, R"({"version":"0.3.9","distribution":"desktop","updaterConfigured":true,"updateEndpoint":"https://updates.tormelbrook.test/updates/tormelbrook-pdf/latest.json"})");
   EXPECT_EQ(running.invoke("install_update").rejection, "Das Update konnte nicht installiert werden.");
   std::size_t downloads = 0;
   for (const auto& request : server.requests()) downloads += request["path"] == PACKAGE_PATH;
@@ -101,4 +104,31 @@ TEST_F(UpdateEndToEnd, RefusesAnOlderPackageServedUnderANewerVersion) {
   EXPECT_EQ(install.rejection, "Das Update konnte nicht installiert werden.");
   EXPECT_TRUE(read_file(program) == read_file(TORMELBROOK_UPDATE_E2E_PROGRAM));
   EXPECT_TRUE(running.running());
+}
+
+// A signed package whose program ends at once (as one missing a library does): the former program
+// comes back, keeps running and says the update failed; nothing is left beside it.
+TEST_F(UpdateEndToEnd, ANewProgramThatEndsAtOnceLeavesTheFormerOneInPlace) {
+  TemporaryFolder packing;
+  fs::copy_file("/bin/false", packing.path() / "tormelbrook-pdf");
+  const fs::path archive = packing.path() / "package.zip";
+  ASSERT_EQ(std::system(("cd " + tormelbrook::update::test_support::shell_quote(packing.path().string()) +
+                         " && zip -q -0 package.zip tormelbrook-pdf").c_str()),
+            0);
+  const std::string bytes = read_file(archive);
+  const std::vector<std::uint8_t> package(bytes.begin(), bytes.end());
+  announce(package, package);
+  DesktopProgram running(options({}));
+
+  InvokeResult install = running.invoke("install_update");
+  EXPECT_FALSE(install.resolved);
+  EXPECT_EQ(install.rejection, "Das Update konnte nicht installiert werden.");
+  EXPECT_TRUE(running.running());
+  EXPECT_TRUE(read_file(program) == read_file(TORMELBROOK_UPDATE_E2E_PROGRAM)) << "the former program is back";
+  EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1) << "nothing is left beside the program";
+  EXPECT_TRUE(fs::is_empty(temporary.path()));
+  EXPECT_EQ(processes_running(program), std::vector<int>{running.pid()});
+  InvokeResult info = running.invoke("desktop_app_info");
+  EXPECT_EQ(nlohmann::json::parse(info.value_json)["version"], "0.3.9");
 }

@@ -2,8 +2,8 @@
 import { EngineFailure } from '../../web/src/engine/failures.ts';
 import { openMessages } from '../../web/src/engine/messages.ts';
 import { NOTHING_TO_REPORT, type OutputOptions, type OutputReport, type Page, type Source, type SourceMap } from '../../web/src/engine/model.ts';
-import type { NamedPdf, SaveToFolderResult } from '../../web/src/shell/bridge.ts';
-import type { ShareOutcome } from '../../web/src/shell/delivery.ts';
+import type { NamedPdf, SaveToFolderResult, SkippedFile } from '../../web/src/shell/bridge.ts';
+import type { SavedFile, ShareOutcome } from '../../web/src/shell/delivery.ts';
 import type { DesktopAppInfo, UpdateCheckResult } from '../../web/src/shared/desktopProgram.ts';
 import { createAppController } from '../../web/src/state/controller.ts';
 import type { AppDependencies, PickedFile } from '../../web/src/state/ports.ts';
@@ -62,15 +62,19 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
   const updateCalls: string[] = [];
 
   const control = {
-    /** The name savePdfFile answers; null = the user cancelled the picker. */
-    saveAnswer: undefined as string | null | undefined,
+    /** What savePdfFile answers (default: the name it was given); null = the user cancelled the picker. */
+    saveAnswer: undefined as SavedFile | null | undefined,
+    /** When set, savePdfFile fails with it (the desktop program's DeliveryFailure). */
+    saveFailure: null as unknown,
+    /** Whether the page runs inside the desktop program. */
+    desktop: false,
     shareAnswers: [] as ShareOutcome[],
     saveManyAnswer: null as SaveToFolderResult | null | string,
     buildFailure: null as unknown,
     sampleFailure: null as unknown,
     startupFiles: [] as NamedPdf[] | Promise<NamedPdf[]>,
-    /** How many start-up files the program says it left out for their size. */
-    startupTooLarge: 0,
+    /** The start-up files the program says it left out. */
+    startupSkipped: [] as SkippedFile[],
     /** When set, buildOutputPdf waits for this before answering. */
     buildGate: null as Promise<void> | null,
     /** What the next builds report, one each; nothing once they are used up. */
@@ -113,8 +117,9 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     },
     shell: {
       async savePdfFile(bytes, fileName) {
-        const answer = control.saveAnswer === undefined ? fileName : control.saveAnswer;
-        if (answer !== null) saved.push({ name: answer, bytes });
+        if (control.saveFailure !== null) throw control.saveFailure;
+        const answer = control.saveAnswer === undefined ? { name: fileName } : control.saveAnswer;
+        if (answer !== null) saved.push({ name: answer.name, bytes });
         return answer;
       },
       async savePdfFiles(files) {
@@ -132,7 +137,8 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
       confirmCloseWindow() {
         counters.closeConfirmations += 1;
       },
-      takeStartupPdfs: async () => ({ files: await control.startupFiles, tooLarge: control.startupTooLarge }),
+      takeStartupPdfs: async () => ({ files: await control.startupFiles, skipped: control.startupSkipped }),
+      inDesktopApp: () => control.desktop,
       async getDesktopAppInfo() {
         updateCalls.push('desktop_app_info');
         return control.appInfo;

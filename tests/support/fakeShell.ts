@@ -21,6 +21,9 @@
  * real program: `startupPdfs` are handed over once, the unsaved flag and a confirmed close are
  * kept in the record, a folder save "writes" every file into `savedFiles`. A missing or mistyped
  * argument and an unknown command are refused with the framework's own texts before any answer.
+ * Like the program, the fake reports how each download the page starts ended (the event
+ * "tormelbrook-download-ended"): saved under its name in `downloadFolderName`, or refused with
+ * `downloadFailure` once a test sets it (`setDownloadFailure`).
  */
 import type { Page } from 'playwright-core';
 import type { PdfFilePayload } from '../../web/src/shell/bridge.ts';
@@ -46,6 +49,8 @@ export interface FakeShellConfig {
   appInfo?: DesktopAppInfo;
   /** The display name of the folder "chosen" in the folder dialog. */
   folderName?: string;
+  /** The display name of the downloads folder. */
+  downloadFolderName?: string;
   allowedUrls?: string[];
 }
 
@@ -59,8 +64,13 @@ export interface FakeShellState {
   closeConfirmed: boolean;
   openedUrls: string[];
   savedFiles: PdfFilePayload[];
+  /** The names of the downloads the page started, in order. */
+  downloads: string[];
+  /** The sentence with which every later download fails; null: they are saved. */
+  downloadFailure: string | null;
   /** Scripts the answer of a command from now on (also across reloads). */
   setAnswer(command: string, answer: FakeAnswer | FakeAnswer[]): void;
+  setDownloadFailure(reason: string | null): void;
   /** Does what the program does when the user closes its window: asks the page while unsaved. */
   requestWindowClose(): 'asked' | 'closed';
 }
@@ -87,6 +97,7 @@ export function completeFakeShellConfig(config: FakeShellConfig = {}): CompleteF
     startupPdfs: config.startupPdfs ?? [],
     appInfo: config.appInfo ?? { version: APP_VERSION, distribution: 'desktop', updaterConfigured: true },
     folderName: config.folderName ?? 'PDF-Teile',
+    downloadFolderName: config.downloadFolderName ?? 'Downloads',
     allowedUrls: config.allowedUrls ?? [...ALLOWED_EXTERNAL_URLS],
   };
 }
@@ -105,6 +116,8 @@ export function defineFakeShell(config: CompleteFakeShellConfig): void {
     closeConfirmed: boolean;
     openedUrls: string[];
     savedFiles: Payload[];
+    downloads: string[];
+    downloadFailure: string | null;
   };
   const { storageKey } = config;
   let kept: Kept | null = null;
@@ -122,9 +135,15 @@ export function defineFakeShell(config: CompleteFakeShellConfig): void {
       closeConfirmed: false,
       openedUrls: [],
       savedFiles: [],
+      downloads: [],
+      downloadFailure: null,
     }),
     setAnswer(command: string, answer: FakeAnswer | FakeAnswer[]) {
       state.answers[command] = answer;
+      persist();
+    },
+    setDownloadFailure(reason: string | null) {
+      state.downloadFailure = reason;
       persist();
     },
     requestWindowClose(): 'asked' | 'closed' {
@@ -139,8 +158,18 @@ export function defineFakeShell(config: CompleteFakeShellConfig): void {
   };
   function persist() {
     try {
-      const { calls, answers, startupPdfs, unsaved, closeConfirmed, openedUrls, savedFiles } = state;
-      const snapshot: Kept = { calls, answers, startupPdfs, unsaved, closeConfirmed, openedUrls, savedFiles };
+      const { calls, answers, startupPdfs, unsaved, closeConfirmed, openedUrls, savedFiles, downloads, downloadFailure } = state;
+      const snapshot: Kept = {
+        calls,
+        answers,
+        startupPdfs,
+        unsaved,
+        closeConfirmed,
+        openedUrls,
+        savedFiles,
+        downloads,
+        downloadFailure,
+      };
       sessionStorage.setItem(storageKey, JSON.stringify(snapshot));
     } catch {
       // See above.
@@ -236,6 +265,22 @@ export function defineFakeShell(config: CompleteFakeShellConfig): void {
     });
   }
 
+  // The program sees every download the page starts with a link and says how it ended.
+  const onClick = (event: Event) => {
+    const link = event.target instanceof Element ? event.target.closest('a[download]') : null;
+    const url = link?.getAttribute('href');
+    if (!link || !url?.startsWith('blob:')) return;
+    const name = (link as HTMLAnchorElement).download;
+    state.downloads.push(name);
+    persist();
+    const reason = state.downloadFailure;
+    const detail =
+      reason === null ? { url, ok: true, fileName: name, folderName: config.downloadFolderName } : { url, ok: false, reason };
+    setTimeout(() => window.dispatchEvent(new CustomEvent('tormelbrook-download-ended', { detail })), 0);
+  };
+  document.addEventListener('click', onClick, true);
+  Object.defineProperty(window, '__tormelbrookFakeShellClicks', { value: onClick, configurable: true });
+
   Object.defineProperty(window, '__tormelbrookFakeShell', { value: state, configurable: true });
   Object.defineProperty(window, 'tormelbrookShell', {
     value: Object.freeze({ invoke }),
@@ -263,6 +308,9 @@ export function installFakeShell(config: FakeShellConfig = {}): FakeShell {
   return Object.assign(state, {
     uninstall() {
       sessionStorage.removeItem(FAKE_SHELL_STORAGE_KEY);
+      const onClick = (window as { __tormelbrookFakeShellClicks?: EventListener }).__tormelbrookFakeShellClicks;
+      if (onClick) document.removeEventListener('click', onClick, true);
+      delete (window as { __tormelbrookFakeShellClicks?: unknown }).__tormelbrookFakeShellClicks;
       delete (window as { tormelbrookShell?: unknown }).tormelbrookShell;
       delete (window as { __tormelbrookFakeShell?: unknown }).__tormelbrookFakeShell;
     },
@@ -282,10 +330,10 @@ export function fakeShellCalls(page: Page): Promise<FakeShellCall[]> {
 /** Reads the fake program's state: the unsaved flag, a confirmed close, opened addresses, saved files. */
 export function fakeShellState(
   page: Page,
-): Promise<Pick<FakeShellState, 'calls' | 'unsaved' | 'closeConfirmed' | 'openedUrls' | 'savedFiles'>> {
+): Promise<Pick<FakeShellState, 'calls' | 'unsaved' | 'closeConfirmed' | 'openedUrls' | 'savedFiles' | 'downloads'>> {
   return page.evaluate(() => {
-    const { calls, unsaved, closeConfirmed, openedUrls, savedFiles } = window.__tormelbrookFakeShell!;
-    return { calls, unsaved, closeConfirmed, openedUrls, savedFiles };
+    const { calls, unsaved, closeConfirmed, openedUrls, savedFiles, downloads } = window.__tormelbrookFakeShell!;
+    return { calls, unsaved, closeConfirmed, openedUrls, savedFiles, downloads };
   });
 }
 

@@ -22,6 +22,11 @@ std::string system_error(const std::string& what) { return what + ": " + std::st
 
 }  // namespace
 
+bool folder_takes_new_program(const fs::path& program) {
+  const fs::path folder = program.parent_path();
+  return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 Expected<ReplacedProgram> replace_program_file(const fs::path& program, const ByteSource& source,
                                                std::uint64_t offset, std::uint64_t length) {
   struct stat current {};

@@ -16,6 +16,10 @@ struct ReplacedProgram {
   std::optional<std::filesystem::path> former;
 };
 
+// True when the folder of `program` takes a new file from this process: the program can put a
+// new version in its own place. A copy installed for every user (/usr/bin) does not.
+bool folder_takes_new_program(const std::filesystem::path& program);
+
 // Puts `length` bytes of `source` from `offset` in the place of the file `program`: they are
 // written beside it under a temporary name, get its permissions, reach the disk, and take its
 // place in one step, so the program file is whole at every moment. Fails without changing

@@ -6,6 +6,7 @@
 
 #include "lib/product.hpp"
 #include "lib/update/curl_http_client.hpp"
+#include "lib/update/program_replacement.hpp"
 #include "lib/update/update_messages.hpp"
 
 namespace tormelbrook::update {
@@ -84,6 +85,14 @@ UpdatePlatform update_platform_of(const Application& app) {
     if (process != nullptr) process->exit(0);
   };
   return platform;
+}
+
+UpdateChannel update_channel_of(const Application& app) {
+  const UpdateComponent* component = app.component<UpdateComponent>();
+  if (component == nullptr || !component->replaces_program()) return UpdateChannel::own;
+  const auto& executable_path = app.platform().executable_path;
+  auto executable = executable_path ? executable_path() : std::nullopt;
+  return !executable || folder_takes_new_program(*executable) ? UpdateChannel::own : UpdateChannel::system_packages;
 }
 
 // Both commands wait on the network for as long as a transfer does not stall, so they run on the

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "lib/app_info.hpp"
 #include "lib/command_outcome.hpp"
 #include "lib/update/updater.hpp"
 
@@ -37,6 +38,10 @@ InstallUpdateAnswer install_update(const UpdateComponent* component, UpdatePlatf
 
 // What the platform and the framework give an updater of this application.
 UpdatePlatform update_platform_of(const Application& app);
+
+// Whether this copy of the program updates itself: not where an update would replace the program
+// file and its folder takes no new file (a copy installed for every user).
+UpdateChannel update_channel_of(const Application& app);
 
 // The two commands as the dispatcher runs them: started on a worker of the task runtime, they go on
 // on its blocking pool and settle the call from there. Whatever the page passes is ignored.

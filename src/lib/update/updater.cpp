@@ -7,6 +7,7 @@
 #include "lib/update/minisign.hpp"
 #include "lib/update/package.hpp"
 #include "lib/update/program_replacement.hpp"
+#include "lib/update/start_confirmation.hpp"
 #include "lib/update/url.hpp"
 
 namespace tormelbrook::update {
@@ -132,6 +133,12 @@ Expected<PackageFile> Updater::download(const AvailableUpdate& update, const Pro
 
 Expected<bool> Updater::download_and_install(const AvailableUpdate& update, const ProgressCallback& on_progress,
                                             const FinishedCallback& on_finished) const {
+  if (program_->target.hand_off == HandOff::ReplaceProgram) {
+    auto executable = platform_.executable_path ? platform_.executable_path() : std::nullopt;
+    if (executable && !folder_takes_new_program(*executable)) {
+      return Failure{"the program's folder takes no new file: the system's package tools update this copy"};
+    }
+  }
   auto package = download(update, on_progress, on_finished);
   if (!package) return Failure{package.error()};
 
@@ -226,9 +233,18 @@ Expected<bool> Updater::replace_program(const PackageFile& package) const {
   const std::vector<std::string> arguments(program_->arguments.size() > 1 ? program_->arguments.begin() + 1
                                                                           : program_->arguments.end(),
                                            program_->arguments.end());
-  if (platform_.program_starter == nullptr || !platform_.program_starter->start(*executable, arguments)) {
+  std::unique_ptr<StartedProgram> started =
+      platform_.program_starter ? platform_.program_starter->start(*executable, arguments) : nullptr;
+  if (!started) {
     restore_former_program(*replaced);
     return Failure{"the new program could not be started"};
+  }
+  // The former program stays until the new one has shown its window: one that cannot (a library
+  // it needs is missing) would leave the user with no program that works.
+  if (started->wait_for_confirmation(START_CONFIRMATION_LIMIT) != StartedProgram::Confirmation::confirmed) {
+    started->stop();
+    restore_former_program(*replaced);
+    return Failure{"the new program did not confirm its start"};
   }
   remove_former_program(*replaced);
   if (platform_.exit_process) platform_.exit_process();

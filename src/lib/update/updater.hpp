@@ -109,6 +109,9 @@ class UpdateComponent final : public Component {
   // Fails when there is no endpoint or the program's own file or its folder is unknown.
   Expected<Updater> obtain_updater(UpdatePlatform platform) const;
 
+  // True where an update puts the new program file in the running one's place (Linux).
+  bool replaces_program() const { return target_.hand_off == HandOff::ReplaceProgram; }
+
  private:
   std::vector<std::string> arguments_;
   UpdateTarget target_;

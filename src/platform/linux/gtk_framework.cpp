@@ -4,24 +4,32 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "lib/bridge_strings.hpp"
 #include "lib/close_protocol.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/download_names.hpp"
 #include "lib/external_urls.hpp"
+#include "lib/file_open_dialog.hpp"
 #include "lib/product.hpp"
 #include "lib/save_pdfs_to_folder.hpp"
 #include "lib/unicode_text.hpp"
 #include "lib/update/semantic_version.hpp"
+#include "lib/update/start_confirmation.hpp"
 #include "display_setup.hpp"
 #include "gtk_folder_dialog.hpp"
+#include "language_setup.hpp"
 #include "program_starter.hpp"
+#include "tooltip_guard.hpp"
 #include "linux_services.hpp"
 
 namespace tormelbrook::linux_host {
@@ -44,56 +52,129 @@ std::string bridge_token() {
   return token;
 }
 
-// Strings at least this long travel beside the arguments' JSON text, each in a message of its own
-// (the Base64 texts of the files to save): one message of a hundred megabytes costs several times
-// what the same bytes cost in pieces, and the shell reads them without parsing them as JSON.
-constexpr int ASIDE_STRING_LENGTH = 65536;
-
 // Injected at document start into the top frame of our own origin only. The shell answers with
 // an envelope so that a failure rejects with a plain string, never an Error object. Raw bytes are
 // not carried: no command reads them, and the shell only needs to know that they came.
-std::string shim_source(const std::string& token) {
+//
+// Everything the bridge calls later is taken when it is injected, before any page script runs: a
+// page that replaces a built-in afterwards (Function.prototype.call, Promise.prototype.then, an
+// array index setter) never runs inside it, and never sees the token or the placeholder secret.
+// Long strings of the long commands travel beside the arguments in pieces (bridge_strings.hpp); a
+// short command with more than its bound of arguments is refused here, before anything crosses,
+// and a command that reads no arguments is sent none.
+std::string shim_source(const std::string& token, const std::string& marker_secret) {
+  // Each command that reads arguments, and whether it is a long one (its strings may travel aside).
+  std::string readers;
+  for (std::string_view name : {"open_external_url", "set_unsaved_changes", "save_pdfs_to_folder"}) {
+    if (reads_page_arguments(name)) readers += std::string(name) + ": " + (argument_bytes_limit(name) ? "'short'" : "'long'") + ", ";
+  }
   return R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers.)JS" + std::string(MESSAGE_HANDLER) + R"JS(;
-  const post = handler.postMessage.bind(handler);
+  const apply = Reflect.apply;
+  const define = Reflect.defineProperty;
+  const post = handler.postMessage;
+  const then = Promise.prototype.then;
+  const SafePromise = Promise;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const isView = ArrayBuffer.isView;
+  const byteLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
   const isWellFormed = String.prototype.isWellFormed;
-  const push = Array.prototype.push;
+  const slice = String.prototype.slice;
+  const charCodeAt = String.prototype.charCodeAt;
+  const text = String;
   const token = ')JS" + token + R"JS(';
-  const marker = token + ':';
+  const marker = ')JS" + marker_secret + R"JS(:';
+  const readers = { __proto__: null, )JS" + readers + R"JS(};
+  const shortLimit = )JS" + std::to_string(SHORT_COMMAND_ARGUMENTS_MAX) + R"JS(;
+  const asideLength = )JS" + std::to_string(ASIDE_STRING_LENGTH) + R"JS(;
+  const pieceLength = )JS" + std::to_string(ASIDE_PIECE_LENGTH) + R"JS(;
+  const piecesInFlight = )JS" + std::to_string(ASIDE_PIECES_IN_FLIGHT) + R"JS(;
+  const tooLong = Object.freeze({});
   let calls = Math.floor(Math.random() * 1e9);
-  async function invoke(command, args) {
-    const call = ++calls;
-    let message;
-    const aside = [];
+  const send = (message) => apply(post, handler, [message]);
+  const reason = (error) => text(error && error.message ? error.message : error);
+  const isBuffer = (value) => {
     try {
-      if (args instanceof ArrayBuffer || isView(args)) {
-        message = { token, call, command: String(command), rawBytes: true };
-      } else {
-        const text = stringify(args === undefined ? {} : args, (key, value) => {
-          if (typeof value !== 'string' || value.length < )JS" + std::to_string(ASIDE_STRING_LENGTH) + R"JS( ||
-              typeof isWellFormed !== 'function' || !isWellFormed.call(value)) return value;
-          push.call(aside, value);
-          return marker + (aside.length - 1);
-        });
-        message = { token, call, command: String(command), args: text === undefined ? 'null' : text, aside: aside.length };
+      apply(byteLength, value, []);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  function invoke(command, args) {
+    return new SafePromise((resolve, reject) => {
+      const call = ++calls;
+      const name = text(command);
+      const reads = readers[name];
+      const long = reads === 'long';
+      const aside = [];
+      let message;
+      try {
+        if (reads === undefined) {
+          // The command ignores its arguments: none cross.
+          message = { token, call, command: name, args: '{}', aside: 0 };
+        } else if (isBuffer(args) || isView(args)) {
+          message = { token, call, command: name, rawBytes: true };
+        } else {
+          const json = stringify(args === undefined ? {} : args, (key, value) => {
+            if (typeof value !== 'string') return value;
+            if (!long) {
+              if (value.length > shortLimit) throw tooLong;
+              return value;
+            }
+            if (value.length < asideLength || !apply(isWellFormed, value, [])) return value;
+            const index = aside.length;
+            define(aside, index, { value, writable: true, enumerable: true, configurable: true });
+            return marker + index;
+          });
+          if (!long && json !== undefined && json.length > shortLimit) throw tooLong;
+          message = { token, call, command: name, args: json === undefined ? 'null' : json, aside: aside.length };
+        }
+      } catch (error) {
+        reject(error === tooLong
+          ? 'invalid args for command `' + name + '`: )JS" + std::string(OVERSIZED_ARGUMENTS_CAUSE) + R"JS('
+          : reason(error));
+        return;
       }
-    } catch (error) {
-      throw String(error && error.message ? error.message : error);
-    }
-    let envelope;
-    try {
-      // All in one turn, so that no other call's messages come in between.
-      for (const value of aside) post({ token, call, aside: value }).catch(() => {});
-      envelope = await post(message);
-      if (envelope.ok) return parse(envelope.value);
-    } catch (error) {
-      throw String(error && error.message ? error.message : error);
-    }
-    throw String(envelope.error);
+      const sendCall = () =>
+        apply(then, send(message), [
+          (envelope) => (envelope.ok ? resolve(parse(envelope.value)) : reject(text(envelope.error))),
+          (error) => reject(reason(error)),
+        ]);
+      // The pieces go a few at a time, the next once the shell has taken one: the window's
+      // thread takes each as it comes and stays free for everything else in between. The call
+      // follows its last piece, so it never arrives before them.
+      let index = 0;
+      let at = 0;
+      let inFlight = 0;
+      const pump = () => {
+        while (inFlight < piecesInFlight && index < aside.length) {
+          const value = aside[index];
+          let end = at + pieceLength;
+          // A piece never ends between the two halves of a surrogate pair.
+          if (end >= value.length) end = value.length;
+          else if ((apply(charCodeAt, value, [end - 1]) & 0xFC00) === 0xD800) end -= 1;
+          const last = end === value.length;
+          inFlight += 1;
+          apply(then, send({ token, call, aside: apply(slice, value, [at, end]), last }), [taken, taken]);
+          if (last) {
+            index += 1;
+            at = 0;
+          } else {
+            at = end;
+          }
+          if (index === aside.length) sendCall();
+        }
+      };
+      const taken = () => {
+        inFlight -= 1;
+        pump();
+      };
+      if (aside.length === 0) sendCall();
+      else pump();
+    });
   }
   Object.defineProperty(window, 'tormelbrookShell', {
     value: Object.freeze({ invoke }),
@@ -226,23 +307,17 @@ std::size_t length_property(JSCValue* object, const char* name) {
   return length;
 }
 
-// The long strings of one call, read as each arrives (while the next is still on its way) and held
-// until the call's own message comes.
-struct AsideStrings {
-  double call = -1;
-  std::vector<std::string> strings;
-  std::size_t length = 0;
-
-  void clear() {
-    std::vector<std::string>().swap(strings);
-    length = 0;
-  }
-};
+bool boolean_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  const bool flag = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  return flag;
+}
 
 class Host {
  public:
   Host(std::unique_ptr<Application> app, GlibUiThread& ui, DisplaySetup display)
-      : app_(std::move(app)), ui_(ui), display_(std::move(display)), token_(bridge_token()) {}
+      : app_(std::move(app)), ui_(ui), display_(std::move(display)), token_(bridge_token()), marker_(bridge_token()) {}
 
   void open_main_window(const WindowDefinition& definition, GMainLoop* loop) {
     loop_ = loop;
@@ -267,7 +342,7 @@ class Host {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const std::string own_pages = origin_prefix() + "*";
     const char* allow[] = {own_pages.c_str(), nullptr};
-    WebKitUserScript* shim = webkit_user_script_new(shim_source(token_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* shim = webkit_user_script_new(shim_source(token_, marker_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, shim);
     webkit_user_script_unref(shim);
@@ -325,6 +400,7 @@ class Host {
                                 static_cast<int>(definition.minHeight));
     gtk_window_set_resizable(window, definition.resizable);
     gtk_window_set_child(window, GTK_WIDGET(view));
+    guard_tooltips(GTK_WIDGET(view));
     main_ = std::make_shared<MainWindow>(definition.label, window, view);
 
     g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
@@ -347,10 +423,32 @@ class Host {
                        return static_cast<Host*>(data)->decide(decision, type);
                      }),
                      this);
+    g_signal_connect(view, "run-file-chooser",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) -> gboolean {
+                       static_cast<Host*>(data)->choose_files(request);
+                       return TRUE;
+                     }),
+                     this);
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                        return nullptr;  // no second window
                      }),
                      nullptr);
+    // The first page shown whole is the start an update waits for before it lets the former
+    // program go.
+    g_signal_connect(view, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) -> gboolean {
+                       static_cast<Host*>(data)->load_failed_ = true;
+                       return FALSE;
+                     }),
+                     this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                       auto* host = static_cast<Host*>(data);
+                       if (event == WEBKIT_LOAD_STARTED) host->load_failed_ = false;
+                       const char* page = webkit_web_view_get_uri(view);
+                       if (event == WEBKIT_LOAD_FINISHED && !host->load_failed_ && page && starts_with(page, origin_prefix())) {
+                         update::confirm_start();
+                       }
+                     }),
+                     this);
     g_signal_connect(view, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
                        // The page that held unsaved work is gone; keep the window closable.
@@ -405,45 +503,118 @@ class Host {
       return;
     }
     const double call = number_property(message, "call");
-    if (call != aside_.call) aside_.clear(), aside_.call = call;
-    if (JSCValue* string = jsc_value_object_get_property(message, "aside"); string && jsc_value_is_string(string)) {
-      aside_.strings.push_back(string_bytes(string));
-      aside_.length += aside_.strings.back().size();
-      g_object_unref(string);
+    // A piece of a long string, read as it arrives (while the next is still on its way) and held
+    // until the call's own message claims it.
+    if (JSCValue* piece = jsc_value_object_get_property(message, "aside"); piece && jsc_value_is_string(piece)) {
+      pending_.add_piece(call, string_bytes(piece), boolean_property(message, "last"), PendingStrings::Clock::now());
+      g_object_unref(piece);
+      watch_pending_strings();
       responder->settle(CommandOutcome::null());
       return;
-    } else if (string) {
-      g_object_unref(string);
+    } else if (piece) {
+      g_object_unref(piece);
     }
     Invocation invocation;
     invocation.command = string_property(message, "command", &has_command);
+    // A string that went astray would leave a placeholder that reads as a short text: refuse the
+    // call rather than let it read so.
+    const double aside_count = number_property(message, "aside");
+    const std::size_t count = !(aside_count > 0) ? 0
+                              : aside_count <= 1e9 ? static_cast<std::size_t>(aside_count)
+                                                   : std::numeric_limits<std::size_t>::max();
+    std::optional<std::vector<std::string>> strings = pending_.claim(call, count);
+    if (!strings) {
+      responder->settle(CommandOutcome::rejected("invalid args: the arguments of command " + invocation.command +
+                                                 " arrived incomplete"));
+      return;
+    }
+    std::size_t length = length_property(message, "args");
+    for (const std::string& string : *strings) length += string.size();
     // Arguments that the command would refuse for their size are not even converted here.
     const std::optional<std::size_t> limit = argument_bytes_limit(invocation.command);
-    const std::size_t length = length_property(message, "args") + aside_.length;
-    const double aside_count = number_property(message, "aside");
     std::string args;
     if (limit && length > *limit) {
       invocation.arguments = CommandArguments::oversized(length);
     } else if (args = string_property(message, "args", &has_args); has_args) {
-      // A string that went astray leaves a placeholder that reads as a short text: refuse the
-      // call rather than let it read so.
-      if (aside_count != static_cast<double>(aside_.strings.size())) {
-        aside_.clear();
-        responder->settle(CommandOutcome::rejected("invalid args: the arguments of command " + invocation.command +
-                                                   " arrived incomplete"));
-        return;
-      }
-      invocation.arguments = CommandArguments::json(std::move(args), std::move(aside_.strings), token_ + ":");
+      invocation.arguments = CommandArguments::json(std::move(args), std::move(*strings), marker_ + ":");
     } else {
       invocation.arguments = CommandArguments::raw_bytes();
     }
-    aside_.clear();
     invocation.calling_window = main_;
     invocation.responder = responder;
     std::string name = invocation.command;
     if (!dispatch_command(std::move(invocation), *app_)) {
       responder->settle(CommandOutcome::rejected(command_not_found_text(name)));
     }
+  }
+
+  // While strings wait, a timer drops those of calls whose pieces stopped coming.
+  void watch_pending_strings() {
+    if (pending_watch_ != 0 || pending_.empty()) return;
+    pending_watch_ = g_timeout_add_seconds(10, [](gpointer data) -> gboolean {
+      auto* host = static_cast<Host*>(data);
+      host->pending_.drop_idle(PendingStrings::Clock::now());
+      if (!host->pending_.empty()) return G_SOURCE_CONTINUE;
+      host->pending_watch_ = 0;
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  // The page's file inputs open GTK's chooser with the program's own words and the filter of what
+  // the input accepts.
+  void choose_files(WebKitFileChooserRequest* request) {
+    std::vector<std::string> accepted;
+    if (const gchar* const* types = webkit_file_chooser_request_get_mime_types(request)) {
+      for (; *types; ++types) accepted.emplace_back(*types);
+    }
+    const bool several = webkit_file_chooser_request_get_select_multiple(request);
+    const OpenDialogTexts texts = open_dialog_for(accepted, several);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(texts.title.c_str(), main_ ? main_->window() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                    texts.accept_label.c_str(), texts.cancel_label.c_str());
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, several);
+    if (!texts.filter_name.empty()) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, texts.filter_name.c_str());
+      for (const std::string& type : texts.mime_types) gtk_file_filter_add_mime_type(filter, type.c_str());
+      for (const std::string& suffix : texts.suffixes) gtk_file_filter_add_suffix(filter, suffix.c_str());
+      gtk_file_chooser_add_filter(chooser, filter);
+      gtk_file_chooser_set_filter(chooser, filter);
+      g_object_unref(filter);
+    }
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    g_object_ref(request);
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                       auto* request = static_cast<WebKitFileChooserRequest*>(data);
+                       std::vector<std::string> paths;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
+                         for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
+                           auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
+                           // A place without a local path cannot be read by the page.
+                           if (char* path = g_file_get_path(file)) {
+                             paths.emplace_back(path);
+                             g_free(path);
+                           }
+                           g_object_unref(file);
+                         }
+                         g_object_unref(files);
+                       }
+                       if (paths.empty()) {
+                         webkit_file_chooser_request_cancel(request);
+                       } else {
+                         std::vector<const char*> list;
+                         for (const std::string& path : paths) list.push_back(path.c_str());
+                         list.push_back(nullptr);
+                         webkit_file_chooser_request_select_files(request, list.data());
+                       }
+                       g_object_unref(request);
+                       gtk_native_dialog_destroy(dialog);
+                       g_object_unref(dialog);
+                     }),
+                     request);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   }
 
   // Keeps the window on its own origin. Blob addresses of our origin carry downloads.
@@ -464,32 +635,71 @@ class Host {
     return TRUE;
   }
 
-  // A download never replaces a file: it goes to a free name in the downloads folder.
+  // A download never replaces a file: it goes to a free name in the downloads folder. The page
+  // learns how it ended, the name and folder it was written to or why it was not.
+  struct DownloadWatch {
+    Host* host;
+    std::string url;
+    Expected<ReservedDownload> outcome = Failure{std::string(DOWNLOAD_NOT_SAVED)};
+  };
+  static constexpr std::string_view DOWNLOAD_NOT_SAVED = "Die Datei konnte nicht gespeichert werden.";
+
   void take_download(WebKitDownload* download) {
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;
+    g_object_set_data_full(G_OBJECT(download), "tormelbrook-download", new DownloadWatch{this, url ? url : ""},
+                           [](gpointer watch) { delete static_cast<DownloadWatch*>(watch); });
     g_signal_connect(download, "decide-destination",
                      G_CALLBACK(+[](WebKitDownload* download, const char* suggested, gpointer) -> gboolean {
-                       auto path = reserve_free_file(downloads_folder(), download_file_name(suggested ? suggested : ""));
-                       if (!path) {
+                       DownloadWatch& watch = watch_of(download);
+                       watch.outcome = reserve_download_file(downloads_folder(),
+                                                             download_file_name(suggested ? suggested : ""));
+                       if (!watch.outcome) {
                          webkit_download_cancel(download);
                          return TRUE;
                        }
                        webkit_download_set_allow_overwrite(download, TRUE);  // only our own empty placeholder
-                       webkit_download_set_destination(download, path->c_str());
+                       webkit_download_set_destination(download, watch.outcome->path.c_str());
                        return TRUE;
                      }),
                      nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError*, gpointer) {
+                       DownloadWatch& watch = watch_of(download);
+                       if (!watch.outcome) return;  // refused before it began: the reason stands
+                       // What was reserved or written of it goes: a cut-off PDF is no copy.
+                       ::unlink(watch.outcome->path.c_str());
+                       watch.outcome = Failure{download_not_written(watch.outcome->folder_name)};
+                     }),
+                     nullptr);
+    // Also comes after "failed".
+    g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer) {
+                       DownloadWatch& watch = watch_of(download);
+                       if (watch.host->main_) {
+                         watch.host->main_->evaluate_script(download_ended_script(watch.url, watch.outcome));
+                       }
+                     }),
+                     nullptr);
+  }
+
+  static DownloadWatch& watch_of(WebKitDownload* download) {
+    return *static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), "tormelbrook-download"));
   }
 
   std::unique_ptr<Application> app_;
   GlibUiThread& ui_;
   DisplaySetup display_;
   std::string token_;
+  // The secret of the placeholders that stand for long strings in the arguments' text: a secret of
+  // its own, so that a placeholder read back (it never is) would tell nothing of the token.
+  std::string marker_;
   bool automation_ = false;
   GMainLoop* loop_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitNetworkSession* session_ = nullptr;
   std::shared_ptr<MainWindow> main_;
-  AsideStrings aside_;
+  PendingStrings pending_{pending_string_limits(available_memory_bytes())};
+  guint pending_watch_ = 0;
+  bool load_failed_ = false;
 };
 
 }  // namespace
@@ -498,8 +708,9 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   // The window belongs to the desktop entry of the same name (X11's WM_CLASS, Wayland's app id)
   // and shows the icon installed under it.
   g_set_prgname(std::string(APP_IDENTIFIER).c_str());
+  speak_german();
   DisplaySetup display = prepare_display();
-  if (!gtk_init_check()) throw ApplicationBuildError("no display to show the window on");
+  if (!gtk_init_check()) throw ApplicationBuildError(std::string(NO_DISPLAY_CAUSE));
   bind_fonts_to_interface_font(display);
   gtk_window_set_default_icon_name(std::string(APP_IDENTIFIER).c_str());
   builder.set_startup_pdf_budget(startup_pdf_budget(available_memory_bytes()));

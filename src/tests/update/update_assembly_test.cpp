@@ -40,11 +40,12 @@ struct Started {
   std::unique_ptr<Application> app;
 };
 
-Started start_with(std::function<void(json&)> change, PlatformServices services = {}, std::size_t task_workers = 0) {
+Started start_with(std::function<void(json&)> change, PlatformServices services = {}, std::size_t task_workers = 0,
+                   update::UpdateTarget target = update::windows_update_target()) {
   const fakes::FakeEnvironment environment;
   static const AssetTable assets{};
   StartupInputs inputs{{"/opt/tormelbrook/tormelbrook-pdf", "--flag"}, &environment, &assets, "-",
-                       windows_webview_profile("de.tormelbrook.pdf"), update::windows_update_target()};
+                       windows_webview_profile("de.tormelbrook.pdf"), std::move(target)};
   SettingsChangingFramework framework;
   framework.change = std::move(change);
   framework.services = std::move(services);
@@ -155,4 +156,26 @@ TEST(UpdateAssembly, UpdateCommandsWaitingOnTheNetworkHoldUpNoOtherCommand) {
                                                         R"(Update-Server noch nicht online)."})"))
                      : std::make_pair(false, std::string("Update konnte nicht geladen werden.")));
   }
+}
+
+// A Linux copy whose folder takes no new file (installed for every user) leaves its updates to the
+// system's package tools and says so; one the user installed updates itself. A Windows copy
+// always updates itself through its installer.
+TEST(UpdateAssembly, TheDistributionSaysWhoUpdatesThisCopy) {
+  test_files::TemporaryFolder installed;
+  const std::filesystem::path program = installed.write("tormelbrook-pdf", "\x7F" "ELF");
+  const auto distribution = [&](update::UpdateTarget target) {
+    PlatformServices services;
+    services.executable_path = [program] { return std::optional<std::filesystem::path>(program); };
+    Started started = start_with([](json&) {}, std::move(services), 0, std::move(target));
+    if (!started.app) return std::string("no application: ") + started.err;
+    auto [resolved, outcome] = call(*started.app, "desktop_app_info", CommandArguments::json("{}"));
+    return json::parse(outcome)["distribution"].get<std::string>();
+  };
+  EXPECT_EQ(distribution(update::linux_update_target()), "desktop");
+  std::filesystem::permissions(installed.path(), std::filesystem::perms(0755));
+  EXPECT_EQ(test_files::in_child_process(test_files::Rights::without_root, [&] { return distribution(update::linux_update_target()); }),
+            "system-packages");
+  EXPECT_EQ(test_files::in_child_process(test_files::Rights::without_root, [&] { return distribution(update::windows_update_target()); }),
+            "desktop");
 }

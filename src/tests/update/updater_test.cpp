@@ -108,6 +108,7 @@ struct Harness {
     platform.exit_process = [this] { events.push_back("exit"); };
     launcher->on_start = [this] { events.push_back("start"); };
     starter->on_start = [this] { events.push_back("start"); };
+    starter->on_event = [this](const std::string& event) { events.push_back(event); };
     return platform;
   }
 
@@ -623,7 +624,9 @@ TEST_F(ReplaceProgramTest, ReplacesTheProgramAndStartsItWithTheProgramsArguments
   EXPECT_EQ(harness->starter->started[0].arguments,
             (std::vector<std::string>{"/home/anna/Meine Dateien/a.pdf", "--flag"}));
   EXPECT_EQ(harness->starter->started[0].content, release) << "started only once the new file was in place";
-  EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start", "exit"}));
+  // The program ends only once the new one has confirmed its start.
+  EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start", "confirmed", "exit"}));
+  EXPECT_EQ(harness->starter->waited_at_most, std::chrono::seconds(120));
   // Nothing is left: no former program beside it, nothing in the temporary folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1);
   EXPECT_EQ(harness->temp_entries(), 0u);
@@ -678,6 +681,23 @@ TEST_F(ReplaceProgramTest, PutsTheFormerProgramBackWhenTheNewOneCannotStart) {
   EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start"})) << "the program keeps running";
 }
 
+// A new program that ends at once (a library it needs is missing) or never shows its window is
+// stopped, and the former program comes back: the user keeps a program that works.
+TEST_F(ReplaceProgramTest, PutsTheFormerProgramBackWhenTheNewOneDoesNotConfirmItsStart) {
+  for (const auto confirmation : {StartedProgram::Confirmation::ended, StartedProgram::Confirmation::timed_out}) {
+    const std::string what = confirmation == StartedProgram::Confirmation::ended ? "ended" : "timed out";
+    harness->events.clear();
+    harness->starter->started.clear();
+    harness->starter->confirmation = confirmation;
+    announce(package_with({{"tormelbrook-pdf", release}}), "timestamp:1\tversion:0.4.0");
+    EXPECT_FALSE(install()) << what;
+    ASSERT_EQ(harness->starter->started.size(), 1u);
+    EXPECT_EQ(harness->starter->started[0].content, release) << what;
+    expect_unchanged(what);
+    EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start", what, "stopped"})) << "the program keeps running";
+  }
+}
+
 TEST_F(ReplaceProgramTest, AProgramFolderThatTakesNoNewFileIsLeftAsItIs) {
   // A system-wide install: the folder belongs to root, and the user may not write into it.
   fs::permissions(installed.path(), fs::perms(0755));
@@ -685,8 +705,12 @@ TEST_F(ReplaceProgramTest, AProgramFolderThatTakesNoNewFileIsLeftAsItIs) {
   announce(package_with({{"tormelbrook-pdf", release}}), "timestamp:1\tversion:0.4.0");
   const std::string said = test_files::in_child_process(test_files::Rights::without_root, [&] {
     auto outcome = install();
-    return outcome ? std::string("installed") : outcome.error();
+    // Refused before the package is fetched: nothing is downloaded for nothing.
+    std::size_t downloads = 0;
+    for (const auto& request : harness->http->requests) downloads += request.url == PACKAGE_URL;
+    return (outcome ? std::string("installed") : outcome.error()) + " / downloads: " + std::to_string(downloads);
   });
-  EXPECT_NE(said.find("create beside"), std::string::npos) << said;
+  EXPECT_NE(said.find("the system's package tools"), std::string::npos) << said;
+  EXPECT_NE(said.find(" / downloads: 0"), std::string::npos) << said;
   expect_unchanged("folder not writable");
 }

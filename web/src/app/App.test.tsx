@@ -152,7 +152,7 @@ describe('the application shell', () => {
     let asked = 0;
     t.deps.shell.takeStartupPdfs = async () => {
       asked += 1;
-      return { files: [{ name: 'Start.pdf', bytes: new TextEncoder().encode('PDF:2') }], tooLarge: 0 };
+      return { files: [{ name: 'Start.pdf', bytes: new TextEncoder().encode('PDF:2') }], skipped: [] };
     };
     const app = renderApp(t);
     await act(async () => {

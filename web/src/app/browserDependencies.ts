@@ -1,4 +1,4 @@
-import { checkForUpdate, confirmCloseWindow, getDesktopAppInfo, installUpdate, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
+import { checkForUpdate, confirmCloseWindow, getDesktopAppInfo, installUpdate, isDesktopShell, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
 import { savePdfFile, savePdfFiles, sharePdfFile } from '../shell/delivery';
 import { loadSavedSignatures, storeSavedSignatures } from '../preferences/savedSignatures';
 import { applyAndStoreSettings, loadSettings } from '../preferences/settings';
@@ -34,6 +34,7 @@ export function browserDependencies(): AppDependencies {
       getDesktopAppInfo,
       checkForUpdate,
       installUpdate,
+      inDesktopApp: isDesktopShell,
     },
     storage: { loadSettings, applySettings: applyAndStoreSettings, loadSavedSignatures, storeSavedSignatures },
   };

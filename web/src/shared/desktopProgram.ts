@@ -2,8 +2,11 @@
 
 export interface DesktopAppInfo {
   version: string;
+  /** "desktop" where the program updates itself; any other where something else does. */
   distribution: string;
   updaterConfigured: boolean;
+  /** The release manifest's address the program asks; absent where it names none. */
+  updateEndpoint?: string | null;
 }
 
 export type UpdateStatus = 'available' | 'up-to-date' | 'unconfigured' | 'offline';

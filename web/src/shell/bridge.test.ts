@@ -48,7 +48,7 @@ const WITHOUT_SHELL: [string, () => Promise<unknown>, unknown][] = [
   ['reportUnsavedChanges', () => reportUnsavedChanges(true), undefined],
   ['confirmCloseWindow', () => confirmCloseWindow(), undefined],
   ['openExternalUrl', () => openExternalUrl('https://www.tormelbrook.example/'), false],
-  ['takeStartupPdfs', () => takeStartupPdfs(), { files: [], tooLarge: 0 }],
+  ['takeStartupPdfs', () => takeStartupPdfs(), { files: [], skipped: [] }],
 ];
 
 describe('without the shell', () => {
@@ -87,7 +87,7 @@ const ANSWERED: [string, () => Promise<unknown>, string, unknown, unknown, unkno
       { name: 'A.pdf', bytesBase64: 'JVBERi0=' },
       { name: 'B.PDF', bytesBase64: 'AP+A' },
     ],
-    { files: [PDF_A, PDF_B], tooLarge: 0 },
+    { files: [PDF_A, PDF_B], skipped: [] },
   ],
   [
     'savePdfsToFolder',
@@ -127,7 +127,7 @@ describe('with the shell', () => {
     ['reportUnsavedChanges', () => reportUnsavedChanges(true), 'set_unsaved_changes', undefined],
     ['confirmCloseWindow', () => confirmCloseWindow(), 'confirm_close_window', undefined],
     ['openExternalUrl', () => openExternalUrl('https://example.org/'), 'open_external_url', false],
-    ['takeStartupPdfs', () => takeStartupPdfs(), 'take_startup_pdfs', { files: [], tooLarge: 0 }],
+    ['takeStartupPdfs', () => takeStartupPdfs(), 'take_startup_pdfs', { files: [], skipped: [] }],
   ];
 
   test.each(REJECTED)('%s turns a rejection into its failure answer', async (_, call, command, expected) => {
@@ -166,32 +166,40 @@ describe('takeStartupPdfs', () => {
     ['a list with one payload of invalid Base64', [{ name: 'A.pdf', bytesBase64: 'JVBERi0=' }, { name: 'B.pdf', bytesBase64: '%%%' }]],
     ['a payload without a name', [{ bytesBase64: 'JVBERi0=' }]],
     ['a payload that is not an object', ['JVBERi0=']],
-    ['a file left out without its name', [{ tooLarge: true }]],
-    ['a file left out that carries data after all', [{ name: 'A.pdf', bytesBase64: 'JVBERi0=', tooLarge: true }, { name: 'B.pdf', bytesBase64: '%%%' }]],
+    ['a file left out without its name', [{ skipped: 'missing' }]],
+    ['a file left out that carries data after all', [{ name: 'A.pdf', bytesBase64: 'JVBERi0=', skipped: 'empty' }, { name: 'B.pdf', bytesBase64: '%%%' }]],
   ])('%s gives the empty list', async (_, answer) => {
     shell = installFakeShell({ answers: { take_startup_pdfs: { resolve: answer } } });
-    expect(await takeStartupPdfs()).toEqual({ files: [], tooLarge: 0 });
+    expect(await takeStartupPdfs()).toEqual({ files: [], skipped: [] });
   });
 
   test('the program hands its files over once; a later call gets the empty list', async () => {
     shell = installFakeShell({ startupPdfs: [{ name: 'Start.pdf', bytesBase64: 'JVBERi0=' }] });
-    expect(await takeStartupPdfs()).toEqual({ files: [{ name: 'Start.pdf', bytes: PDF_A.bytes }], tooLarge: 0 });
-    expect(await takeStartupPdfs()).toEqual({ files: [], tooLarge: 0 });
+    expect(await takeStartupPdfs()).toEqual({ files: [{ name: 'Start.pdf', bytes: PDF_A.bytes }], skipped: [] });
+    expect(await takeStartupPdfs()).toEqual({ files: [], skipped: [] });
   });
 
-  test('files the program left out for their size are counted, the others handed over in order', async () => {
+  test('files the program left out are named with their reasons, the others handed over in order', async () => {
     shell = installFakeShell({
       answers: {
         take_startup_pdfs: {
           resolve: [
-            { name: 'Riesig.pdf', tooLarge: true },
+            { name: 'notiz.txt', skipped: 'not-pdf' },
+            { name: 'Riesig.pdf', skipped: 'no-room' },
             { name: 'Start.pdf', bytesBase64: 'JVBERi0=' },
-            { name: 'Noch größer.pdf', tooLarge: true },
+            { name: 'Neu.pdf', skipped: 'a-reason-of-a-later-program' },
           ],
         },
       },
     });
-    expect(await takeStartupPdfs()).toEqual({ files: [{ name: 'Start.pdf', bytes: PDF_A.bytes }], tooLarge: 2 });
+    expect(await takeStartupPdfs()).toEqual({
+      files: [{ name: 'Start.pdf', bytes: PDF_A.bytes }],
+      skipped: [
+        { name: 'notiz.txt', reason: 'not-pdf' },
+        { name: 'Riesig.pdf', reason: 'no-room' },
+        { name: 'Neu.pdf', reason: 'unreadable' },
+      ],
+    });
   });
 });
 

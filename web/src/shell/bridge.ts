@@ -98,27 +98,47 @@ export async function openExternalUrl(url: string): Promise<boolean> {
   }
 }
 
-/** The start-up PDFs, and how many more the program left out because they were too large. */
+/** Why the program did not hand over a file named on its command line. */
+export type SkipReason =
+  | 'not-pdf'
+  | 'missing'
+  | 'folder'
+  | 'not-a-file'
+  | 'empty'
+  | 'too-large'
+  | 'too-many'
+  | 'unreadable'
+  | 'no-room';
+
+export interface SkippedFile {
+  name: string;
+  reason: SkipReason;
+}
+
+/** The start-up PDFs, and the files named beside them that the program did not hand over. */
 export interface StartupFiles {
   files: NamedPdf[];
-  tooLarge: number;
+  skipped: SkippedFile[];
 }
+
+const SKIP_REASONS: readonly string[] = ['not-pdf', 'missing', 'folder', 'not-a-file', 'empty', 'too-large', 'too-many', 'unreadable', 'no-room'];
 
 /**
  * The PDFs named on the desktop command line, handed over once per program run. A file the
- * program could not hand over for its size comes as `{ name, tooLarge: true }` and is counted.
+ * program did not hand over comes as `{ name, skipped: reason }`; a reason this page does not
+ * know reads as "unreadable".
  */
 export async function takeStartupPdfs(): Promise<StartupFiles> {
-  const nothing: StartupFiles = { files: [], tooLarge: 0 };
+  const nothing: StartupFiles = { files: [], skipped: [] };
   if (!isDesktopShell()) return nothing;
   try {
     const answer = await invoke('take_startup_pdfs');
     if (!Array.isArray(answer)) return nothing;
-    const handed: StartupFiles = { files: [], tooLarge: 0 };
+    const handed: StartupFiles = { files: [], skipped: [] };
     for (const payload of answer as unknown[]) {
-      const { name, bytesBase64, tooLarge } = (payload ?? {}) as Partial<PdfFilePayload> & { tooLarge?: unknown };
-      if (typeof name === 'string' && bytesBase64 === undefined && tooLarge === true) {
-        handed.tooLarge += 1;
+      const { name, bytesBase64, skipped } = (payload ?? {}) as Partial<PdfFilePayload> & { skipped?: unknown };
+      if (typeof name === 'string' && bytesBase64 === undefined && typeof skipped === 'string') {
+        handed.skipped.push({ name, reason: (SKIP_REASONS.includes(skipped) ? skipped : 'unreadable') as SkipReason });
         continue;
       }
       if (typeof name !== 'string' || typeof bytesBase64 !== 'string') throw new TypeError('not a PDF payload');
@@ -129,6 +149,37 @@ export async function takeStartupPdfs(): Promise<StartupFiles> {
     // One unreadable payload drops the whole hand-over rather than opening part of it.
     return nothing;
   }
+}
+
+/** The event with which the desktop program says how a download ended. */
+export const DOWNLOAD_ENDED_EVENT = 'tormelbrook-download-ended';
+
+interface DownloadEnded {
+  url: string;
+  ok: boolean;
+  fileName?: string;
+  folderName?: string;
+  reason?: string;
+}
+
+/**
+ * The end of the download the page started from `url`, as the desktop program reports it: the
+ * file's name and folder, or a rejection with the program's German sentence (a plain string).
+ */
+export function desktopDownloadEnd(url: string): Promise<{ name: string; folderName?: string }> {
+  return new Promise((resolve, reject) => {
+    const listener = (event: Event) => {
+      const detail = (event as CustomEvent<DownloadEnded>).detail;
+      if (!detail || detail.url !== url) return;
+      window.removeEventListener(DOWNLOAD_ENDED_EVENT, listener);
+      if (detail.ok && typeof detail.fileName === 'string') {
+        resolve(typeof detail.folderName === 'string' ? { name: detail.fileName, folderName: detail.folderName } : { name: detail.fileName });
+      } else {
+        reject(typeof detail.reason === 'string' ? detail.reason : SHELL_MESSAGES.downloadFailed);
+      }
+    };
+    window.addEventListener(DOWNLOAD_ENDED_EVENT, listener);
+  });
 }
 
 /** The shell's folder dialog; null when the list is empty or the dialog was cancelled. */

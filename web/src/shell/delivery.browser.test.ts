@@ -25,7 +25,7 @@ test('one PDF arrives as a download with its name and bytes', async () => {
   withoutPickers();
   await commands.startDownloadCapture();
   const bytes = pdfBytes('Bericht');
-  expect(await savePdfFile(bytes, 'Bericht-Kopie')).toBe('Bericht-Kopie.pdf');
+  expect(await savePdfFile(bytes, 'Bericht-Kopie')).toEqual({ name: 'Bericht-Kopie.pdf' });
   expect(await commands.takeDownloads(1)).toEqual([{ name: 'Bericht-Kopie.pdf', base64: bytesToBase64(bytes) }]);
 });
 
@@ -45,7 +45,7 @@ test("Chromium's own pickers refuse to open outside a user action, and the files
   expect(typeof pickers.showDirectoryPicker).toBe('function');
   await commands.startDownloadCapture();
   const single = pdfBytes('einzeln');
-  expect(await savePdfFile(single, 'Einzeln.PDF')).toBe('Einzeln.PDF');
+  expect(await savePdfFile(single, 'Einzeln.PDF')).toEqual({ name: 'Einzeln.PDF' });
   const parts = [
     { name: 'Teil-1.pdf', bytes: pdfBytes('1') },
     { name: 'Teil-2.pdf', bytes: pdfBytes('2') },

@@ -4,6 +4,7 @@ import type { NamedPdf } from './bridge';
 import {
   candidateNames,
   canShareFiles,
+  isDeliveryFailure,
   pdfFileName,
   savePdfFile,
   savePdfFiles,
@@ -37,6 +38,8 @@ beforeEach(() => {
   vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
     const url = this.getAttribute('href')!;
     downloads.push({ name: this.download, blob: blobs.get(url)!, url, inBody: this.isConnected });
+    // A plain event, so that listeners (the fake program) see the click but nothing navigates.
+    this.dispatchEvent(new Event('click', { bubbles: true }));
   });
 });
 
@@ -131,7 +134,7 @@ test.each([
 describe('savePdfFile', () => {
   test('offers the save picker with the normalised name and one PDF type, and writes the whole file', async () => {
     const { picker, written } = offerSavePicker({ name: 'Gewählt.pdf' });
-    expect(await savePdfFile(bytes(1, 2, 3), 'Bericht-Kopie')).toBe('Gewählt.pdf');
+    expect(await savePdfFile(bytes(1, 2, 3), 'Bericht-Kopie')).toEqual({ name: 'Gewählt.pdf' });
     expect(picker).toHaveBeenCalledWith({
       suggestedName: 'Bericht-Kopie.pdf',
       types: [{ description: 'PDF-Dokument', accept: { 'application/pdf': ['.pdf'] } }],
@@ -142,7 +145,7 @@ describe('savePdfFile', () => {
 
   test('a picker that reports no name gives the suggested name', async () => {
     offerSavePicker({ name: '' });
-    expect(await savePdfFile(bytes(1), 'BERICHT.PDF')).toBe('BERICHT.PDF');
+    expect(await savePdfFile(bytes(1), 'BERICHT.PDF')).toEqual({ name: 'BERICHT.PDF' });
   });
 
   test('cancelling the picker gives null and starts no download', async () => {
@@ -164,7 +167,7 @@ describe('savePdfFile', () => {
     } else {
       offerSavePicker(answer as { name: string } | DOMException, failWrite);
     }
-    expect(await savePdfFile(bytes(9, 8), 'Bericht')).toBe('Bericht.pdf');
+    expect(await savePdfFile(bytes(9, 8), 'Bericht')).toEqual({ name: 'Bericht.pdf' });
     expect(downloads.map((d) => [d.name, d.inBody])).toEqual([['Bericht.pdf', true]]);
     expect(await contentOf(downloads[0].blob)).toEqual([9, 8]);
     expect(downloads[0].blob.type).toBe('application/pdf');
@@ -172,13 +175,43 @@ describe('savePdfFile', () => {
 
   test('without a save picker: one download, its address revoked 2000 ms after the click', async () => {
     vi.useFakeTimers();
-    expect(await savePdfFile(bytes(7), 'Scan.PDF')).toBe('Scan.PDF');
+    expect(await savePdfFile(bytes(7), 'Scan.PDF')).toEqual({ name: 'Scan.PDF' });
     expect(downloads.map((d) => d.name)).toEqual(['Scan.PDF']);
     expect(document.querySelectorAll('a').length).toBe(0);
     vi.advanceTimersByTime(1999);
     expect(revoked).toEqual([]);
     vi.advanceTimersByTime(1);
     expect(revoked).toEqual([downloads[0].url]);
+  });
+});
+
+describe('savePdfFile in the desktop program', () => {
+  test('answers with the file the program wrote and its folder, and revokes the address then', async () => {
+    shell = installFakeShell({ downloadFolderName: 'Heruntergeladen' });
+    const saving = savePdfFile(bytes(5, 6), 'Bericht-Kopie');
+    await Promise.resolve();
+    expect(revoked).toEqual([]);
+    expect(await saving).toEqual({ name: 'Bericht-Kopie.pdf', folderName: 'Heruntergeladen' });
+    expect(revoked).toEqual([downloads[0].url]);
+    expect(shell.downloads).toEqual(['Bericht-Kopie.pdf']);
+  });
+
+  test("a download the program could not write fails with the program's sentence", async () => {
+    shell = installFakeShell();
+    shell.setDownloadFailure('Der Download-Ordner „Downloads“ ist nicht vorhanden.');
+    const failure = await savePdfFile(bytes(1), 'Bericht').catch((error: unknown) => error);
+    expect(isDeliveryFailure(failure)).toBe(true);
+    expect((failure as Error).message).toBe('Der Download-Ordner „Downloads“ ist nicht vorhanden.');
+    expect(revoked).toEqual([downloads[0].url]);
+  });
+
+  test('the report of another download is not taken for this one', async () => {
+    shell = installFakeShell();
+    const saving = savePdfFile(bytes(1), 'Bericht');
+    window.dispatchEvent(
+      new CustomEvent('tormelbrook-download-ended', { detail: { url: 'blob:anders', ok: false, reason: 'nicht diese' } }),
+    );
+    expect(await saving).toEqual({ name: 'Bericht.pdf', folderName: 'Downloads' });
   });
 });
 

@@ -1,9 +1,10 @@
 /**
  * Hands finished PDFs to the user: the save picker, a chosen directory, the desktop program's folder
  * dialog, downloads, or the share sheet. Cancelling is answered with null (or "cancelled"); every
- * other failure in a browser falls back to downloads, so a result is never lost.
+ * other failure in a browser falls back to downloads, so a result is never lost. The desktop
+ * program says how each download ended: one it could not write fails with its sentence.
  */
-import { isDesktopShell, savePdfsToFolder, type NamedPdf, type SaveToFolderResult } from './bridge';
+import { desktopDownloadEnd, isDesktopShell, savePdfsToFolder, type NamedPdf, type SaveToFolderResult } from './bridge';
 import { SHELL_MESSAGES } from './messages';
 
 export const PDF_MEDIA_TYPE = 'application/pdf';
@@ -12,6 +13,21 @@ export const MULTI_DOWNLOAD_PAUSE_MS = 180;
 export const MAX_NAME_NUMBER = 999;
 
 export type ShareOutcome = 'shared' | 'cancelled' | 'needs-gesture' | 'unsupported';
+
+/** One PDF handed to the user: the name it was saved under, and its folder where that is known. */
+export interface SavedFile {
+  name: string;
+  folderName?: string;
+}
+
+/** A save that did not happen; its message is one German sentence saying why. */
+export class DeliveryFailure extends Error {
+  override readonly name = 'DeliveryFailure';
+}
+
+export function isDeliveryFailure(error: unknown): error is DeliveryFailure {
+  return error instanceof DeliveryFailure;
+}
 
 // The File System Access pickers are not in TypeScript's DOM library yet.
 interface WritableFileStream {
@@ -59,21 +75,42 @@ async function writeFile(handle: FileHandle, bytes: Uint8Array): Promise<void> {
   await stream.close();
 }
 
-/** The page cannot know whether the browser stored the file: a download counts as delivered. */
-export function downloadPdf(bytes: Uint8Array, name: string): void {
+/**
+ * A browser does not tell the page whether it stored the file: there a download counts as
+ * delivered under the name it was given. The desktop program answers with the file it really
+ * wrote, or the download fails with its sentence (a DeliveryFailure).
+ */
+export async function downloadPdf(bytes: Uint8Array, name: string): Promise<SavedFile> {
   const url = URL.createObjectURL(pdfBlob(bytes));
+  // Listening before the click: the program may answer at once.
+  const ended = isDesktopShell()
+    ? desktopDownloadEnd(url).catch((reason: unknown) => {
+        throw new DeliveryFailure(String(reason));
+      })
+    : null;
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
   document.body.appendChild(link);
   link.click();
   link.remove();
-  // Revoked later, not at once: the browser may still be reading the file.
-  setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_REVOKE_DELAY_MS);
+  if (!ended) {
+    // Revoked later, not at once: the browser may still be reading the file.
+    setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_REVOKE_DELAY_MS);
+    return { name };
+  }
+  try {
+    return await ended;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
 }
 
-/** Offers one PDF; the name it was saved under, or null when the user cancelled the save picker. */
-export async function savePdfFile(bytes: Uint8Array, fileName: string): Promise<string | null> {
+/**
+ * Offers one PDF; the file it was saved as, or null when the user cancelled the save picker.
+ * Rejects only with the desktop program's DeliveryFailure.
+ */
+export async function savePdfFile(bytes: Uint8Array, fileName: string): Promise<SavedFile | null> {
   const name = pdfFileName(fileName);
   const showSaveFilePicker = pickers().showSaveFilePicker;
   if (typeof showSaveFilePicker === 'function') {
@@ -83,13 +120,12 @@ export async function savePdfFile(bytes: Uint8Array, fileName: string): Promise<
         types: [{ description: SHELL_MESSAGES.pdfFileTypeDescription, accept: { [PDF_MEDIA_TYPE]: ['.pdf'] } }],
       });
       await writeFile(handle, bytes);
-      return handle.name || name;
+      return { name: handle.name || name };
     } catch (error) {
       if (isDomException(error, 'AbortError')) return null;
     }
   }
-  downloadPdf(bytes, name);
-  return name;
+  return downloadPdf(bytes, name);
 }
 
 /** The stem without a final ".pdf" in any letter case. */
@@ -135,7 +171,7 @@ async function writeIntoDirectory(directory: DirectoryHandle, files: readonly Na
 
 async function downloadAll(files: readonly NamedPdf[]): Promise<SaveToFolderResult> {
   for (const file of files) {
-    downloadPdf(file.bytes, file.name);
+    await downloadPdf(file.bytes, file.name);
     await sleep(MULTI_DOWNLOAD_PAUSE_MS);
   }
   return { savedCount: files.length };

@@ -242,25 +242,35 @@ describe('start-up files', () => {
     expect(hasUnsavedChanges(t.state())).toBe(true);
   });
 
-  test('files the program left out for their size are counted after what was opened', async () => {
+  test('files the program left out are named after what was opened, each with why', async () => {
     const t = createTestApp();
     t.control.startupFiles = [startupPdf('eins.pdf', 'PDF:2')];
-    t.control.startupTooLarge = 2;
+    t.control.startupSkipped = [
+      { name: 'notiz.txt', reason: 'not-pdf' },
+      { name: 'fehlt.pdf', reason: 'missing' },
+      { name: 'Ablage.pdf', reason: 'folder' },
+      { name: 'leer.pdf', reason: 'empty' },
+      { name: 'riesig.pdf', reason: 'too-large' },
+    ];
     t.app.mount(fakeWindow());
     await settle();
     await settle();
     expect(t.state()).toMatchObject({
       view: 'editor',
-      statusLine: '2 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten. 2 Dateien wurden nicht geöffnet, weil sie zu groß sind.',
+      statusLine:
+        '2 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten. 5 Dateien wurden nicht geöffnet: „notiz.txt“ (keine PDF-Datei), „fehlt.pdf“ (nicht gefunden), „Ablage.pdf“ (ein Ordner), „leer.pdf“ (leer), „riesig.pdf“ (größer als 100 MB).',
     });
   });
 
-  test('when every start-up file was too large, the status says so and the start screen stays', async () => {
+  test('when no start-up file could be opened, the status names it and the start screen stays', async () => {
     const t = createTestApp();
-    t.control.startupTooLarge = 1;
+    t.control.startupSkipped = [{ name: 'Bericht.pdf', reason: 'no-room' }];
     t.app.mount(fakeWindow());
     await settle();
-    expect(t.state()).toMatchObject({ view: 'welcome', statusLine: '1 Datei wurde nicht geöffnet, weil sie zu groß ist.' });
+    expect(t.state()).toMatchObject({
+      view: 'welcome',
+      statusLine: '„Bericht.pdf“ (zu groß für den freien Arbeitsspeicher) wurde nicht geöffnet.',
+    });
   });
 
   test('one start-up PDF opens and nothing counts as unsaved', async () => {
@@ -286,7 +296,7 @@ describe('start-up files', () => {
     let asked = 0;
     t.deps.shell.takeStartupPdfs = async () => {
       asked += 1;
-      return { files: [startupPdf('eins.pdf', 'PDF:1')], tooLarge: 0 };
+      return { files: [startupPdf('eins.pdf', 'PDF:1')], skipped: [] };
     };
     const win = fakeWindow();
     t.app.mount(win)();

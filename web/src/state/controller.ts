@@ -6,10 +6,11 @@ import { carriesFiles } from '../shared/fileDrags';
 import { isModalDialogOpen } from '../shared/modalLayers';
 import { offeredVersion, type DesktopAppInfo } from '../shared/desktopProgram';
 import type { StartupFiles } from '../shell/bridge';
+import type { SavedFile } from '../shell/delivery';
 import { createInitialState, isDocumentOpen, needsCloseQuestion } from './appState';
 import { routeDrop } from './drops';
-import { createTaskFlows } from './flows';
-import { closeDialog, combineTexts, deliveryTexts, discardDialog, startupStatus, updateTexts } from './messages';
+import { createTaskFlows, failureSentence } from './flows';
+import { closeDialog, combineTexts, copyTexts, deliveryTexts, discardDialog, startupStatus, updateTexts } from './messages';
 import type { AppDependencies, PickedFile } from './ports';
 import { discardConfirmation } from './reducer';
 import { shortcutFor } from './shortcuts';
@@ -178,7 +179,14 @@ export function createAppController(deps: AppDependencies) {
     const ready = get().readyToShare;
     if (!ready) return Promise.resolve();
     dispatch({ type: 'set-ready-to-share', value: null });
-    return flows.deliverPdf(ready, ready.fileName, 'save', ready.markSaved ? ready.fingerprint : null, ready.generation);
+    return flows
+      .deliverPdf(ready, ready.fileName, 'save', ready.markSaved ? ready.fingerprint : null, ready.generation)
+      .catch(reportSaveFailure);
+  }
+
+  /** A ready PDF that could not be written: said as a failed copy is, the document stays unsaved. */
+  function reportSaveFailure(failure: unknown): void {
+    dispatch({ type: 'set-notice', notice: { kind: 'error', text: failureSentence(copyTexts.failed, failure) } });
   }
 
   /** Shares inside the click that called it: the browser grants sharing only to a user action. */
@@ -198,10 +206,16 @@ export function createAppController(deps: AppDependencies) {
       } else if (outcome === 'cancelled') {
         dispatch({ type: 'set-status', text: deliveryTexts.shareCancelled });
       } else {
-        const name = await shell.savePdfFile(ready.bytes, ready.fileName);
-        if (name === null) return;
+        let saved: SavedFile | null;
+        try {
+          saved = await shell.savePdfFile(ready.bytes, ready.fileName);
+        } catch (failure) {
+          reportSaveFailure(failure);
+          return;
+        }
+        if (saved === null) return;
         markSaved();
-        delivered(deliveryTexts.readySaved(name));
+        delivered(deliveryTexts.readySaved(saved));
       }
     });
   }
@@ -490,17 +504,17 @@ export function createAppController(deps: AppDependencies) {
   /**
    * The answer arrives while the user may already be at work. It is opened only
    * when nothing would be lost by it, and never after the application is gone.
-   * Files the program left out for their size are counted in the status line.
+   * Files the program left out are named in the status line, each with why.
    */
-  function openStartupFiles({ files, tooLarge }: StartupFiles): void {
-    if (mountCount === 0 || (files.length === 0 && tooLarge === 0)) return;
+  function openStartupFiles({ files, skipped }: StartupFiles): void {
+    if (mountCount === 0 || (files.length === 0 && skipped.length === 0)) return;
     if (needsCloseQuestion(get())) return;
     if (files.length === 0) {
-      dispatch({ type: 'set-status', text: startupStatus.tooLarge(tooLarge) });
+      dispatch({ type: 'set-status', text: startupStatus.skipped(skipped) });
       return;
     }
     const reportLeftOut = () => {
-      if (tooLarge > 0) dispatch({ type: 'set-status', text: startupStatus.withTooLarge(get().statusLine, tooLarge) });
+      if (skipped.length > 0) dispatch({ type: 'set-status', text: startupStatus.withSkipped(get().statusLine, skipped) });
     };
     void flows
       .openFiles(

@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { EngineFailure } from '../engine/failures';
+import { DeliveryFailure } from '../shell/delivery';
 import { NOTHING_TO_REPORT, pageListFingerprint, type OutputReport } from '../engine/model';
 import type { Annotation } from '../engine/model';
 import { hasUnsavedChanges } from './appState';
@@ -355,6 +356,46 @@ describe('the copy export', () => {
     expect(t.state()).toMatchObject({ statusLine: 'Speichern abgebrochen. Ihr Dokument bleibt offen.', savedFingerprint: before, notice: null });
   });
 
+  test('in the desktop program the status names the file really written and its folder', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
+    t.control.saveAnswer = { name: 'Bericht-Kopie (2).pdf', folderName: 'Downloads' };
+    await t.ops.exports.saveCopy();
+    expect(t.state().statusLine).toBe(
+      'Als neue Kopie gespeichert: „Bericht-Kopie (2).pdf“ im Ordner „Downloads“. Ihr Original blieb unverändert.',
+    );
+    expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('a file the desktop program could not write is a failed save: its sentence shows and the changes stay unsaved', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.ops.pages.rotatePage(t.state().selectedIndex);
+    t.control.saveFailure = new DeliveryFailure('Im Download-Ordner „Downloads“ fehlen Schreibrechte.');
+    await t.ops.exports.saveCopy();
+    expect(t.state()).toMatchObject({
+      busy: false,
+      notice: {
+        kind: 'error',
+        text: 'Die neue PDF-Kopie konnte leider nicht erstellt werden. Im Download-Ordner „Downloads“ fehlen Schreibrechte.',
+      },
+      statusLine: 'Vorgang fehlgeschlagen.',
+    });
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+
+    // The same when saving stands in for sharing, from the ready-to-share dialog too.
+    t.control.saveFailure = null;
+    t.control.shareAnswers = ['needs-gesture'];
+    await t.ops.exports.shareCopy();
+    t.control.saveFailure = new DeliveryFailure('Der Download-Ordner „Downloads“ ist nicht vorhanden.');
+    await t.ops.dialogs.saveInsteadOfSharing();
+    expect(t.state().notice?.text).toBe(
+      'Die neue PDF-Kopie konnte leider nicht erstellt werden. Der Download-Ordner „Downloads“ ist nicht vorhanden.',
+    );
+    expect(hasUnsavedChanges(t.state())).toBe(true);
+  });
+
   test('a failing build shows the builder\'s message and offers no file', async () => {
     const t = createTestApp();
     await t.openDocument();
@@ -460,6 +501,19 @@ describe('delivery outcomes', () => {
     });
     expect(t.state().statusLine).toBe('Gespeichert als „Bericht-Kopie.pdf“ – bereit zum Anhängen.');
     expect(hasUnsavedChanges(t.state())).toBe(false);
+  });
+
+  test('"unsupported" in the desktop program names the app and the folder the copy went to', async () => {
+    const t = createTestApp();
+    await t.openDocument();
+    t.control.desktop = true;
+    t.control.shareAnswers = ['unsupported'];
+    t.control.saveAnswer = { name: 'Bericht-Kopie.pdf', folderName: 'Downloads' };
+    await t.ops.exports.shareCopy();
+    expect(t.state().notice?.text).toBe(
+      'Direktes Teilen ist in der Desktop-App nicht aktiv – Ihre PDF wurde als „Bericht-Kopie.pdf“ im Ordner „Downloads“ gespeichert, sodass Sie sie sofort per E-Mail oder WhatsApp anhängen können.',
+    );
+    expect(t.state().statusLine).toBe('Gespeichert als „Bericht-Kopie.pdf“ im Ordner „Downloads“ – bereit zum Anhängen.');
   });
 
   test('"unsupported" with a cancelled save picker says "Abgebrochen."', async () => {

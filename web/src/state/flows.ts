@@ -4,6 +4,7 @@ import { SAMPLE_FILE_NAME, outputBaseName, pageListFingerprint, pagesFromSources
 import { Slots } from '../engine/slots';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
 import type { NamedPdf } from '../shell/bridge';
+import { isDeliveryFailure } from '../shell/delivery';
 import { fingerprintOf, isDocumentOpen, redactedPageCount } from './appState';
 import {
   combineTexts,
@@ -36,6 +37,17 @@ export type TaskFlows = ReturnType<typeof createTaskFlows>;
 /** Files read and opened at once when several are picked or dropped together. */
 const FILES_OPENED_AT_ONCE = 4;
 
+/**
+ * What the user reads when a step fails: the engine's own sentence, the operation's sentence
+ * followed by why a file was not saved, or the operation's sentence alone. A library's or the
+ * browser's own text never reaches the user.
+ */
+export function failureSentence(ownSentence: string, failure: unknown): string {
+  if (isEngineFailure(failure)) return failure.message;
+  if (isDeliveryFailure(failure)) return `${ownSentence} ${failure.message}`;
+  return ownSentence;
+}
+
 export function createTaskFlows(store: AppStore, deps: AppDependencies) {
   const { engine, shell } = deps;
   const makeFile =
@@ -55,8 +67,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       await work(live);
     } catch (failure) {
       if (live()) {
-        // A library's or the browser's own text never reaches the user.
-        const message = !operation.alwaysOwnSentence && isEngineFailure(failure) ? failure.message : operation.ownSentence;
+        const message = operation.alwaysOwnSentence ? operation.ownSentence : failureSentence(operation.ownSentence, failure);
         store.dispatch({ type: 'operation-failed', message, statusText: operation.failureText });
       }
     } finally {
@@ -96,10 +107,10 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     const delivered = (text: string, noticeText?: string) => reportDelivery(text, [{ report }], noticeText);
 
     if (kind === 'save') {
-      const name = await shell.savePdfFile(bytes, fileName);
-      if (name === null) return status(deliveryTexts.saveCancelled);
+      const saved = await shell.savePdfFile(bytes, fileName);
+      if (saved === null) return status(deliveryTexts.saveCancelled);
       markSaved();
-      return delivered(deliveryTexts.saved(name));
+      return delivered(deliveryTexts.saved(saved));
     }
 
     const outcome = await shell.sharePdfFile(bytes, fileName);
@@ -116,10 +127,10 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
         });
         return status(deliveryTexts.needsGesture);
       default: {
-        const name = await shell.savePdfFile(bytes, fileName);
-        if (name === null) return status(deliveryTexts.unsupportedCancelled);
+        const saved = await shell.savePdfFile(bytes, fileName);
+        if (saved === null) return status(deliveryTexts.unsupportedCancelled);
         markSaved();
-        return delivered(deliveryTexts.unsupportedSaved(name), deliveryTexts.unsupportedNotice(name));
+        return delivered(deliveryTexts.unsupportedSaved(saved), deliveryTexts.unsupportedNotice(saved, shell.inDesktopApp()));
       }
     }
   }

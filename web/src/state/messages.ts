@@ -1,6 +1,8 @@
 import type { OutputReport } from '../engine/model';
 import type { TaskKind } from '../operations';
 import { annotationKindWord } from '../shared/annotationWords';
+import type { SkippedFile, SkipReason } from '../shell/bridge';
+import type { SavedFile } from '../shell/delivery';
 
 /** Every text of the application state and its task flows that the user reads. */
 
@@ -19,12 +21,26 @@ export const pageStatus = {
   undone: 'Letzter Schritt rückgängig gemacht.',
 } as const;
 
+const skipReasonWords: Record<SkipReason, string> = {
+  'not-pdf': 'keine PDF-Datei',
+  missing: 'nicht gefunden',
+  folder: 'ein Ordner',
+  'not-a-file': 'keine normale Datei',
+  empty: 'leer',
+  'too-large': 'größer als 100 MB',
+  'too-many': 'mehr als 20 Dateien auf einmal',
+  unreadable: 'nicht lesbar',
+  'no-room': 'zu groß für den freien Arbeitsspeicher',
+};
+
 export const startupStatus = {
-  /** How many start-up files the program left out because they were too large. */
-  tooLarge: (count: number) =>
-    count === 1 ? '1 Datei wurde nicht geöffnet, weil sie zu groß ist.' : `${count} Dateien wurden nicht geöffnet, weil sie zu groß sind.`,
-  /** The status of the opened start-up files, followed by that count. */
-  withTooLarge: (status: string, count: number) => `${status} ${startupStatus.tooLarge(count)}`,
+  /** One sentence naming every start-up file the program left out, each with why. */
+  skipped: (files: readonly SkippedFile[]) => {
+    const named = files.map((file) => `„${file.name}“ (${skipReasonWords[file.reason]})`).join(', ');
+    return files.length === 1 ? `${named} wurde nicht geöffnet.` : `${files.length} Dateien wurden nicht geöffnet: ${named}.`;
+  },
+  /** The status of the opened start-up files, followed by that sentence. */
+  withSkipped: (status: string, files: readonly SkippedFile[]) => `${status} ${startupStatus.skipped(files)}`,
 } as const;
 
 export const updateTexts = {
@@ -126,17 +142,22 @@ export const splitTexts = {
   saved: (count: number) => `Fertig! ${count} einzelne PDF-Dateien gespeichert. Ihr Original blieb unverändert.`,
 } as const;
 
+/** „name“, and where the folder is known (the desktop program), „name“ im Ordner „folder“. */
+function savedFileWords(file: SavedFile): string {
+  return file.folderName === undefined ? `„${file.name}“` : `„${file.name}“ im Ordner „${file.folderName}“`;
+}
+
 export const deliveryTexts = {
   saveCancelled: 'Speichern abgebrochen. Ihr Dokument bleibt offen.',
-  saved: (name: string) => `Als neue Kopie gespeichert: „${name}“. Ihr Original blieb unverändert.`,
+  saved: (file: SavedFile) => `Als neue Kopie gespeichert: ${savedFileWords(file)}. Ihr Original blieb unverändert.`,
   shared: (fileName: string) => `„${fileName}“ wurde zum Weitersenden übergeben.`,
   shareCancelled: 'Weitersenden abgebrochen.',
   needsGesture: 'PDF ist fertig – tippen Sie auf „Teilen-Menü öffnen“.',
-  unsupportedNotice: (name: string) =>
-    `Direktes Teilen ist in diesem Browser-Fenster nicht aktiv – Ihre PDF wurde als „${name}“ gespeichert, sodass Sie sie sofort per E-Mail oder WhatsApp anhängen können.`,
-  unsupportedSaved: (name: string) => `Gespeichert als „${name}“ – bereit zum Anhängen.`,
+  unsupportedNotice: (file: SavedFile, inDesktopApp: boolean) =>
+    `Direktes Teilen ist ${inDesktopApp ? 'in der Desktop-App' : 'in diesem Browser-Fenster'} nicht aktiv – Ihre PDF wurde als ${savedFileWords(file)} gespeichert, sodass Sie sie sofort per E-Mail oder WhatsApp anhängen können.`,
+  unsupportedSaved: (file: SavedFile) => `Gespeichert als ${savedFileWords(file)} – bereit zum Anhängen.`,
   unsupportedCancelled: 'Abgebrochen.',
-  readySaved: (name: string) => `Als „${name}“ gespeichert – bereit zum Anhängen.`,
+  readySaved: (file: SavedFile) => `Als ${savedFileWords(file)} gespeichert – bereit zum Anhängen.`,
 } as const;
 
 /** A saved file's report on content it could not read; `part` when it is one of several split parts. */

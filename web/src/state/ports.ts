@@ -3,7 +3,7 @@ import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
 import type { NamedPdf, SaveToFolderResult, StartupFiles } from '../shell/bridge';
-import type { ShareOutcome } from '../shell/delivery';
+import type { SavedFile, ShareOutcome } from '../shell/delivery';
 
 /**
  * What the application state needs from outside its pure rules. Production wires
@@ -19,7 +19,8 @@ export interface DocumentEngine {
 }
 
 export interface ShellServices {
-  savePdfFile(bytes: Uint8Array, fileName: string): Promise<string | null>;
+  /** Null when the user cancelled; rejects with a DeliveryFailure when the file was not written. */
+  savePdfFile(bytes: Uint8Array, fileName: string): Promise<SavedFile | null>;
   savePdfFiles(files: readonly NamedPdf[]): Promise<SaveToFolderResult | null>;
   sharePdfFile(bytes: Uint8Array, fileName: string): Promise<ShareOutcome>;
   reportUnsavedChanges(hasUnsaved: boolean): unknown;
@@ -31,6 +32,8 @@ export interface ShellServices {
   checkForUpdate(): Promise<UpdateCheckResult | null>;
   /** Resolves only when there was nothing to install; a started installer ends the program. */
   installUpdate(): Promise<void>;
+  /** True inside the desktop program, whose texts name the app instead of the browser window. */
+  inDesktopApp(): boolean;
 }
 
 export interface PreferenceStorage {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -29,9 +30,11 @@ TEST(SpawnProgramStarter, StartsTheProgramWithEachArgumentAsItIsAndNoShell) {
 
 TEST(SpawnProgramStarter, HandsOverNoOpenFileButTheStandardThree) {
   TemporaryFolder folder;
-  // Open without close-on-exec, as a library might leave one.
-  const int leaked = ::open(folder.write("offen", "x").c_str(), O_RDONLY);
-  ASSERT_GE(leaked, 3);
+  // Open without close-on-exec, as a library might leave one; above 3, which the program gets.
+  const int opened = ::open(folder.write("offen", "x").c_str(), O_RDONLY);
+  const int leaked = ::fcntl(opened, F_DUPFD, 10);
+  ::close(opened);
+  ASSERT_GE(leaked, 10);
   const fs::path program = folder.write("check", "#!/bin/sh\n[ -e /proc/self/fd/$1 ] && r=offen || r=zu\n"
                                                  "echo $r > \"$(dirname \"$0\")/answer.tmp\"\n"
                                                  "mv \"$(dirname \"$0\")/answer.tmp\" \"$(dirname \"$0\")/answer\"\n");
@@ -57,4 +60,65 @@ TEST(SpawnProgramStarter, ReportsWhatCannotBeStarted) {
   const fs::path plain = folder.write("plain", "#!/bin/sh\nexit 0\n");
   ::chmod(plain.c_str(), 0600);
   EXPECT_FALSE(starter.start(plain, {})) << "(as root the execute bit still counts)";
+}
+
+using Confirmation = tormelbrook::StartedProgram::Confirmation;
+
+namespace {
+
+// Running: neither gone nor a zombie waiting to be reaped.
+bool alive(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto state = line.rfind(')');
+  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
+}
+
+}  // namespace
+
+// The new program confirms its start through descriptor 3, named in its environment; one that
+// ends first, or stays silent past the limit, has not confirmed.
+TEST(SpawnProgramStarter, LearnsWhetherTheProgramConfirmedItsStart) {
+  TemporaryFolder folder;
+  struct Case {
+    const char* script;
+    Confirmation expected;
+  };
+  const std::vector<Case> cases = {
+      {"[ \"$TORMELBROOK_UPDATE_START_FD\" = 3 ] && printf 1 >&3\nsleep 1\n", Confirmation::confirmed},
+      {"exit 0\n", Confirmation::ended},
+      {"exec 3>&-\nsleep 5\n", Confirmation::ended},
+      {"sleep 30\n", Confirmation::timed_out},
+  };
+  SpawnProgramStarter starter;
+  for (const Case& c : cases) {
+    const fs::path program = folder.write("neu", std::string("#!/bin/sh\n") + c.script);
+    ::chmod(program.c_str(), 0700);
+    auto started = starter.start(program, {});
+    ASSERT_TRUE(started) << c.script;
+    // The silent one gets a short limit; the others answer long before theirs.
+    const auto limit = c.expected == Confirmation::timed_out ? std::chrono::milliseconds(300) : std::chrono::seconds(60);
+    EXPECT_EQ(started->wait_for_confirmation(limit), c.expected) << c.script;
+    started->stop();
+  }
+}
+
+TEST(SpawnProgramStarter, StopEndsTheProgramAndWhatItStarted) {
+  TemporaryFolder folder;
+  const fs::path pids = folder.path() / "pids";
+  const fs::path program = folder.write("neu", "#!/bin/sh\nsleep 60 &\necho $$ $! > \"" + pids.string() + ".tmp\"\n"
+                                               "mv \"" + pids.string() + ".tmp\" \"" + pids.string() + "\"\nwait\n");
+  ::chmod(program.c_str(), 0700);
+  SpawnProgramStarter starter;
+  auto started = starter.start(program, {});
+  ASSERT_TRUE(started);
+  for (int i = 0; i < 200 && !fs::exists(pids); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int shell = 0, child = 0;
+  std::ifstream(pids) >> shell >> child;
+  ASSERT_GT(child, 0);
+  started->stop();
+  EXPECT_FALSE(alive(shell)) << "the program runs on";
+  for (int i = 0; i < 100 && alive(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(alive(child)) << "what it started runs on";
 }

@@ -16,6 +16,7 @@ import {
   MAKER_WEB_DOMAIN,
   PRIVACY_URL,
   PUBLISHER_NAME,
+  SYSTEM_PACKAGES_DISTRIBUTION,
   TERMS_URL,
 } from './messages';
 import type { LicenceViewer } from './useLicences';
@@ -125,6 +126,18 @@ export function AboutSection({ updates, licenceViewer, settings, operations, onA
   );
 }
 
+/** The file and host of the release manifest the program asks; the maker's own where it names none. */
+export function autoCheckTexts(appInfo: DesktopAppInfo): readonly [string, string] {
+  try {
+    const address = new URL(appInfo.updateEndpoint ?? '');
+    const file = address.pathname.split('/').at(-1);
+    if (address.host && file) return aboutTexts.autoCheck(decodeURIComponent(file), address.host);
+  } catch {
+    // An older program names no address: the maker's own below.
+  }
+  return aboutTexts.autoCheck('latest.json', MAKER_WEB_DOMAIN);
+}
+
 /** What the update box holds depends on where the page runs: browser, another distribution, desktop program. */
 function UpdateBox({
   updates,
@@ -139,6 +152,7 @@ function UpdateBox({
 }) {
   const { appInfo, checking, checkResult, installing, installError, alreadyNewest } = updates;
   if (!appInfo) return <p className="a11y-update-note">{aboutTexts.webAppNote}</p>;
+  if (appInfo.distribution === SYSTEM_PACKAGES_DISTRIBUTION) return <p className="a11y-update-note">{aboutTexts.systemPackagesNote}</p>;
   if (appInfo.distribution !== 'desktop') return <p className="a11y-update-note">{aboutTexts.storeNote}</p>;
 
   // An install that answered found nothing newer any more: its offer is gone.
@@ -151,7 +165,7 @@ function UpdateBox({
 
   return (
     <>
-      <ToggleRow texts={aboutTexts.autoCheck} checked={autoCheck} onChange={onAutoCheckChange} />
+      <ToggleRow texts={autoCheckTexts(appInfo)} checked={autoCheck} onChange={onAutoCheckChange} />
       <button type="button" className="btn btn-primary btn-sm" disabled={checking || installing} onClick={operations.updates.checkForUpdate}>
         <RefreshCw size={16} aria-hidden="true" />
         {checking ? aboutTexts.checking : aboutTexts.check}

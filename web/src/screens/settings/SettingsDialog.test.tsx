@@ -389,6 +389,24 @@ describe('the about section', () => {
     expect(within(updateBox()).queryAllByRole('button')).toEqual([]);
   });
 
+  test('a copy for every user of the computer: the note on the system\'s package tools, no update controls', () => {
+    about({ appInfo: { version: '0.3.9', distribution: 'system-packages', updaterConfigured: true } });
+    expect(updateBox().textContent).toBe(
+      'Diese Installation gilt für alle Benutzer des Computers: Updates erhalten Sie über die Paketverwaltung Ihres Systems.',
+    );
+    expect(within(updateBox()).queryAllByRole('button')).toEqual([]);
+    expect(within(updateBox()).queryByRole('checkbox')).toBeNull();
+  });
+
+  test('the automatic check names the file and host of the address the program asks', () => {
+    about({ appInfo: { ...DESKTOP, updateEndpoint: 'https://updates.firma.example:8443/pdf/stand.json' } });
+    expect(
+      within(updateBox()).getByRole('checkbox', {
+        name: 'Beim Start automatisch nach Updates suchen Ruft nur die kleine Datei stand.json von updates.firma.example:8443 ab – keine PDF- oder Nutzungsdaten. Updates sind mit Ed25519 signiert.',
+      }),
+    ).toBeTruthy();
+  });
+
   test('the desktop program: the automatic-check switch, the check button, and nothing below before a check', () => {
     const view = about({ appInfo: DESKTOP });
     const autoCheck = within(updateBox()).getByRole('checkbox', {

@@ -10,6 +10,8 @@ export { IMPRINT_URL, PRIVACY_URL };
 /** The desktop program's web view, named among the components in the licence note. */
 export const DESKTOP_FRAMEWORK_NAME = 'WebKitGTK';
 export const LICENCES_FILE = 'LIZENZEN.txt';
+/** The update distribution of a desktop copy that the system's package tools update. */
+export const SYSTEM_PACKAGES_DISTRIBUTION = 'system-packages';
 
 export const frame = {
   title: 'Einstellungen',
@@ -85,10 +87,14 @@ export const aboutTexts = {
   privacyLine: 'Ihre Dateien bleiben auf Ihrem Gerät (keine Cloud, kein Tracking, keine Werbung).',
   webAppNote: `Sie nutzen die Web-App über ${MAKER_WEB_DOMAIN} – sie ist automatisch immer auf dem neuesten Stand.`,
   storeNote: 'Updates werden automatisch über den Microsoft Store bereitgestellt.',
-  autoCheck: [
-    'Beim Start automatisch nach Updates suchen',
-    `Ruft nur die kleine Datei latest.json von ${MAKER_WEB_DOMAIN} ab – keine PDF- oder Nutzungsdaten. Updates sind mit Ed25519 signiert.`,
-  ],
+  systemPackagesNote:
+    'Diese Installation gilt für alle Benutzer des Computers: Updates erhalten Sie über die Paketverwaltung Ihres Systems.',
+  /** The switch and its explanation, naming the file and the host the program really asks. */
+  autoCheck: (file: string, host: string) =>
+    [
+      'Beim Start automatisch nach Updates suchen',
+      `Ruft nur die kleine Datei ${file} von ${host} ab – keine PDF- oder Nutzungsdaten. Updates sind mit Ed25519 signiert.`,
+    ] as const,
   check: 'Jetzt nach Updates suchen',
   checking: 'Suche nach Updates…',
   newVersion: (version: string) => `Neue Version ${version} verfügbar.`,
