@@ -43,7 +43,8 @@ screenshots: setup
 # Where `make install` puts the program; ~/.local installs it for the current user only, so that
 # the program can update itself.
 PREFIX ?= $(HOME)/.local
-# What `make install` builds: the program alone (its front end is inside it).
+# What `make install` builds: the program alone (its front end is inside it; the licence list
+# it installs beside it is made on the way).
 INSTALLED_TARGETS := tormelbrook-pdf
 
 # Builds the program and what is installed beside it, nothing else (no tests).

@@ -28,6 +28,9 @@ for size in 32 128 256 512; do
   file -b "$icon" | grep -q "PNG image data, $size x $size" || fail "$icon is no $size × $size PNG"
 done
 [ -s "$prefix/share/doc/tormelbrook-pdf/NUTZUNGSBEDINGUNGEN.txt" ] || fail "no terms of use"
+# The licence list lies where the about section says, the same the program shows.
+cmp -s "$prefix/share/doc/tormelbrook-pdf/LIZENZEN.txt" "$build/LIZENZEN.txt" || fail "no licence list, or another than the program's"
+grep -q "^- libwebkitgtk-6.0-4 " "$prefix/share/doc/tormelbrook-pdf/LIZENZEN.txt" || fail "the licence list names no WebKitGTK"
 # The metainfo names no release: an update replaces the program alone, and a version written
 # there would soon be wrong.
 ! grep -q "<release" "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo names a release"
@@ -41,7 +44,7 @@ set +e
 output=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tormelbrook-pdf" 2>&1)
 code=$?
 set -e
-[ "$code" -eq 101 ] && [[ $output == *"Tormelbrook PDF konnte nicht gestartet werden"* ]] ||
+[ "$code" -eq 101 ] && [[ $output == "Tormelbrook PDF konnte nicht gestartet werden: Es ist keine grafische Oberfläche erreichbar"* ]] ||
   fail "the installed program did not start as the program (exit $code): $output"
 # `make install` builds what it installs and nothing else: from nothing, the commands that make
 # its targets compile no test and no benchmark.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built program as a Linux desktop program below a prefix (make install; default
 # ~/.local, for one user): the program, its desktop entry (so that file managers offer it for
-# PDFs), its icons, its AppStream metainfo and the terms of use.
+# PDFs), its icons, its AppStream metainfo, the terms of use and the licence list (the one the
+# program shows, which its about section says lies in share/doc/tormelbrook-pdf).
 # usage: scripts/install-linux.sh <prefix> [<build folder>]
 set -euo pipefail
 prefix=${1:?prefix}
@@ -14,10 +15,12 @@ id=de.tormelbrook.pdf
 case "$prefix" in
   *['"`$\%']* | *$'\n'*) echo "install: the prefix may not hold \" \` \$ \\ % or a line break: $prefix" >&2; exit 2 ;;
 esac
-if [ ! -x "$build/tormelbrook-pdf" ]; then
-  echo "install: $build/tormelbrook-pdf is not built (make build)" >&2
-  exit 2
-fi
+for built in tormelbrook-pdf LIZENZEN.txt; do
+  if [ ! -e "$build/$built" ]; then
+    echo "install: $build/$built is not built (make build)" >&2
+    exit 2
+  fi
+done
 
 install -Dm755 -s "$build/tormelbrook-pdf" "$prefix/bin/tormelbrook-pdf"
 # ~/.local/bin is not on every desktop session's PATH: the entry starts the program by its path.
@@ -37,6 +40,7 @@ for icon in 32:32x32.png 128:128x128.png 256:128x128@2x.png 512:icon.png; do
 done
 install -Dm644 "packaging/$id.metainfo.xml" "$prefix/share/metainfo/$id.metainfo.xml"
 install -Dm644 NUTZUNGSBEDINGUNGEN.txt "$prefix/share/doc/tormelbrook-pdf/NUTZUNGSBEDINGUNGEN.txt"
+install -Dm644 "$build/LIZENZEN.txt" "$prefix/share/doc/tormelbrook-pdf/LIZENZEN.txt"
 
 # The desktop finds the new files without these caches too; they only make it quicker.
 if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$prefix/share/applications" || true; fi

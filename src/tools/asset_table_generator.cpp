@@ -1,6 +1,9 @@
 // Embeds the front end's built files: every file below the given folder is Brotli-compressed
 // into one blob, and a table with a perfect-hash lookup and the script hashes is written as C++.
-// Usage: asset_table_generator <dist folder> <output stem>  (writes stem.bin, stem.S, stem.cpp)
+// A replacement puts a file of the desktop build in place of one of the folder's (the licence
+// list that also names the program's own libraries).
+// Usage: asset_table_generator <dist folder> <output stem> [--replace <key>=<file>]...
+//        (writes stem.bin, stem.S, stem.cpp)
 #include <brotli/encode.h>
 #include <sodium.h>
 
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,8 +84,15 @@ void write_file(const fs::path& path, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  if (argc != 3) {
-    std::cerr << "usage: asset_table_generator <dist folder> <output stem>\n";
+  std::map<std::string, fs::path> replacements;
+  for (int i = 3; i + 1 < argc && std::string_view(argv[i]) == "--replace"; i += 2) {
+    const std::string replacement = argv[i + 1];
+    const std::size_t equals = replacement.find('=');
+    if (equals == std::string::npos) throw std::runtime_error("a replacement is <key>=<file>: " + replacement);
+    replacements[replacement.substr(0, equals)] = replacement.substr(equals + 1);
+  }
+  if (argc < 3 || argc != 3 + 2 * static_cast<int>(replacements.size())) {
+    std::cerr << "usage: asset_table_generator <dist folder> <output stem> [--replace <key>=<file>]...\n";
     return 2;
   }
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
@@ -94,6 +105,13 @@ int main(int argc, char** argv) try {
     if (!entry.is_regular_file()) continue;
     files.emplace_back("/" + fs::relative(entry.path(), dist).generic_string(), entry.path());
   }
+  for (auto& [key, path] : files) {
+    if (auto replacement = replacements.find(key); replacement != replacements.end()) {
+      path = replacement->second;
+      replacements.erase(replacement);
+    }
+  }
+  if (!replacements.empty()) throw std::runtime_error(replacements.begin()->first + " is no file of " + dist.string());
   std::sort(files.begin(), files.end());
   if (std::none_of(files.begin(), files.end(), [](const auto& f) { return f.first == "/index.html"; })) {
     throw std::runtime_error(dist.string() + " has no index.html: build the front end first");

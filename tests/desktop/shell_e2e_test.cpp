@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "desktop_program.hpp"
@@ -311,8 +312,98 @@ TEST(ShippedProgram, ServesTheBuiltFrontEndFromMemory) {
   EXPECT_EQ(program.execute("return typeof window.tormelbrookShell.invoke"), "function");
 }
 
+namespace {
+
+std::string output_of(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+// The Debian package that installed a library file, links followed, by either name under merged /usr.
+std::string debian_package_of(const fs::path& file) {
+  const std::string real = fs::canonical(file).string();
+  for (const std::string& path : {real, real.starts_with("/usr/") ? real.substr(4) : "/usr" + real, file.string()}) {
+    const std::string found = output_of("dpkg -S '" + path + "' 2>/dev/null");
+    const std::size_t at = found.find(": /");
+    if (at != std::string::npos) {
+      std::string name = found.substr(0, found.find_first_of(":,"));
+      return name;
+    }
+  }
+  return "(no package: " + file.string() + ")";
+}
+
+}  // namespace
+
+// The licence list the program shows names every library of its link line and every library it
+// needs to run, with the list `make install` installs beside it.
+TEST(ShippedProgram, ItsLicenceListNamesEveryLibraryItLinks) {
+  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM});
+  const auto shown = program.execute_async(R"JS(
+    const done = arguments[0];
+    fetch('./LIZENZEN.txt').then((answer) => answer.text()).then(done, (error) => done(String(error)));
+  )JS");
+  ASSERT_TRUE(shown.is_string());
+  const std::string list = shown.get<std::string>();
+  EXPECT_EQ(list, read_file(fs::path(TORMELBROOK_BUILD_DIR) / "LIZENZEN.txt"));
+  EXPECT_TRUE(list.starts_with(read_file(fs::path(TORMELBROOK_DIST_DIR) / "LIZENZEN.txt").substr(0, 200))) << "the web build's list first";
+
+  // The link line of the program as the build ran it.
+  std::istringstream ninja(read_file(fs::path(TORMELBROOK_BUILD_DIR) / "build.ninja"));
+  std::set<fs::path> libraries;
+  bool in_program = false;
+  for (std::string line; std::getline(ninja, line);) {
+    if (line.starts_with("build ")) in_program = line.starts_with("build tormelbrook-pdf:");
+    if (!in_program || !line.starts_with("  LINK_LIBRARIES = ")) continue;
+    std::istringstream words(line.substr(19));
+    for (std::string word; words >> word;) {
+      if (word.starts_with("/") && word.find(".so") != std::string::npos) libraries.insert(word);
+    }
+  }
+  ASSERT_GT(libraries.size(), 10u);
+  // And what it needs to run: the dynamic section, each name as the loader finds it.
+  std::istringstream needed(output_of("readelf -d '" + std::string(TORMELBROOK_SHIPPED_PROGRAM) + "'"));
+  const std::string loader_cache = output_of("ldconfig -p");
+  std::size_t needed_count = 0;
+  for (std::string line; std::getline(needed, line);) {
+    const std::size_t open = line.find("Shared library: [");
+    if (open == std::string::npos) continue;
+    const std::string name = line.substr(open + 17, line.find(']', open) - open - 17);
+    // "\tlibgtk-4.so.1 (libc6,x86-64) => /lib/x86_64-linux-gnu/libgtk-4.so.1"
+    const std::size_t entry = loader_cache.find("\t" + name + " (libc6,x86-64) => ");
+    ASSERT_NE(entry, std::string::npos) << name;
+    const std::size_t path = loader_cache.find("=> ", entry) + 3;
+    libraries.insert(loader_cache.substr(path, loader_cache.find('\n', path) - path));
+    ++needed_count;
+  }
+  ASSERT_GT(needed_count, 5u);
+
+  std::set<std::string> packages;
+  for (const fs::path& library : libraries) packages.insert(debian_package_of(library));
+  for (const std::string& package : packages) {
+    EXPECT_NE(list.find("\n- " + package + " "), std::string::npos) << package << " is not in the licence list";
+  }
+  EXPECT_NE(list.find("\n- nlohmann-json3-dev "), std::string::npos) << "compiled in, header only";
+  EXPECT_TRUE(packages.contains("libwebkitgtk-6.0-4") && packages.contains("libsodium23")) << packages.size();
+}
+
 TEST(ShippedProgram, EndsWith101WhenItCannotStart) {
   auto [code, output] = run_directly(TORMELBROOK_SHIPPED_PROGRAM, {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
   EXPECT_EQ(code, 101);
-  EXPECT_EQ(output.rfind("Tormelbrook PDF konnte nicht gestartet werden: ", 0), 0u) << output;
+  // One German sentence, nothing of GTK's own.
+  EXPECT_EQ(output,
+            "Tormelbrook PDF konnte nicht gestartet werden: Es ist keine grafische Oberfläche erreichbar (DISPLAY oder "
+            "WAYLAND_DISPLAY fehlt oder führt zu keiner).\n");
+  // Help and version answer without a window, also without a display.
+  auto [help_code, help] = run_directly(TORMELBROOK_SHIPPED_PROGRAM, {"--help"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  EXPECT_EQ(help_code, 0);
+  EXPECT_TRUE(help.starts_with("Aufruf: tormelbrook-pdf [PDF-DATEI …]\n")) << help;
+  auto [version_code, version] = run_directly(TORMELBROOK_SHIPPED_PROGRAM, {"--version"}, {});
+  EXPECT_EQ(version_code, 0);
+  EXPECT_EQ(version, "Tormelbrook PDF " TORMELBROOK_VERSION "\n");
 }

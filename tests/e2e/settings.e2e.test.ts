@@ -275,7 +275,7 @@ describe('the licence viewer', () => {
     const error = dialog(page).locator('.licenses-viewer-wrap .a11y-update-error');
     await error.waitFor();
     expect(await error.textContent()).toBe(
-      'Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Sie liegt auch direkt im Installationsordner der App.',
+      'Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Bitte versuchen Sie es später noch einmal.',
     );
     failing = false;
     await toggle.click();

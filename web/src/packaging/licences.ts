@@ -1,5 +1,5 @@
-import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import path from 'node:path';
 import type { Plugin } from 'vite';
 import { debianAssetFolder } from '../shared/libraryAssets.ts';
@@ -80,26 +80,99 @@ export function readBundledPackage(dir: string, shippedFiles: readonly string[] 
   };
 }
 
-export function formatLicenceList(packages: readonly BundledPackage[]): string {
+/** The index of `packages` (name, version, licence), then each one's notices and licence texts. */
+function packageLines(packages: readonly BundledPackage[]): string[] {
   const sorted = [...packages].sort((a, b) => a.name.localeCompare(b.name));
-  const lines = [
-    `${PRODUCT_NAME} – Lizenzen der enthaltenen Bibliotheken`,
-    '',
-    `${PRODUCT_NAME} enthält die folgenden Open-Source-Bibliotheken. Wir danken ihren Autorinnen und Autoren.`,
-    '',
-    ...sorted.map((pkg) => `- ${pkg.name} ${pkg.version} (${pkg.license})`),
-    '',
-  ];
+  const lines = [...sorted.map((pkg) => `- ${pkg.name} ${pkg.version} (${pkg.license})`), ''];
+  // Packages built from one source (WebKitGTK and its JavaScript engine) share their texts: each
+  // text is given once, and later only named.
+  const givenWith = new Map<string, string>();
   for (const pkg of sorted) {
     lines.push(RULE, `${pkg.name} ${pkg.version}`, `Lizenz: ${pkg.license}`);
     if (pkg.homepage) lines.push(pkg.homepage);
     lines.push(RULE, '');
     for (const { caption, text } of pkg.texts) {
       if (pkg.texts.length > 1) lines.push(`[${caption}]`, '');
-      lines.push(text.trim(), '');
+      const trimmed = text.trim();
+      const earlier = givenWith.get(trimmed);
+      if (earlier) {
+        lines.push(`(Derselbe Text wie bei ${earlier}.)`, '');
+        continue;
+      }
+      givenWith.set(trimmed, pkg.name);
+      lines.push(trimmed, '');
     }
   }
+  return lines;
+}
+
+export function formatLicenceList(packages: readonly BundledPackage[]): string {
+  const lines = [
+    `${PRODUCT_NAME} – Lizenzen der enthaltenen Bibliotheken`,
+    '',
+    `${PRODUCT_NAME} enthält die folgenden Open-Source-Bibliotheken. Wir danken ihren Autorinnen und Autoren.`,
+    '',
+    ...packageLines(packages),
+  ];
   return `${lines.join('\n').trimEnd()}\n`;
+}
+
+/**
+ * The desktop program's licence list: the web application's, then the system libraries the
+ * program is built from (`packages`: those it links, the header-only ones it compiles in and the
+ * C++ runtime), each with its Debian copyright file.
+ */
+export function formatDesktopLicenceList(webList: string, packages: readonly BundledPackage[]): string {
+  const lines = [
+    webList.trimEnd(),
+    '',
+    '',
+    RULE.replaceAll('-', '='),
+    `${PRODUCT_NAME} für Linux – Bibliotheken des Systems`,
+    RULE.replaceAll('-', '='),
+    '',
+    `Das Desktop-Programm ist außerdem mit diesen Bibliotheken gebaut, aus den installierten Debian-Paketen; ihre Lizenztexte stammen aus deren copyright-Dateien.`,
+    '',
+    ...packageLines(packages),
+  ];
+  return `${lines.join('\n').trimEnd()}\n`;
+}
+
+/** The other name of a path under merged /usr ("/usr/lib/x" and "/lib/x" are one file). */
+function mergedUsrAlias(file: string): string | null {
+  const match = /^\/usr\/(lib|lib32|lib64|libx32|bin|sbin)\//.exec(file);
+  if (match) return file.slice('/usr'.length);
+  return /^\/(lib|lib32|lib64|libx32|bin|sbin)\//.test(file) ? `/usr${file}` : null;
+}
+
+/**
+ * The Debian packages that installed `files` (links followed; a file under merged /usr by either
+ * of its names): each once, sorted. A file no package installed is an error, as its licence
+ * could not be named.
+ */
+export function debianPackagesOf(files: readonly string[]): string[] {
+  const candidates = new Map<string, string[]>();
+  for (const file of files) {
+    const real = realpathSync(file);
+    candidates.set(file, [...new Set([real, mergedUsrAlias(real), file, mergedUsrAlias(file)].filter((path): path is string => path !== null))]);
+  }
+  const paths = [...new Set([...candidates.values()].flat())];
+  // dpkg names what it finds even when it finds nothing for another path, and then fails.
+  const answer = spawnSync('dpkg', ['-S', ...paths], { encoding: 'utf8' });
+  const owners = new Map<string, string[]>();
+  // "libgtk-4-1:amd64: /usr/lib/…", or "a, b: /path" for a path of several packages.
+  for (const line of answer.stdout.split('\n')) {
+    const at = line.indexOf(': /');
+    if (at < 0 || line.startsWith('diversion ')) continue;
+    owners.set(line.slice(at + 2), line.slice(0, at).split(', ').map((name) => name.replace(/:[a-z0-9]+$/, '')));
+  }
+  const packages = new Set<string>();
+  for (const [file, paths] of candidates) {
+    const found = paths.map((path) => owners.get(path)).find((names) => names !== undefined);
+    if (!found) throw new Error(`no Debian package installed ${file}: its licence cannot be named`);
+    for (const name of found) packages.add(name);
+  }
+  return [...packages].sort();
 }
 
 /**

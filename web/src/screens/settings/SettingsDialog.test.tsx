@@ -567,7 +567,7 @@ describe('the licence viewer', () => {
     fireEvent.click(toggle());
     await act(async () => fail(requests[0].answer));
     expect(viewerTexts()).toEqual([
-      'P a11y-update-error: Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Sie liegt auch direkt im Installationsordner der App.',
+      'P a11y-update-error: Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Bitte versuchen Sie es später noch einmal.',
     ]);
     fireEvent.click(toggle());
     fireEvent.click(toggle());
@@ -575,5 +575,16 @@ describe('the licence viewer', () => {
     expect(viewerTexts()).toEqual(['P a11y-update-note: Lade LIZENZEN.txt…']);
     await act(async () => requests[1].answer.resolve(new Response('Liste', { status: 200 })));
     expect(viewerTexts()).toEqual(['PRE licenses-viewer: Liste']);
+  });
+
+  test('in the desktop program a failed load names the folder where make install put the list', async () => {
+    const requests = stubFetch();
+    renderDialog({ updates: { ...NO_UPDATES, appInfo: DESKTOP } });
+    show('Über die App');
+    fireEvent.click(toggle());
+    await act(async () => requests[0].answer.reject(new TypeError('Failed to fetch')));
+    expect(viewerTexts()).toEqual([
+      'P a11y-update-error: Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Sie liegt auch im Installationsordner der App, unter share/doc/tormelbrook-pdf.',
+    ]);
   });
 });

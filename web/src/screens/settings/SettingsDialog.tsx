@@ -37,7 +37,7 @@ export const SETTINGS_TITLE_ID = 'settings-modal-title';
  */
 export function SettingsDialog({ open, settings, savedSignatures, updates, operations }: SettingsDialogProps) {
   const [section, setSection] = useState<SettingsSection>('view');
-  const licenceViewer = useLicences();
+  const licenceViewer = useLicences(updates.appInfo !== null);
   const head = useRef<HTMLDivElement>(null);
   const navButtons = useRef(new Map<SettingsSection, HTMLButtonElement>());
   const close = operations.settings.closeSettings;

@@ -115,6 +115,9 @@ export const aboutTexts = {
   showLicences: 'Lizenzen der verwendeten Bausteine anzeigen',
   hideLicences: 'Lizenzen ausblenden',
   licencesLoading: 'Lade LIZENZEN.txt…',
-  licencesFailed:
-    'Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Sie liegt auch direkt im Installationsordner der App.',
+  /** Where the list lies besides: the desktop program installs it; the web app has no folder of its own. */
+  licencesFailed: (inDesktopApp: boolean) =>
+    inDesktopApp
+      ? 'Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Sie liegt auch im Installationsordner der App, unter share/doc/tormelbrook-pdf.'
+      : 'Die Datei LIZENZEN.txt konnte hier gerade nicht geladen werden. Bitte versuchen Sie es später noch einmal.',
 } as const;

@@ -16,9 +16,9 @@ export interface LicenceViewer {
 /**
  * The about section's licence list. The dialog lives as long as the application, so a loaded list
  * survives closing and reopening and is lost only with the page; an answer that arrives while the
- * dialog is closed still lands here.
+ * dialog is closed still lands here. `inDesktopApp` points a failure to the installed copy.
  */
-export function useLicences(): LicenceViewer {
+export function useLicences(inDesktopApp: boolean): LicenceViewer {
   const [licences, setLicences] = useState<LicenceBox>({ shown: false, text: null, loading: false, error: null });
   const licencesLoading = useRef(false);
 
@@ -33,7 +33,7 @@ export function useLicences(): LicenceViewer {
       // Reported below like a bad answer.
     }
     licencesLoading.current = false;
-    setLicences((box) => ({ ...box, loading: false, text: text ?? box.text, error: text === null ? aboutTexts.licencesFailed : null }));
+    setLicences((box) => ({ ...box, loading: false, text: text ?? box.text, error: text === null ? aboutTexts.licencesFailed(inDesktopApp) : null }));
   }
 
   function toggleLicences() {
