@@ -337,6 +337,9 @@ describe.each(['sonnig', 'schonansicht', 'kontrast'] as const)('no WCAG 2.2 A/AA
     expect(await installError.evaluate((line) => getComputedStyle(line).color)).toBe(
       theme === 'kontrast' ? 'rgb(255, 138, 128)' : 'rgb(180, 35, 24)',
     );
+    // The automatic check at start answers with the same version: its offer comes, the sentence stays.
+    await page.locator('.notice-banner').waitFor();
+    expect(await installError.count()).toBe(1);
     await dialog(page).getByRole('button', { name: 'Lizenzen der verwendeten Bausteine anzeigen' }).click();
     await dialog(page).locator('pre.licenses-viewer').waitFor();
 

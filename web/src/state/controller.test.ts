@@ -540,6 +540,21 @@ describe('program updates', () => {
       await advance(UPDATE_CHECK_DELAY_MS);
       expect(t.state().updates).toMatchObject({ bannerVersion: '0.4.0', installError: null, alreadyNewest: false });
     });
+
+    test('an automatic answer offering the version the user already tried keeps what the installation said', async () => {
+      const t = desktop();
+      t.control.checkAnswers.unshift(AVAILABLE);
+      t.control.install = () => Promise.reject('nein');
+      mountOn(t);
+      await advance(0);
+      t.ops.updates.checkForUpdate();
+      await advance(0);
+      t.ops.updates.requestInstall();
+      await advance(0);
+      expect(t.state().updates.installError).toBe('Das Update konnte leider nicht installiert werden.');
+      await advance(UPDATE_CHECK_DELAY_MS);
+      expect(t.state().updates).toMatchObject({ bannerVersion: '0.4.0', installError: 'Das Update konnte leider nicht installiert werden.' });
+    });
   });
 
   test('a failed first description counts as none and is not asked again', async () => {

@@ -1,7 +1,7 @@
 import { rotateAnnotationsQuarterTurn } from '../engine/geometry';
 import type { Annotation, Page, Source } from '../engine/model';
 import type { OpenDraft, OrganizerMode, TaskKind, UpdateState } from '../operations';
-import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
+import { offeredVersion, type DesktopAppInfo, type UpdateCheckResult } from '../shared/desktopProgram';
 import { MAX_SAVED_SIGNATURES, type SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import { clamp } from '../shared/clamp';
@@ -374,9 +374,14 @@ export function appReducer(state: AppState, action: AppAction): AppState {
     case 'update-app-info':
       return withUpdates(state, { appInfo: action.info });
 
-    case 'update-offered':
-      // A new offer starts without the last installation's outcome.
-      return withUpdates(state, action.version === null ? { bannerVersion: null } : { bannerVersion: action.version, ...freshInstall });
+    case 'update-offered': {
+      if (action.version === null) return withUpdates(state, { bannerVersion: null });
+      // A new offer starts without the last installation's outcome; the automatic check's late
+      // answer naming the version already offered must not wipe out what its installation said.
+      const { bannerVersion, checkResult } = state.updates;
+      const known = action.version === bannerVersion || action.version === offeredVersion(checkResult);
+      return withUpdates(state, known ? { bannerVersion: action.version } : { bannerVersion: action.version, ...freshInstall });
+    }
 
     case 'update-check-started':
       return withUpdates(state, { checking: true, ...freshInstall });
