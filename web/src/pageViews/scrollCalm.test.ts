@@ -25,6 +25,10 @@ test.each([
   ['a slow drag of the scrollbar', [0, 40, 80], [0, 16, 32], false],
   ['a wheel fling, 300 px a frame', [0, 300, 600], [0, 16, 32], true],
   ['the scrollbar dragged through the document, 2000 px a frame', [0, 2000, 4000], [0, 16, 32], true],
+  // Frames slowed by load: the speed per second looks modest, every frame still jumps a third of the view.
+  ['a wheel fling, 300 px a frame, frames 100 ms apart', [0, 300, 600], [0, 100, 200], true],
+  ['arrow keys, 40 px a frame, frames 100 ms apart', [0, 40, 80], [0, 100, 200], false],
+  ['a page down, then another after a pause', [0, 700, 1400], [0, 400, 800], false],
 ])('%s: held %s', (_, tops, times, held) => {
   const { tracked } = tracker();
   tops.forEach((top, index) => tracked.scrolled(top, 800, times[index]));

@@ -17,6 +17,13 @@ export interface ScrollCalm {
 export const FAST_SCREENS_PER_SECOND = 4;
 /** A fast scroll that sends no further event for this long has stopped. */
 export const CALM_AFTER_MS = 120;
+/**
+ * A move this far in one event, in scroller heights, counts as flying past too while the scroll
+ * goes on: one event comes per frame, and where frames are slow (a loaded machine, or the very
+ * drawings a fast scroll would start) the speed per second drops although every frame still
+ * jumps too far to read, and the pictures started would slow the frames further.
+ */
+export const FAST_SCREENS_PER_EVENT = 0.25;
 
 /** The state machine behind `createScrollCalm`, driven by scroll positions and their times. */
 export function scrollCalmTracker(onCalm: () => void, schedule: (run: () => void, ms: number) => () => void) {
@@ -38,8 +45,10 @@ export function scrollCalmTracker(onCalm: () => void, schedule: (run: () => void
       last = { top, at };
       if (!previous) return;
       const elapsed = Math.max(1, at - previous.at);
-      const screensPerSecond = (Math.abs(top - previous.top) / Math.max(1, height)) * (1000 / elapsed);
-      if (screensPerSecond < FAST_SCREENS_PER_SECOND) {
+      const screens = Math.abs(top - previous.top) / Math.max(1, height);
+      // A jump after a pause (a key, a click on the scrollbar's track) is a single move, not a flight.
+      const goesOn = at - previous.at < CALM_AFTER_MS;
+      if (screens * (1000 / elapsed) < FAST_SCREENS_PER_SECOND && !(goesOn && screens >= FAST_SCREENS_PER_EVENT)) {
         calm();
         return;
       }
@@ -61,9 +70,18 @@ export function createScrollCalm(scroller: HTMLElement): ScrollCalm {
     () => {
       for (const listener of [...listeners]) listener();
     },
+    // The time without events must end in a frame made without one: a task longer than the wait
+    // (a loaded machine) holds back the next scroll event, not the scrolling.
     (run, ms) => {
-      const timer = setTimeout(run, ms);
-      return () => clearTimeout(timer);
+      let frame = 0;
+      const timer = setTimeout(() => {
+        if (typeof requestAnimationFrame === 'function') frame = requestAnimationFrame(run);
+        else run();
+      }, ms);
+      return () => {
+        clearTimeout(timer);
+        if (frame) cancelAnimationFrame(frame);
+      };
     },
   );
   // The visible height changes only with a resize; reading it once per event would ask for layout.
