@@ -28,7 +28,9 @@ test.each([
   // Frames slowed by load: the speed per second looks modest, every frame still jumps a third of the view.
   ['a wheel fling, 300 px a frame, frames 100 ms apart', [0, 300, 600], [0, 100, 200], true],
   ['arrow keys, 40 px a frame, frames 100 ms apart', [0, 40, 80], [0, 100, 200], false],
-  ['a page down, then another after a pause', [0, 700, 1400], [0, 400, 800], false],
+  // Frames a third of a second apart: every frame of the fling still counts.
+  ['a wheel fling, 300 px a frame, frames 350 ms apart', [0, 300, 600], [0, 350, 700], true],
+  ['a wheel notch, frames 350 ms apart', [0, 100], [0, 350], false],
 ])('%s: held %s', (_, tops, times, held) => {
   const { tracked } = tracker();
   tops.forEach((top, index) => tracked.scrolled(top, 800, times[index]));

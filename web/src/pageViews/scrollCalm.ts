@@ -18,10 +18,11 @@ export const FAST_SCREENS_PER_SECOND = 4;
 /** A fast scroll that sends no further event for this long has stopped. */
 export const CALM_AFTER_MS = 120;
 /**
- * A move this far in one event, in scroller heights, counts as flying past too while the scroll
- * goes on: one event comes per frame, and where frames are slow (a loaded machine, or the very
- * drawings a fast scroll would start) the speed per second drops although every frame still
- * jumps too far to read, and the pictures started would slow the frames further.
+ * A move this far in one event, in scroller heights, counts as flying past too: one event comes
+ * per frame, and where frames are slow (a loaded machine, or the very drawings a fast scroll
+ * would start) the speed per second drops although every frame still jumps too far to read, and
+ * the pictures started would slow the frames further. A single jump (a key, a click on the
+ * scrollbar's track) is taken for one as well: its pictures wait only until the calm.
  */
 export const FAST_SCREENS_PER_EVENT = 0.25;
 
@@ -46,9 +47,7 @@ export function scrollCalmTracker(onCalm: () => void, schedule: (run: () => void
       if (!previous) return;
       const elapsed = Math.max(1, at - previous.at);
       const screens = Math.abs(top - previous.top) / Math.max(1, height);
-      // A jump after a pause (a key, a click on the scrollbar's track) is a single move, not a flight.
-      const goesOn = at - previous.at < CALM_AFTER_MS;
-      if (screens * (1000 / elapsed) < FAST_SCREENS_PER_SECOND && !(goesOn && screens >= FAST_SCREENS_PER_EVENT)) {
+      if (screens * (1000 / elapsed) < FAST_SCREENS_PER_SECOND && screens < FAST_SCREENS_PER_EVENT) {
         calm();
         return;
       }
