@@ -31,17 +31,17 @@ const fling = (page: Page, pixels: number) =>
     pixels,
   );
 
-// Dragging the scrollbar moves about 2000 px a frame, a wheel fling about 300. At 2000 px a frame
-// the view flies past however slowly the machine draws its frames, so no page on the way is drawn;
-// at 300 px a frame on a machine under load it may count as slow scrolling, which draws.
+// Dragging the scrollbar moves about 2000 px a frame, a wheel fling about 300. Either way the view
+// flies past however slowly the machine draws its frames (each frame jumps a third of the view or
+// more), so no page on the way is drawn.
 // Thousands of frames: on a machine at load 40 a frame takes a tenth of a second.
 const FLING_TEST_MS = 400_000;
 
 test.each([
-  [300, 2000, true],
-  [300, 300, false],
-  [1000, 2000, true],
-])('a fling through %i pages at %i px a frame leaves the document in place (no drawing on the way: %s)', { timeout: FLING_TEST_MS }, async (count, pixels, heldOnTheWay) => {
+  [300, 2000],
+  [300, 300],
+  [1000, 2000],
+])('a fling through %i pages at %i px a frame leaves the document in place and draws no page on the way', { timeout: FLING_TEST_MS }, async (count, pixels) => {
   const { context, page, errors } = await openAppPage(app, { width: 1400 });
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
   await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Lang.pdf', buffer: await longPdf(count) }]);
@@ -64,7 +64,7 @@ test.each([
   expect(frames).toBeGreaterThan(2);
   const drawnInFlight = await page.evaluate(() => (window as unknown as { drawnInFlight: Set<string> }).drawnInFlight.size);
   // Pages are drawn where the view slows down (its ends), not on the way.
-  if (heldOnTheWay) expect(drawnInFlight).toBeLessThan(count / 10);
+  expect(drawnInFlight).toBeLessThan(count / 10);
   expect(await page.getByText('Ups – hier ist etwas hängen geblieben').count()).toBe(0);
   expect(errors).toEqual([]);
 

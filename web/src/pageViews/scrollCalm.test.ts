@@ -1,5 +1,5 @@
 import { expect, test, vi } from 'vitest';
-import { CALM_AFTER_MS, scrollCalmTracker } from './scrollCalm';
+import { CALM_AFTER_MS, createScrollCalm, scrollCalmTracker } from './scrollCalm';
 
 /** A tracker with a hand-run timer: `elapse` fires it as if its time had come. */
 function tracker() {
@@ -56,4 +56,43 @@ test('a fast scroll is calm again once it slows down, or once no event came for 
   // A slow event after the calm tells nothing new.
   tracked.scrolled(4001, 800, 400);
   expect(onCalm).toHaveBeenCalledTimes(2);
+});
+
+test('on a slow machine the calm waits for a frame without a scroll event, not only for the time', () => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  const frames: FrameRequestCallback[] = [];
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
+  vi.stubGlobal('cancelAnimationFrame', (handle: number) => (frames[handle - 1] = () => undefined));
+  try {
+    const scroller = Object.assign(new EventTarget(), { scrollTop: 0, clientHeight: 800 });
+    const calm = createScrollCalm(scroller as unknown as HTMLElement);
+    const onCalm = vi.fn();
+    calm.onCalm(onCalm);
+    const scrollTo = (top: number, at: number) => {
+      scroller.scrollTop = top;
+      const event = new Event('scroll');
+      Object.defineProperty(event, 'timeStamp', { value: at });
+      scroller.dispatchEvent(event);
+    };
+    const nextFrame = () => frames.splice(0).forEach((callback) => callback(0));
+    scrollTo(0, 0);
+    scrollTo(300, 250);
+    expect(calm.held()).toBe(true);
+    // A task longer than the wait: the time is up before the next frame brings its scroll event.
+    vi.advanceTimersByTime(CALM_AFTER_MS);
+    scrollTo(600, 500);
+    nextFrame();
+    expect(calm.held()).toBe(true);
+    expect(onCalm).not.toHaveBeenCalled();
+    // The scrolling stops: the time passes and a frame comes without an event.
+    vi.advanceTimersByTime(CALM_AFTER_MS);
+    expect(calm.held()).toBe(true);
+    nextFrame();
+    expect(calm.held()).toBe(false);
+    expect(onCalm).toHaveBeenCalledTimes(1);
+    calm.dispose();
+  } finally {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  }
 });
