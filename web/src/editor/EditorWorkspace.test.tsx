@@ -6,6 +6,7 @@ import { operationSpies } from '../../../tests/support/operationSpies';
 import { pageList } from '../../../tests/support/testPdfs';
 import type { Page, Source } from '../engine/model';
 import { PageThumbnail } from '../pageViews/PageThumbnail';
+import { CALM_AFTER_MS } from '../pageViews/scrollCalm';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
 import { SOFT_HYPHEN } from '../shared/Breakable';
 import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
@@ -513,11 +514,15 @@ describe('scroll requests and the current page', () => {
     const spy = vi.mocked(HTMLElement.prototype.scrollTo);
     return spy.mock.calls.filter((_, index) => spy.mock.contexts[index] === scroller());
   };
-  /** The user's scrolling, a second after the last: slow enough for the current page to follow at once. */
+  /**
+   * The user's scrolling, a second after the last, and the calm after it: a jump of a quarter view
+   * or more counts as flying past, and the current page follows once a frame has passed without one.
+   */
   const scrollTo = (top: number) => {
     if (vi.isFakeTimers()) act(() => vi.advanceTimersByTime(1000));
     scroller().scrollTop = top;
     fireEvent.scroll(scroller());
+    if (vi.isFakeTimers()) act(() => vi.advanceTimersByTime(CALM_AFTER_MS + 50));
   };
 
   test('scrolling makes the page at the probe line current, without a scroll request', async () => {
