@@ -83,4 +83,18 @@ std::string download_ended_script(std::string_view url, const Expected<ReservedD
   return "window.dispatchEvent(new CustomEvent('" + std::string(DOWNLOAD_ENDED_EVENT) + "',{detail:" + literal + "}));";
 }
 
+std::optional<std::filesystem::path> DownloadCourse::destination(const std::filesystem::path& folder,
+                                                                  std::string_view suggested_name) {
+  outcome_ = reserve_download_file(folder, download_file_name(suggested_name));
+  if (!outcome_) return std::nullopt;
+  return outcome_->path;
+}
+
+void DownloadCourse::failed() {
+  if (!outcome_) return;  // refused before it began: the reason stands
+  std::error_code ignored;
+  std::filesystem::remove(outcome_->path, ignored);
+  outcome_ = Failure{download_not_written(outcome_->folder_name)};
+}
+
 }  // namespace tormelbrook

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,25 @@ std::string download_not_written(std::string_view folder_name);
 // address the page started it from (`url`) and holds {ok, fileName, folderName} or {ok, reason}.
 inline constexpr std::string_view DOWNLOAD_ENDED_EVENT = "tormelbrook-download-ended";
 std::string download_ended_script(std::string_view url, const Expected<ReservedDownload>& outcome);
+
+// One download of the page, from the address it was started from to the script that tells the
+// page how it ended. A download never replaces a file: it goes to a free name it reserved.
+class DownloadCourse {
+ public:
+  explicit DownloadCourse(std::string url) : url_(std::move(url)) {}
+
+  // Reserves the file the download is written to in `folder`; nothing when that fails, and the
+  // download is to be cancelled (the page then learns why).
+  std::optional<std::filesystem::path> destination(const std::filesystem::path& folder, std::string_view suggested_name);
+
+  // The download failed: what was reserved or written of it goes, a cut-off PDF is no copy.
+  void failed();
+
+  std::string ended_script() const { return download_ended_script(url_, outcome_); }
+
+ private:
+  std::string url_;
+  Expected<ReservedDownload> outcome_ = Failure{"Die Datei konnte nicht gespeichert werden."};
+};
 
 }  // namespace tormelbrook

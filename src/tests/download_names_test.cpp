@@ -182,3 +182,42 @@ TEST(DownloadEndedScript, DispatchesTheEventWithTheOutcome) {
   EXPECT_EQ(detail_of(failed),
             (nlohmann::json{{"url", "blob:x\u2028'</script>"}, {"ok", false}, {"reason", "Im Ordner „A\uFFFD“ fehlt etwas."}}));
 }
+
+TEST(DownloadCourse, WritesToAFreeNameAndTellsThePageWhereOrWhyNot) {
+  const auto detail_of = [](const std::string& script) {
+    const auto start = script.find("detail:") + 7;
+    return nlohmann::json::parse(script.substr(start, script.size() - start - 4));
+  };
+  test_files::TemporaryFolder temp;
+  const std::string folder = temp.path().filename().string();
+  std::ofstream(temp.path() / "Bericht.pdf") << "alt";
+
+  DownloadCourse saved("blob:tormelbrook://tormelbrook.localhost/1");
+  EXPECT_EQ(saved.destination(temp.path(), "Bericht.pdf"), temp.path() / "Bericht (2).pdf");
+  EXPECT_TRUE(fs::exists(temp.path() / "Bericht (2).pdf")) << "reserved before the first byte";
+  EXPECT_EQ(detail_of(saved.ended_script()), (nlohmann::json{{"url", "blob:tormelbrook://tormelbrook.localhost/1"},
+                                                             {"ok", true},
+                                                             {"fileName", "Bericht (2).pdf"},
+                                                             {"folderName", folder}}));
+
+  // Cut off while writing: the part written goes, the original stays.
+  DownloadCourse cut_off("blob:2");
+  ASSERT_TRUE(cut_off.destination(temp.path(), "../Bericht.pdf"));
+  std::ofstream(temp.path() / "Bericht (3).pdf") << "%PDF-1.7 halb";
+  cut_off.failed();
+  EXPECT_FALSE(fs::exists(temp.path() / "Bericht (3).pdf"));
+  EXPECT_EQ(detail_of(cut_off.ended_script()),
+            (nlohmann::json{{"url", "blob:2"}, {"ok", false}, {"reason", download_not_written(folder)}}));
+  EXPECT_TRUE(fs::exists(temp.path() / "Bericht.pdf"));
+
+  // No file could be reserved: the download is cancelled, the page learns why.
+  DownloadCourse missing("blob:3");
+  EXPECT_EQ(missing.destination(temp.path() / "Downloads", "Bericht.pdf"), std::nullopt);
+  missing.failed();
+  EXPECT_EQ(detail_of(missing.ended_script())["reason"], "Der Download-Ordner „Downloads“ ist nicht vorhanden.");
+
+  // Failed before it was given a place at all.
+  DownloadCourse never("blob:4");
+  never.failed();
+  EXPECT_EQ(detail_of(never.ended_script())["reason"], "Die Datei konnte nicht gespeichert werden.");
+}

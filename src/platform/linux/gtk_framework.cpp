@@ -4,19 +4,14 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
 
-#include <unistd.h>
-
-#include <array>
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <limits>
 #include <memory>
-#include <random>
+#include <optional>
 #include <vector>
 
-#include "lib/bridge_strings.hpp"
+#include "lib/bridge.hpp"
 #include "lib/close_protocol.hpp"
-#include "lib/dispatcher.hpp"
 #include "lib/download_names.hpp"
 #include "lib/external_urls.hpp"
 #include "lib/file_open_dialog.hpp"
@@ -35,155 +30,6 @@
 namespace tormelbrook::linux_host {
 
 namespace {
-
-constexpr const char* MESSAGE_HANDLER = "tormelbrook";
-
-std::string origin_prefix() { return std::string(DESKTOP_SCHEME) + "://" + std::string(DESKTOP_HOST) + "/"; }
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// A fresh secret per process: only the script we inject knows it, so a message without it came
-// from a frame we did not inject into (another origin, a subframe) and is refused.
-std::string bridge_token() {
-  std::random_device random;
-  std::string token;
-  static constexpr char HEX[] = "0123456789abcdef";
-  for (int i = 0; i < 32; ++i) token += HEX[random() % 16];
-  return token;
-}
-
-// Injected at document start into the top frame of our own origin only. The shell answers with
-// an envelope so that a failure rejects with a plain string, never an Error object. Raw bytes are
-// not carried: no command reads them, and the shell only needs to know that they came.
-//
-// Everything the bridge calls later is taken when it is injected, before any page script runs: a
-// page that replaces a built-in afterwards (Function.prototype.call, Promise.prototype.then, an
-// array index setter) never runs inside it, and never sees the token or the placeholder secret.
-// Long strings of the long commands travel beside the arguments in pieces (bridge_strings.hpp); a
-// short command with more than its bound of arguments is refused here, before anything crosses,
-// and a command that reads no arguments is sent none.
-std::string shim_source(const std::string& token, const std::string& marker_secret) {
-  // Each command that reads arguments, and whether it is a long one (its strings may travel aside).
-  std::string readers;
-  for (std::string_view name : {"open_external_url", "set_unsaved_changes", "save_pdfs_to_folder"}) {
-    if (reads_page_arguments(name)) readers += std::string(name) + ": " + (argument_bytes_limit(name) ? "'short'" : "'long'") + ", ";
-  }
-  return R"JS((() => {
-  'use strict';
-  const handler = window.webkit.messageHandlers.)JS" + std::string(MESSAGE_HANDLER) + R"JS(;
-  const apply = Reflect.apply;
-  const define = Reflect.defineProperty;
-  const post = handler.postMessage;
-  const then = Promise.prototype.then;
-  const SafePromise = Promise;
-  const stringify = JSON.stringify;
-  const parse = JSON.parse;
-  const isView = ArrayBuffer.isView;
-  const byteLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
-  const isWellFormed = String.prototype.isWellFormed;
-  const slice = String.prototype.slice;
-  const charCodeAt = String.prototype.charCodeAt;
-  const text = String;
-  const token = ')JS" + token + R"JS(';
-  const marker = ')JS" + marker_secret + R"JS(:';
-  const readers = { __proto__: null, )JS" + readers + R"JS(};
-  const shortLimit = )JS" + std::to_string(SHORT_COMMAND_ARGUMENTS_MAX) + R"JS(;
-  const asideLength = )JS" + std::to_string(ASIDE_STRING_LENGTH) + R"JS(;
-  const pieceLength = )JS" + std::to_string(ASIDE_PIECE_LENGTH) + R"JS(;
-  const piecesInFlight = )JS" + std::to_string(ASIDE_PIECES_IN_FLIGHT) + R"JS(;
-  const tooLong = Object.freeze({});
-  let calls = Math.floor(Math.random() * 1e9);
-  const send = (message) => apply(post, handler, [message]);
-  const reason = (error) => text(error && error.message ? error.message : error);
-  const isBuffer = (value) => {
-    try {
-      apply(byteLength, value, []);
-      return true;
-    } catch {
-      return false;
-    }
-  };
-  function invoke(command, args) {
-    return new SafePromise((resolve, reject) => {
-      const call = ++calls;
-      const name = text(command);
-      const reads = readers[name];
-      const long = reads === 'long';
-      const aside = [];
-      let message;
-      try {
-        if (reads === undefined) {
-          // The command ignores its arguments: none cross.
-          message = { token, call, command: name, args: '{}', aside: 0 };
-        } else if (isBuffer(args) || isView(args)) {
-          message = { token, call, command: name, rawBytes: true };
-        } else {
-          const json = stringify(args === undefined ? {} : args, (key, value) => {
-            if (typeof value !== 'string') return value;
-            if (!long) {
-              if (value.length > shortLimit) throw tooLong;
-              return value;
-            }
-            if (value.length < asideLength || !apply(isWellFormed, value, [])) return value;
-            const index = aside.length;
-            define(aside, index, { value, writable: true, enumerable: true, configurable: true });
-            return marker + index;
-          });
-          if (!long && json !== undefined && json.length > shortLimit) throw tooLong;
-          message = { token, call, command: name, args: json === undefined ? 'null' : json, aside: aside.length };
-        }
-      } catch (error) {
-        reject(error === tooLong
-          ? 'invalid args for command `' + name + '`: )JS" + std::string(OVERSIZED_ARGUMENTS_CAUSE) + R"JS('
-          : reason(error));
-        return;
-      }
-      const sendCall = () =>
-        apply(then, send(message), [
-          (envelope) => (envelope.ok ? resolve(parse(envelope.value)) : reject(text(envelope.error))),
-          (error) => reject(reason(error)),
-        ]);
-      // The pieces go a few at a time, the next once the shell has taken one: the window's
-      // thread takes each as it comes and stays free for everything else in between. The call
-      // follows its last piece, so it never arrives before them.
-      let index = 0;
-      let at = 0;
-      let inFlight = 0;
-      const pump = () => {
-        while (inFlight < piecesInFlight && index < aside.length) {
-          const value = aside[index];
-          let end = at + pieceLength;
-          // A piece never ends between the two halves of a surrogate pair.
-          if (end >= value.length) end = value.length;
-          else if ((apply(charCodeAt, value, [end - 1]) & 0xFC00) === 0xD800) end -= 1;
-          const last = end === value.length;
-          inFlight += 1;
-          apply(then, send({ token, call, aside: apply(slice, value, [at, end]), last }), [taken, taken]);
-          if (last) {
-            index += 1;
-            at = 0;
-          } else {
-            at = end;
-          }
-          if (index === aside.length) sendCall();
-        }
-      };
-      const taken = () => {
-        inFlight -= 1;
-        pump();
-      };
-      if (aside.length === 0) sendCall();
-      else pump();
-    });
-  }
-  Object.defineProperty(window, 'tormelbrookShell', {
-    value: Object.freeze({ invoke }),
-    writable: false,
-    configurable: false,
-    enumerable: true,
-  });
-})();)JS";
-}
 
 class Host;
 
@@ -264,60 +110,63 @@ class ReplyResponder : public Responder {
   UiThread& ui_;
 };
 
-// The whole string: as bytes, so a NUL inside ("desktop_app_info\u0000; x") does not cut it short.
-std::string string_bytes(JSCValue* value) {
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
-  gsize length = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-  std::string text(data ? data : "", length);
-  g_bytes_unref(bytes);
-  return text;
-}
+// A message of the page as JavaScriptCore holds it.
+class JscMessage : public BridgeMessage {
+ public:
+  explicit JscMessage(JSCValue* value) : value_(value) {}
+  bool is_object() const override { return jsc_value_is_object(value_); }
+  std::optional<std::string> string(std::string_view name) const override {
+    Property property(value_, name);
+    if (!property.value || !jsc_value_is_string(property.value)) return std::nullopt;
+    return string_bytes(property.value);
+  }
+  std::optional<double> number(std::string_view name) const override {
+    Property property(value_, name);
+    if (!property.value || !jsc_value_is_number(property.value)) return std::nullopt;
+    return jsc_value_to_double(property.value);
+  }
+  std::size_t length(std::string_view name) const override {
+    Property property(value_, name);
+    if (!property.value || !jsc_value_is_string(property.value)) return 0;
+    Property count(property.value, "length");
+    if (!count.value || !jsc_value_is_number(count.value)) return 0;
+    return static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(count.value)));
+  }
+  bool flag(std::string_view name) const override {
+    Property property(value_, name);
+    return property.value && jsc_value_is_boolean(property.value) && jsc_value_to_boolean(property.value);
+  }
 
-std::string string_property(JSCValue* object, const char* name, bool* present) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::string text;
-  *present = value && jsc_value_is_string(value);
-  if (*present) text = string_bytes(value);
-  if (value) g_object_unref(value);
-  return text;
-}
-
-double number_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  const double number = value && jsc_value_is_number(value) ? jsc_value_to_double(value) : -1;
-  if (value) g_object_unref(value);
-  return number;
-}
-
-// The length of a string in UTF-16 units, never fewer than its UTF-8 bytes.
-std::size_t string_length(JSCValue* value) {
-  std::size_t length = 0;
-  JSCValue* count = jsc_value_object_get_property(value, "length");
-  if (count && jsc_value_is_number(count)) length = static_cast<std::size_t>(std::max(0.0, jsc_value_to_double(count)));
-  if (count) g_object_unref(count);
-  return length;
-}
-
-// The length of the string under `name`, found without converting it; 0 for anything else.
-std::size_t length_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  const std::size_t length = value && jsc_value_is_string(value) ? string_length(value) : 0;
-  if (value) g_object_unref(value);
-  return length;
-}
-
-bool boolean_property(JSCValue* object, const char* name) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  const bool flag = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-  if (value) g_object_unref(value);
-  return flag;
-}
+ private:
+  struct Property {
+    Property(JSCValue* object, std::string_view name)
+        : value(jsc_value_object_get_property(object, std::string(name).c_str())) {}
+    ~Property() {
+      if (value) g_object_unref(value);
+    }
+    Property(const Property&) = delete;
+    Property& operator=(const Property&) = delete;
+    JSCValue* value;
+  };
+  // The whole string: as bytes, so a NUL inside ("desktop_app_info\u0000; x") does not cut it short.
+  static std::string string_bytes(JSCValue* value) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize length = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+    std::string text(data ? data : "", length);
+    g_bytes_unref(bytes);
+    return text;
+  }
+  JSCValue* value_;
+};
 
 class Host {
  public:
   Host(std::unique_ptr<Application> app, GlibUiThread& ui, DisplaySetup display)
-      : app_(std::move(app)), ui_(ui), display_(std::move(display)), token_(bridge_token()), marker_(bridge_token()) {}
+      : app_(std::move(app)),
+        ui_(ui),
+        display_(std::move(display)),
+        bridge_(Bridge::new_secret(), Bridge::new_secret(), pending_string_limits(available_memory_bytes())) {}
 
   void open_main_window(const WindowDefinition& definition, GMainLoop* loop) {
     loop_ = loop;
@@ -340,14 +189,15 @@ class Host {
     session_ = webkit_network_session_new(data_folder.c_str(), cache_folder.c_str());
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const std::string own_pages = origin_prefix() + "*";
+    const std::string own_pages = own_origin_prefix() + "*";
     const char* allow[] = {own_pages.c_str(), nullptr};
-    WebKitUserScript* shim = webkit_user_script_new(shim_source(token_, marker_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* shim = webkit_user_script_new(bridge_.script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, shim);
     webkit_user_script_unref(shim);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, MESSAGE_HANDLER, nullptr);
-    g_signal_connect(content, (std::string("script-message-with-reply-received::") + MESSAGE_HANDLER).c_str(),
+    const std::string handler(BRIDGE_MESSAGE_HANDLER);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+    g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
                      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer data) -> gboolean {
                        static_cast<Host*>(data)->receive(message, reply);
@@ -444,7 +294,7 @@ class Host {
                        auto* host = static_cast<Host*>(data);
                        if (event == WEBKIT_LOAD_STARTED) host->load_failed_ = false;
                        const char* page = webkit_web_view_get_uri(view);
-                       if (event == WEBKIT_LOAD_FINISHED && !host->load_failed_ && page && starts_with(page, origin_prefix())) {
+                       if (event == WEBKIT_LOAD_FINISHED && !host->load_failed_ && page && is_own_page(page)) {
                          update::confirm_start();
                        }
                      }),
@@ -457,7 +307,7 @@ class Host {
                      }),
                      this);
 
-    webkit_web_view_load_uri(view, (origin_prefix() + definition.url).c_str());
+    webkit_web_view_load_uri(view, (own_origin_prefix() + definition.url).c_str());
     gtk_window_present(window);
   }
 
@@ -470,7 +320,7 @@ class Host {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const AssetTable& assets = *app_->config().assets;
     std::optional<ServedAsset> asset;
-    if (starts_with(uri, origin_prefix())) asset = serve_asset(assets, webkit_uri_scheme_request_get_path(request));
+    if (is_own_page(uri)) asset = serve_asset(assets, webkit_uri_scheme_request_get_path(request));
     if (!asset) {
       GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
       webkit_uri_scheme_request_finish_error(request, error);
@@ -494,67 +344,17 @@ class Host {
   void receive(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(message), ui_);
     const char* page = webkit_web_view_get_uri(main_->view());
-    bool has_token = false;
-    bool has_command = false;
-    bool has_args = false;
-    if (!jsc_value_is_object(message) || !page || !starts_with(page, origin_prefix()) ||
-        string_property(message, "token", &has_token) != token_ || !has_token) {
-      responder->settle(CommandOutcome::rejected("the caller may not reach the shell"));
-      return;
-    }
-    const double call = number_property(message, "call");
-    // A piece of a long string, read as it arrives (while the next is still on its way) and held
-    // until the call's own message claims it.
-    if (JSCValue* piece = jsc_value_object_get_property(message, "aside"); piece && jsc_value_is_string(piece)) {
-      pending_.add_piece(call, string_bytes(piece), boolean_property(message, "last"), PendingStrings::Clock::now());
-      g_object_unref(piece);
-      watch_pending_strings();
-      responder->settle(CommandOutcome::null());
-      return;
-    } else if (piece) {
-      g_object_unref(piece);
-    }
-    Invocation invocation;
-    invocation.command = string_property(message, "command", &has_command);
-    // A string that went astray would leave a placeholder that reads as a short text: refuse the
-    // call rather than let it read so.
-    const double aside_count = number_property(message, "aside");
-    const std::size_t count = !(aside_count > 0) ? 0
-                              : aside_count <= 1e9 ? static_cast<std::size_t>(aside_count)
-                                                   : std::numeric_limits<std::size_t>::max();
-    std::optional<std::vector<std::string>> strings = pending_.claim(call, count);
-    if (!strings) {
-      responder->settle(CommandOutcome::rejected("invalid args: the arguments of command " + invocation.command +
-                                                 " arrived incomplete"));
-      return;
-    }
-    std::size_t length = length_property(message, "args");
-    for (const std::string& string : *strings) length += string.size();
-    // Arguments that the command would refuse for their size are not even converted here.
-    const std::optional<std::size_t> limit = argument_bytes_limit(invocation.command);
-    std::string args;
-    if (limit && length > *limit) {
-      invocation.arguments = CommandArguments::oversized(length);
-    } else if (args = string_property(message, "args", &has_args); has_args) {
-      invocation.arguments = CommandArguments::json(std::move(args), std::move(*strings), marker_ + ":");
-    } else {
-      invocation.arguments = CommandArguments::raw_bytes();
-    }
-    invocation.calling_window = main_;
-    invocation.responder = responder;
-    std::string name = invocation.command;
-    if (!dispatch_command(std::move(invocation), *app_)) {
-      responder->settle(CommandOutcome::rejected(command_not_found_text(name)));
-    }
+    bridge_.handle(JscMessage(message), page ? page : "", main_, responder, *app_);
+    watch_pending_strings();
   }
 
   // While strings wait, a timer drops those of calls whose pieces stopped coming.
   void watch_pending_strings() {
-    if (pending_watch_ != 0 || pending_.empty()) return;
+    if (pending_watch_ != 0 || !bridge_.strings_waiting()) return;
     pending_watch_ = g_timeout_add_seconds(10, [](gpointer data) -> gboolean {
       auto* host = static_cast<Host*>(data);
-      host->pending_.drop_idle(PendingStrings::Clock::now());
-      if (!host->pending_.empty()) return G_SOURCE_CONTINUE;
+      host->bridge_.drop_idle_strings(PendingStrings::Clock::now());
+      if (host->bridge_.strings_waiting()) return G_SOURCE_CONTINUE;
       host->pending_watch_ = 0;
       return G_SOURCE_REMOVE;
     }, this);
@@ -617,66 +417,58 @@ class Host {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   }
 
-  // Keeps the window on its own origin. Blob addresses of our origin carry downloads.
+  // Keeps the window on its own origin.
   gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    bool own = starts_with(uri, origin_prefix()) || starts_with(uri, "blob:" + origin_prefix()) ||
-               uri == "about:blank" || uri == "about:srcdoc";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) return FALSE;
-    // A link to the maker that the page did not hand over itself still opens outside.
-    if (is_allowed_external_url(uri) && webkit_navigation_action_is_user_gesture(action)) {
-      // No call waits for the outcome: a link that fails to open just stays closed, as in a browser.
-      static_cast<void>(open_external_url(uri, *app_->platform().url_opener));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    switch (decide_navigation(uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION,
+                              webkit_navigation_action_is_user_gesture(action))) {
+      case NavigationVerdict::load:
+        return FALSE;
+      case NavigationVerdict::open_outside:
+        // No call waits for the outcome: a link that fails to open just stays closed, as in a browser.
+        static_cast<void>(open_external_url(uri, *app_->platform().url_opener));
+        break;
+      case NavigationVerdict::refuse:
+        break;
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
 
-  // A download never replaces a file: it goes to a free name in the downloads folder. The page
-  // learns how it ended, the name and folder it was written to or why it was not.
+  // The page learns how each download ended (DownloadCourse).
   struct DownloadWatch {
     Host* host;
-    std::string url;
-    Expected<ReservedDownload> outcome = Failure{std::string(DOWNLOAD_NOT_SAVED)};
+    DownloadCourse course;
   };
-  static constexpr std::string_view DOWNLOAD_NOT_SAVED = "Die Datei konnte nicht gespeichert werden.";
 
   void take_download(WebKitDownload* download) {
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;
-    g_object_set_data_full(G_OBJECT(download), "tormelbrook-download", new DownloadWatch{this, url ? url : ""},
+    g_object_set_data_full(G_OBJECT(download), "tormelbrook-download", new DownloadWatch{this, DownloadCourse(url ? url : "")},
                            [](gpointer watch) { delete static_cast<DownloadWatch*>(watch); });
     g_signal_connect(download, "decide-destination",
                      G_CALLBACK(+[](WebKitDownload* download, const char* suggested, gpointer) -> gboolean {
-                       DownloadWatch& watch = watch_of(download);
-                       watch.outcome = reserve_download_file(downloads_folder(),
-                                                             download_file_name(suggested ? suggested : ""));
-                       if (!watch.outcome) {
+                       auto path = watch_of(download).course.destination(downloads_folder(), suggested ? suggested : "");
+                       if (!path) {
                          webkit_download_cancel(download);
                          return TRUE;
                        }
                        webkit_download_set_allow_overwrite(download, TRUE);  // only our own empty placeholder
-                       webkit_download_set_destination(download, watch.outcome->path.c_str());
+                       webkit_download_set_destination(download, path->c_str());
                        return TRUE;
                      }),
                      nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError*, gpointer) {
-                       DownloadWatch& watch = watch_of(download);
-                       if (!watch.outcome) return;  // refused before it began: the reason stands
-                       // What was reserved or written of it goes: a cut-off PDF is no copy.
-                       ::unlink(watch.outcome->path.c_str());
-                       watch.outcome = Failure{download_not_written(watch.outcome->folder_name)};
+                       watch_of(download).course.failed();
                      }),
                      nullptr);
     // Also comes after "failed".
     g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer) {
                        DownloadWatch& watch = watch_of(download);
-                       if (watch.host->main_) {
-                         watch.host->main_->evaluate_script(download_ended_script(watch.url, watch.outcome));
-                       }
+                       if (watch.host->main_) watch.host->main_->evaluate_script(watch.course.ended_script());
                      }),
                      nullptr);
   }
@@ -688,16 +480,12 @@ class Host {
   std::unique_ptr<Application> app_;
   GlibUiThread& ui_;
   DisplaySetup display_;
-  std::string token_;
-  // The secret of the placeholders that stand for long strings in the arguments' text: a secret of
-  // its own, so that a placeholder read back (it never is) would tell nothing of the token.
-  std::string marker_;
+  Bridge bridge_;
   bool automation_ = false;
   GMainLoop* loop_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitNetworkSession* session_ = nullptr;
   std::shared_ptr<MainWindow> main_;
-  PendingStrings pending_{pending_string_limits(available_memory_bytes())};
   guint pending_watch_ = 0;
   bool load_failed_ = false;
 };
