@@ -10,7 +10,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web configure-desktop build-desktop build-fuzz run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids clean
+.PHONY: setup build build-web configure-desktop build-desktop compile-desktop build-fuzz compile-fuzz build-native run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids clean
 
 setup:
 	@scripts/setup.sh
@@ -24,7 +24,11 @@ build-web:
 configure-desktop:
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE) >/dev/null
 
-build-desktop: build-web configure-desktop
+build-desktop: build-web
+	@$(MAKE) --no-print-directory compile-desktop
+
+# The desktop program around the dist/ that is there.
+compile-desktop: configure-desktop
 	cmake --build $(BUILD_DIR)
 
 run: build
@@ -53,8 +57,16 @@ install: setup
 	cmake --build $(BUILD_DIR) --target $(INSTALLED_TARGETS)
 	scripts/install-linux.sh "$(PREFIX)" $(BUILD_DIR)
 
-test: build
-	@$(MAKE) --no-print-directory test-web test-desktop test-install test-fuzz
+# The C++ builds need only dist/, which the web tests only read: they compile, at a lower priority,
+# while the web tests run, one after the other so that two compilers do not fill the memory.
+test: setup
+	@$(MAKE) --no-print-directory build-web
+	@$(MAKE) --no-print-directory -j2 test-web build-native
+	@$(MAKE) --no-print-directory test-desktop test-install test-fuzz
+
+build-native:
+	nice -n 10 $(MAKE) --no-print-directory compile-desktop
+	nice -n 10 $(MAKE) --no-print-directory compile-fuzz
 
 test-web:
 	npm run --silent check-dependencies
@@ -74,6 +86,9 @@ test-install:
 
 # The fuzz targets of src/fuzz, built with clang; each takes the seeds in src/fuzz/seeds/<name>.
 build-fuzz: setup
+	@$(MAKE) --no-print-directory compile-fuzz
+
+compile-fuzz:
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTORMELBROOK_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_DIR)
