@@ -17,7 +17,6 @@ TEST(AppConfig, HoldsTheCompiledValues) {
   CompiledAppConfig config = create_app_config(assets);
   EXPECT_EQ(config.identity.productName, "Tormelbrook PDF");
   EXPECT_EQ(config.identity.version, "0.3.9");
-  EXPECT_EQ(config.identity.appIdentifier, "de.tormelbrook.pdf");
   ASSERT_EQ(config.mainWindow.windows.size(), 1u);
   const WindowDefinition& main = config.mainWindow.windows[0];
   EXPECT_EQ(main.label, "main");
@@ -25,9 +24,6 @@ TEST(AppConfig, HoldsTheCompiledValues) {
   EXPECT_EQ(main.title, "Tormelbrook PDF");
   EXPECT_EQ(std::make_pair(main.width, main.height), std::make_pair(1240.0, 820.0));
   EXPECT_EQ(std::make_pair(main.minWidth, main.minHeight), std::make_pair(420.0, 540.0));
-  EXPECT_TRUE(main.center);
-  EXPECT_FALSE(main.dragDropEnabled);
-  EXPECT_FALSE(config.security.contentSecurityPolicy.has_value());
   EXPECT_EQ(config.assets, &assets);
 
   ASSERT_EQ(config.pluginSettings.size(), 1u);

@@ -4,11 +4,7 @@
 
 using namespace tormelbrook;
 
-TEST(Product, SharedValuesMatchThePage) {
-  EXPECT_EQ(PRODUCT_NAME, "Tormelbrook PDF");
-  EXPECT_EQ(APP_VERSION, "0.3.9");
-  EXPECT_EQ(APP_IDENTIFIER.size(), 18u);
-  EXPECT_EQ(APP_IDENTIFIER, "de.tormelbrook.pdf");
-  EXPECT_EQ(MAKER_WEB_ADDRESS.back(), '/');
+// The values themselves are compared with the page's own copy by web/src/shared/product.test.ts.
+TEST(Product, TheWindowOpensThePageAtTheProgramsOwnSchemeAndHost) {
   EXPECT_EQ(entry_page_url(), std::string(DESKTOP_SCHEME) + "://" + std::string(DESKTOP_HOST) + "/index.html");
 }
