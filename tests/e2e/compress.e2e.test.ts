@@ -3,6 +3,7 @@ import type { Page } from 'playwright-core';
 import { formatBytes } from '../../web/src/engine/sizes.ts';
 import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.ts';
 import { noFindingsIn, scan as axeScan, type Finding } from '../support/axe.ts';
+import { rendererImageCacheMiB } from '../support/browserMemory.ts';
 import { pdfinfo, pdftotext, qpdfCheck } from '../support/pdfTools.ts';
 import { scanPdf } from '../support/scanPdf.ts';
 import { useServedApp } from '../support/servedApp.ts';
@@ -104,6 +105,20 @@ test('a scan: all four sizes, the preview, the saved copy of the shown size, a t
   // The copy counts as saving the page list.
   await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
 
+  expect(errors).toEqual([]);
+  await context.close();
+}, LONG_TEST_MS);
+
+test("a 300 dpi scan computed at every level leaves none of its decoded pages in the browser's image cache", async () => {
+  const maker = await app.chromium.newContext();
+  const fineScan = await scanPdf(await maker.newPage(), { pageCount: 2, dpi: 300 });
+  await maker.close();
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  // One page decoded: 2480 × 3508 pixels of four bytes. The screen's own pictures are far smaller.
+  const decodedPageMiB = (2480 * 3508 * 4) / 1024 / 1024;
+  await openInCompression(page, fineScan);
+  await allLevelsComputed(page);
+  expect(await rendererImageCacheMiB(app.chromium.browser)).toBeLessThan(decodedPageMiB);
   expect(errors).toEqual([]);
   await context.close();
 }, LONG_TEST_MS);

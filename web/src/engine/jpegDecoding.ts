@@ -92,11 +92,14 @@ export class JpegBitmapDecoder {
       let frame: VideoFrame | undefined;
       try {
         frame = (await decoder.decode()).image;
-        const canvas = new OffscreenCanvas(frame.displayWidth, frame.displayHeight);
-        const context = canvas.getContext('2d');
-        if (!context) throw new Error('no canvas for the decoded picture');
-        context.drawImage(frame, 0, 0);
-        return { image: canvas.transferToImageBitmap(), complete: true };
+        // The frame is converted to RGBA here rather than drawn into a canvas: a drawn frame
+        // leaves a full-size copy in the browser's image cache, about 33 MiB for each page of
+        // a 300 dpi scan, kept long after the page is drawn.
+        const { width, height } = frame.visibleRect ?? { width: frame.displayWidth, height: frame.displayHeight };
+        const pixels = new Uint8ClampedArray(width * height * 4);
+        await frame.copyTo(pixels, { format: 'RGBA', colorSpace: 'srgb' } as VideoFrameCopyToOptions);
+        frame.close();
+        return { image: await createImageBitmap(new ImageData(pixels, width, height)), complete: true };
       } finally {
         frame?.close();
         decoder.close();
