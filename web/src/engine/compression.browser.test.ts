@@ -128,7 +128,7 @@ describe('rasterizing a page list', () => {
     expect(await pdfinfo(bytes)).toMatch(/Page size:\s+14400 x 600 pts/);
   });
 
-  test('every page gives its decoded data back once it is drawn, and at most two hold it at once', async () => {
+  test('every page gives its decoded data back once it is drawn, and one page holds it at a time', async () => {
     const source = await opened(['Eins', 'Zwei', 'Drei', 'Vier', 'Fünf']);
     const document = await loadPdfDocument(source.id, source.bytes);
     const getPage = document.getPage.bind(document);
@@ -149,7 +149,7 @@ describe('rasterizing a page list', () => {
     });
     await rasterizePages([0, 1, 2, 3, 4].map((index) => pageOf(source, index)), sourceMap(source), 0.5, 0.5);
     expect(cleaned.sort()).toEqual([1, 2, 3, 4, 5]);
-    expect(mostOpen).toBeLessThanOrEqual(2);
+    expect(mostOpen).toBe(1);
   });
 });
 

@@ -71,8 +71,11 @@ const PREVIEW_WIDTH = 560;
 const PREVIEW_MAX_SCALE = 1.6;
 const PREVIEW_QUALITY = 0.85;
 
-/** Pages drawn at once: the rendering library's worker decodes one page's images while this thread draws another. */
-const PAGES_DRAWN_AT_ONCE = 2;
+/**
+ * Pages drawn at once. One: a second page in flight overlaps decoding with drawing, but holds a
+ * second decoded scan (about 33 MiB at 300 dpi) in the worker and on this thread.
+ */
+const PAGES_DRAWN_AT_ONCE = 1;
 /** Pictures handed to the encoders at once; each waiting one holds a copy of its page's pixels. */
 const PAGES_ENCODED_AT_ONCE = 4;
 

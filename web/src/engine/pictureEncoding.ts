@@ -29,8 +29,11 @@ interface Encoder {
   running: number;
 }
 
-/** Workers at most: the page's thread and the rendering library's worker keep a core each. */
-const MOST_ENCODERS = 4;
+/**
+ * Workers at most. Two keep up with one page drawn at a time; each further one costs its own
+ * script engine and canvases, and with four the compression screen took about 100 MiB more.
+ */
+const MOST_ENCODERS = 2;
 
 let encoders: Encoder[] | null = null;
 let workersFailed = false;
