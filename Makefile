@@ -75,10 +75,12 @@ test-web:
 	npx vitest run --project e2e
 
 # The tests wait for events, not times, and each desktop test has a display of its own, so they run
-# side by side; the longest start first (ctest keeps their times from the last run).
+# side by side; the longest start first (ctest keeps their times from the last run). No test starts
+# while the machine's load is above its processor count: on a shared machine the window tests'
+# WebDriver then stops answering.
 CTEST_JOBS ?= $(shell nproc)
 test-desktop:
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS) --test-load $(CTEST_JOBS)
 
 # `make install` into a folder of its own, checked with desktop-file-validate and appstreamcli.
 test-install:
