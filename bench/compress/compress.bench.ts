@@ -84,7 +84,7 @@ function chromiumPids(): number[] {
   });
 }
 
-/** Samples Chromium's memory about once a second until stopped; the highest figures seen. */
+/** Samples Chromium's memory every tenth of a second (a page's decoded scan lives for less than one) until stopped; the highest figures seen. */
 function sampleMemory(): { stop: () => Promise<TreeMemory> } {
   const peak: TreeMemory = { processes: 0, footprint: 0, pss: 0, rss: 0 };
   let running = true;
@@ -95,7 +95,7 @@ function sampleMemory(): { stop: () => Promise<TreeMemory> } {
       peak.footprint = Math.max(peak.footprint, now.footprint);
       peak.pss = Math.max(peak.pss, now.pss);
       peak.rss = Math.max(peak.rss, now.rss);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      await new Promise((resolve) => setTimeout(resolve, 100));
     }
   })();
   return {
