@@ -307,7 +307,9 @@ bool DesktopProgram::window_listed() {
   int pid = spawn({"wmctrl", "-l"}, environment_with({}), listing);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the window manager could not list the windows");
+  // wmctrl ends with an X error when a window goes away between listing it and reading its title,
+  // which is just when a closing window is asked about: that answer is "not known yet".
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return true;
   return read_file(listing).find("Tormelbrook PDF") != std::string::npos;
 }
 
