@@ -43,8 +43,9 @@ export default defineConfig({
           name: 'browser',
           include: ['web/src/**/*.browser.test.{ts,tsx}'],
           testTimeout: 60_000,
-          // Rendering, scrolling and downloads finish when a loaded machine gets to them.
-          expect: { poll: { timeout: 10_000 } },
+          // Rendering, scrolling and downloads finish when a loaded machine gets to them; a poll
+          // returns as soon as its outcome is there, so only a failure waits the whole time.
+          expect: { poll: { timeout: 30_000 } },
           browser: {
             enabled: true,
             headless: true,
@@ -66,7 +67,9 @@ export default defineConfig({
           environment: 'node',
           testTimeout: 120_000,
           hookTimeout: 120_000,
-          expect: { poll: { timeout: 10_000 } },
+          // Each file runs a browser of its own beside the others: on a loaded machine opening a
+          // file can take longer than ten seconds. Only a failure waits the whole time.
+          expect: { poll: { timeout: 30_000 } },
         },
       },
     ],

@@ -79,12 +79,13 @@ test('a page that draws itself without end shows that it cannot be drawn within 
   await expect.poll(() => sheetHasInk(page, 2)).toBe(true);
 
   // The page grew for no longer than the budget, and grows no more: left alone, it would
-  // gain several hundred MiB during these three seconds.
+  // gain several hundred MiB during these three seconds. How much it gains within the budget
+  // depends on the machine's speed: an idle fast machine reaches about 1.7 GiB.
   const settled = await browserMemoryMiB(app.chromium.browser);
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const later = await browserMemoryMiB(app.chromium.browser);
   const samples = await memory.stop();
-  expect(Math.max(...samples) - before).toBeLessThan(1536);
+  expect(Math.max(...samples) - before).toBeLessThan(2560);
   expect(later - settled).toBeLessThan(64);
   expect(errors).toEqual([]);
   await context.close();
