@@ -3,6 +3,7 @@
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import type { Page } from 'playwright-core';
+import { PNG } from 'pngjs';
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
 import { pdfimagesList, pdftotext, renderGrey } from '../support/pdfTools.ts';
@@ -262,19 +263,9 @@ describe('a signature keeps its proportions', () => {
       const placed = await placedBox(page, index);
       // The sheet as the user sees it, grey, read where the signature's box is.
       const shot = await layer(page, index).screenshot();
-      const grey = await page.evaluate(async (png) => {
-        const image = new Image();
-        image.src = `data:image/png;base64,${png}`;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context2d = canvas.getContext('2d')!;
-        context2d.drawImage(image, 0, 0);
-        const data = context2d.getImageData(0, 0, image.width, image.height).data;
-        return { width: image.width, height: image.height, grey: Array.from({ length: image.width * image.height }, (_, p) => data[p * 4 + 1]) };
-      }, shot.toString('base64'));
-      sheetInk.push({ placed, ink: inkBox(Uint8Array.from(grey.grey), grey.width, grey.height, placed) });
+      const picture = PNG.sync.read(shot);
+      const grey = Uint8Array.from({ length: picture.width * picture.height }, (_, p) => picture.data[p * 4 + 1]);
+      sheetInk.push({ placed, ink: inkBox(grey, picture.width, picture.height, placed) });
     }
     const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
     for (let index = 0; index < 4; index += 1) {
