@@ -65,7 +65,8 @@ export default defineConfig({
           name: 'e2e',
           include: ['tests/e2e/**/*.e2e.test.ts'],
           environment: 'node',
-          testTimeout: 120_000,
+          // Steps of a minute alone took four times as long beside the other browsers at load 55.
+          testTimeout: 240_000,
           hookTimeout: 120_000,
           // Each file runs a browser of its own beside the others: on a loaded machine opening a
           // file can take longer than ten seconds. Only a failure waits the whole time.
