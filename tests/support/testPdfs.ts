@@ -325,9 +325,11 @@ export function rawPdf(objects: string[], trailer: string, xref?: string): Uint8
  * itself with the same pattern again, directly or through a second pattern: a renderer
  * that follows it never ends and grows without bound. Page 2 is an ordinary text page.
  */
-export async function runawayPdf(throughAnother = false): Promise<Uint8Array> {
+export async function runawayPdf(throughAnother = false, imageSide = 0): Promise<Uint8Array> {
   const document = await PDFDocument.create();
   const context = document.context;
+  // An image among the endless page's resources, as a scan with a broken overlay would have.
+  const image = imageSide > 0 ? { XObject: { Im0: declaredImage(context, imageSide) } } : {};
   const strokes = Array.from({ length: 400 }, (_, index) => `${index % 50} 0 m ${50 - (index % 50)} 50 l S`).join('\n');
   const patternRefs = [context.nextRef(), context.nextRef()];
   const pattern = (next: PDFRef) =>
@@ -346,11 +348,64 @@ export async function runawayPdf(throughAnother = false): Promise<Uint8Array> {
   if (throughAnother) context.assign(second, pattern(first));
 
   const runaway = document.addPage([595, 842]);
-  runaway.node.set(PDFName.of('Resources'), context.obj({ Pattern: { P: first } }));
+  runaway.node.set(PDFName.of('Resources'), context.obj({ Pattern: { P: first }, ...image }));
   runaway.node.set(PDFName.of('Contents'), context.register(context.flateStream('/Pattern cs /P scn 0 0 595 842 re f\n')));
   const plain = document.addPage([595, 842]);
   plain.node.set(PDFName.of('Resources'), context.obj({ Font: { F1: helvetica(context) } }));
   plain.node.set(PDFName.of('Contents'), context.register(context.flateStream(textContent('Seite Zwei'))));
+  return document.save();
+}
+
+/**
+ * An image stream of `side`×`side` grey pixels. Its data is all zeros and compresses to almost
+ * nothing, but the pixels are all there for the reader to decode.
+ */
+function declaredImage(context: PDFContext, side: number): PDFRef {
+  return context.register(
+    context.flateStream(new Uint8Array(side * side), { Type: 'XObject', Subtype: 'Image', Width: side, Height: side, ColorSpace: 'DeviceGray', BitsPerComponent: 8 }),
+  );
+}
+
+export type PosterImagePath = 'form' | 'soft mask in a pattern' | 'annotation appearance' | 'inherited resources';
+
+/**
+ * A poster: page 1 draws one `side`×`side` image, reached through `via`, next to a 10×10 one of
+ * its own. Page 2 only has text and links to page 1.
+ */
+export async function posterPdf(side: number, via: PosterImagePath = 'form'): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const image = declaredImage(context, side);
+  const small = declaredImage(context, 10);
+  const form = context.register(
+    context.flateStream('q 2000 0 0 2000 0 0 cm /Im0 Do Q\n', { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 2000, 2000], Resources: { XObject: { Im0: image } } }),
+  );
+  const poster = document.addPage([2000, 2000]);
+  poster.node.set(PDFName.of('Contents'), context.register(context.flateStream('/Fm0 Do /P0 cs /P0 scn 0 0 10 10 re f /Im9 Do\n')));
+  const resources = context.obj({ XObject: { Im9: small } });
+  if (via === 'form') resources.set(PDFName.of('XObject'), context.obj({ Im9: small, Fm0: form }));
+  if (via === 'soft mask in a pattern') {
+    const masked = context.register(
+      context.flateStream(new Uint8Array(100), { Type: 'XObject', Subtype: 'Image', Width: 10, Height: 10, ColorSpace: 'DeviceGray', BitsPerComponent: 8, SMask: image }),
+    );
+    const pattern = context.flateStream('/Im1 Do\n', { Type: 'Pattern', PatternType: 1, PaintType: 1, TilingType: 1, BBox: [0, 0, 10, 10], XStep: 10, YStep: 10, Resources: { XObject: { Im1: masked } } });
+    resources.set(PDFName.of('Pattern'), context.obj({ P0: context.register(pattern) }));
+  }
+  if (via === 'annotation appearance') {
+    const appearance = context.flateStream('/Im0 Do\n', { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 10, 10], Resources: { XObject: { Im0: image } } });
+    poster.node.set(PDFName.of('Annots'), context.obj([context.obj({ Type: 'Annot', Subtype: 'Stamp', Rect: [0, 0, 10, 10], AP: { N: context.register(appearance) } })]));
+  }
+  if (via === 'inherited resources') {
+    resources.set(PDFName.of('XObject'), context.obj({ Im9: small, Fm0: form }));
+    document.catalog.Pages().set(PDFName.of('Resources'), resources);
+    poster.node.delete(PDFName.of('Resources'));
+  } else {
+    poster.node.set(PDFName.of('Resources'), resources);
+  }
+  const text = document.addPage([595, 842]);
+  text.node.set(PDFName.of('Resources'), context.obj({ Font: { F1: helvetica(context) } }));
+  text.node.set(PDFName.of('Contents'), context.register(context.flateStream(textContent('Legende'))));
+  text.node.set(PDFName.of('Annots'), context.obj([context.obj({ Type: 'Annot', Subtype: 'Link', Rect: [0, 0, 10, 10], Dest: [poster.ref, PDFName.of('Fit')] })]));
   return document.save();
 }
 

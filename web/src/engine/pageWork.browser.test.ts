@@ -5,7 +5,7 @@ import { buildOutputPdf } from './outputBuilder';
 import { PAGE_WORK_BUDGET_MS, PARSER_ANSWER_WAIT_MS, isPageWorkTooSlow, runPageWork } from './pageWork';
 import { parserGeneration } from './pdfjs';
 import { getPageText, renderPageToCanvas } from './rendering';
-import { pageOf, runawayPdf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
+import { pageOf, posterPdf, runawayPdf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 
 beforeEach(() => {
   Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
@@ -124,4 +124,31 @@ describe('the budget', () => {
     // The worker answered all along: it stays.
     expect(parserGeneration()).toBe(generation);
   });
+
+  // Silent for as long as it decodes an image, the worker cannot answer; a page of text gets
+  // no time for that (answerWaitMs 0), a page with 25 million pixels a minute.
+  test.each([
+    ['the poster page alone', [0]],
+    ['a page of text beside the poster page', [1, 0]],
+  ])('a silent worker is waited for as long as the images of the pages at work may take: %s', async (_, pageIndexes) => {
+    const poster = await openPdfSource('Plakat.pdf', await posterPdf(5000));
+    const generation = parserGeneration();
+    const drawn = pageIndexes.map((pageIndex) =>
+      runPageWork(poster, pageIndex, () => sleep(600).then(() => pageIndex), { budgetMs: 300, answerWaitMs: 0 }),
+    );
+    await expect(Promise.all(drawn)).resolves.toEqual(pageIndexes);
+    expect(parserGeneration()).toBe(generation);
+  });
+
+  test('a page with images on which the worker falls silent is slow the first time and refused only the second time in a row', async () => {
+    const runaway = await openPdfSource('Endlos.pdf', await runawayPdf(false, 50));
+    const first = await draw(runaway, 0);
+    expect([isPageWorkTooSlow(first.failure), (first.failure as Error).message]).toEqual([
+      true,
+      'Die Datei „Endlos.pdf“ braucht für Seite 1 gerade sehr lange. Bitte versuchen Sie es gleich noch einmal.',
+    ]);
+    const second = await draw(runaway, 0);
+    expect([isPageWorkTooSlow(second.failure), (second.failure as Error).message]).toEqual([false, NOT_DRAWABLE]);
+    expect(await draw(runaway, 1)).toMatchObject({ failure: undefined, inked: true });
+  }, 2 * SETTLED_WITHIN_MS + 30_000);
 });

@@ -3,6 +3,7 @@ import { ParserReplaced, generationOf, isCancellation, loadPdfDocument, throwIfA
 import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Source } from './model';
+import { pageImagePixels } from './pageImagePixels';
 import { parserAnswersWithin, parserGeneration, replaceParserWorker } from './pdfjs';
 
 // Some pages never finish: content that fills a pattern which fills itself again makes the
@@ -15,11 +16,23 @@ import { parserAnswersWithin, parserGeneration, replaceParserWorker } from './pd
 // goes on, up to a few budgets: a heavy scan on a slow machine still gets drawn. Work that
 // spends them all is stopped, but a machine under heavy load does that to any page: the page
 // is refused only when it runs out of time a second time.
+// A worker decoding a large image is silent too, for as long as the decode takes, and on a
+// loaded machine that is many seconds. So the worker may stay silent longer in proportion to
+// the image pixels of the pages at work; a page of text gets the short wait and a page without
+// images that silences the worker is stuck. Where images may explain the silence, the page is
+// treated as slow: refused only when the worker falls silent on it a second time in a row.
 
 /** How long a page's work runs before the worker must show that it still answers. */
 export const PAGE_WORK_BUDGET_MS = 6000;
 /** How long the worker has to answer; an idle one takes milliseconds. */
 export const PARSER_ANSWER_WAIT_MS = 2000;
+/**
+ * How much longer it may take for each million image pixels of the pages at work: a loaded
+ * machine (load 60 on eight cores) was seen to decode about one million a second.
+ */
+export const SILENCE_PER_MEGAPIXEL_MS = 2500;
+// However many pixels a page declares, the worker is not left growing for longer.
+const SILENCE_AT_MOST_MS = 120_000;
 // Work on a worker that keeps answering ends after this many budgets.
 const BUDGETS_AT_MOST = 4;
 // Work interrupted by a replacement starts again, but not without end.
@@ -36,22 +49,43 @@ export class PageWorkTooSlow extends EngineFailure {}
 export function isPageWorkTooSlow(error: unknown): error is PageWorkTooSlow {
   return error instanceof PageWorkTooSlow;
 }
-/** The question to the worker that is open now; everyone waiting shares its answer. */
-let openQuestion: Promise<boolean> | null = null;
+/** The question to the worker that is open now, and until when it waits; everyone waiting shares its answer. */
+let openQuestion: { answer: Promise<boolean>; until: number } | null = null;
+/** The pages that work runs on now; any of them may be what keeps the worker silent. */
+const atWork = new Set<{ source: Source; pageIndex: number }>();
 
 const pageKey = (source: Source, pageIndex: number) => `${source.id}\u0000${pageIndex}`;
 
 function workerAnswers(waitMs: number): Promise<boolean> {
-  openQuestion ??= parserAnswersWithin(waitMs).finally(() => {
-    openQuestion = null;
-  });
-  return openQuestion;
+  const until = performance.now() + waitMs;
+  // A question that gives up sooner cannot answer for a longer wait.
+  if (openQuestion && openQuestion.until >= until) return openQuestion.answer;
+  const question = {
+    answer: parserAnswersWithin(waitMs).finally(() => {
+      if (openQuestion === question) openQuestion = null;
+    }),
+    until,
+  };
+  openQuestion = question;
+  return question.answer;
+}
+
+/** How long the worker may take to answer while the pages at work are drawn, and whether their images lengthened it. */
+async function silenceAllowed(
+  baseMs: number,
+  pages: Iterable<{ source: Source; pageIndex: number }> = atWork,
+): Promise<{ waitMs: number; forImages: boolean }> {
+  const pixels = await Promise.all([...pages].map(({ source, pageIndex }) => pageImagePixels(source, pageIndex)));
+  const extraMs = Math.min(SILENCE_AT_MOST_MS, (Math.max(0, ...pixels) / 1e6) * SILENCE_PER_MEGAPIXEL_MS);
+  return { waitMs: baseMs + extraMs, forImages: extraMs > 0 };
 }
 
 export interface PageWorkOptions {
   /** Cancels the work from outside; the caller then sees a cancellation. */
   signal?: AbortSignal;
   budgetMs?: number;
+  /** How long the worker has to answer before the images of the pages at work are counted. */
+  answerWaitMs?: number;
 }
 
 type Settled<T> = { ok: true; value: T } | { ok: false; failure: unknown };
@@ -80,7 +114,7 @@ export async function runPageWork<T>(
   work: (page: PDFPageProxy, givenUp: AbortSignal) => Promise<T>,
   options: PageWorkOptions = {},
 ): Promise<T> {
-  const { signal, budgetMs = PAGE_WORK_BUDGET_MS } = options;
+  const { signal, budgetMs = PAGE_WORK_BUDGET_MS, answerWaitMs = PARSER_ANSWER_WAIT_MS } = options;
   const key = pageKey(source, pageIndex);
   const refusal = () => new EngineFailure(engineMessages.pageNotDrawable(source.name, pageIndex + 1));
 
@@ -106,7 +140,14 @@ export async function runPageWork<T>(
     try {
       const page = await untilParserReplaced(generation, document.getPage(pageIndex + 1));
       throwIfAborted(signal);
-      outcome = await underBudget(settle(untilParserReplaced(generation, work(page, givenUp.signal))), generation, budgetMs, giveUp, tooSlow);
+      const running = settle(untilParserReplaced(generation, work(page, givenUp.signal)));
+      const atWorkNow = { source, pageIndex };
+      atWork.add(atWorkNow);
+      try {
+        outcome = await underBudget(running, generation, { budgetMs, answerWaitMs }, giveUp, tooSlow);
+      } finally {
+        atWork.delete(atWorkNow);
+      }
     } catch (failure) {
       if (failure instanceof ParserReplaced) continue;
       throw failure;
@@ -119,7 +160,7 @@ export async function runPageWork<T>(
     if (outcome.failure instanceof ParserReplaced) continue;
     // Work cancelled on the worker may still be running there, out of reach of the
     // cancellation; a worker that stays silent for a whole budget is stuck.
-    if (isCancellation(outcome.failure) && signal?.aborted) void replaceIfSilent(budgetMs);
+    if (isCancellation(outcome.failure) && signal?.aborted) void replaceIfSilent(budgetMs, { source, pageIndex });
     throw outcome.failure;
   }
   throw refusal();
@@ -128,12 +169,12 @@ export async function runPageWork<T>(
 /**
  * The work's outcome. Each time a budget runs out the worker is asked whether it still
  * answers; `giveUp` makes the failure when the worker is silent, `tooSlow` when the last
- * budget is spent.
+ * budget is spent or when the silence may be a long image decode.
  */
 async function underBudget<T>(
   running: Promise<Settled<T>>,
   generation: number,
-  budgetMs: number,
+  { budgetMs, answerWaitMs }: { budgetMs: number; answerWaitMs: number },
   giveUp: () => EngineFailure,
   tooSlow: () => EngineFailure,
 ): Promise<Settled<T>> {
@@ -143,18 +184,24 @@ async function underBudget<T>(
     budget.clear();
     if (first !== 'elapsed') return first;
     if (budgets === BUDGETS_AT_MOST) throw tooSlow();
-    const answer = await Promise.race([running.then(() => 'done' as const), workerAnswers(PARSER_ANSWER_WAIT_MS)]);
+    let forImages = false;
+    const asked = silenceAllowed(answerWaitMs).then((allowed) => {
+      forImages = allowed.forImages;
+      return workerAnswers(allowed.waitMs);
+    });
+    const answer = await Promise.race([running.then(() => 'done' as const), asked]);
     if (answer !== false) continue;
     // Several pieces of work ask at once when the worker is stuck: the first to hear
     // the silence is the page that stuck it, the others start again on the new worker.
     if (parserGeneration() !== generation) throw new ParserReplaced();
-    const failure = giveUp();
+    const failure = forImages ? tooSlow() : giveUp();
     replaceParserWorker();
     throw failure;
   }
 }
 
-async function replaceIfSilent(waitMs: number): Promise<void> {
+async function replaceIfSilent(budgetMs: number, cancelled: { source: Source; pageIndex: number }): Promise<void> {
   const generation = parserGeneration();
+  const { waitMs } = await silenceAllowed(budgetMs, [cancelled, ...atWork]);
   if (!(await workerAnswers(waitMs)) && parserGeneration() === generation) replaceParserWorker();
 }
