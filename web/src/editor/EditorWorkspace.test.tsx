@@ -121,28 +121,18 @@ const sheet = (index: number) => document.querySelector<HTMLElement>(`section[da
 const scroller = () => document.querySelector<HTMLElement>('.document-scroll')!;
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const zoomSelect = () => screen.getByRole<HTMLSelectElement>('combobox', { name: 'Dokumentgröße wählen' });
-const drawingsStarted = () => rendering.renderPageToCanvas.mock.calls.length + rendering.renderTextLayer.mock.calls.length;
-/**
- * Lets the sheets take their turns at drawing, a frame apart. On a busy machine the turns come late,
- * so with real timers it waits until two spells of 100 ms in a row start no drawing.
- */
-const settle = () =>
-  act(async () => {
-    if (vi.isFakeTimers()) {
-      await vi.advanceTimersByTimeAsync(100);
-      return;
-    }
-    let seen = drawingsStarted();
-    for (let round = 0, quiet = 0; round < 50 && quiet < 2; round += 1) {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      quiet = drawingsStarted() === seen ? quiet + 1 : 0;
-      seen = drawingsStarted();
-    }
-  });
+/** Lets the sheets take their turns at drawing, a frame apart, on the tests' clock. */
+const settle = () => act(() => vi.advanceTimersByTimeAsync(100));
+/** The user, whose pauses between acts pass on the tests' clock. */
+const setupUser = () => userEvent.setup({ advanceTimers: (ms) => vi.advanceTimersByTime(ms) });
 
 let stageClientWidth = 1000;
 
 beforeEach(() => {
+  // Frames, timers and the clock are the tests' own: a test waits for nothing but its promises.
+  vi.useFakeTimers({ now: 50_000 });
+  // After each user act the testing library waits a zero timeout, and moves only jest's clock on.
+  vi.stubGlobal('jest', { advanceTimersByTime: (ms: number) => vi.advanceTimersByTime(ms) });
   FakeIntersectionObserver.all = [];
   rendering.failing.clear();
   rendering.slow.clear();
@@ -220,7 +210,7 @@ describe('the pages rail', () => {
   });
 
   test('the page buttons work from the keyboard as the alternative to dragging', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     const { operations } = renderWorkspace({ selectedIndex: 1 });
     await settle();
     button('Hoch').focus();
@@ -243,7 +233,7 @@ describe('the pages rail', () => {
   });
 
   test('choosing a thumbnail makes its page current with a scroll and closes the pages sheet', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     const { operations } = renderWorkspace();
     await settle();
     await user.click(button(/^Seiten \(1\/3\)/));
@@ -341,7 +331,7 @@ describe('a thumbnail outside the rail', () => {
 
 describe('zoom', () => {
   test('the pill steps through the list and the sheets are drawn at the new width', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     renderWorkspace();
     await settle();
     expect(zoomSelect().value).toBe('fit');
@@ -386,7 +376,7 @@ describe('zoom', () => {
   });
 
   test('on a phone-wide stage the fitted page is narrower than 75 %: "Kleiner" rests at "fit" and leads back to it', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     stageClientWidth = 390;
     renderWorkspace();
     await settle();
@@ -449,7 +439,7 @@ describe('zoom', () => {
   });
 
   test('a changed default zoom in the settings applies at once; zooming in the editor leaves the settings alone', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     const { calls, rerender } = renderWorkspace();
     await settle();
     await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
@@ -461,7 +451,7 @@ describe('zoom', () => {
   });
 
   test('the fitted width follows the stage and focus reading widens it', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     stageClientWidth = 2000;
     renderWorkspace({ pages: makePages(1) });
     await settle();
@@ -519,14 +509,13 @@ describe('scroll requests and the current page', () => {
    * or more counts as flying past, and the current page follows once a frame has passed without one.
    */
   const scrollTo = (top: number) => {
-    if (vi.isFakeTimers()) act(() => vi.advanceTimersByTime(1000));
+    act(() => vi.advanceTimersByTime(1000));
     scroller().scrollTop = top;
     fireEvent.scroll(scroller());
-    if (vi.isFakeTimers()) act(() => vi.advanceTimersByTime(CALM_AFTER_MS + 50));
+    act(() => vi.advanceTimersByTime(CALM_AFTER_MS + 50));
   };
 
   test('scrolling makes the page at the probe line current, without a scroll request', async () => {
-    vi.useFakeTimers({ now: 50_000 });
     const { operations } = renderWorkspace({ pages: makePages(4) });
     await settle();
     placeSheets(4);
@@ -540,7 +529,6 @@ describe('scroll requests and the current page', () => {
   });
 
   test('while the view flies past, the current page waits; it follows once the view calms down', async () => {
-    vi.useFakeTimers({ now: 50_000 });
     const { operations } = renderWorkspace({ pages: makePages(4) });
     await settle();
     placeSheets(4);
@@ -564,7 +552,6 @@ describe('scroll requests and the current page', () => {
   });
 
   test('each new token scrolls the current page to the top once; scrolling leaves that page current until the user scrolls himself', async () => {
-    vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
     placeSheets(4, 1000, operations.pages.selectPage);
@@ -589,7 +576,6 @@ describe('scroll requests and the current page', () => {
   });
 
   test('a requested page near the end stays current where the scroller stops short of it', async () => {
-    vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
     placeSheets(4, 1000, operations.pages.selectPage);
@@ -606,7 +592,6 @@ describe('scroll requests and the current page', () => {
     ['a touch', () => fireEvent.touchStart(scroller())],
     ['a key', () => fireEvent.keyDown(scroller(), { key: 'PageDown' })],
   ])('%s ends the wait for a requested scroll', async (_, interrupt) => {
-    vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
     placeSheets(4, 1000, operations.pages.selectPage);
@@ -619,7 +604,6 @@ describe('scroll requests and the current page', () => {
   });
 
   test('keys that do not scroll leave the wait alone: a modifier, a shortcut, a key an element inside took', async () => {
-    vi.useFakeTimers({ now: 50_000 });
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
     placeSheets(4, 1000, operations.pages.selectPage);
@@ -719,7 +703,7 @@ describe('page sheets', () => {
   });
 
   test('a page that cannot be drawn shows the alert for good; a page without its source keeps its placeholder', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     rendering.failing.add(1);
     const pages = makePages(3);
     renderWorkspace({ pages: [pages[0], pages[1], { ...pages[2], sourceId: 'gone' }] });
@@ -736,7 +720,7 @@ describe('page sheets', () => {
   });
 
   test('a drawing that only ran out of time keeps the placeholder and is drawn again at the next width', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     rendering.slow.set(1, 1);
     renderWorkspace({ pages: makePages(3) });
     await settle();
@@ -774,7 +758,7 @@ describe('page sheets', () => {
 
 describe('focus reading and the phone dock', () => {
   test('focus reading hides the rails, narrates both ways and ends with Escape, saying so', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     const { operations } = renderWorkspace();
     await settle();
     const toggle = button(/Groß lesen/);
@@ -800,7 +784,7 @@ describe('focus reading and the phone dock', () => {
   });
 
   test('the dock opens and closes the sheets, and saves and sends with the sheets closed', async () => {
-    const user = userEvent.setup();
+    const user = setupUser();
     const { calls } = renderWorkspace({ selectedIndex: 1 });
     await settle();
     const dock = screen.getByRole('navigation', { name: 'Schnellzugriff' });
