@@ -46,6 +46,7 @@ import { loadFaceChain, type LoadedFace } from './textFonts';
 import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
 import { pngRgbRows } from './pngRows';
 import { Slots } from './slots';
+import './writerSpeed';
 
 /** Pixels per point of a redacted page's image. */
 const REDACTION_SCALE = 2.4;

@@ -37,6 +37,9 @@ class ExactStreamParser extends PDFParser {
 
   constructor(private readonly fileBytes: Uint8Array) {
     super(fileBytes, ParseSpeeds.Fast);
+    // Stream data stays a view of the source's bytes, which nothing writes to: a copy of every
+    // stream cost a large merge as much as all its other steps, fresh memory being dear.
+    (this.bytes as unknown as { slice(start: number, end: number): Uint8Array }).slice = (start, end) => fileBytes.subarray(start, end);
   }
 
   protected override parseDictOrStream(ref?: PDFRef): PDFDict | PDFStream {
@@ -72,7 +75,7 @@ class ExactStreamParser extends PDFParser {
     const end = start + length.asNumber();
     if (start < 0 || end === cut || end > keyword) return undefined;
     for (let at = end; at < keyword; at += 1) if (!isWhitespace(bytes[at])) return undefined;
-    return bytes.slice(start, end);
+    return bytes.subarray(start, end);
   }
 }
 
