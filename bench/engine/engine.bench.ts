@@ -3,15 +3,17 @@
  * merging against qpdf and mutool, rendering against pdftoppm, and what a redacted page costs
  * against poppler's own rasterising at the same resolution (its plain PPM output: a PNG writer
  * would be most of its time, and the editor writes no PNG); and the JPEG decoder comparison.
- * Both sides read the files from disk (ours through the test server, as a picked file is read),
- * and take turns: each run of ours is followed by one run of each tool.
- * Run with bench/engine/run.sh; the report goes to bench/results/engine.md.
+ * Both sides read the files from disk (ours from files picked in a file input, as a user picks
+ * them), and take turns: each run of ours is followed by one run of each tool.
+ * Run with bench/engine/run.sh (one section: `run.sh -t merging`); the report goes to
+ * bench/results/engine.md.
  */
-import { commands } from 'vitest/browser';
-import { expect, test } from 'vitest';
+import { commands, userEvent } from 'vitest/browser';
+import { afterAll, beforeAll, expect, test } from 'vitest';
 import { openPdfSource, releasePdfDocuments } from '../../web/src/engine/documents';
 import { pagesFromSources, type Annotation, type Page, type Source } from '../../web/src/engine/model';
 import { buildOutputPdf } from '../../web/src/engine/outputBuilder';
+import { Slots } from '../../web/src/engine/slots';
 import { renderPageToCanvas } from '../../web/src/engine/rendering';
 import { base64ToBytes, bytesToBase64 } from '../../web/src/shell/base64';
 import { compareJpegDecoders, decoderTable } from '../../tests/support/jpegDecoderComparison';
@@ -69,10 +71,22 @@ async function turns<T>(
   };
 }
 
-/** A file on disk, read as a picked file is: through the server the page came from. */
-async function readFromDisk(file: string): Promise<Uint8Array> {
-  return new Uint8Array(await (await fetch(`/@fs${file}`)).arrayBuffer());
+/** Files on disk as the page gets them when a user picks them: not read yet. */
+async function pick(files: readonly string[]): Promise<File[]> {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.multiple = true;
+  document.body.append(input);
+  try {
+    await userEvent.upload(input, [...files]);
+    return [...input.files!];
+  } finally {
+    input.remove();
+  }
 }
+
+/** Files the combine flow opens at once. */
+const FILES_OPENED_AT_ONCE = 4;
 
 const ms = (value: number) => `${value.toFixed(0)} ms`;
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(0)} KB`;
@@ -87,9 +101,19 @@ function sourcesOf(input: BenchInput, count: number, prefix: string): Source[] {
   }));
 }
 
-/** The files read and opened as the combine flow does it (all at once), then merged. */
-async function mergeFromDisk(files: readonly string[]): Promise<Uint8Array> {
-  const sources = await Promise.all(files.map(async (file) => openPdfSource(file.slice(file.lastIndexOf('/') + 1), await readFromDisk(file))));
+/** Picked files read and opened as the combine flow does it (four at a time), then merged. */
+async function mergePicked(files: readonly File[]): Promise<Uint8Array> {
+  const slots = new Slots(FILES_OPENED_AT_ONCE);
+  const sources = await Promise.all(
+    files.map(async (file) => {
+      await slots.take();
+      try {
+        return await openPdfSource(file.name, new Uint8Array(await file.arrayBuffer()));
+      } finally {
+        slots.give();
+      }
+    }),
+  );
   try {
     return (await buildOutputPdf(pagesFromSources(sources), new Map(sources.map((source) => [source.id, source])))).bytes;
   } finally {
@@ -97,32 +121,47 @@ async function mergeFromDisk(files: readonly string[]): Promise<Uint8Array> {
   }
 }
 
-test('engine benchmark', async () => {
+const lines: string[] = [];
+let font: Uint8Array;
+
+beforeAll(async () => {
   Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
   await commands.benchReset();
-  const font = base64ToBytes(await commands.benchDejaVuSans());
-  const inputs = {
-    small: await textPages(2),
-    large: await report(90, font),
-  };
+  font = base64ToBytes(await commands.benchDejaVuSans());
   const loadBefore = await commands.benchLoadAverage();
   const processStart = await commands.benchProcessStart('pdftoppm', RUNS);
-  const lines: string[] = [
+  lines.push(
     '# Document engine benchmark',
     '',
     `${new Date().toISOString()} · ${navigator.userAgent.match(/Chrome\/[\d.]+/)?.[0] ?? navigator.userAgent} · median of ${RUNS} runs on each side · load average before: ${loadBefore}`,
     '',
     `Ours: the engine inside the running page (no process start, code already compiled by one untimed merge). The tools: whole process runs, so each figure includes starting the tool (\`pdftoppm -v\` alone: ${ms(processStart.ms)}), reading the file and writing its output files. Each run of ours is followed by one run of each tool. Ratio: ours / the tool's.`,
+  );
+});
+
+afterAll(async () => {
+  lines.push('', `Load average after: ${await commands.benchLoadAverage()}`);
+  const markdown = `${lines.join('\n')}\n`;
+  const file = await commands.benchWriteReport(markdown);
+  console.log(`${markdown}\nWritten to ${file}`);
+});
+
+test('merging', async () => {
+  const inputs = {
+    small: await textPages(2),
+    large: await report(90, font),
+  };
+  lines.push(
     '',
     `Inputs: small = ${inputs.small.pageCount} text pages (${kb(inputs.small.bytes.length)}); large = ${inputs.large.pageCount}-page report with an embedded TrueType font, charts and ${Math.ceil(inputs.large.pageCount / 6)} photos (${kb(inputs.large.bytes.length)}). Every merged file is a separate copy on disk.`,
     '',
     '## Merging N files',
     '',
-    'Ours: read each file from disk and open it as the combine flow does, then buildOutputPdf, in the page. The tools read the same files.',
+    'Ours: the files picked in a file input (not timed), then read from disk and opened as the combine flow does (four at a time), then buildOutputPdf, in the page. The tools read the same files.',
     '',
     '| input | N | pages | ours: read, open, merge | qpdf --empty --pages | mutool merge | time vs qpdf | time vs mutool | size: ours | qpdf | qpdf, object streams | mutool | size vs qpdf | size vs qpdf with object streams | load |',
     '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|',
-  ];
+  );
 
   // One untimed merge so that the timings below do not include compiling the code.
   const warm = sourcesOf(inputs.small, 2, 'warm');
@@ -133,8 +172,9 @@ test('engine benchmark', async () => {
     const files = await commands.benchStoreInput(kind, bytesToBase64(input.bytes), Math.max(...counts[kind]));
     for (const count of counts[kind]) {
       const chosen = files.slice(0, count);
+      const picked = await pick(chosen);
       const load = await commands.benchLoadAverage();
-      const run = await turns(RUNS, () => mergeFromDisk(chosen), [
+      const run = await turns(RUNS, () => mergePicked(picked), [
         () => commands.benchQpdfMerge(chosen, 1),
         () => commands.benchMutoolMerge(chosen, 1),
       ]);
@@ -146,15 +186,18 @@ test('engine benchmark', async () => {
       );
     }
   }
+});
 
-  // Rendering: open a 300-page file, draw page 1 at 800 CSS pixels, and 20 thumbnails.
+test('rendering', async () => {
+  // Open a 300-page file, draw page 1 at 800 CSS pixels, and 20 thumbnails.
   const long = await report(300, font, 5);
   const [longFile] = await commands.benchStoreInput('long', bytesToBase64(long.bytes), 1);
+  const [longPicked] = await pick([longFile]);
   const renderingLoad = await commands.benchLoadAverage();
   const firstPage = await turns(
     RUNS,
     async () => {
-      const opened = await openPdfSource('Lang.pdf', await readFromDisk(longFile));
+      const opened = await openPdfSource('Lang.pdf', new Uint8Array(await longPicked.arrayBuffer()));
       await renderPageToCanvas(opened, 0, 0, 800, document.createElement('canvas'));
     },
     [() => commands.benchPdftoppm(longFile, ['-f', '1', '-l', '1', '-scale-to-x', '800', '-scale-to-y', '-1'], 1)],
@@ -163,7 +206,7 @@ test('engine benchmark', async () => {
   const thumbnails = await turns(
     RUNS,
     async () => {
-      const source = await openPdfSource('Lang.pdf', await readFromDisk(longFile));
+      const source = await openPdfSource('Lang.pdf', new Uint8Array(await longPicked.arrayBuffer()));
       await Promise.all(
         Array.from({ length: 20 }, (_, index) =>
           renderPageToCanvas(source, index, 0, 150, document.createElement('canvas'), { isThumbnail: true }),
@@ -185,8 +228,10 @@ test('engine benchmark', async () => {
     `| first page at 800 px wide | ${ms(firstPage.ours)} | ${ms(popplerFirst.ms)} | ${ratio(firstPage.ours, popplerFirst.ms)} |`,
     `| 20 thumbnails 150 px wide | ${ms(thumbnails.ours)} | ${ms(popplerThumbs.ms)} | ${ratio(thumbnails.ours, popplerThumbs.ms)} |`,
   );
+});
 
-  // Redaction: ten pages, each with one black box, rebuilt as 2.4 px/pt images.
+test('redaction', async () => {
+  // Ten pages, each with one black box, rebuilt as 2.4 px/pt images.
   lines.push(
     '',
     '## Redacted pages (10 pages, one box each; the document is already open, as in the editor)',
@@ -214,8 +259,10 @@ test('engine benchmark', async () => {
     );
     releasePdfDocuments();
   }
+});
 
-  // The JPEG decoder: every kind drawn with the application's decoder and with the script decoder.
+test('decoders', async () => {
+  // Every kind of JPEG drawn with the application's decoder and with the script decoder.
   lines.push(
     '',
     "## JPEG decoding: the browser's decoder (as the application uses it) against the library's script decoder",
@@ -224,9 +271,4 @@ test('engine benchmark', async () => {
     '',
     decoderTable(await compareJpegDecoders(), 40),
   );
-
-  lines.push('', `Load average after: ${await commands.benchLoadAverage()}`);
-  const markdown = `${lines.join('\n')}\n`;
-  const file = await commands.benchWriteReport(markdown);
-  console.log(`${markdown}\nWritten to ${file}`);
 });

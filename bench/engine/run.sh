@@ -4,4 +4,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup.sh
-npx vitest run --config bench/engine/vitest.config.ts --reporter=dot
+npx vitest run --config bench/engine/vitest.config.ts --reporter=dot "$@"
