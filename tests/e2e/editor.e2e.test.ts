@@ -145,8 +145,8 @@ test.each([
   const labels = page.locator('.dock-btn > span');
   expect((await labels.allTextContents()).map((label) => label.replaceAll('\u00AD', ''))).toEqual(['Seiten (1/2)', 'Werkzeuge', 'Speichern', 'Senden']);
   expect(await labelFaults(labels)).toEqual([]);
-  // The page heading gives way to a narrow page instead of widening the stage.
-  expect(await page.locator('.document-scroll').evaluate((scroller) => scroller.scrollWidth - scroller.clientWidth)).toBe(0);
+  // The page heading gives way to a narrow page instead of widening the stage, once the page is laid out at its width.
+  await expect.poll(() => page.locator('.document-scroll').evaluate((scroller) => scroller.scrollWidth - scroller.clientWidth)).toBe(0);
   await expect.poll(() => roomAtTheEnd(page)).toEqual({ belowLastPage: 0, aboveDock: 0 });
   expect(errors).toEqual([]);
   await context.close();
