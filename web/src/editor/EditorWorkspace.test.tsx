@@ -121,8 +121,15 @@ const sheet = (index: number) => document.querySelector<HTMLElement>(`section[da
 const scroller = () => document.querySelector<HTMLElement>('.document-scroll')!;
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const zoomSelect = () => screen.getByRole<HTMLSelectElement>('combobox', { name: 'Dokumentgröße wählen' });
-/** Lets the sheets take their turns at drawing, a frame apart, on the tests' clock. */
-const settle = () => act(() => vi.advanceTimersByTimeAsync(100));
+/**
+ * Lets the sheets take their turns at drawing, a frame apart, on the tests' clock, and then what
+ * follows the first page (the other sheets, the thumbnails, the tools) come: each in an act of
+ * its own, so that the updates of one are rendered before the next.
+ */
+const settle = async () => {
+  await act(() => vi.advanceTimersByTimeAsync(100));
+  await act(() => vi.advanceTimersByTimeAsync(100));
+};
 /** The user, whose pauses between acts pass on the tests' clock. */
 const setupUser = () => userEvent.setup({ advanceTimers: (ms) => vi.advanceTimersByTime(ms) });
 
@@ -480,8 +487,11 @@ describe('scroll requests and the current page', () => {
    * Lays the sheets out `height` px apart in an 800 px scroller, as the browser would, and lets
    * the workspace measure them: the current page follows from the heights it measured.
    */
-  function placeSheets(count: number, height = 1000, selectPage?: { mockClear(): void }) {
+  async function placeSheets(count: number, height = 1000, selectPage?: { mockClear(): void }) {
     Object.defineProperty(scroller(), 'clientHeight', { configurable: true, value: 800 });
+    // The browser's first layout: the stage is measured, its first sheet drawn, the others placed after it.
+    FakeResizeObserver.reportAll();
+    await settle();
     Object.defineProperty(scroller(), 'scrollHeight', { configurable: true, value: count * height });
     scroller().getBoundingClientRect = () => ({ top: 0, bottom: 800, height: 800, left: 0, right: 1000, width: 1000, x: 0, y: 0, toJSON: () => ({}) });
     // Sheets of `height` px with no gap between them.
@@ -518,7 +528,7 @@ describe('scroll requests and the current page', () => {
   test('scrolling makes the page at the probe line current, without a scroll request', async () => {
     const { operations } = renderWorkspace({ pages: makePages(4) });
     await settle();
-    placeSheets(4);
+    await placeSheets(4);
     // Probe at 240 px: page 1's middle (500) is nearest until page 2's middle comes closer.
     scrollTo(100);
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
@@ -531,7 +541,7 @@ describe('scroll requests and the current page', () => {
   test('while the view flies past, the current page waits; it follows once the view calms down', async () => {
     const { operations } = renderWorkspace({ pages: makePages(4) });
     await settle();
-    placeSheets(4);
+    await placeSheets(4);
     scrollTo(0);
     for (const top of [1000, 2000]) {
       act(() => vi.advanceTimersByTime(16));
@@ -546,7 +556,7 @@ describe('scroll requests and the current page', () => {
   test('with a single page scrolling never changes the current page', async () => {
     const { operations } = renderWorkspace({ pages: makePages(1) });
     await settle();
-    placeSheets(1);
+    await placeSheets(1);
     scrollTo(5000);
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
   });
@@ -554,7 +564,7 @@ describe('scroll requests and the current page', () => {
   test('each new token scrolls the current page to the top once; scrolling leaves that page current until the user scrolls himself', async () => {
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4, 1000, operations.pages.selectPage);
+    await placeSheets(4, 1000, operations.pages.selectPage);
     expect(stageScrolls()).toEqual([]);
     rerender({ selectedIndex: 2, scrollRequestToken: 7 });
     // The sheet keeps 16 px of scroll margin above it in the real stylesheet; jsdom has none.
@@ -578,7 +588,7 @@ describe('scroll requests and the current page', () => {
   test('a requested page near the end stays current where the scroller stops short of it', async () => {
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4, 1000, operations.pages.selectPage);
+    await placeSheets(4, 1000, operations.pages.selectPage);
     // 4000 px of pages in an 800 px scroller: it stops at 3200, where page 4's middle is nearer the probe.
     rerender({ selectedIndex: 2, scrollRequestToken: 1 });
     scrollTo(3000);
@@ -594,7 +604,7 @@ describe('scroll requests and the current page', () => {
   ])('%s ends the wait for a requested scroll', async (_, interrupt) => {
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4, 1000, operations.pages.selectPage);
+    await placeSheets(4, 1000, operations.pages.selectPage);
     rerender({ selectedIndex: 2, scrollRequestToken: 1 });
     scrollTo(1100);
     expect(operations.pages.selectPage).not.toHaveBeenCalled();
@@ -606,7 +616,7 @@ describe('scroll requests and the current page', () => {
   test('keys that do not scroll leave the wait alone: a modifier, a shortcut, a key an element inside took', async () => {
     const { operations, rerender } = renderWorkspace({ pages: makePages(4), selectedIndex: 2 });
     await settle();
-    placeSheets(4, 1000, operations.pages.selectPage);
+    await placeSheets(4, 1000, operations.pages.selectPage);
     rerender({ selectedIndex: 2, scrollRequestToken: 1 });
     // The keyboard may sit on an element inside the pages (a frame being placed) while the scroll runs.
     const inside = sheet(1);
@@ -625,7 +635,7 @@ describe('scroll requests and the current page', () => {
     vi.stubGlobal('matchMedia', (query: string) => ({ matches: systemPrefers && query === '(prefers-reduced-motion: reduce)' }));
     const { rerender } = renderWorkspace({ pages: makePages(4), settings });
     await settle();
-    placeSheets(4);
+    await placeSheets(4);
     rerender({ selectedIndex: 3, scrollRequestToken: 1 });
     expect(stageScrolls().at(-1)).toEqual([{ top: 3000, behavior: 'instant' }]);
   });

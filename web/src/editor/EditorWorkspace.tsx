@@ -27,8 +27,8 @@ import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMa
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
 
-/** The longest the tools column waits for the first page. */
-const TOOLS_AFTER_MS = 1500;
+/** The longest the rest of the editor waits for the first page. */
+const FIRST_PAGE_WAIT_MS = 1500;
 
 export interface EditorWorkspaceProps {
   pages: readonly Page[];
@@ -98,14 +98,17 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // settles meanwhile move it back and forth, and near the end the page below may sit nearer the probe.
   const pendingScroll = useRef<{ target: number } | null>(null);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
-  // The tools column is laid out once the first page shows (or has had its chance to): a document
-  // just opened lays out and draws its first page without waiting for the column's many controls.
+  // A document just opened shows the stage with its first sheet alone, drawn at the measured width;
+  // the other sheets are placed, and the thumbnails and the tools column laid out, once that page
+  // shows (or has had its chance to), so that none of it holds up the first picture.
   const [firstPageShown, setFirstPageShown] = useState(false);
   useEffect(() => {
     if (firstPageShown) return undefined;
-    const timer = setTimeout(() => setFirstPageShown(true), TOOLS_AFTER_MS);
+    const timer = setTimeout(() => setFirstPageShown(true), FIRST_PAGE_WAIT_MS);
     return () => clearTimeout(timer);
   }, [firstPageShown]);
+  // Coming back to a document at another page places the sheets at once: that page is the one to draw.
+  const [placeAtOnce] = useState(selectedIndex !== 0);
   const [drawQueue] = useState(() => createSheetQueue());
   // Sheets are placed once the stage has been measured, so that the first pictures are drawn at their final width.
   const [sheetZones, setSheetZones] = useState<PictureZones | null>(null);
@@ -116,16 +119,19 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   useLayoutEffect(() => {
     const stageElement = stageRef.current!;
     const scroller = scrollerRef.current!;
+    const zones = createPictureZones(scroller, SHEET_RENDER_MARGIN, SHEET_KEEP_MARGIN);
     const measure = () => {
       scrollerHeight.current = scroller.clientHeight;
       dispatch({ type: 'stage-width', width: stageWidthFor(stageElement.clientWidth) });
+      setSheetZones(zones);
     };
-    measure();
-    const zones = createPictureZones(scroller, SHEET_RENDER_MARGIN, SHEET_KEEP_MARGIN);
-    setSheetZones(zones);
+    // The observer's first report comes once the browser has laid the editor out anyway: reading
+    // the sizes here instead would make it lay out the whole editor in the middle of this task.
     const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
-    resizes?.observe(stageElement);
-    resizes?.observe(scroller);
+    if (resizes) {
+      resizes.observe(stageElement);
+      resizes.observe(scroller);
+    } else measure();
     const stopClearing = keepDocumentClear(stageElement, controlsRef.current!, dockRef.current!);
 
     const onWheel = (event: WheelEvent) => {
@@ -184,7 +190,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
 
   const targetWidth = targetWidthFor(state.zoom, state.stageWidth, state.focusRead);
 
-  const sheetWindow = useSheetWindow({ scroller, stack, pages, targetWidth, selectedIndex, sheetElements });
+  const sheetWindow = useSheetWindow({ scroller, stack: firstPageShown || placeAtOnce ? stack : null, pages, targetWidth, selectedIndex, sheetElements });
   const measureSheet = useRef(sheetWindow.measure);
   measureSheet.current = sheetWindow.measure;
   const recordDrawn = useRef(sheetWindow.recordDrawn);
@@ -399,6 +405,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         sources={sources}
         selectedIndex={selectedIndex}
         busy={busy}
+        thumbnailsShown={firstPageShown}
         isMobileOpen={state.mobileSheet === 'pages'}
         drag={drag}
         dragHandlers={dragHandlers}

@@ -13,6 +13,8 @@ export interface PagesRailProps {
   sources: SourceMap;
   selectedIndex: number;
   busy: boolean;
+  /** False while the document's first page is still to be shown: the list waits with its thumbnails. */
+  thumbnailsShown: boolean;
   isMobileOpen: boolean;
   drag: PageDrag;
   dragHandlers: PageDragHandlers;
@@ -52,20 +54,20 @@ const estimateThumbnail = (_index: number, measured: ReadonlyMap<string, number>
  */
 // Drawn again only when its own props change, not each time the pages near the view change.
 export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
-  const { pages, sources, selectedIndex, busy, drag, dragHandlers } = props;
+  const { pages, sources, selectedIndex, busy, thumbnailsShown, drag, dragHandlers } = props;
   const total = pages.length;
+  const [listElement, placeList] = useState<HTMLUListElement | null>(null);
   const [list, setList] = useState<HTMLUListElement | null>(null);
-  // The list is taken up a task after the rail is placed: a document just opened lays out and
-  // starts drawing its current page first, and the thumbnails' placing comes in a task of its own.
-  const placeList = useCallback((element: HTMLUListElement | null) => {
-    if (!element) {
+  // The list is taken up once the thumbnails are to be shown, in a task of its own: the sheets
+  // placed at the same time come first.
+  useEffect(() => {
+    if (!listElement || !thumbnailsShown) {
       setList(null);
-      return;
+      return undefined;
     }
-    setTimeout(() => {
-      if (element.isConnected) setList(element);
-    }, 0);
-  }, []);
+    const timer = setTimeout(() => setList(listElement), 0);
+    return () => clearTimeout(timer);
+  }, [listElement, thumbnailsShown]);
   const zones = useThumbnailListZones(list);
 
   // The current, the dragged and the focused thumbnail stay placed wherever the list is scrolled.

@@ -15,8 +15,11 @@ export function keepDocumentClear(stage: HTMLElement, controls: HTMLElement, doc
     const bottom = parseFloat(getComputedStyle(controls).bottom) || 0;
     stage.style.setProperty('--floating-room', `${Math.ceil(controls.offsetHeight + bottom + CLEARANCE)}px`);
   };
-  measure();
-  if (typeof ResizeObserver === 'undefined') return () => {};
+  // The observer's first report measures once the browser lays the page out by itself.
+  if (typeof ResizeObserver === 'undefined') {
+    measure();
+    return () => {};
+  }
   const observer = new ResizeObserver(measure);
   for (const element of [stage, controls, dock]) observer.observe(element);
   return () => observer.disconnect();

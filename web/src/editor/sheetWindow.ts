@@ -15,6 +15,7 @@ const FIRST_PAGES = [0, 1, 2];
 
 export interface SheetWindowOptions {
   scroller: HTMLElement | null;
+  /** Null while only the first sheet is to be placed. */
   stack: HTMLElement | null;
   pages: readonly Page[];
   targetWidth: number;
@@ -70,7 +71,9 @@ export function useSheetWindow(options: SheetWindowOptions): SheetWindow {
   // once per width (the caption may wrap at another width).
   const chromeMeasuredAt = useRef<number | null>(null);
   useLayoutEffect(() => {
-    if (chromeMeasuredAt.current === targetWidth) return;
+    // Nothing is stood in for before the sheets are placed; reading a box now would only make
+    // the browser lay out the first sheet early.
+    if (!stack || chromeMeasuredAt.current === targetWidth) return;
     for (const block of sheetElements.current.values()) {
       const sheet = block.querySelector<HTMLElement>('.document-sheet');
       if (!sheet) continue;
@@ -83,7 +86,7 @@ export function useSheetWindow(options: SheetWindowOptions): SheetWindow {
       }
       return;
     }
-  }, [placed.measured, sheetElements, targetWidth]);
+  }, [stack, placed.measured, sheetElements, targetWidth]);
 
   return { window: placed.window, spanOf: placed.spanOf, itemNear: placed.itemNear, measure: placed.measure, knownAspect, recordDrawn };
 }

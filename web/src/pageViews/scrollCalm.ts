@@ -83,10 +83,13 @@ export function createScrollCalm(scroller: HTMLElement): ScrollCalm {
       };
     },
   );
-  // The visible height changes only with a resize; reading it once per event would ask for layout.
-  let height = scroller.clientHeight;
+  // The visible height changes only with a resize; reading it once per event would ask for layout,
+  // and so would reading it now, in the middle of building the view: the observer's first report
+  // tells it once the browser has laid the scroller out, before any scrolling.
+  let height = 0;
   const resizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => (height = scroller.clientHeight));
-  resizes?.observe(scroller);
+  if (resizes) resizes.observe(scroller);
+  else height = scroller.clientHeight;
   const onScroll = (event: Event) => {
     tracker.scrolled(scroller.scrollTop, height, event.timeStamp);
     for (const listener of [...scrollListeners]) listener();
