@@ -23,6 +23,7 @@ vi.mock('../engine/rendering', () => ({
   })),
   renderTextLayer: vi.fn(async () => undefined),
   getPageText: vi.fn(async () => ''),
+  pageAspect: vi.fn(async () => 1.3),
 }));
 
 /** Every annotation layer is 600 × 800 px at the window's top-left corner. */

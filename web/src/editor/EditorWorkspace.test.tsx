@@ -18,6 +18,8 @@ const rendering = vi.hoisted(() => ({
   renderPageToCanvas: vi.fn(),
   renderTextLayer: vi.fn(),
   getPageText: vi.fn(),
+  /** Resolves every page's shape (1.3, as the fake drawings) until a test holds it. */
+  pageAspect: vi.fn(),
 }));
 
 vi.mock('../engine/rendering', () => ({
@@ -25,6 +27,7 @@ vi.mock('../engine/rendering', () => ({
   renderPageToCanvas: rendering.renderPageToCanvas,
   renderTextLayer: rendering.renderTextLayer,
   getPageText: rendering.getPageText,
+  pageAspect: rendering.pageAspect,
 }));
 
 /** What the fake observers share: the elements they watch. */
@@ -157,6 +160,7 @@ beforeEach(() => {
     },
   );
   rendering.renderTextLayer.mockReset().mockResolvedValue(undefined);
+  rendering.pageAspect.mockReset().mockResolvedValue(1.3);
   Object.defineProperty(HTMLElement.prototype, 'clientWidth', {
     configurable: true,
     get() {
@@ -327,6 +331,33 @@ describe('a thumbnail outside the rail', () => {
     expect(item.querySelector('.thumb-grip')).toBeNull();
     fireEvent.drop(item.closest('.thumb-wrap')!, { dataTransfer: { types: ['text/plain'] } });
     expect(onDropOnPage).not.toHaveBeenCalled();
+  });
+
+  test('takes the page’s shape before its picture: the drawing waits for the size, and the box keeps it', async () => {
+    const page = makePages(1)[0];
+    let giveShape = (_aspect: number) => {};
+    rendering.pageAspect.mockReturnValue(new Promise<number>((resolve) => (giveShape = resolve)));
+    render(<PageThumbnail page={page} source={source} displayNumber={1} selected={false} index={0} width={120} onSelect={vi.fn()} />);
+    const canvas = document.querySelector<HTMLCanvasElement>('.thumb-canvas')!;
+    // Before its size is read, a page is taken for A4.
+    expect([canvas.style.width, canvas.style.height]).toEqual(['120px', '170px']);
+    await settle();
+    expect(rendering.renderPageToCanvas).not.toHaveBeenCalled();
+    // A landscape page.
+    await act(async () => giveShape(0.7));
+    expect([canvas.style.width, canvas.style.height]).toEqual(['120px', '84px']);
+    await settle();
+    expect(rendering.renderPageToCanvas).toHaveBeenCalledTimes(1);
+    expect(canvas.classList.contains('is-ready')).toBe(true);
+    expect([canvas.style.width, canvas.style.height]).toEqual(['120px', '84px']);
+  });
+
+  test('whose size cannot be read is drawn all the same', async () => {
+    rendering.pageAspect.mockRejectedValue(new Error('kaputt'));
+    render(<PageThumbnail page={makePages(1)[0]} source={source} displayNumber={1} selected={false} index={0} onSelect={vi.fn()} />);
+    await settle();
+    expect(rendering.renderPageToCanvas).toHaveBeenCalledTimes(1);
+    expect(document.querySelector('.thumb-canvas')!.classList.contains('is-ready')).toBe(true);
   });
 
   test('can name its own way of moving pages', () => {

@@ -1,4 +1,4 @@
-import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
+import { PDFDocument, PDFName, degrees as degreesOf } from '@cantoo/pdf-lib';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { jpeg2000 } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS } from './canvasLimits';
@@ -7,6 +7,7 @@ import type { Source } from './model';
 import {
   acquireThumbnailSlot,
   getPageText,
+  pageAspect,
   releaseThumbnailSlot,
   renderPageToCanvas,
   renderTextLayer,
@@ -65,6 +66,23 @@ describe('renderPageToCanvas', () => {
     // With the displayed page's size in points, which texts on it are laid out in.
     expect(await renderPageToCanvas(turned, 0, 0, 842, canvas)).toEqual({ width: 842, height: 595, points: { width: 842, height: 595 } });
     expect(await renderPageToCanvas(turned, 0, 90, 595, canvas)).toEqual({ width: 595, height: 842, points: { width: 595, height: 842 } });
+  });
+
+  // A thumbnail's box is laid out from the shape before the picture comes; the picture must fill it exactly.
+  test.each([
+    ['an A4 page', [595, 842], 0, 0],
+    ['a landscape page', [842, 595], 0, 0],
+    ['a page of an odd size', [333, 1000], 0, 0],
+    ['a page turned by its own rotation', [595, 842], 90, 0],
+    ['a page turned by its own rotation and the extra one', [595, 842], 90, 90],
+    ['a landscape page turned by the extra rotation', [842, 595], 0, 270],
+  ])('the shape read without drawing gives the drawn box of %s', async (_, size, ownRotation, extraRotation) => {
+    const document_ = await PDFDocument.create();
+    document_.addPage(size as [number, number]).setRotation(degreesOf(ownRotation));
+    const source = await openPdfSource('Form.pdf', await document_.save());
+    const aspect = await pageAspect(source, 0, extraRotation);
+    const drawn = await renderPageToCanvas(source, 0, extraRotation, 122, document.createElement('canvas'), { isThumbnail: true });
+    expect([122, Math.round(122 * aspect)]).toEqual([drawn.width, drawn.height]);
   });
 
   test('an aborted signal fails with the abort error before anything is drawn', async () => {

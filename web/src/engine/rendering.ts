@@ -177,6 +177,19 @@ async function drawInto(
   return { ...cssSize, points: { width: base.width, height: base.height } };
 }
 
+/** The page's height per width as shown with the extra rotation, read from its size without drawing it. */
+export function pageAspect(source: Source, pageIndex: number, rotation: number, options: { signal?: AbortSignal } = {}): Promise<number> {
+  return runPageWork(
+    source,
+    pageIndex,
+    async (page) => {
+      const size = page.getViewport({ scale: 1, rotation: pageRotation(page, rotation) });
+      return size.height / size.width;
+    },
+    options,
+  );
+}
+
 /** The page's plain text: items joined by single blanks, white space collapsed. */
 export async function getPageText(source: Source, pageIndex: number): Promise<string> {
   const content = await runPageWork(source, pageIndex, (page) => page.getTextContent());

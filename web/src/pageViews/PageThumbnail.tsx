@@ -2,7 +2,7 @@ import { memo, useEffect, useRef, useState, type DragEvent } from 'react';
 import { GripVertical } from 'lucide-react';
 import { isCancellation } from '../engine/documents';
 import type { Page, Source } from '../engine/model';
-import { isDrawingTooSlow, renderPageToCanvas } from '../engine/rendering';
+import { isDrawingTooSlow, pageAspect, renderPageToCanvas } from '../engine/rendering';
 import { carriesFiles } from '../shared/fileDrags';
 import { thumbnail as text } from './messages';
 import { usePictureWanted, useThumbnailZones } from './nearView';
@@ -30,6 +30,9 @@ export interface PageThumbnailProps {
   onDragEndPage?: () => void;
 }
 
+/** Height per width of a page whose size has not been read yet (A4 portrait). */
+const ASSUMED_ASPECT = 1.414;
+
 /**
  * A page's small picture, drawn once it comes near the visible part of its list, with
  * drag-and-drop reordering. Knows nothing of the screen it is shown in.
@@ -53,10 +56,30 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
   drawnRef.current = drawn;
   const [failed, setFailed] = useState(false);
   const wanted = usePictureWanted(wrap, useThumbnailZones(), false, false);
+  // The picture's box takes the page's shape before the picture comes, so that the list does not
+  // move under the pointer when it does. The size is read as soon as the thumbnail is placed; the
+  // picture is drawn only once it is known (or could not be read).
+  const shapeKey = `${source?.id}:${page.sourcePageIndex}:${page.rotation}`;
+  const [shape, setShape] = useState<{ key: string; aspect: number } | null>(null);
+  const shapeKnown = shape?.key === shapeKey;
+  useEffect(() => {
+    if (!source) return undefined;
+    const attempt = new AbortController();
+    pageAspect(source, page.sourcePageIndex, page.rotation, { signal: attempt.signal }).then(
+      (aspect) => {
+        if (!attempt.signal.aborted) setShape({ key: shapeKey, aspect });
+      },
+      () => {
+        // Unreadable: the drawing tells what there is to tell.
+        if (!attempt.signal.aborted) setShape((old) => ({ key: shapeKey, aspect: old?.aspect ?? ASSUMED_ASPECT }));
+      },
+    );
+    return () => attempt.abort();
+  }, [source, page.sourcePageIndex, page.rotation, shapeKey]);
 
   useEffect(() => {
     const canvas = canvasRef.current;
-    if (!canvas || !source || failed) return undefined;
+    if (!canvas || !source || failed || !shapeKnown) return undefined;
     if (!wanted) {
       // A thumbnail never drawn has nothing to give back and no state to change.
       if (drawnRef.current) {
@@ -79,7 +102,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
       },
     );
     return () => attempt.abort();
-  }, [wanted, source, page.sourcePageIndex, page.rotation, width, failed]);
+  }, [wanted, source, page.sourcePageIndex, page.rotation, width, failed, shapeKnown]);
 
   const label = `${text.label(displayNumber, page.sourceName, page.sourcePageIndex + 1, page.rotation)}${draggable ? ` ${moveHint}` : ''}`;
 
@@ -121,7 +144,11 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
             <span className="thumb-fallback">{text.fallback(displayNumber)}</span>
           ) : (
             <>
-              <canvas ref={canvasRef} className={`thumb-canvas${drawn ? ' is-ready' : ''}`} />
+              <canvas
+                ref={canvasRef}
+                className={`thumb-canvas${drawn ? ' is-ready' : ''}`}
+                style={{ width, height: Math.round(width * (shape?.aspect ?? ASSUMED_ASPECT)) }}
+              />
               {drawn ? null : <span className="thumb-loading">{text.loading}</span>}
             </>
           )}
