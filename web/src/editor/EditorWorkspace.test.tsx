@@ -509,9 +509,19 @@ describe('zoom', () => {
 });
 
 describe('scroll requests and the current page', () => {
+  /** The box of each placed sheet's section, as laid out by `placeSheets`. */
+  let sheetBoxes: ((section: HTMLElement) => DOMRect) | null = null;
+  const boxOf = Element.prototype.getBoundingClientRect;
   beforeEach(() => {
     FakeResizeObserver.all = [];
     vi.stubGlobal('ResizeObserver', FakeResizeObserver);
+    sheetBoxes = null;
+    Element.prototype.getBoundingClientRect = function (this: Element) {
+      return sheetBoxes && this instanceof HTMLElement && this.matches('section[data-page-index]') ? sheetBoxes(this) : boxOf.call(this);
+    };
+  });
+  afterEach(() => {
+    Element.prototype.getBoundingClientRect = boxOf;
   });
 
   /**
@@ -520,22 +530,17 @@ describe('scroll requests and the current page', () => {
    */
   async function placeSheets(count: number, height = 1000, selectPage?: { mockClear(): void }) {
     Object.defineProperty(scroller(), 'clientHeight', { configurable: true, value: 800 });
+    Object.defineProperty(scroller(), 'scrollHeight', { configurable: true, value: count * height });
+    scroller().getBoundingClientRect = () => ({ top: 0, bottom: 800, height: 800, left: 0, right: 1000, width: 1000, x: 0, y: 0, toJSON: () => ({}) });
+    // Sheets of `height` px with no gap between them, from the moment they are placed.
+    sheetBoxes = (section) => {
+      const top = Number(section.dataset.pageIndex) * height - scroller().scrollTop;
+      return { top, bottom: top + height, height: height - 28, left: 0, right: 740, width: 740, x: 0, y: top, toJSON: () => ({}) };
+    };
     // The browser's first layout: the stage is measured, its first sheet drawn, the others placed after it.
     FakeResizeObserver.reportAll();
     await settle();
-    Object.defineProperty(scroller(), 'scrollHeight', { configurable: true, value: count * height });
-    scroller().getBoundingClientRect = () => ({ top: 0, bottom: 800, height: 800, left: 0, right: 1000, width: 1000, x: 0, y: 0, toJSON: () => ({}) });
-    // Sheets of `height` px with no gap between them.
-    for (let round = 0; round < 3; round += 1) {
-      for (const section of document.querySelectorAll<HTMLElement>('section[data-page-index]')) {
-        const index = Number(section.dataset.pageIndex);
-        section.getBoundingClientRect = () => {
-          const top = index * height - scroller().scrollTop;
-          return { top, bottom: top + height, height: height - 28, left: 0, right: 740, width: 740, x: 0, y: top, toJSON: () => ({}) };
-        };
-      }
-      FakeResizeObserver.reportAll();
-    }
+    for (let round = 0; round < 3; round += 1) FakeResizeObserver.reportAll();
     // Laid out at the top, the first page is the one at the probe; a test that starts elsewhere
     // begins after that.
     selectPage?.mockClear();
@@ -614,6 +619,15 @@ describe('scroll requests and the current page', () => {
     fireEvent.wheel(scroller(), { deltaY: -100 });
     scrollTo(100);
     expect(operations.pages.selectPage).toHaveBeenCalledWith(0, false);
+  });
+
+  test('an editor opened at a page with a scroll request (coming back from the organizer) scrolls there and keeps that page current', async () => {
+    vi.useFakeTimers({ now: 50_000 });
+    const { operations } = renderWorkspace({ pages: makePages(4), selectedIndex: 2, scrollRequestToken: 3 });
+    await settle();
+    await placeSheets(4);
+    expect(stageScrolls()).toEqual([[{ top: 2000, behavior: 'smooth' }]]);
+    expect(operations.pages.selectPage).not.toHaveBeenCalled();
   });
 
   test('a requested page near the end stays current where the scroller stops short of it', async () => {

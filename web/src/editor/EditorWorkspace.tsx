@@ -245,7 +245,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const trackCurrentPage = () => {
     const { pages: list, selectedIndex: current, operations } = latest.current.props;
     const scroller = scrollerRef.current;
-    if (!scroller || list.length < 2) return;
+    // Before the stage is measured, the view has no height to find a page in, and a scroll
+    // request waiting for the sheets' placing would be overruled.
+    if (!scroller || !sheetZones || list.length < 2) return;
     if (pendingScroll.current) return;
     // While the view flies past, the current page (and all that follows it: the counter, the
     // rail, the tools) waits until it slows down; the calm tracks it then.
