@@ -1,6 +1,7 @@
 import { GlobalWorkerOptions, PDFWorker, getDocument, type PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import workerUrl from './pdfWorker?worker&url';
 import { libraryAssetUrl } from '../shared/libraryAssets';
+import { MAX_CANVAS_SIDE } from './canvasLimits';
 
 // The worker lies beside the application's script; resolve it against this module's address.
 GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
@@ -15,6 +16,15 @@ const libraryData = {
   // JPEG 2000 and JBIG2 images decode in wasm; without it they would be left out.
   wasmUrl: libraryAssetUrl('pdfjs-dist', 'wasm'),
 };
+
+/**
+ * The largest image area, in bytes of RGBA, that the library draws without shrinking it first.
+ * Without it the library finds the browser's limit by trial: for an image above 2048 × 2048 it backs
+ * a canvas of the image's full size and reads a pixel of it back, and for most sizes it tries again
+ * at every such image: each page of a 300 dpi scan costs a 33 MiB canvas, about as long as
+ * decoding the page. 16384 × 16384 is the area Chromium and WebKit give a canvas.
+ */
+const IMAGE_AREA_LIMIT_BYTES = MAX_CANVAS_SIDE * MAX_CANVAS_SIDE * 4;
 
 /**
  * One worker parses every document. Left to itself the library starts a fresh worker,
@@ -97,5 +107,6 @@ export function openRenderingDocument(data: Uint8Array): Promise<PDFDocumentProx
     // JPEG images decode in the browser's own decoder, which the worker offers (pdfWorker.ts);
     // the library leaves this off in Chromium by default.
     isImageDecoderSupported: true,
+    canvasMaxAreaInBytes: IMAGE_AREA_LIMIT_BYTES,
   }).promise;
 }
