@@ -1,8 +1,5 @@
 #include "lib/download_names.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include <nlohmann/json.hpp>
@@ -50,7 +47,7 @@ std::string download_file_name(std::string_view suggested) {
 Expected<ReservedDownload> reserve_download_file(const std::filesystem::path& folder, std::string_view name) {
   const std::string folder_name = folder_display_name(folder.native());
   const FileDescriptor folder_fd = system_calls::open_folder_to_reach(folder);
-  if (folder_fd.get() < 0) {
+  if (!folder_fd.valid()) {
     if (errno == EACCES || errno == EPERM) {
       return Failure{"Auf den Download-Ordner " + in_quotes(folder_name) + " besteht kein Zugriff."};
     }

@@ -1,33 +1,31 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace tormelbrook {
 
-// Owns an open file descriptor and closes it once; -1 owns nothing.
+namespace system_calls {
+struct RawDescriptor;
+}
+
+// Owns an open file or folder of the operating system and closes it once. What it holds is only
+// reached by the system calls' implementation (lib/system_calls.hpp), never by the core itself.
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor() = default;
   FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  ~FileDescriptor();
 
-  int get() const { return fd_; }
+  // False when it owns nothing: the call that should have opened it failed.
+  bool valid() const { return fd_ >= 0; }
   // Closes now: closing can report a write that did not reach the disk.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+  bool close();
 
  private:
-  int fd_;
+  friend struct system_calls::RawDescriptor;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
 }  // namespace tormelbrook

@@ -1,13 +1,10 @@
 #include "lib/file_reading.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
-#include "lib/file_descriptor.hpp"
+#include "lib/system_calls.hpp"
 
 namespace tormelbrook {
 
@@ -18,23 +15,22 @@ std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path
 }
 
 std::optional<Bytes> read_regular_file(const std::filesystem::path& path, std::uint64_t limit) {
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const FileDescriptor file = system_calls::open_to_read(path);
+  if (!file.valid()) return std::nullopt;
+  const std::optional<std::uint64_t> size = system_calls::size_if_regular(file);
+  if (!size) return std::nullopt;
   // Sized from the file's length; grows only if the file grows while it is read.
-  Bytes bytes(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), limit) + 1);
+  Bytes bytes(std::min<std::uint64_t>(*size, limit) + 1);
   std::uint64_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) {
       if (filled > limit) break;
       bytes.resize(std::min<std::uint64_t>(limit + 1, bytes.size() * 2));
     }
-    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    filled += static_cast<std::uint64_t>(got);
+    const std::optional<std::size_t> got = system_calls::read_some(file, std::span(bytes).subspan(filled));
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
+    filled += *got;
   }
   bytes.resize(filled);
   return bytes;

@@ -1,10 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
-#include <filesystem>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,16 +8,6 @@
 // Files the program creates and never replaces: the folder save's PDFs, downloads and the update
 // package with what it unpacks.
 namespace tormelbrook {
-
-// Creates `name` in the open `folder` and opens it for writing, only when nothing has that name:
-// not a file, a folder or a link, even one that leads nowhere. Owns nothing on failure, with
-// errno set.
-FileDescriptor create_new_file_in(const FileDescriptor& folder, const char* name, mode_t mode);
-// The same for a path (a relative one from the working folder).
-FileDescriptor create_new_file(const std::filesystem::path& path, mode_t mode);
-
-// Writes all of `bytes`; false when the file system takes no more.
-bool write_all(const FileDescriptor& file, std::span<const std::uint8_t> bytes);
 
 // Names tried for one file: "<stem><ending>", then "<stem> (2)<ending>" to "<stem> (999)<ending>".
 inline constexpr int LAST_COPY_NUMBER = 999;

@@ -1,9 +1,6 @@
-#include "lib/system_calls.hpp"
 #include "lib/save_pdfs_to_folder.hpp"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +9,7 @@
 #include "lib/file_name_cleaning.hpp"
 #include "lib/new_files.hpp"
 #include "lib/payload_decoding.hpp"
+#include "lib/system_calls.hpp"
 #include "lib/unicode_text.hpp"
 
 namespace tormelbrook {
@@ -51,7 +49,7 @@ Expected<TargetFolder> TargetFolder::open(std::string path) {
   // Creating files is judged later, file by file. A link is followed to its target, which must be
   // a directory.
   FileDescriptor folder = system_calls::open_folder_to_reach(path);
-  if (folder.get() < 0) return Failure{FOLDER_UNAVAILABLE};
+  if (!folder.valid()) return Failure{FOLDER_UNAVAILABLE};
   return TargetFolder(std::move(folder), std::move(path));
 }
 
@@ -68,7 +66,7 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
     case NumberedFile::Outcome::created:
       break;
   }
-  if (!write_all(file.file, data)) return Failure{FILE_NOT_WRITTEN};
+  if (!system_calls::write_all(file.file, data)) return Failure{FILE_NOT_WRITTEN};
   const std::string& base = folder.path();
   return base.empty() || base.back() == '/' ? base + file.name : base + "/" + file.name;
 }

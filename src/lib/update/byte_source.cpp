@@ -1,14 +1,10 @@
 #include "lib/update/byte_source.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "lib/new_files.hpp"
 #include "lib/system_calls.hpp"
 
 namespace tormelbrook::update {
@@ -21,26 +17,19 @@ bool MemoryBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) const
 
 Expected<PackageFile> PackageFile::create(const std::filesystem::path& folder) {
   FileDescriptor file = system_calls::create_unnamed_file(folder);
-  if (file.get() < 0) return Failure{"cannot make a file for the download: " + std::string(std::strerror(errno))};
+  if (!file.valid()) return Failure{"cannot make a file for the download: " + std::string(std::strerror(errno))};
   return PackageFile(std::move(file));
 }
 
 bool PackageFile::append(std::span<const std::uint8_t> piece) {
-  if (!write_all(fd_, piece)) return false;
+  if (!system_calls::write_all(fd_, piece)) return false;
   size_ += piece.size();
   return true;
 }
 
 bool PackageFile::read(std::uint64_t offset, std::span<std::uint8_t> into) const {
   if (offset > size_ || size_ - offset < into.size()) return false;
-  while (!into.empty()) {
-    const ssize_t got = ::pread(fd_.get(), into.data(), into.size(), static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into = into.subspan(static_cast<std::size_t>(got));
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
+  return system_calls::read_at(fd_, offset, into);
 }
 
 bool for_each_piece(const ByteSource& source, std::uint64_t offset, std::uint64_t length,
@@ -58,7 +47,7 @@ bool for_each_piece(const ByteSource& source, std::uint64_t offset, std::uint64_
 }
 
 bool copy_to_file(const ByteSource& source, std::uint64_t offset, std::uint64_t length, const FileDescriptor& file) {
-  return for_each_piece(source, offset, length, [&file](std::span<const std::uint8_t> piece) { return write_all(file, piece); });
+  return for_each_piece(source, offset, length, [&file](std::span<const std::uint8_t> piece) { return system_calls::write_all(file, piece); });
 }
 
 std::vector<std::uint8_t> read_prefix(const ByteSource& source, std::size_t count) {

@@ -1,8 +1,6 @@
 #include "lib/update/package.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <limits.h>
 #include <zip.h>
 #include <zlib.h>
@@ -17,8 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "lib/file_descriptor.hpp"
-#include "lib/new_files.hpp"
+#include "lib/system_calls.hpp"
 
 namespace tormelbrook::update {
 namespace {
@@ -202,38 +199,30 @@ bool is_symbolic_link(zip_t* archive, zip_uint64_t index) {
   return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
 }
 
-// Opens (creating when missing) each folder of `components` below `root_fd`, never following a link.
-Expected<int> open_parent_folder(int root_fd, const std::vector<std::string>& components, std::size_t count) {
-  int current = ::dup(root_fd);
-  if (current < 0) return Failure{system_error("dup")};
+// Opens (creating when missing) each folder of `components` below `root`, never following a link.
+Expected<FileDescriptor> open_parent_folder(const FileDescriptor& root, const std::vector<std::string>& components,
+                                            std::size_t count) {
+  FileDescriptor current = system_calls::duplicate(root);
+  if (!current.valid()) return Failure{system_error("dup")};
   for (std::size_t i = 0; i < count; ++i) {
-    if (::mkdirat(current, components[i].c_str(), 0700) != 0 && errno != EEXIST) {
-      int saved = errno;
-      ::close(current);
-      errno = saved;
+    if (!system_calls::make_folder_in(current, components[i].c_str(), 0700) && errno != EEXIST) {
       return Failure{system_error("mkdir " + components[i])};
     }
-    int next = ::openat(current, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int saved = errno;
-    ::close(current);
-    if (next < 0) {
-      errno = saved;
-      return Failure{system_error("open folder " + components[i])};
-    }
-    current = next;
+    FileDescriptor next = system_calls::open_folder_in(current, components[i].c_str());
+    if (!next.valid()) return Failure{system_error("open folder " + components[i])};
+    current = std::move(next);
   }
   return current;
 }
 
-Expected<bool> extract_entry(const ByteSource& archive, const CheckedEntry& entry, int root_fd) {
+Expected<bool> extract_entry(const ByteSource& archive, const CheckedEntry& entry, const FileDescriptor& root) {
   const std::vector<std::string>& components = entry.components;
-  auto parent = open_parent_folder(root_fd, components, entry.is_folder ? components.size() : components.size() - 1);
+  auto parent = open_parent_folder(root, components, entry.is_folder ? components.size() : components.size() - 1);
   if (!parent) return Failure{parent.error()};
-  FileDescriptor parent_fd(*parent);
   if (entry.is_folder) return true;
 
-  FileDescriptor out = create_new_file_in(parent_fd, components.back().c_str(), 0700);
-  if (out.get() < 0) return Failure{system_error("create " + components.back())};
+  FileDescriptor out = system_calls::create_new_file_in(*parent, components.back().c_str(), 0700);
+  if (!out.valid()) return Failure{system_error("create " + components.back())};
   if (!copy_to_file(archive, entry.data_offset, entry.size, out)) {
     return Failure{system_error("write " + components.back())};
   }
@@ -249,9 +238,7 @@ std::unique_ptr<zip_t, ZipArchiveDeleter> open_with_libzip(const ByteSource& arc
   if (auto bytes = archive_bytes.in_memory()) {
     source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
   } else if (const FileDescriptor* archive_file = archive_bytes.file()) {
-    const int fd = ::dup(archive_file->get());
-    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
-    if (file == nullptr && fd >= 0) ::close(fd);
+    FILE* file = system_calls::open_stream(system_calls::duplicate(*archive_file), "rb");
     // The source owns the stream from here and closes it.
     if (file != nullptr) {
       source = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(archive_bytes.size()), &error);
@@ -305,8 +292,8 @@ Expected<fs::path> create_temporary_folder(const fs::path& parent, std::string_v
 }
 
 Expected<bool> write_new_file(const fs::path& path, const ByteSource& bytes) {
-  FileDescriptor out = create_new_file(path, 0700);
-  if (out.get() < 0) return Failure{system_error("create " + path.string())};
+  FileDescriptor out = system_calls::create_new_file(path, 0700);
+  if (!out.valid()) return Failure{system_error("create " + path.string())};
   if (!copy_to_file(bytes, 0, bytes.size(), out)) return Failure{system_error("write " + path.string())};
   if (!out.close()) return Failure{system_error("close " + path.string())};
   return true;
@@ -387,10 +374,10 @@ Expected<bool> extract_stored_zip(const ByteSource& archive, const fs::path& fol
   // Everything is checked before the first byte is written.
   auto entries = check_stored_zip(archive);
   if (!entries) return Failure{entries.error()};
-  FileDescriptor root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (root.get() < 0) return Failure{system_error("open " + folder.string())};
+  const FileDescriptor root = system_calls::open_folder(folder);
+  if (!root.valid()) return Failure{system_error("open " + folder.string())};
   for (const CheckedEntry& entry : *entries) {
-    auto extracted = extract_entry(archive, entry, root.get());
+    auto extracted = extract_entry(archive, entry, root);
     if (!extracted) return Failure{extracted.error()};
   }
   return true;

@@ -1,17 +1,14 @@
-#include "lib/system_calls.hpp"
 #include "lib/update/program_replacement.hpp"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "lib/file_descriptor.hpp"
+#include "lib/system_calls.hpp"
 
 namespace tormelbrook::update {
 namespace {
@@ -24,7 +21,7 @@ std::string system_error(const std::string& what) { return what + ": " + std::st
 
 bool folder_takes_new_program(const fs::path& program) {
   const fs::path folder = program.parent_path();
-  return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  return system_calls::may_change_names_in(folder.empty() ? fs::path(".") : folder);
 }
 
 Expected<ReplacedProgram> replace_program_file(const fs::path& program, const ByteSource& source,
@@ -35,17 +32,17 @@ Expected<ReplacedProgram> replace_program_file(const fs::path& program, const By
 
   const fs::path folder = program.parent_path();
   std::string temporary = (folder / ("." + program.filename().string() + ".update-XXXXXX")).string();
-  FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (out.get() < 0) return Failure{system_error("create beside " + program.string())};
+  FileDescriptor out = system_calls::create_file_from_pattern(temporary);
+  if (!out.valid()) return Failure{system_error("create beside " + program.string())};
   const auto give_up = [&](const std::string& why) -> Expected<ReplacedProgram> {
     ::unlink(temporary.c_str());
     return Failure{why};
   };
   if (!copy_to_file(source, offset, length, out)) return give_up(system_error("write " + temporary));
   // Executable like the program it replaces; never set-user or set-group.
-  if (::fchmod(out.get(), (current.st_mode & 0777) | S_IRUSR | S_IXUSR) != 0) return give_up(system_error("chmod"));
+  if (!system_calls::set_permissions(out, (current.st_mode & 0777) | S_IRUSR | S_IXUSR)) return give_up(system_error("chmod"));
   // The new program is on the disk before its name is: a crash cannot leave a program half written.
-  if (::fsync(out.get()) != 0) return give_up(system_error("sync " + temporary));
+  if (!system_calls::sync(out)) return give_up(system_error("sync " + temporary));
   if (!out.close()) return give_up(system_error("close " + temporary));
 
   ReplacedProgram replaced{program, fs::path(temporary)};
@@ -56,8 +53,7 @@ Expected<ReplacedProgram> replace_program_file(const fs::path& program, const By
     if (::rename(temporary.c_str(), program.c_str()) != 0) return give_up(system_error("rename " + program.string()));
     replaced.former.reset();
   }
-  FileDescriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder_fd.get() >= 0) ::fsync(folder_fd.get());
+  system_calls::sync_folder(folder);
   return replaced;
 }
 

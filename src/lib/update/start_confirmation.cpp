@@ -1,48 +1,40 @@
 #include "lib/update/start_confirmation.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "lib/system_calls.hpp"
 
 namespace tormelbrook::update {
 
 namespace {
 
-std::atomic<int> confirmation_fd{-1};
+std::mutex confirmation_mutex;
+FileDescriptor confirmation;
 
 }  // namespace
-
-std::optional<int> start_confirmation_fd(const std::optional<std::string>& value) {
-  if (!value || value->empty() || value->size() > 9) return std::nullopt;
-  int fd = 0;
-  for (char c : *value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    fd = fd * 10 + (c - '0');
-  }
-  if (fd <= 2 || ::fcntl(fd, F_GETFD) < 0) return std::nullopt;
-  return fd;
-}
 
 void take_start_confirmation() {
   const std::string name(START_CONFIRMATION_VARIABLE);
   const char* value = std::getenv(name.c_str());
-  const std::optional<int> fd = start_confirmation_fd(value ? std::optional<std::string>(value) : std::nullopt);
+  FileDescriptor taken = value ? system_calls::take_inherited_descriptor(value) : FileDescriptor();
   ::unsetenv(name.c_str());
-  if (!fd) return;
-  ::fcntl(*fd, F_SETFD, FD_CLOEXEC);
-  confirmation_fd = *fd;
+  const std::lock_guard lock(confirmation_mutex);
+  confirmation = std::move(taken);
 }
 
 void confirm_start() {
-  const int fd = confirmation_fd.exchange(-1);
-  if (fd < 0) return;
-  const char confirmed = '1';
-  while (::write(fd, &confirmed, 1) < 0 && errno == EINTR) {
+  FileDescriptor once;
+  {
+    const std::lock_guard lock(confirmation_mutex);
+    once = std::move(confirmation);
   }
-  ::close(fd);
+  if (!once.valid()) return;
+  const std::uint8_t confirmed = '1';
+  // Nothing to do when it cannot be written: the installing program then stops this one.
+  system_calls::write_all(once, std::span(&confirmed, 1));
 }
 
 }  // namespace tormelbrook::update

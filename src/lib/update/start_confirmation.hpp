@@ -1,26 +1,18 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
-#include <string>
 #include <string_view>
 
 // An update keeps the former program until the new one has started: the program that installs
-// it starts the new one with the write end of a pipe as START_CONFIRMATION_FD, named in the
-// environment variable below, and the new program writes one byte there once its window shows
-// the page. A new program that ends first, or stays silent past the limit, is stopped and the
+// it starts the new one with the write end of a pipe, whose number the environment variable
+// below names, and the new program writes one byte there once its window shows the page. A new program that ends first, or stays silent past the limit, is stopped and the
 // former program put back.
 namespace tormelbrook::update {
 
 inline constexpr std::string_view START_CONFIRMATION_VARIABLE = "TORMELBROOK_UPDATE_START_FD";
-inline constexpr int START_CONFIRMATION_FD = 3;
 // Long enough for a start on a machine under heavy load, short enough that a new program that
 // hangs is not waited for all day.
 inline constexpr std::chrono::seconds START_CONFIRMATION_LIMIT{120};
-
-// The descriptor to confirm through, from the variable's value: a decimal number above 2 that
-// names an open descriptor. Nothing otherwise, also when the variable is not set.
-std::optional<int> start_confirmation_fd(const std::optional<std::string>& value);
 
 // Takes the descriptor named by the process's environment, if any, so that nothing this program
 // starts inherits it (the variable is removed, the descriptor closes on exec). Call at the very

@@ -15,11 +15,17 @@
 
 #include "lib/file_descriptor.hpp"
 #include "lib/update/start_confirmation.hpp"
+#include "raw_descriptor.hpp"
 #include "startup_environment.hpp"
 
 namespace tormelbrook::linux_host {
 
 namespace {
+
+using system_calls::RawDescriptor;
+
+// The number under which the new program gets the confirmation's write end.
+constexpr int START_CONFIRMATION_FD = 3;
 
 class SpawnedProgram final : public StartedProgram {
  public:
@@ -30,7 +36,7 @@ class SpawnedProgram final : public StartedProgram {
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return Confirmation::timed_out;
-      pollfd waiting{confirmations_.get(), POLLIN, 0};
+      pollfd waiting{RawDescriptor::of(confirmations_), POLLIN, 0};
       const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return Confirmation::ended;
@@ -38,7 +44,7 @@ class SpawnedProgram final : public StartedProgram {
       char confirmed = 0;
       ssize_t got;
       do {
-        got = ::read(confirmations_.get(), &confirmed, 1);
+        got = ::read(RawDescriptor::of(confirmations_), &confirmed, 1);
       } while (got < 0 && errno == EINTR);
       // Nothing to read: every holder of the write end has closed it, the program has ended.
       return got == 1 ? Confirmation::confirmed : Confirmation::ended;
@@ -73,12 +79,12 @@ std::unique_ptr<StartedProgram> SpawnProgramStarter::start(const std::filesystem
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return nullptr;
-  FileDescriptor confirmations(pipe_fds[0]);
-  FileDescriptor confirm_end(pipe_fds[1]);
+  FileDescriptor confirmations = RawDescriptor::owning(pipe_fds[0]);
+  FileDescriptor confirm_end = RawDescriptor::owning(pipe_fds[1]);
 
   gchar** environment = environment_for_other_programs();
   environment = g_environ_setenv(environment, std::string(update::START_CONFIRMATION_VARIABLE).c_str(),
-                                 std::to_string(update::START_CONFIRMATION_FD).c_str(), TRUE);
+                                 std::to_string(START_CONFIRMATION_FD).c_str(), TRUE);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -87,8 +93,8 @@ std::unique_ptr<StartedProgram> SpawnProgramStarter::start(const std::filesystem
   // confirmation's write end (dup2 leaves the copy open across exec).
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, confirm_end.get(), update::START_CONFIRMATION_FD);
-  posix_spawn_file_actions_addclosefrom_np(&actions, update::START_CONFIRMATION_FD + 1);
+  posix_spawn_file_actions_adddup2(&actions, RawDescriptor::of(confirm_end), START_CONFIRMATION_FD);
+  posix_spawn_file_actions_addclosefrom_np(&actions, START_CONFIRMATION_FD + 1);
   pid_t child = 0;
   // glibc reports a program that cannot be executed as the spawn's own failure.
   const int result = posix_spawn(&child, texts.front().c_str(), &actions, &attributes, argv.data(), environment);

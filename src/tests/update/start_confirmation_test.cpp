@@ -12,24 +12,6 @@ using namespace tormelbrook::update;
 using tormelbrook::test_files::in_child_process;
 using tormelbrook::test_files::Rights;
 
-TEST(StartConfirmationFd, TakesOnlyAnOpenDescriptorAboveTheStandardThree) {
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const std::string open_fd = std::to_string(pipe_fds[1]);
-  struct Case {
-    std::optional<std::string> value;
-    std::optional<int> fd;
-  };
-  const std::vector<Case> cases = {
-      {open_fd, pipe_fds[1]}, {std::nullopt, std::nullopt}, {"", std::nullopt},    {"0", std::nullopt},
-      {"2", std::nullopt},    {"999999", std::nullopt},     {"3x", std::nullopt},  {"-3", std::nullopt},
-      {" 3", std::nullopt},   {"12345678901", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(start_confirmation_fd(c.value), c.fd) << c.value.value_or("(not set)");
-  ::close(pipe_fds[0]);
-  ::close(pipe_fds[1]);
-}
-
 // The program started by an update takes the descriptor from its environment, keeps it from what
 // it starts itself, and confirms once.
 TEST(StartConfirmation, ConfirmsOnceThroughTheDescriptorItWasGiven) {
