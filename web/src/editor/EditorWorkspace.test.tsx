@@ -182,7 +182,8 @@ describe('the pages rail', () => {
     renderWorkspace({ pages: makePages(3).map((page, index) => (index === 1 ? { ...page, rotation: 90 } : page)), selectedIndex: 1 });
     await settle();
     const rail = screen.getByRole('complementary', { name: 'Seitenübersicht' });
-    expect(within(rail).getByText('2 / 3').getAttribute('aria-live')).toBe('polite');
+    expect(rail.querySelector('.rail-count')!.textContent).toBe('2 / 3');
+    expect(rail.querySelector('[aria-live="polite"]')!.textContent).toBe('2 / 3');
     const list = within(rail).getByRole('list', { name: 'Seiten im Dokument' });
     expect(within(list).getAllByRole('button').map((item) => item.getAttribute('aria-label'))).toEqual([
       'Seite 1 (Seite 1 aus Vertrag.pdf). Zum Verschieben ziehen oder Hoch/Runter nutzen.',
@@ -574,19 +575,38 @@ describe('scroll requests and the current page', () => {
     expect(operations.pages.selectPage).toHaveBeenLastCalledWith(2, false);
   });
 
-  test('while the view flies past, the current page waits; it follows once the view calms down', async () => {
-    const { operations } = renderWorkspace({ pages: makePages(4) });
+  test('while the view flies past, the count follows every page; a screen reader hears it once, where the view comes to rest', async () => {
+    const { operations, rerender } = renderWorkspace({ pages: makePages(4) });
     await settle();
     await placeSheets(4);
     scrollTo(0);
-    for (const top of [1000, 2000]) {
+    const rail = screen.getByRole('complementary', { name: 'Seitenübersicht' });
+    const shown = rail.querySelector('.rail-count')!;
+    const spoken = rail.querySelector('[aria-live="polite"]')!;
+    const announcements: string[] = [];
+    new MutationObserver(() => announcements.push(spoken.textContent!)).observe(spoken, { subtree: true, childList: true, characterData: true });
+    // The app makes each page it is told of current at once.
+    operations.pages.selectPage.mockImplementation((index: number) => rerender({ selectedIndex: index }));
+    for (const [top, page] of [
+      [1000, 2],
+      [2000, 3],
+    ]) {
       act(() => vi.advanceTimersByTime(16));
       scroller().scrollTop = top;
       fireEvent.scroll(scroller());
+      await act(async () => undefined);
+      expect(shown.textContent).toBe(`${page} / 4`);
+      expect(spoken.textContent).toBe('1 / 4');
     }
-    expect(operations.pages.selectPage).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(200));
-    expect(operations.pages.selectPage.mock.calls).toEqual([[2, false]]);
+    // Back a page, then the calm.
+    act(() => vi.advanceTimersByTime(16));
+    scroller().scrollTop = 1000;
+    fireEvent.scroll(scroller());
+    await act(async () => vi.advanceTimersByTimeAsync(200));
+    expect(operations.pages.selectPage.mock.calls).toEqual([[1, false], [2, false], [1, false]]);
+    expect(shown.textContent).toBe('2 / 4');
+    expect(announcements).toEqual(['2 / 4']);
+    expect(shown.getAttribute('aria-hidden')).toBe('true');
   });
 
   test('with a single page scrolling never changes the current page', async () => {

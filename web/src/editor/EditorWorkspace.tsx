@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
 import { getPageText, type RenderResult } from '../engine/rendering';
 import type { SavedSignature } from '../preferences/savedSignatures';
@@ -249,20 +250,35 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     // request waiting for the sheets' placing would be overruled.
     if (!scroller || !sheetZones || list.length < 2) return;
     if (pendingScroll.current) return;
-    // While the view flies past, the current page (and all that follows it: the counter, the
-    // rail, the tools) waits until it slows down; the calm tracks it then.
-    if (sheetZones?.calm?.held()) return;
     const winner = sheetWindow.itemNear(scroller.scrollTop + scrollerHeight.current * PROBE_SHARE);
     if (winner !== null && winner !== current) operations.pages.selectPage(winner, false);
   };
   const trackAgain = useRef(trackCurrentPage);
   trackAgain.current = trackCurrentPage;
+  // A screen reader hears the current page where the view comes to rest, once per stop: the
+  // pages a fast scroll passes would queue an announcement each.
+  const [flying, setFlying] = useState(false);
+  const [restingIndex, setRestingIndex] = useState(selectedIndex);
+  if (!flying && restingIndex !== selectedIndex) setRestingIndex(selectedIndex);
   // Each scroll event, once its speed is judged; and again when a fast scroll calms down.
   useEffect(() => {
     const calm = sheetZones?.calm;
     if (!calm) return undefined;
-    const stopScroll = calm.onScroll(() => trackAgain.current());
-    const stopCalm = calm.onCalm(() => trackAgain.current());
+    // Both turns are committed at once, with the current page they come with: the first page
+    // passed is not taken for a stop, nor the last one announced before the stop.
+    let flyingNow = false;
+    const stopScroll = calm.onScroll(() => {
+      if (calm.held() && !flyingNow) {
+        flyingNow = true;
+        flushSync(() => setFlying(true));
+      }
+      trackAgain.current();
+    });
+    const stopCalm = calm.onCalm(() => {
+      trackAgain.current();
+      flyingNow = false;
+      flushSync(() => setFlying(false));
+    });
     return () => {
       stopScroll();
       stopCalm();
@@ -406,6 +422,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         pages={pages}
         sources={sources}
         selectedIndex={selectedIndex}
+        restingIndex={restingIndex}
+        documentCalm={sheetZones?.calm ?? null}
         busy={busy}
         thumbnailsShown={firstPageShown}
         isMobileOpen={state.mobileSheet === 'pages'}

@@ -2,6 +2,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, type FocusEven
 import { ArrowDown, ArrowUp, FilePlus, LayoutGrid, RotateCw, Trash2, X } from 'lucide-react';
 import type { Page, SourceMap } from '../engine/model';
 import { ThumbnailZonesContext, useThumbnailListZones } from '../pageViews/nearView';
+import type { ScrollCalm } from '../pageViews/scrollCalm';
 import { isDropTarget, type PageDrag, type PageDragHandlers } from '../pageViews/pageDrag';
 import { PageThumbnail } from '../pageViews/PageThumbnail';
 import { pagesRail as text } from './messages';
@@ -12,6 +13,10 @@ export interface PagesRailProps {
   pages: readonly Page[];
   sources: SourceMap;
   selectedIndex: number;
+  /** The current page where the view last came to rest: the one announced. */
+  restingIndex: number;
+  /** The document view's calm: while the view flies past, the rail follows it and its pictures wait. */
+  documentCalm: ScrollCalm | null;
   busy: boolean;
   /** False while the document's first page is still to be shown: the list waits with its thumbnails. */
   thumbnailsShown: boolean;
@@ -68,7 +73,7 @@ export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
     const timer = setTimeout(() => setList(listElement), 0);
     return () => clearTimeout(timer);
   }, [listElement, thumbnailsShown]);
-  const zones = useThumbnailListZones(list);
+  const zones = useThumbnailListZones(list, props.documentCalm);
 
   // The current, the dragged and the focused thumbnail stay placed wherever the list is scrolled.
   const [focused, setFocused] = useState<number | null>(null);
@@ -122,8 +127,12 @@ export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
       <div className="rail-header">
         <h2 className="rail-title">{text.title}</h2>
         <div className="rail-header-right">
-          <span className="rail-count" aria-live="polite">
+          {/* The count follows every page the view passes; assistive technology hears it where the view rests. */}
+          <span className="rail-count" aria-hidden="true">
             {text.count(selectedIndex + 1, total)}
+          </span>
+          <span className="sr-only" aria-live="polite">
+            {text.count(Math.min(props.restingIndex, total - 1) + 1, total)}
           </span>
           <button type="button" className="panel-close-btn mobile-only-close" aria-label={text.close} onClick={props.onCloseMobile}>
             <X size={17} aria-hidden="true" />

@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { createScrollCalm, type ScrollCalm } from './scrollCalm';
+import { createScrollCalm, heldWith, type ScrollCalm } from './scrollCalm';
 
 /** Reports whether watched elements lie within a margin around a scroll container. */
 export interface NearViewZone {
@@ -69,8 +69,15 @@ export interface PictureZones {
   calm: ScrollCalm | null;
 }
 
-export function createPictureZones(root: HTMLElement | null, renderMargin: string, keepMargin: string): PictureZones & { disconnect(): void } {
-  const calm = root ? createScrollCalm(root) : null;
+/** With `alsoHeldBy` the pictures also wait while that other scroller flies past. */
+export function createPictureZones(
+  root: HTMLElement | null,
+  renderMargin: string,
+  keepMargin: string,
+  alsoHeldBy: ScrollCalm | null = null,
+): PictureZones & { disconnect(): void } {
+  const own = root ? createScrollCalm(root) : null;
+  const calm = own && alsoHeldBy ? heldWith(own, alsoHeldBy) : own;
   const render = createNearViewZone(root, renderMargin, calm ?? undefined);
   const keep = createNearViewZone(root, keepMargin, calm ?? undefined);
   return {
@@ -80,7 +87,8 @@ export function createPictureZones(root: HTMLElement | null, renderMargin: strin
     disconnect() {
       render.disconnect();
       keep.disconnect();
-      calm?.dispose();
+      if (calm !== own) calm?.dispose();
+      own?.dispose();
     },
   };
 }
@@ -95,16 +103,16 @@ export const ThumbnailZonesContext = createContext<PictureZones | null>(null);
 
 /**
  * The zones of a scrolling list of thumbnails, for its `ThumbnailZonesContext`; null until the
- * list element exists.
+ * list element exists. `alsoHeldBy`: a scroller the list follows, whose flight holds its pictures too.
  */
-export function useThumbnailListZones(list: HTMLElement | null): PictureZones | null {
+export function useThumbnailListZones(list: HTMLElement | null, alsoHeldBy: ScrollCalm | null = null): PictureZones | null {
   const [zones, setZones] = useState<PictureZones | null>(null);
   useLayoutEffect(() => {
     if (!list) return undefined;
-    const created = createPictureZones(list, THUMBNAIL_RENDER_MARGIN, THUMBNAIL_KEEP_MARGIN);
+    const created = createPictureZones(list, THUMBNAIL_RENDER_MARGIN, THUMBNAIL_KEEP_MARGIN, alsoHeldBy);
     setZones(created);
     return () => created.disconnect();
-  }, [list]);
+  }, [list, alsoHeldBy]);
   return zones;
 }
 

@@ -1,5 +1,5 @@
 import { expect, test, vi } from 'vitest';
-import { CALM_AFTER_MS, createScrollCalm, scrollCalmTracker } from './scrollCalm';
+import { CALM_AFTER_MS, createScrollCalm, heldWith, scrollCalmTracker, type ScrollCalm } from './scrollCalm';
 
 /** A tracker with a hand-run timer: `elapse` fires it as if its time had come. */
 function tracker() {
@@ -95,4 +95,52 @@ test('on a slow machine the calm waits for a frame without a scroll event, not o
     vi.unstubAllGlobals();
     vi.useRealTimers();
   }
+});
+
+test('a list that follows another scroller is held while either flies past and told of the calm once both are calm', () => {
+  /** A calm set by hand. */
+  const handCalm = () => {
+    const listeners = new Set<() => void>();
+    let held = false;
+    const calm: ScrollCalm & { fly(): void; land(): void } = {
+      held: () => held,
+      onCalm: (listener) => {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
+      },
+      onScroll: () => () => undefined,
+      dispose: () => listeners.clear(),
+      fly: () => (held = true),
+      land: () => {
+        held = false;
+        for (const listener of [...listeners]) listener();
+      },
+    };
+    return calm;
+  };
+  const list = handCalm();
+  const followed = handCalm();
+  const both = heldWith(list, followed);
+  const onCalm = vi.fn();
+  both.onCalm(onCalm);
+
+  followed.fly();
+  expect(both.held()).toBe(true);
+  list.fly();
+  followed.land();
+  expect(both.held()).toBe(true);
+  expect(onCalm).not.toHaveBeenCalled();
+  list.land();
+  expect(both.held()).toBe(false);
+  expect(onCalm).toHaveBeenCalledTimes(1);
+
+  // Only the followed scroller flew: its calm is the list's too.
+  followed.fly();
+  followed.land();
+  expect(onCalm).toHaveBeenCalledTimes(2);
+  // Disposed: the scrollers' own calms go on, without telling it.
+  both.dispose();
+  followed.fly();
+  followed.land();
+  expect(onCalm).toHaveBeenCalledTimes(2);
 });

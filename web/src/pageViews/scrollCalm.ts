@@ -114,3 +114,34 @@ export function createScrollCalm(scroller: HTMLElement): ScrollCalm {
     },
   };
 }
+
+/**
+ * `own`, held also while `other` is: the pictures of a list that follows another scroller (the
+ * pages rail follows the document) wait while either flies past, and come once both are calm.
+ */
+export function heldWith(own: ScrollCalm, other: ScrollCalm): ScrollCalm {
+  const held = () => own.held() || other.held();
+  const stops = new Set<() => void>();
+  return {
+    held,
+    onCalm(listener) {
+      const whenBoth = () => {
+        if (!held()) listener();
+      };
+      const stopOwn = own.onCalm(whenBoth);
+      const stopOther = other.onCalm(whenBoth);
+      const stop = () => {
+        stopOwn();
+        stopOther();
+        stops.delete(stop);
+      };
+      stops.add(stop);
+      return stop;
+    },
+    onScroll: (listener) => own.onScroll(listener),
+    // The two calms belong to their scrollers; only the listeners given here are taken back.
+    dispose() {
+      for (const stop of [...stops]) stop();
+    },
+  };
+}
