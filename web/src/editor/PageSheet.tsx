@@ -76,6 +76,8 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const [errorText, setErrorText] = useState<string | null>(null);
   // The first three pages and the current one are drawn at once; the others once they come near.
   const wanted = usePictureWanted(section, pictureZones, pageIndex < 3, isActive);
+  const activeRef = useRef(isActive);
+  activeRef.current = isActive;
   const redacted = hasRedaction(page);
 
   const placeSection = useCallback(
@@ -101,11 +103,15 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     const attempt = new AbortController();
     setErrorText(null);
     drawQueue
-      .run(attempt.signal, () =>
-        renderPageToCanvas(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, {
-          signal: attempt.signal,
-          isThumbnail: false,
-        }),
+      .run(
+        attempt.signal,
+        () =>
+          renderPageToCanvas(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, {
+            signal: attempt.signal,
+            isThumbnail: false,
+          }),
+        // The current page is drawn before the others that come into view with it.
+        { first: activeRef.current },
       )
       .then(
         (size) => {

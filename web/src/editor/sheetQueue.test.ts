@@ -48,6 +48,8 @@ test('an abort while waiting leaves the line at once; an abort while drawing fre
     started.push('third');
     return 3;
   });
+  // The first turn is given in a task of its own.
+  await tick();
   second.abort();
   await expect(waiting).rejects.toMatchObject({ name: 'AbortError', message: 'Abgebrochen' });
   // The first drawing never settles, as a stuck render would: its abort alone lets the line move.
@@ -88,4 +90,31 @@ test('a drawing is answered as soon as it ends; the next one starts a frame late
   } finally {
     globalThis.requestAnimationFrame = original;
   }
+});
+
+test('sheets that ask together all join the line before the first starts, in a task of its own; the current page goes first', async () => {
+  const queue = createSheetQueue();
+  const started: string[] = [];
+  const gates = { a: deferred(), b: deferred(), current: deferred() };
+  const runs = (['a', 'b', 'current'] as const).map((name) =>
+    queue.run(
+      new AbortController().signal,
+      async () => {
+        started.push(name);
+        await gates[name].promise;
+        return name;
+      },
+      { first: name === 'current' },
+    ),
+  );
+  await Promise.resolve();
+  expect(started).toEqual([]);
+  await tick();
+  expect(started).toEqual(['current']);
+  gates.current.resolve();
+  await expect.poll(() => started).toEqual(['current', 'a']);
+  gates.a.resolve();
+  gates.b.resolve();
+  expect(await Promise.all(runs)).toEqual(['a', 'b', 'current']);
+  expect(started).toEqual(['current', 'a', 'b']);
 });

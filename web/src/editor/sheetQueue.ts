@@ -6,8 +6,11 @@ import { abortError } from '../engine/documents';
  * would add their painting up into one long task and the scrolling would stall.
  */
 export interface SheetQueue {
-  /** Runs `task` when its turn comes; a signal that aborts while waiting drops it from the line. */
-  run<T>(signal: AbortSignal, task: () => Promise<T>): Promise<T>;
+  /**
+   * Runs `task` when its turn comes; a signal that aborts while waiting drops it from the line.
+   * `first`: it goes to the front of the line (the page at the reading line).
+   */
+  run<T>(signal: AbortSignal, task: () => Promise<T>, options?: { first?: boolean }): Promise<T>;
 }
 
 const nextFrame = () =>
@@ -26,9 +29,21 @@ export function createSheetQueue(concurrency = 1): SheetQueue {
       waiting.shift()!();
     }
   };
+  // A turn asked for is given in a task of its own: the sheets that come into view together (at
+  // the calm after a fling, say) all join the line before the first starts, and its start is not
+  // added to the task that placed them.
+  let startScheduled = false;
+  const startSoon = () => {
+    if (startScheduled) return;
+    startScheduled = true;
+    setTimeout(() => {
+      startScheduled = false;
+      startNext();
+    }, 0);
+  };
 
   return {
-    async run(signal, task) {
+    async run(signal, task, options = {}) {
       if (signal.aborted) throw abortError();
       await new Promise<void>((resolve, reject) => {
         const start = () => {
@@ -41,8 +56,9 @@ export function createSheetQueue(concurrency = 1): SheetQueue {
           reject(abortError());
         };
         signal.addEventListener('abort', drop, { once: true });
-        waiting.push(start);
-        startNext();
+        if (options.first) waiting.unshift(start);
+        else waiting.push(start);
+        startSoon();
       });
       // An abort frees the turn at once: a cancelled drawing stops at its next step anyway.
       let released = false;
