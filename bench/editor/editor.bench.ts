@@ -14,7 +14,7 @@ import { execFile } from 'node:child_process';
 import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import type { Browser } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { expect, test } from 'vitest';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { longDocument } from '../longDocument.ts';
@@ -228,20 +228,21 @@ async function openInEditor(browser: Browser, url: string, file: string, viewpor
   return { context, page, errors };
 }
 
-test('the editor with a 300-page PDF beside the rendering library and pdftoppm', async () => {
+/** The 300-page file, the server with the reference pages, and the browser. */
+async function setUp() {
   await mkdir(results, { recursive: true });
   const file = path.join(results, `long-${PAGE_COUNT}.pdf`);
   await writeFile(file, await longDocument(PAGE_COUNT));
-  const longerFile = path.join(results, `long-${LONGER_PAGE_COUNT}.pdf`);
-  await writeFile(longerFile, await longDocument(LONGER_PAGE_COUNT));
-
   const workerFile = (await readdir(path.join(root, 'dist/assets'))).find((name) => name.startsWith('pdf.worker'))!;
   const server = await serveDist(await libraryPage(workerFile));
   const chromium = await launchBrowser();
-  const { browser } = chromium;
-  const url = server.url;
-  const errors: string[] = [];
-  const loadBefore = loadAverage();
+  return { file, server, chromium, browser: chromium.browser, url: server.url, errors: [] as string[], loadBefore: loadAverage() };
+}
+
+test('the editor with a 300-page PDF beside the rendering library and pdftoppm', async () => {
+  const longerFile = path.join(results, `long-${LONGER_PAGE_COUNT}.pdf`);
+  const { file, server, chromium, browser, url, errors, loadBefore } = await setUp();
+  await writeFile(longerFile, await longDocument(LONGER_PAGE_COUNT));
   try {
     // The editor with 300 and with 1000 pages, and the library alone, taking turns.
     const firstPage: number[] = [];
@@ -290,51 +291,6 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
       THUMBNAIL_RUNS,
     );
 
-    // A fling through the whole document, 300 px per frame, beside the same list scrolled in a
-    // plain page (taking turns); the first fling also counts the pictures before and after.
-    const editorFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
-    const plainFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
-    let atStart: ReturnType<typeof pictures> | null = null;
-    let atEnd: ReturnType<typeof pictures> | null = null;
-    let railCount: string | null = null;
-    let afterFirstPage: LongTask[] = [];
-    let scrollStartMs = 0;
-    let shown = 0;
-    for (let index = 0; index < FLING_RUNS; index += 1) {
-      const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
-      const page = opened.page;
-      const shape = await page.evaluate((count) => {
-        const box = document.querySelector('.document-scroll')!.getBoundingClientRect();
-        const stack = document.querySelector('.document-pages-stack')!.getBoundingClientRect().height;
-        const sheet = document.querySelector('.document-sheet')!.getBoundingClientRect().width;
-        return { count, itemHeight: (stack + 28) / count, itemWidth: sheet, box: { x: box.x, y: box.y, width: box.width, height: box.height } };
-      }, PAGE_COUNT);
-      if (index === 0) atStart = await page.evaluate(pictures);
-      await page.evaluate(() => (window.__bench.scrollStart = performance.now()));
-      editorFlings.push(await page.evaluate(flingDown, ['.document-scroll', FLING_STEP] as [string, number]));
-      if (index === 0) {
-        await page.waitForFunction(
-          (count) => {
-            const last = document.querySelector(`section[data-page-index="${count - 1}"] .document-sheet`);
-            return last !== null && last.querySelector('.sheet-placeholder') === null;
-          },
-          PAGE_COUNT,
-          { timeout: 60_000 },
-        );
-        await page.waitForTimeout(1500);
-        atEnd = await page.evaluate(pictures);
-        railCount = await page.locator('.rail-count').textContent();
-        const marks = await page.evaluate(() => window.__bench);
-        afterFirstPage = marks.longTasks.filter((task) => task.start >= marks.firstPage!);
-        scrollStartMs = marks.scrollStart! - marks.firstPage!;
-        shown = marks.firstPage!;
-      }
-      errors.push(...opened.errors);
-      await opened.context.close();
-      plainFlings.push(await plainListFling(browser, url, shape));
-    }
-    const framesPerSecond = (fling: { frames: number; ms: number }) => (fling.frames / fling.ms) * 1000;
-
     const report = {
       pages: PAGE_COUNT,
       fileMiB: round((await stat(file)).size / 2 ** 20),
@@ -365,6 +321,120 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
         thumbnailWidth,
         runs: thumbnails.map(round),
       },
+      errors,
+    };
+    await writeFile(path.join(results, 'editor.json'), `${JSON.stringify(report, null, 2)}\n`);
+    console.log(`${PAGE_COUNT}-page PDF (${report.fileMiB} MiB), Chromium ${browser.version()}`);
+    console.log(`load average before ${report.loadAverage.before}, after ${report.loadAverage.after}`);
+    console.log(
+      `first page drawn:      editor ${report.firstPageMs.editor} ms | library alone ${report.firstPageMs.library} ms | ratio ${report.firstPageMs.ratioToLibrary}x (medians of ${RUNS})`,
+    );
+    console.log(
+      `first page, ${LONGER_PAGE_COUNT} pages: editor ${report.firstPageMs.longer.editor} ms | ratio to ${PAGE_COUNT} pages ${report.firstPageMs.longer.ratioTo300}x; longest task before the first page: ${round(Math.max(...longestBeforeFirstPage))} ms`,
+    );
+    console.log(
+      `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${RUNS})`,
+    );
+    console.log(
+      `first 20 thumbnails:   editor ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window) | pdftoppm -f 1 -l 20 -scale-to-x ${thumbnailWidth} (PPM): ${report.twentyThumbnailsMs.pdftoppm} ms | ratio ${report.twentyThumbnailsMs.ratio}x (medians of ${THUMBNAIL_RUNS})`,
+    );
+    expect(errors).toEqual([]);
+  } finally {
+    await chromium.close();
+    await server.close();
+  }
+});
+
+/**
+ * The long tasks from the fling's last frame until the pictures where it stopped are drawn (the
+ * sheet at the reading line and the thumbnails in the rail's view) and the page is quiet: a
+ * second without a long task, or five seconds after those pictures (a loaded machine is never quiet).
+ */
+async function settling(page: Page) {
+  const end = await page.evaluate(() => performance.now());
+  const drawn = await page.waitForFunction(
+    () => {
+      const current = document.querySelector('section.page-sheet-block.is-active .document-sheet');
+      if (current === null || current.querySelector('.sheet-placeholder') !== null) return null;
+      const list = document.querySelector('.thumbs-list')!.getBoundingClientRect();
+      const waiting = [...document.querySelectorAll('.thumbs-list li[data-thumb-index]')].some((item) => {
+        const box = item.getBoundingClientRect();
+        return box.bottom > list.top && box.top < list.bottom && item.querySelector('.thumb-loading') !== null;
+      });
+      return waiting ? null : performance.now();
+    },
+    null,
+    { timeout: 120_000, polling: 100 },
+  );
+  const drawnAt = (await drawn.jsonValue()) as number;
+  await page.waitForFunction(
+    ([since, pictures]) => {
+      const last = Math.max(since, ...window.__bench.longTasks.map((task) => task.start + task.duration));
+      return performance.now() - last > 1000 || performance.now() - pictures > 5000;
+    },
+    [end, drawnAt] as [number, number],
+    { timeout: 120_000, polling: 200 },
+  );
+  const tasks = (await page.evaluate(() => window.__bench.longTasks)).filter((task) => task.start + task.duration > end);
+  return {
+    tasks,
+    tasksOver100Ms: tasks.filter((task) => task.duration > 100).length,
+    longestTaskMs: Math.max(0, ...tasks.map((task) => task.duration)),
+  };
+}
+
+test('a fling through a 300-page PDF beside the same list in a plain page', async () => {
+  const { file, server, chromium, browser, url, errors, loadBefore } = await setUp();
+  try {
+    // A fling through the whole document, 300 px per frame, beside the same list scrolled in a
+    // plain page (taking turns); the first fling also counts the pictures before and after.
+    const editorFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
+    const plainFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
+    const afterStops: Awaited<ReturnType<typeof settling>>[] = [];
+    let atStart: ReturnType<typeof pictures> | null = null;
+    let atEnd: ReturnType<typeof pictures> | null = null;
+    let railCount: string | null = null;
+    let afterFirstPage: LongTask[] = [];
+    let scrollStartMs = 0;
+    let shown = 0;
+    for (let index = 0; index < FLING_RUNS; index += 1) {
+      const opened = await openInEditor(browser, url, file, { width: 1400, height: 900 });
+      const page = opened.page;
+      const shape = await page.evaluate((count) => {
+        const box = document.querySelector('.document-scroll')!.getBoundingClientRect();
+        const stack = document.querySelector('.document-pages-stack')!.getBoundingClientRect().height;
+        const sheet = document.querySelector('.document-sheet')!.getBoundingClientRect().width;
+        return { count, itemHeight: (stack + 28) / count, itemWidth: sheet, box: { x: box.x, y: box.y, width: box.width, height: box.height } };
+      }, PAGE_COUNT);
+      if (index === 0) atStart = await page.evaluate(pictures);
+      await page.evaluate(() => (window.__bench.scrollStart = performance.now()));
+      editorFlings.push(await page.evaluate(flingDown, ['.document-scroll', FLING_STEP] as [string, number]));
+      afterStops.push(await settling(page));
+      if (index === 0) {
+        await page.waitForFunction(
+          (count) => {
+            const last = document.querySelector(`section[data-page-index="${count - 1}"] .document-sheet`);
+            return last !== null && last.querySelector('.sheet-placeholder') === null;
+          },
+          PAGE_COUNT,
+          { timeout: 60_000 },
+        );
+        await page.waitForTimeout(1500);
+        atEnd = await page.evaluate(pictures);
+        railCount = await page.locator('.rail-count').textContent();
+        const marks = await page.evaluate(() => window.__bench);
+        afterFirstPage = marks.longTasks.filter((task) => task.start >= marks.firstPage!);
+        scrollStartMs = marks.scrollStart! - marks.firstPage!;
+        shown = marks.firstPage!;
+      }
+      errors.push(...opened.errors);
+      await opened.context.close();
+      plainFlings.push(await plainListFling(browser, url, shape));
+    }
+    const framesPerSecond = (fling: { frames: number; ms: number }) => (fling.frames / fling.ms) * 1000;
+    const report = {
+      pages: PAGE_COUNT,
+      loadAverage: { before: loadBefore, after: loadAverage() },
       scroll: {
         railCountAtEnd: railCount,
         picturesAtStart: atStart,
@@ -387,30 +457,22 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
         editorLongestTaskMs: round(Math.max(...editorFlings.map((fling) => fling.longestTaskMs))),
         plainListLongestTaskMs: round(Math.max(...plainFlings.map((fling) => fling.longestTaskMs))),
         editorTasksOver100Ms: editorFlings.map((fling) => fling.tasksOver100Ms),
+        // From the last frame of the fling until the pictures at the end are drawn and the page is quiet.
+        afterStop: afterStops.map((stop) => ({ tasksOver100Ms: stop.tasksOver100Ms, longestTaskMs: round(stop.longestTaskMs), tasksOver50Ms: stop.tasks.length })),
         editorRuns: editorFlings.map((fling) => ({ frames: fling.frames, ms: round(fling.ms), fps: round(framesPerSecond(fling)) })),
         plainListRuns: plainFlings.map((fling) => ({ frames: fling.frames, ms: round(fling.ms), fps: round(framesPerSecond(fling)) })),
       },
       errors,
     };
-    await writeFile(path.join(results, 'editor.json'), `${JSON.stringify(report, null, 2)}\n`);
-    console.log(`${PAGE_COUNT}-page PDF (${report.fileMiB} MiB), Chromium ${browser.version()}`);
-    console.log(`load average before ${report.loadAverage.before}, after ${report.loadAverage.after}`);
-    console.log(
-      `first page drawn:      editor ${report.firstPageMs.editor} ms | library alone ${report.firstPageMs.library} ms | ratio ${report.firstPageMs.ratioToLibrary}x (medians of ${RUNS})`,
-    );
-    console.log(
-      `first page, ${LONGER_PAGE_COUNT} pages: editor ${report.firstPageMs.longer.editor} ms | ratio to ${PAGE_COUNT} pages ${report.firstPageMs.longer.ratioTo300}x; longest task before the first page: ${round(Math.max(...longestBeforeFirstPage))} ms`,
-    );
-    console.log(
-      `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${RUNS})`,
-    );
-    console.log(
-      `first 20 thumbnails:   editor ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window) | pdftoppm -f 1 -l 20 -scale-to-x ${thumbnailWidth} (PPM): ${report.twentyThumbnailsMs.pdftoppm} ms | ratio ${report.twentyThumbnailsMs.ratio}x (medians of ${THUMBNAIL_RUNS})`,
-    );
+    await writeFile(path.join(results, 'editor-fling.json'), `${JSON.stringify(report, null, 2)}\n`);
+    console.log(`${PAGE_COUNT}-page PDF, Chromium ${browser.version()}; load average before ${report.loadAverage.before}, after ${report.loadAverage.after}`);
     console.log(`canvases with picture: ${atStart!.withPicture} after opening, ${atEnd!.withPicture} after scrolling to the end (${atEnd!.sheetsWithPicture} sheets, ${atEnd!.thumbnailsWithPicture} thumbnails, ${report.scroll.picturesAtEnd.backingMiB} MiB), of ${atEnd!.canvases} canvases`);
     console.log(`after the first page, through the first fling and its settling: ${report.scroll.longTasksAfterFirstPage} long tasks over 50 ms, longest ${report.scroll.longestTaskMs} ms, over 100 ms: ${report.scroll.tasksOver100Ms}; rail at the end: ${railCount}`);
     console.log(
-      `fling through ${PAGE_COUNT} pages, ${FLING_STEP} px a frame: editor ${report.fling.editorFps} frames/s (longest task ${report.fling.editorLongestTaskMs} ms) | the same list, plain page ${report.fling.plainListFps} frames/s (longest task ${report.fling.plainListLongestTaskMs} ms) | ratio ${report.fling.ratio}x (medians of ${FLING_RUNS})`,
+      `fling through ${PAGE_COUNT} pages, ${FLING_STEP} px a frame: editor ${report.fling.editorFps} frames/s (longest task ${report.fling.editorLongestTaskMs} ms, over 100 ms per fling ${report.fling.editorTasksOver100Ms.join(' / ')}) | the same list, plain page ${report.fling.plainListFps} frames/s (longest task ${report.fling.plainListLongestTaskMs} ms) | ratio ${report.fling.ratio}x (medians of ${FLING_RUNS})`,
+    );
+    console.log(
+      `after each stop, until its pictures are drawn: tasks over 100 ms ${report.fling.afterStop.map((stop) => stop.tasksOver100Ms).join(' / ')}, longest ${report.fling.afterStop.map((stop) => stop.longestTaskMs).join(' / ')} ms`,
     );
     expect(errors).toEqual([]);
   } finally {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Editor benchmark, on demand: a 300-page PDF in Chromium through the built page, beside
-# pdftoppm on the same file. Needs dist/ (make build-web). Report: bench/results/editor/editor.json.
+# pdftoppm on the same file, and a fling through it beside the same list in a plain page. Needs
+# dist/ (make build-web). Reports: bench/results/editor/editor.json, editor-fling.json. Only the
+# fling: bench/editor/run.sh -t fling
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-npx vitest run --config bench/editor/vitest.config.ts --reporter=verbose
+npx vitest run --config bench/editor/vitest.config.ts --reporter=verbose "$@"
