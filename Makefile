@@ -76,11 +76,12 @@ test-web:
 
 # The tests wait for events, not times, and each desktop test has a display of its own, so they run
 # side by side; the longest start first (ctest keeps their times from the last run). No test starts
-# while the machine's load is above its processor count: on a shared machine the window tests'
-# WebDriver then stops answering.
+# while the machine's load is above twice its processor count: on a shared machine the window tests'
+# WebDriver then stops answering. ctest waits without end for the load to fall, so the limit is one
+# that only a machine too busy to run the tests anyway stays above.
 CTEST_JOBS ?= $(shell nproc)
 test-desktop:
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS) --test-load $(CTEST_JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS) --test-load $$(( 2 * $(CTEST_JOBS) ))
 
 # `make install` into a folder of its own, checked with desktop-file-validate and appstreamcli.
 test-install:
