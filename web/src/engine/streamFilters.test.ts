@@ -106,11 +106,18 @@ describe('what cannot be read says so', () => {
     expect(read(bytes('kein Inhalt'), dict)).toEqual({ ok: false, reason });
   });
 
-  test('data that inflates past the limit is given up soon after it', () => {
-    const bomb = deflateSync(Buffer.alloc(64 << 20, 0x20));
-    const started = performance.now();
-    expect(read(new Uint8Array(bomb), { Filter: 'FlateDecode' }, 4 << 20)).toEqual({ ok: false, reason: 'too-large' });
-    // A fraction of what inflating all of it would take; a generous bound for a loaded machine.
-    expect(performance.now() - started).toBeLessThan(5000);
+  test('data that inflates past the limit is given up soon after it, long before all of it is inflated', () => {
+    const bomb = new Uint8Array(deflateSync(Buffer.alloc(64 << 20, 0x20)));
+    const timed = (limit: number) => {
+      const started = performance.now();
+      const result = read(bomb, { Filter: 'FlateDecode' }, limit);
+      return { result, ms: performance.now() - started };
+    };
+    const whole = timed(128 << 20);
+    const cut = timed(1 << 20);
+    expect(whole.result.ok).toBe(true);
+    expect(cut.result).toEqual({ ok: false, reason: 'too-large' });
+    // Timed one after the other, so a loaded machine slows both; the cut one does a sixty-fourth of the work.
+    expect(cut.ms).toBeLessThan(whole.ms / 4);
   });
 });
