@@ -34,7 +34,7 @@ export default defineConfig({
         // and a component test meets a second copy of React.
         optimizeDeps: {
           include: [
-            'react', 'react-dom', 'react-dom/client', 'react/jsx-dev-runtime', 'react/jsx-runtime', '@testing-library/react', 'lucide-react',
+            'react', 'react-dom', 'react-dom/client', 'react/jsx-dev-runtime', 'react/jsx-runtime', '@testing-library/react', '@testing-library/dom', 'lucide-react',
             // Reached only through the worker's own module, which the first scan does not follow.
             'pdfjs-dist/legacy/build/pdf.worker.min.mjs',
           ],
@@ -42,6 +42,7 @@ export default defineConfig({
         test: {
           name: 'browser',
           include: ['web/src/**/*.browser.test.{ts,tsx}'],
+          setupFiles: ['tests/support/browserTimeouts.ts'],
           testTimeout: 60_000,
           // Rendering, scrolling and downloads finish when a loaded machine gets to them; a poll
           // returns as soon as its outcome is there, so only a failure waits the whole time.
