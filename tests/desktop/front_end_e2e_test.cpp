@@ -102,7 +102,8 @@ TEST(FrontEnd, OpensTheStartupPdfsOnceAsOneDocument) {
 
   ASSERT_TRUE(eventually([&] { return program.status_line() == opened_status(3); }))
       << program.status_line() << "\n" << program.standard_error();
-  EXPECT_EQ(page_count(program), 3);
+  // The status comes with the document; its sheets follow once the stage has its size.
+  EXPECT_TRUE(eventually([&] { return page_count(program) == 3; })) << page_count(program);
   EXPECT_TRUE(unsaved(program)) << "two files make one new page list";
 
   // A reload starts the page afresh, and the program has nothing more to hand over.
