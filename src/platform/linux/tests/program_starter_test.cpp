@@ -30,11 +30,12 @@ TEST(SpawnProgramStarter, StartsTheProgramWithEachArgumentAsItIsAndNoShell) {
 
 TEST(SpawnProgramStarter, HandsOverNoOpenFileButTheStandardThree) {
   TemporaryFolder folder;
-  // Open without close-on-exec, as a library might leave one; above 3, which the program gets.
+  // Open without close-on-exec, as a library might leave one; above 3, which the program gets, and
+  // above 10, where the shell running the check keeps its own script open.
   const int opened = ::open(folder.write("offen", "x").c_str(), O_RDONLY);
-  const int leaked = ::fcntl(opened, F_DUPFD, 10);
+  const int leaked = ::fcntl(opened, F_DUPFD, 100);
   ::close(opened);
-  ASSERT_GE(leaked, 10);
+  ASSERT_GE(leaked, 100);
   const fs::path program = folder.write("check", "#!/bin/sh\n[ -e /proc/self/fd/$1 ] && r=offen || r=zu\n"
                                                  "echo $r > \"$(dirname \"$0\")/answer.tmp\"\n"
                                                  "mv \"$(dirname \"$0\")/answer.tmp\" \"$(dirname \"$0\")/answer\"\n");
