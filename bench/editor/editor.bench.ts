@@ -3,8 +3,8 @@
 // the file, opening it, drawing page 1 into a canvas of the editor's first canvas's size, with its
 // worker started beforehand as the editor's is) and against `pdftoppm -f 1 -l 1` at that width
 // (its plain PPM output); the same for a 1000-page PDF beside the 300-page one, and the long tasks
-// between choosing the file and the first page; time to the first 20 thumbnails (against pdftoppm
-// drawing the same pages at the thumbnails' width), canvases holding a picture after scrolling to
+// between choosing the file and the first page; time until every thumbnail in a tall window's rail
+// is drawn (against pdftoppm drawing as many pages at the thumbnails' width), canvases holding a picture after scrolling to
 // the end, and long tasks while scrolling. The editor's and the library's figures run from the
 // file input's change to the page drawn (no process start); pdftoppm's is a whole process run,
 // so it includes starting the tool (shown apart as `pdftoppm -v`).
@@ -39,7 +39,8 @@ interface LongTask {
 interface Marks {
   start: number | null;
   firstPage: number | null;
-  twentyThumbnails: number | null;
+  /** When each thumbnail's picture was first seen drawn, by page index. */
+  thumbnailsDrawn: Record<number, number>;
   scrollStart: number | null;
   longTasks: LongTask[];
 }
@@ -63,9 +64,10 @@ async function timeRuns(command: string, args: string[], runs = RUNS) {
 
 
 // Marks in the page, as soon as the DOM shows them: the file input's change, the first page
-// drawn, 20 thumbnails drawn; and every long task with its start.
+// drawn, each thumbnail drawn; and every long task with its start. Nothing here reads a box, so
+// the marks cost the page no layout.
 const instrument = () => {
-  const marks: Marks = { start: null, firstPage: null, twentyThumbnails: null, scrollStart: null, longTasks: [] };
+  const marks: Marks = { start: null, firstPage: null, thumbnailsDrawn: {}, scrollStart: null, longTasks: [] };
   window.__bench = marks;
   document.addEventListener('change', () => (marks.start ??= performance.now()), true);
   new PerformanceObserver((list) => {
@@ -77,8 +79,9 @@ const instrument = () => {
       const sheet = document.querySelector('section[data-page-index="0"] .document-sheet');
       if (sheet && !sheet.querySelector('.sheet-placeholder')) marks.firstPage = performance.now();
     }
-    if (marks.twentyThumbnails === null && document.querySelectorAll('.thumb-canvas.is-ready').length >= 20) {
-      marks.twentyThumbnails = performance.now();
+    for (const canvas of document.querySelectorAll('.thumb-canvas.is-ready')) {
+      const index = canvas.closest<HTMLElement>('[data-thumb-index]')?.dataset.thumbIndex;
+      if (index !== undefined) marks.thumbnailsDrawn[Number(index)] ??= performance.now();
     }
   }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
 };
@@ -272,22 +275,38 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
     ]);
     const processStartMs = await timeRuns('pdftoppm', ['-v']);
 
-    // A window tall enough for 20 thumbnails in the rail; pdftoppm draws the same 20 pages at the
-    // thumbnails' width, as often.
+    // A tall window, its rail showing about twenty thumbnails: the time until every thumbnail in
+    // the rail's view is drawn; pdftoppm draws as many pages at the thumbnails' width, as often.
     const thumbnails: number[] = [];
     let thumbnailWidth = 0;
+    let thumbnailCount = 0;
     for (let index = 0; index < THUMBNAIL_RUNS; index += 1) {
       const opened = await openInEditor(browser, url, file, { width: 1400, height: 4700 });
-      await opened.page.waitForFunction(() => window.__bench.twentyThumbnails !== null, null, { timeout: 120_000 });
+      const inView = await opened.page.waitForFunction(
+        () => {
+          const list = document.querySelector('.thumbs-list')!.getBoundingClientRect();
+          const items = [...document.querySelectorAll<HTMLElement>('.thumbs-list li[data-thumb-index]')].filter((item) => {
+            const box = item.getBoundingClientRect();
+            return box.bottom > list.top && box.top < list.bottom;
+          });
+          const indices = items.map((item) => Number(item.dataset.thumbIndex));
+          const drawn = window.__bench.thumbnailsDrawn;
+          return indices.length > 0 && indices.every((page) => drawn[page] !== undefined) ? indices : null;
+        },
+        null,
+        { timeout: 120_000, polling: 100 },
+      );
+      const indices = (await inView.jsonValue()) as number[];
       const marks = await opened.page.evaluate(() => window.__bench);
-      thumbnails.push(marks.twentyThumbnails! - marks.start!);
+      thumbnails.push(Math.max(...indices.map((page) => marks.thumbnailsDrawn[page])) - marks.start!);
+      thumbnailCount = indices.length;
       thumbnailWidth = await opened.page.evaluate(() => document.querySelector<HTMLCanvasElement>('.thumb-canvas.is-ready')!.width);
       errors.push(...opened.errors);
       await opened.context.close();
     }
     const pdftoppmThumbnailsMs = await timeRuns(
       'pdftoppm',
-      ['-f', '1', '-l', '20', '-scale-to-x', String(thumbnailWidth), '-scale-to-y', '-1', file, path.join(results, 'pdftoppm')],
+      ['-f', '1', '-l', String(thumbnailCount), '-scale-to-x', String(thumbnailWidth), '-scale-to-y', '-1', file, path.join(results, 'pdftoppm')],
       THUMBNAIL_RUNS,
     );
 
@@ -314,7 +333,8 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
         // The longest task between choosing the file and the first page, per opening (300 and 1000 pages in turn).
         longestTaskBeforeFirstPageMs: longestBeforeFirstPage.map(round),
       },
-      twentyThumbnailsMs: {
+      thumbnailsInViewMs: {
+        count: thumbnailCount,
         median: round(median(thumbnails)),
         pdftoppm: round(pdftoppmThumbnailsMs),
         ratio: round(median(thumbnails) / pdftoppmThumbnailsMs),
@@ -336,7 +356,7 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
       `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${RUNS})`,
     );
     console.log(
-      `first 20 thumbnails:   editor ${report.twentyThumbnailsMs.median} ms (1400 x 4700 window) | pdftoppm -f 1 -l 20 -scale-to-x ${thumbnailWidth} (PPM): ${report.twentyThumbnailsMs.pdftoppm} ms | ratio ${report.twentyThumbnailsMs.ratio}x (medians of ${THUMBNAIL_RUNS})`,
+      `thumbnails in view:    editor ${report.thumbnailsInViewMs.median} ms for ${thumbnailCount} (1400 x 4700 window) | pdftoppm -f 1 -l ${thumbnailCount} -scale-to-x ${thumbnailWidth} (PPM): ${report.thumbnailsInViewMs.pdftoppm} ms | ratio ${report.thumbnailsInViewMs.ratio}x (medians of ${THUMBNAIL_RUNS})`,
     );
     expect(errors).toEqual([]);
   } finally {
