@@ -7,7 +7,7 @@ import { documentSide, loadDocumentSide } from './documentSide';
 
 /** The engine, loaded when a document first needs it; nothing is parsed before it is there. */
 const lazyEngine: DocumentEngine = {
-  openPdfSource: async (name, bytes) => (await engineLoaded()).openPdfSource(name, bytes),
+  openPdfSource: async (name, bytes, options) => (await engineLoaded()).openPdfSource(name, bytes, options),
   buildOutputPdf: async (pages, sources, options) => (await engineLoaded()).buildOutputPdf(pages, sources, options),
   createSampleDocument: async () => (await engineLoaded()).createSampleDocument(),
   // Before the engine is there, no document was parsed that could be released.

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { qpdfEncrypt } from '../../../tests/support/pdfTools';
 import { isCancellation, keepOnlyPdfDocuments, loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import { textPdf } from '../../../tests/support/testPdfs';
@@ -47,6 +47,22 @@ describe('openPdfSource', () => {
   ] as const)('a file encrypted against changes only (%s) opens and says what its permissions allow', async (_, encryption, expected) => {
     const source = await openPdfSource('Kontoauszug.pdf', await qpdfEncrypt(await textPdf(['lesbar', 'auch lesbar']), encryption));
     expect(source).toMatchObject({ pageCount: 2, encryption: expected });
+  });
+
+  test.each([
+    ['for a view', undefined, [1]],
+    ['for the combine queue', { firstPageAhead: false }, []],
+  ] as const)('opened %s, the first page is asked for ahead or not at all', async (_, options, asked) => {
+    const bytes = await textPdf(['eins', 'zwei']);
+    // The library does not export its document class: reach it through a document.
+    const getPage = vi.spyOn(Object.getPrototypeOf(await loadPdfDocument('Vorab', bytes)), 'getPage');
+    try {
+      const source = await openPdfSource('Zwei.pdf', bytes, options);
+      expect(source.pageCount).toBe(2);
+      expect(getPage.mock.calls.map(([number]) => number)).toEqual(asked);
+    } finally {
+      getPage.mockRestore();
+    }
   });
 
   test('a file the renderer reads as unencrypted carries no encryption mark', async () => {

@@ -1,7 +1,7 @@
 import { PermissionFlag, type PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { EngineFailure } from './failures';
 import { engineMessages, openMessages } from './messages';
-import { newSourceId, type Source } from './model';
+import { newSourceId, type OpenOptions, type Source } from './model';
 import { onParserReplaced, openRenderingDocument, parserGeneration } from './pdfjs';
 import { sniffPdf } from './sniff';
 
@@ -115,7 +115,7 @@ function releaseEach(ids: readonly string[]): void {
 }
 
 /** Checks and opens a file as a `Source`; fails with a German sentence naming the file. */
-export async function openPdfSource(name: string, bytes: Uint8Array): Promise<Source> {
+export async function openPdfSource(name: string, bytes: Uint8Array, { firstPageAhead = true }: OpenOptions = {}): Promise<Source> {
   const notPdf = sniffPdf(bytes, name);
   if (notPdf) throw new EngineFailure(notPdf);
   const id = newSourceId();
@@ -131,7 +131,7 @@ export async function openPdfSource(name: string, bytes: Uint8Array): Promise<So
     }
     // The first page is asked for beside the metadata: the worker prepares it while the
     // application lays out the view that shows it.
-    if (document.numPages > 0) document.getPage(1).catch(() => undefined);
+    if (firstPageAhead && document.numPages > 0) document.getPage(1).catch(() => undefined);
     try {
       const encryption = await untilParserReplaced(generationOf(document), encryptionOf(document));
       return { id, name, bytes, pageCount: document.numPages, ...(encryption ? { encryption } : {}) };

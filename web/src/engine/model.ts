@@ -12,6 +12,15 @@ export interface Source {
   readonly encryption?: 'changes-allowed' | 'changes-forbidden';
 }
 
+/** How a file is opened. */
+export interface OpenOptions {
+  /**
+   * Asks the parser for the first page beside the checks, for a view about to show it. Files
+   * queued for combining are not shown: for many small ones that request is a good part of opening.
+   */
+  readonly firstPageAhead?: boolean;
+}
+
 /** The application's sources by id. */
 export type SourceMap = ReadonlyMap<string, Source>;
 

@@ -158,6 +158,22 @@ describe('opening files', () => {
     expect(mostRunning).toBe(4);
   });
 
+  test.each([
+    ['combine-queue', false],
+    ['edit', true],
+    ['append', true],
+  ] as const)('files opened in mode "%s" ask for their first page ahead: %s', async (mode, ahead) => {
+    const t = createTestApp();
+    const open = t.deps.engine.openPdfSource;
+    const asked: Array<boolean | undefined> = [];
+    t.deps.engine.openPdfSource = async (name, bytes, options) => {
+      asked.push(options?.firstPageAhead);
+      return open(name, bytes);
+    };
+    await t.app.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], mode);
+    expect(asked).toEqual([ahead, ahead]);
+  });
+
   test('after a failure the files behind it are not opened, and the first failing file in the list is named', async () => {
     const t = createTestApp();
     const open = t.deps.engine.openPdfSource;

@@ -140,7 +140,9 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
    * reads and hands over the next. Fails as opening them one after another would: with the
    * failure of the first file in the list that fails, none of the others kept.
    */
-  async function readAndOpen(files: readonly PickedFile[]): Promise<Source[]> {
+  async function readAndOpen(files: readonly PickedFile[], mode: OpenMode): Promise<Source[]> {
+    // The queue shows names and page counts only: no page is asked for ahead.
+    const options = { firstPageAhead: mode !== 'combine-queue' };
     const slots = new Slots(FILES_OPENED_AT_ONCE);
     let failed = false;
     const outcomes = await Promise.allSettled(
@@ -150,7 +152,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
           // After a failure the files behind it are not opened at all.
           if (failed) return null;
           const bytes = new Uint8Array(await file.arrayBuffer());
-          return await engine.openPdfSource(file.name, bytes);
+          return await engine.openPdfSource(file.name, bytes, options);
         } catch (failure) {
           failed = true;
           throw failure;
@@ -173,7 +175,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     const startText = files.length >= 2 ? openTexts.startMany : openTexts.startOne(files[0].name);
 
     return runLongOperation({ startText, ownSentence: openTexts.failed, failureText: openTexts.failedStatus }, async (live) => {
-      const sources = await readAndOpen(files);
+      const sources = await readAndOpen(files, mode);
       if (!live()) {
         engine.releasePdfDocuments(sources.map((source) => source.id));
         return;

@@ -1,4 +1,4 @@
-import type { BuiltPdf, OutputOptions, Page, Source, SourceMap } from '../engine/model';
+import type { BuiltPdf, OpenOptions, OutputOptions, Page, Source, SourceMap } from '../engine/model';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
@@ -10,7 +10,7 @@ import type { SavedFile, ShareOutcome } from '../shell/delivery';
  * the real engine, bridge and storage (web/src/app/browserDependencies.ts); tests pass fakes.
  */
 export interface DocumentEngine {
-  openPdfSource(name: string, bytes: Uint8Array): Promise<Source>;
+  openPdfSource(name: string, bytes: Uint8Array, options?: OpenOptions): Promise<Source>;
   buildOutputPdf(pages: readonly Page[], sources: SourceMap, options?: OutputOptions): Promise<BuiltPdf>;
   createSampleDocument(): Promise<Uint8Array>;
   releasePdfDocuments(sourceIds?: readonly string[]): void;
