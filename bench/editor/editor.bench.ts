@@ -226,6 +226,10 @@ async function openInEditor(browser: Browser, url: string, file: string, viewpor
     page.waitForEvent('filechooser'),
     page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).click(),
   ]);
+  // The tool's own script enters the page at its first wait for a condition (some 50 ms, several
+  // hundred under load): waited for before the file, as the library page's wait for its worker is,
+  // so that neither figure includes it.
+  await page.waitForFunction(() => window.__bench !== undefined);
   await chooser.setFiles(file);
   await page.waitForFunction(() => window.__bench.firstPage !== null, null, { timeout: 60_000 });
   return { context, page, errors };
