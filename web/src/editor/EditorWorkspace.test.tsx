@@ -706,6 +706,46 @@ describe('scroll requests and the current page', () => {
   });
 });
 
+describe('opening a document', () => {
+  /** What follows the first page: the tools column and the thumbnails. */
+  const rest = () => ({
+    tools: screen.queryByRole('complementary', { name: 'Werkzeuge' }) !== null,
+    thumbnails: document.querySelectorAll('.thumbs-list li[data-thumb-index]').length,
+  });
+
+  test('the rest of the editor waits for the first page however long it draws, and comes once it shows', async () => {
+    let finish!: () => void;
+    rendering.renderPageToCanvas.mockImplementationOnce(
+      async (_source: Source, _index: number, _rotation: number, width: number, canvas: HTMLCanvasElement) => {
+        await new Promise<void>((resolve) => {
+          finish = resolve;
+        });
+        canvas.width = width;
+        return { width, height: Math.round(width * 1.3) };
+      },
+    );
+    renderWorkspace({ pages: makePages(3) });
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(rest()).toEqual({ tools: false, thumbnails: 0 });
+    finish();
+    await settle();
+    expect(sheet(0).querySelector('.sheet-placeholder')).toBeNull();
+    expect(rest()).toEqual({ tools: true, thumbnails: 3 });
+  });
+
+  test.each([
+    ['fails', () => rendering.failing.add(0), true],
+    ['runs out of time', () => rendering.slow.set(0, 1), false],
+  ])('a first page whose drawing %s does not hold up the rest', async (_case, arrange, broken) => {
+    arrange();
+    // One page: no other sheet's drawing brings the rest instead.
+    renderWorkspace({ pages: makePages(1) });
+    await settle();
+    expect(within(sheet(0)).queryByRole('alert') !== null).toBe(broken);
+    expect(rest()).toEqual({ tools: true, thumbnails: 1 });
+  });
+});
+
 describe('page sheets', () => {
   test('carry their caption, label and canvas name, and the current one is marked', async () => {
     renderWorkspace({ pages: makePages(2), selectedIndex: 1 });

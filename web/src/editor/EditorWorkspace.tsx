@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
 import { getPageText, type RenderResult } from '../engine/rendering';
@@ -28,8 +28,12 @@ import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMa
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
 
-/** The longest the rest of the editor waits for the first page. */
-const FIRST_PAGE_WAIT_MS = 1500;
+/**
+ * The longest the rest of the editor waits for the first page. Its drawing ends, drawn or failed,
+ * well before this; the wait is for a page that never starts (its file gone). A shorter wait would
+ * bring the rest in while a loaded machine is still drawing the page, and slow it down.
+ */
+const FIRST_PAGE_WAIT_MS = 10_000;
 
 export interface EditorWorkspaceProps {
   pages: readonly Page[];
@@ -47,6 +51,7 @@ interface PageCallbacks {
   registerSheet: (element: HTMLElement | null) => void;
   activate: () => void;
   drawn: (size: RenderResult) => void;
+  drawFailed: () => void;
   selectThumb: () => void;
   /** The overlay's calls, bound to this page. */
   overlay: OverlayEvents;
@@ -101,13 +106,16 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
   // A document just opened shows the stage with its first sheet alone, drawn at the measured width;
   // the other sheets are placed, and the thumbnails and the tools column laid out, once that page
-  // shows (or has had its chance to), so that none of it holds up the first picture.
+  // shows (or its drawing failed), so that none of it holds up the first picture.
   const [firstPageShown, setFirstPageShown] = useState(false);
+  // Rendered after the picture's own update is on screen, and in slices: the picture is shown
+  // without waiting for the rest of the editor to be built.
+  const showRest = useCallback(() => startTransition(() => setFirstPageShown(true)), []);
   useEffect(() => {
     if (firstPageShown) return undefined;
-    const timer = setTimeout(() => setFirstPageShown(true), FIRST_PAGE_WAIT_MS);
+    const timer = setTimeout(showRest, FIRST_PAGE_WAIT_MS);
     return () => clearTimeout(timer);
-  }, [firstPageShown]);
+  }, [firstPageShown, showRest]);
   // Coming back to a document at another page places the sheets at once: that page is the one to draw.
   const [placeAtOnce] = useState(selectedIndex !== 0);
   const [drawQueue] = useState(() => createSheetQueue());
@@ -324,8 +332,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
       drawn: (size) => {
         const page = latest.current.props.pages.find((each) => each.uid === uid);
         if (page) recordDrawn.current(page, size);
-        setFirstPageShown(true);
+        showRest();
       },
+      drawFailed: showRest,
       activate: () => {
         const index = indexOf();
         if (index !== -1) latest.current.props.operations.pages.selectPage(index, false);
@@ -339,7 +348,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     };
     pageCallbacks.current.set(uid, callbacks);
     return callbacks;
-  }, [overlayCalls]);
+  }, [overlayCalls, showRest]);
   useEffect(() => {
     const present = new Set(pages.map((page) => page.uid));
     for (const uid of pageCallbacks.current.keys()) if (!present.has(uid)) pageCallbacks.current.delete(uid);
@@ -477,6 +486,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
                       drawQueue={drawQueue}
                       registerElement={callbacks.registerSheet}
                       onDrawn={callbacks.drawn}
+                      onDrawFailed={callbacks.drawFailed}
                       onActivatePage={callbacks.activate}
                       showRuler={rulerShown && index === selectedIndex}
                       readingPosition={readingPosition}

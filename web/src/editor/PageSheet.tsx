@@ -41,6 +41,8 @@ export interface PageSheetProps {
   registerElement: (element: HTMLElement | null) => void;
   /** The page was drawn at this size. */
   onDrawn?: (size: RenderResult) => void;
+  /** The drawing failed or was too slow (not when it was called off). */
+  onDrawFailed?: () => void;
   /** Make this page current without scrolling. */
   onActivatePage: () => void;
   /** The reading ruler lies on this sheet: the current page, while the ruler is on and not paused. */
@@ -64,7 +66,7 @@ export const ESTIMATED_ASPECT = 1.414;
 /** One page of the document stage: its caption, its picture and the layers over it. */
 export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const { page, source, pageIndex, totalPages, targetWidth, knownAspect, isActive, activeTool, draft, pictureZones } = props;
-  const { registerElement, drawQueue, onDrawn } = props;
+  const { registerElement, drawQueue, onDrawn, onDrawFailed } = props;
   const number = pageIndex + 1;
   const [section, setSection] = useState<HTMLElement | null>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
@@ -124,11 +126,13 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
         (error: unknown) => {
           // Only slow: the sheet keeps its placeholder and draws again when it next comes into
           // view or changes width; a page that fails again is shown as broken.
-          if (!attempt.signal.aborted && !isCancellation(error) && !isDrawingTooSlow(error)) setErrorText(text.renderFailed);
+          if (attempt.signal.aborted || isCancellation(error)) return;
+          if (!isDrawingTooSlow(error)) setErrorText(text.renderFailed);
+          onDrawFailed?.();
         },
       );
     return () => attempt.abort();
-  }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth, onDrawn]);
+  }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth, onDrawn, onDrawFailed]);
 
   useEffect(() => {
     const container = textLayerRef.current;
