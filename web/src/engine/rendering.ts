@@ -152,18 +152,20 @@ async function drawInto(
   const viewport = page.getViewport({ scale: renderScale, rotation: totalRotation });
   const cssSize = { width: Math.round(base.width * cssScale), height: Math.round(base.height * cssScale) };
 
+  const context = canvas.getContext('2d');
+  if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
+  // Asked first: the worker builds the page's drawing steps while the canvas is sized and
+  // cleared below, which costs the page's thread tens of milliseconds for a full page. The
+  // library touches the canvas only once the first steps have come, never in this task.
+  const task = page.render({ canvasContext: context, canvas, viewport });
+  renderTasks.set(canvas, task);
   const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
   canvas.width = pixels.width;
   canvas.height = pixels.height;
   canvas.style.width = `${cssSize.width}px`;
   canvas.style.height = `${cssSize.height}px`;
-  const context = canvas.getContext('2d');
-  if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
   context.fillStyle = '#ffffff';
   context.fillRect(0, 0, canvas.width, canvas.height);
-
-  const task = page.render({ canvasContext: context, canvas, viewport });
-  renderTasks.set(canvas, task);
   const cancel = () => task.cancel();
   signal?.addEventListener('abort', cancel, { once: true });
   givenUp.addEventListener('abort', cancel, { once: true });
