@@ -101,14 +101,14 @@ function sourcesOf(input: BenchInput, count: number, prefix: string): Source[] {
   }));
 }
 
-/** Picked files read and opened as the combine queue does it (four at a time, no page ahead), then merged. */
+/** Picked files read and opened as the combine queue does it (four at a time, checked and counted only), then merged. */
 async function mergePicked(files: readonly File[]): Promise<Uint8Array> {
   const slots = new Slots(FILES_OPENED_AT_ONCE);
   const sources = await Promise.all(
     files.map(async (file) => {
       await slots.take();
       try {
-        return await openPdfSource(file.name, new Uint8Array(await file.arrayBuffer()), { firstPageAhead: false });
+        return await openPdfSource(file.name, new Uint8Array(await file.arrayBuffer()), { checksOnly: true });
       } finally {
         slots.give();
       }

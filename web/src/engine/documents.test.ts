@@ -50,19 +50,36 @@ describe('openPdfSource', () => {
   });
 
   test.each([
-    ['for a view', undefined, [1]],
-    ['for the combine queue', { firstPageAhead: false }, []],
-  ] as const)('opened %s, the first page is asked for ahead or not at all', async (_, options, asked) => {
+    ['for a view', undefined, [1], true],
+    ['for the combine queue', { checksOnly: true }, [], false],
+  ] as const)('opened %s, the first page is asked for ahead and the document kept parsed, or neither', async (_, options, asked, kept) => {
     const bytes = await textPdf(['eins', 'zwei']);
     // The library does not export its document class: reach it through a document.
     const getPage = vi.spyOn(Object.getPrototypeOf(await loadPdfDocument('Vorab', bytes)), 'getPage');
+    let source;
     try {
-      const source = await openPdfSource('Zwei.pdf', bytes, options);
+      source = await openPdfSource('Zwei.pdf', bytes, options);
       expect(source.pageCount).toBe(2);
       expect(getPage.mock.calls.map(([number]) => number)).toEqual(asked);
     } finally {
       getPage.mockRestore();
     }
+    // Empty bytes load only from the cache.
+    const cached = loadPdfDocument(source.id, new Uint8Array());
+    if (kept) expect(await cached).toHaveProperty('numPages', 2);
+    else await expect(cached).rejects.toThrow();
+    // Let go or not, the bytes give the document again when a view asks for it.
+    releasePdfDocuments([source.id]);
+    expect(await loadPdfDocument(source.id, source.bytes)).toHaveProperty('numPages', 2);
+  });
+
+  test('checked only, a damaged file fails and a file protected against changes is marked, as when opened for a view', async () => {
+    const broken = new TextEncoder().encode('%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\ntrailer\n%%EOF');
+    await expect(openPdfSource('Kaputt.pdf', broken, { checksOnly: true })).rejects.toThrow(
+      'Die Datei „Kaputt.pdf“ konnte nicht geöffnet werden. Möglicherweise ist sie beschädigt.',
+    );
+    const locked = await qpdfEncrypt(await textPdf(['lesbar']), { modify: 'none' });
+    expect(await openPdfSource('Kontoauszug.pdf', locked, { checksOnly: true })).toMatchObject({ pageCount: 1, encryption: 'changes-forbidden' });
   });
 
   test('a file the renderer reads as unencrypted carries no encryption mark', async () => {

@@ -115,7 +115,7 @@ function releaseEach(ids: readonly string[]): void {
 }
 
 /** Checks and opens a file as a `Source`; fails with a German sentence naming the file. */
-export async function openPdfSource(name: string, bytes: Uint8Array, { firstPageAhead = true }: OpenOptions = {}): Promise<Source> {
+export async function openPdfSource(name: string, bytes: Uint8Array, { checksOnly = false }: OpenOptions = {}): Promise<Source> {
   const notPdf = sniffPdf(bytes, name);
   if (notPdf) throw new EngineFailure(notPdf);
   const id = newSourceId();
@@ -131,9 +131,10 @@ export async function openPdfSource(name: string, bytes: Uint8Array, { firstPage
     }
     // The first page is asked for beside the metadata: the worker prepares it while the
     // application lays out the view that shows it.
-    if (firstPageAhead && document.numPages > 0) document.getPage(1).catch(() => undefined);
+    if (!checksOnly && document.numPages > 0) document.getPage(1).catch(() => undefined);
     try {
       const encryption = await untilParserReplaced(generationOf(document), encryptionOf(document));
+      if (checksOnly) releasePdfDocuments([id]);
       return { id, name, bytes, pageCount: document.numPages, ...(encryption ? { encryption } : {}) };
     } catch (failure) {
       if (!(failure instanceof ParserReplaced)) throw failure;

@@ -15,10 +15,12 @@ export interface Source {
 /** How a file is opened. */
 export interface OpenOptions {
   /**
-   * Asks the parser for the first page beside the checks, for a view about to show it. Files
-   * queued for combining are not shown: for many small ones that request is a good part of opening.
+   * The file is checked and counted but not shown (a file queued for combining): no page is asked
+   * for ahead, and the parsed document is let go at once. The build reads the bytes; a view that
+   * needs the document later parses it again. Every parsed document listens to the parser's
+   * messages, so keeping hundreds of them made each further file slower to open.
    */
-  readonly firstPageAhead?: boolean;
+  readonly checksOnly?: boolean;
 }
 
 /** The application's sources by id. */

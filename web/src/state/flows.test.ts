@@ -159,19 +159,19 @@ describe('opening files', () => {
   });
 
   test.each([
-    ['combine-queue', false],
-    ['edit', true],
-    ['append', true],
-  ] as const)('files opened in mode "%s" ask for their first page ahead: %s', async (mode, ahead) => {
+    ['combine-queue', true],
+    ['edit', false],
+    ['append', false],
+  ] as const)('files opened in mode "%s" are only checked and counted: %s', async (mode, checksOnly) => {
     const t = createTestApp();
     const open = t.deps.engine.openPdfSource;
     const asked: Array<boolean | undefined> = [];
     t.deps.engine.openPdfSource = async (name, bytes, options) => {
-      asked.push(options?.firstPageAhead);
+      asked.push(options?.checksOnly);
       return open(name, bytes);
     };
     await t.app.openFiles([fakeFile('a.pdf'), fakeFile('b.pdf')], mode);
-    expect(asked).toEqual([ahead, ahead]);
+    expect(asked).toEqual([checksOnly, checksOnly]);
   });
 
   test('after a failure the files behind it are not opened, and the first failing file in the list is named', async () => {

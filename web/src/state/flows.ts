@@ -141,8 +141,8 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
    * failure of the first file in the list that fails, none of the others kept.
    */
   async function readAndOpen(files: readonly PickedFile[], mode: OpenMode): Promise<Source[]> {
-    // The queue shows names and page counts only: no page is asked for ahead.
-    const options = { firstPageAhead: mode !== 'combine-queue' };
+    // The queue shows names and page counts only; the build reads the files' bytes.
+    const options = { checksOnly: mode === 'combine-queue' };
     const slots = new Slots(FILES_OPENED_AT_ONCE);
     let failed = false;
     const outcomes = await Promise.allSettled(
