@@ -331,9 +331,14 @@ test('a long document: only sheets and thumbnails near the view are placed, each
   // A zoom step sets every page's place anew, the pages far away as well.
   await page.keyboard.press('Control+-');
   await expect.poll(async () => (await placed()).sheets[0].height).toBeLessThan(first.height);
-  const zoomed = await placed();
-  // A page drawn before keeps its shape from that drawing, rounded to whole pixels: within a pixel.
-  expect(Math.abs(zoomed.stack - (count * (zoomed.sheets[0].height + 28) - 28))).toBeLessThanOrEqual(count);
+  // A page drawn before keeps its shape from that drawing, rounded to whole pixels: within a pixel. The
+  // places of the pages out of view may follow the first sheet a render later: waited for too.
+  await expect
+    .poll(async () => {
+      const zoomed = await placed();
+      return Math.abs(zoomed.stack - (count * (zoomed.sheets[0].height + 28) - 28));
+    })
+    .toBeLessThanOrEqual(count);
   await page.keyboard.press('Control+0');
   // The pages take their places at the fitting size again before the rail is used: the zoom keeps
   // the current page in view, which would otherwise take the view back from a page chosen meanwhile.
