@@ -18,8 +18,8 @@ export interface ScanOptions {
 
 const A4_POINTS: [number, number] = [595.28, 841.89];
 
-/** One scanned page as a JPEG in Base64, drawn in the browser. */
-function drawScanPage(options: { width: number; height: number; pageNumber: number; seed: number; quality: number }): Promise<string> {
+/** One scanned page as a JPEG in Base64, drawn in the browser (in a browser test, or through a Playwright page). */
+export function drawScanPage(options: { width: number; height: number; pageNumber: number; seed: number; quality: number }): Promise<string> {
   const { width, height, pageNumber, seed, quality } = options;
   let state = seed >>> 0 || 1;
   const random = () => {

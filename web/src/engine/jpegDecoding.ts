@@ -15,7 +15,7 @@ interface DecodeInit {
 }
 
 /** The header segments of a JPEG before its image data: each marker with where its segment starts and its length. */
-function* headerSegments(jpeg: Uint8Array): Generator<{ marker: number; at: number; length: number }> {
+export function* headerSegments(jpeg: Uint8Array): Generator<{ marker: number; at: number; length: number }> {
   let at = 2;
   while (at + 4 <= jpeg.length && jpeg[at] === 0xff) {
     const marker = jpeg[at + 1];

@@ -1,7 +1,9 @@
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { normalizeDegrees } from './geometry';
 import type { Page, Source } from './model';
+import { assertChangesAllowed } from './failures';
 import { drawPagePicture, pageDisplaySize, type PagePicture } from './pageRaster';
+import { PlainScans } from './scanPictures';
 
 interface Entry {
   picture: Promise<PagePicture | null>;
@@ -20,6 +22,7 @@ export class PagePictures {
   private readonly entries = new Map<string, Entry>();
   private used = 0;
   private released = false;
+  private scans = new PlainScans();
 
   constructor(
     readonly scale: number,
@@ -51,7 +54,11 @@ export class PagePictures {
   }
 
   private async draw(source: Source, page: Page, entry: Entry): Promise<PagePicture | null> {
-    const picture = await drawPagePicture(source, page.sourcePageIndex, page.rotation, this.scale, this.noCanvasMessage);
+    assertChangesAllowed(source);
+    // A scanned page is drawn from its JPEG at the picture's size; any other by the library.
+    const picture =
+      (await this.scans.picture(source, page.sourcePageIndex, page.rotation, this.scale)) ??
+      (await drawPagePicture(source, page.sourcePageIndex, page.rotation, this.scale, this.noCanvasMessage));
     // Released while drawing: nobody keeps it.
     if (this.released) {
       picture.bitmap.close();
@@ -74,5 +81,6 @@ export class PagePictures {
     for (const entry of this.entries.values()) entry.drawn?.bitmap.close();
     this.entries.clear();
     this.used = 0;
+    this.scans = new PlainScans();
   }
 }

@@ -1,0 +1,149 @@
+import { PDFDocument, PDFName, PDFNumber, PDFRawStream, type PDFDict } from '@cantoo/pdf-lib';
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { psnr } from '../../../tests/support/jpegDecoderComparison';
+import { drawScanPage } from '../../../tests/support/scanPdf';
+import { pageOf, sourceOf } from '../../../tests/support/testPdfs';
+import { loadPdfDocument, releasePdfDocuments } from './documents';
+import { PagePictures } from './pagePictures';
+import { drawPagePicture } from './pageRaster';
+import { PlainScans, placementOf } from './scanPictures';
+
+afterEach(() => {
+  releasePdfDocuments();
+  vi.restoreAllMocks();
+});
+
+const A4: [number, number] = [595.28, 841.89];
+const NO_CANVAS = 'Zeichenfläche zum Verkleinern ist nicht verfügbar.';
+
+let scanJpeg: Uint8Array;
+beforeAll(async () => {
+  // About 200 dpi: a real scan's content at a size the test draws quickly. The height halves
+  // twice without a remainder, as the 300 dpi A4 scans of a scanner do.
+  const base64 = await drawScanPage({ width: 1654, height: 2340, pageNumber: 1, seed: 3, quality: 0.8 });
+  scanJpeg = Uint8Array.from(atob(base64), (character) => character.charCodeAt(0));
+});
+
+interface ScanVariant {
+  /** Content of the page; the image is named /Im0. */
+  content?: string;
+  page?: (dict: PDFDict, document: PDFDocument) => void;
+  image?: (dict: PDFDict, document: PDFDocument) => void;
+  jpeg?: Uint8Array;
+  size?: [number, number];
+}
+
+/** A one-page PDF whose page draws the scan by `content` (by default over the whole page). */
+async function scanPdf({ content, page: pageChange, image: imageChange, jpeg = scanJpeg, size = A4 }: ScanVariant = {}): Promise<Uint8Array> {
+  const document = await PDFDocument.create();
+  const context = document.context;
+  const embedded = await document.embedJpg(jpeg);
+  await embedded.embed();
+  const image = context.lookup(embedded.ref);
+  if (!(image instanceof PDFRawStream)) throw new Error('the JPEG is a stream');
+  imageChange?.(image.dict, document);
+  const page = document.addPage(size);
+  page.node.set(PDFName.of('Resources'), context.obj({ XObject: { Im0: embedded.ref } }));
+  page.node.set(PDFName.of('Contents'), context.register(context.flateStream(content ?? `q ${size[0]} 0 0 ${size[1]} 0 0 cm /Im0 Do Q`)));
+  pageChange?.(page.node, document);
+  return document.save();
+}
+
+function pixelsOf(image: ImageBitmap): Uint8ClampedArray {
+  const canvas = new OffscreenCanvas(image.width, image.height);
+  const context = canvas.getContext('2d')!;
+  context.drawImage(image, 0, 0);
+  return context.getImageData(0, 0, image.width, image.height).data;
+}
+
+describe('scanned pages drawn from their JPEG', () => {
+  // The picture must be the library's drawing of the page: the compressed pages then keep their
+  // sizes and their quality. The scanner's grain shows any other filter or any shift of a pixel.
+  test.each([
+    { scale: 1.55, why: 'the largest compression picture' },
+    { scale: 1, why: 'halved once' },
+    { scale: 0.5, why: 'halved twice' },
+    { scale: 3.5, why: 'above the image: not blurred' },
+  ])('at $scale px/pt ($why) the picture is the library’s drawing of the page', async ({ scale }) => {
+    const source = sourceOf(await scanPdf(), 1, 'Scan.pdf', `scan-${scale}`);
+    const ours = await new PlainScans().picture(source, 0, 0, scale);
+    const library = await drawPagePicture(source, 0, 0, scale, NO_CANVAS);
+    expect(ours).not.toBeNull();
+    expect([ours!.bitmap.width, ours!.bitmap.height]).toEqual([library.bitmap.width, library.bitmap.height]);
+    expect([ours!.pageWidth, ours!.pageHeight]).toEqual([library.pageWidth, library.pageHeight]);
+    const same = psnr(pixelsOf(ours!.bitmap), pixelsOf(library.bitmap));
+    expect(same).toBeGreaterThan(40);
+  });
+
+  test('a page turned back to upright by the list’s rotation is drawn from its scan, a turned one is not', async () => {
+    const source = sourceOf(await scanPdf({ page: (dict) => dict.set(PDFName.of('Rotate'), PDFNumber.of(90)) }), 1, 'Scan.pdf', 'turned');
+    const scans = new PlainScans();
+    expect(await scans.picture(source, 0, 270, 1)).not.toBeNull();
+    expect(await scans.picture(source, 0, 0, 1)).toBeNull();
+  });
+
+  // Anything the page shows besides the one JPEG over its whole box, or anything that changes the
+  // JPEG's colours, leaves the page to the library: drawn from the JPEG alone it would be lost.
+  test.each<{ what: string; variant: () => ScanVariant }>([
+    { what: 'text drawn over the scan', variant: () => ({ content: `q ${A4[0]} 0 0 ${A4[1]} 0 0 cm /Im0 Do Q BT /F1 12 Tf 72 72 Td (Geheim) Tj ET` }) },
+    { what: 'a filled shape', variant: () => ({ content: `q ${A4[0]} 0 0 ${A4[1]} 0 0 cm /Im0 Do Q 0 0 1 rg 10 10 50 50 re f` }) },
+    { what: 'the image drawn twice', variant: () => ({ content: `q ${A4[0]} 0 0 ${A4[1]} 0 0 cm /Im0 Do Q q 100 0 0 100 0 0 cm /Im0 Do Q` }) },
+    { what: 'the image over half the page', variant: () => ({ content: `q ${A4[0] / 2} 0 0 ${A4[1]} 0 0 cm /Im0 Do Q` }) },
+    { what: 'the image moved', variant: () => ({ content: `q ${A4[0]} 0 0 ${A4[1]} 20 0 cm /Im0 Do Q` }) },
+    { what: 'the image upside down', variant: () => ({ content: `q ${A4[0]} 0 0 -${A4[1]} 0 ${A4[1]} cm /Im0 Do Q` }) },
+    { what: 'a page cropped to part of the scan', variant: () => ({ page: (dict, document) => dict.set(PDFName.of('CropBox'), document.context.obj([0, 0, 300, 400])) }) },
+    { what: 'an annotation on the page', variant: () => ({ page: (dict, document) => dict.set(PDFName.of('Annots'), document.context.obj([document.context.obj({ Type: 'Annot', Subtype: 'Square', Rect: [10, 10, 90, 90] })])) }) },
+    { what: 'a user unit', variant: () => ({ page: (dict) => dict.set(PDFName.of('UserUnit'), PDFNumber.of(2)) }) },
+    { what: 'a soft mask on the image', variant: () => ({ image: (dict, document) => dict.set(PDFName.of('SMask'), document.context.register(document.context.stream(new Uint8Array(4), { Type: 'XObject', Subtype: 'Image', Width: 2, Height: 2, BitsPerComponent: 8, ColorSpace: 'DeviceGray' }))) }) },
+    { what: 'a decode array inverting the image', variant: () => ({ image: (dict, document) => dict.set(PDFName.of('Decode'), document.context.obj([1, 0, 1, 0, 1, 0])) }) },
+    { what: 'the image in optional content', variant: () => ({ image: (dict, document) => dict.set(PDFName.of('OC'), document.context.obj({ Type: 'OCG', Name: 'Ebene' })) }) },
+    { what: 'an image size other than the JPEG’s', variant: () => ({ image: (dict) => dict.set(PDFName.of('Width'), PDFNumber.of(800)) }) },
+  ])('$what: drawn by the library', async ({ variant }) => {
+    const source = sourceOf(await scanPdf(variant()), 1, 'Fast-Scan.pdf', 'variant');
+    expect(await new PlainScans().picture(source, 0, 0, 1)).toBeNull();
+  });
+
+  test('an encrypted file is left to the library', async () => {
+    const bytes = await scanPdf();
+    const document = await PDFDocument.load(bytes);
+    document.encrypt({ userPassword: '', ownerPassword: 'geheim', permissions: { modifying: true } });
+    const source = sourceOf(await document.save(), 1, 'Verschlüsselt.pdf', 'encrypted');
+    expect(await new PlainScans().picture(source, 0, 0, 1)).toBeNull();
+  });
+
+  test('compression pictures of a scan are drawn from the JPEG, without the library drawing the page', async () => {
+    const source = sourceOf(await scanPdf(), 1, 'Scan.pdf', 'pictures');
+    const document = await loadPdfDocument(source.id, source.bytes);
+    const getPage = document.getPage.bind(document);
+    const rendered = vi.fn();
+    vi.spyOn(document, 'getPage').mockImplementation(async (number) => {
+      const page = await getPage(number);
+      vi.spyOn(page, 'render').mockImplementation(() => {
+        rendered();
+        throw new Error('drawn by the library');
+      });
+      return page;
+    });
+    const pictures = new PagePictures(1.55, 64 * 1024 * 1024, NO_CANVAS);
+    const picture = await pictures.picture(source, pageOf(source, 0));
+    expect([picture!.bitmap.width, picture!.bitmap.height]).toEqual([Math.round(A4[0] * 1.55), Math.round(A4[1] * 1.55)]);
+    expect(rendered).not.toHaveBeenCalled();
+    pictures.release();
+  });
+});
+
+describe('where the one image lies', () => {
+  test.each([
+    ['q 2 0 0 3 10 20 cm /Im0 Do Q', [2, 0, 0, 3, 10, 20]],
+    ['q 1 0 0 1 5 5 cm q 2 0 0 2 0 0 cm /Im0 Do Q Q', [2, 0, 0, 2, 5, 5]],
+    ['q 1 0 0 1 5 5 cm Q q 3 0 0 3 0 0 cm /Im0 Do Q', [3, 0, 0, 3, 0, 0]],
+    ['/Im0 Do', [1, 0, 0, 1, 0, 0]],
+    ['q 2 0 0 3 10 20 cm Q', null],
+    ['q 2 0 0 3 10 20 cm /Im1 Do Q', null],
+    ['q 2 0 0 3 cm /Im0 Do Q', null],
+    ['q /GS0 gs 2 0 0 3 10 20 cm /Im0 Do Q', null],
+    ['q 2 0 0 3 10 20 cm /Im0 Do Q %comment', null],
+  ])('%s', (content, expected) => {
+    expect(placementOf(new TextEncoder().encode(content), '/Im0')).toEqual(expected);
+  });
+});

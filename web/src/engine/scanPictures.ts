@@ -1,0 +1,255 @@
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream, ParseSpeeds, decodePDFRawStream, type PDFPage } from '@cantoo/pdf-lib';
+import { canvasPixelSize } from './canvasLimits';
+import { hasColourProfile, headerSegments } from './jpegDecoding';
+import { normalizeDegrees } from './geometry';
+import type { Source } from './model';
+import type { PagePicture } from './pageRaster';
+
+// Most pages that are compressed are scans: one JPEG laid exactly over the page and nothing else.
+// Drawn by the rendering library, such a page costs, beside the decode, a full-size bitmap of the
+// image in the library's worker (8.7 million pixels at 300 dpi), its transfer to this thread, a
+// halving on a canvas and the drawing, only to end as the 1.2 million pixels of a compression
+// picture. The library cannot be told to make less: its worker decodes while it reads the page,
+// without knowing how large the image will be drawn. So a page that is provably nothing but one
+// JPEG covering it is drawn here from its image, decoded and scaled straight to the picture's
+// size, the way the library scales it; any other page is left to the library. (The decoder's
+// reduced sizes, scaled in the frequency domain, are faster still but lose detail that the
+// library's drawing keeps.)
+
+/** Where a plain scan's JPEG lies and what its page looks like. */
+interface PlainScan {
+  jpeg: Uint8Array;
+  /** The page's own rotation in degrees. */
+  rotation: number;
+  /** The page's size in points. */
+  width: number;
+  height: number;
+}
+
+// Placement of the image and the page's box are compared to this fraction of a point.
+const TOLERANCE_POINTS = 0.01;
+
+type BrowserImageDecoder = new (init: {
+  data: BufferSource;
+  type: string;
+  colorSpaceConversion?: 'default' | 'none';
+}) => { decode(): Promise<{ image: VideoFrame }>; close(): void };
+
+function browserImageDecoder(): BrowserImageDecoder | undefined {
+  return (globalThis as { ImageDecoder?: BrowserImageDecoder }).ImageDecoder;
+}
+
+/** The plain scans among the pages of sources, found once per source (the JPEGs are views of its bytes). */
+export class PlainScans {
+  private readonly bySource = new Map<string, Promise<ReadonlyArray<PlainScan | null>>>();
+
+  /**
+   * The page turned by its own rotation plus `rotation`, at `scale` pixels per point, drawn from
+   * its one JPEG; null where the page is not a plain scan (or the browser has no `ImageDecoder`),
+   * and the rendering library must draw it.
+   */
+  async picture(source: Source, pageIndex: number, rotation: number, scale: number): Promise<PagePicture | null> {
+    if (!browserImageDecoder()) return null;
+    let scans = this.bySource.get(source.id);
+    if (!scans) {
+      scans = findPlainScans(source.bytes).catch(() => []);
+      this.bySource.set(source.id, scans);
+    }
+    const scan = (await scans)[pageIndex];
+    if (!scan || normalizeDegrees(scan.rotation + rotation) !== 0) return null;
+    return this.draw(scan, canvasPixelSize(scan.width, scan.height, scale));
+  }
+
+  private async draw(scan: PlainScan, size: { width: number; height: number }): Promise<PagePicture | null> {
+    try {
+      const decoded = await this.decode(scan);
+      const bitmap = await scaledAsTheLibraryDoes(decoded, size);
+      return { bitmap, pageWidth: scan.width, pageHeight: scan.height };
+    } catch {
+      // A JPEG the browser cannot decode so is the library's to draw (or to report).
+      return null;
+    }
+  }
+
+  private async decode(scan: PlainScan): Promise<ImageData> {
+    const decoder = new (browserImageDecoder()!)({
+      data: scan.jpeg as BufferSource,
+      type: 'image/jpeg',
+      // As the rendering worker's decoder: a JPEG's own colour profile is not applied.
+      colorSpaceConversion: hasColourProfile(scan.jpeg) ? 'none' : 'default',
+    });
+    let frame: VideoFrame | undefined;
+    try {
+      frame = (await decoder.decode()).image;
+      const { width, height } = frame.visibleRect ?? { width: frame.displayWidth, height: frame.displayHeight };
+      const pixels = new Uint8ClampedArray(width * height * 4);
+      await frame.copyTo(pixels, { format: 'RGBA', colorSpace: 'srgb' } as VideoFrameCopyToOptions);
+      return new ImageData(pixels, width, height);
+    } finally {
+      frame?.close();
+      decoder.close();
+    }
+  }
+}
+
+/**
+ * The decoded image at `size`, scaled as the rendering library scales an image it draws smaller:
+ * halved with plain smoothing while it is more than twice the size drawn, then drawn at that size.
+ * The pictures then match the library's drawing of the page within the grain of a scan.
+ */
+async function scaledAsTheLibraryDoes(decoded: ImageData, size: { width: number; height: number }): Promise<ImageBitmap> {
+  const { width, height } = decoded;
+  let image: ImageData | ImageBitmap = decoded;
+  let [pictureWidth, pictureHeight] = [width, height];
+  let [widthScale, heightScale] = [width / size.width, height / size.height];
+  while ((widthScale > 2 && pictureWidth > 1) || (heightScale > 2 && pictureHeight > 1)) {
+    const nextWidth = widthScale > 2 && pictureWidth > 1 ? Math.ceil(pictureWidth / 2) : pictureWidth;
+    const nextHeight = heightScale > 2 && pictureHeight > 1 ? Math.ceil(pictureHeight / 2) : pictureHeight;
+    widthScale /= pictureWidth / nextWidth;
+    heightScale /= pictureHeight / nextHeight;
+    const next: ImageBitmap = await createImageBitmap(image, { resizeWidth: nextWidth, resizeHeight: nextHeight, resizeQuality: 'low' });
+    if (image instanceof ImageBitmap) image.close();
+    [image, pictureWidth, pictureHeight] = [next, nextWidth, nextHeight];
+  }
+  try {
+    return await createImageBitmap(image, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'low' });
+  } finally {
+    if (image instanceof ImageBitmap) image.close();
+  }
+}
+
+async function findPlainScans(bytes: Uint8Array): Promise<Array<PlainScan | null>> {
+  const document = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false, parseSpeed: ParseSpeeds.Fastest });
+  // Encrypted streams would need the library's decryption.
+  if (document.isEncrypted) return [];
+  return document.getPages().map((page) => {
+    try {
+      return plainScan(page);
+    } catch {
+      return null;
+    }
+  });
+}
+
+const name = (dict: PDFDict, key: string) => dict.lookup(PDFName.of(key));
+const nameIs = (object: unknown, expected: string) => object instanceof PDFName && object.decodeText() === expected;
+
+/** The page's scan, where the page holds nothing but one JPEG drawn exactly over its whole box. */
+function plainScan(page: PDFPage): PlainScan | null {
+  const node = page.node;
+  // Annotations are drawn by the library over the page; a user unit changes the page's size.
+  const annotations = node.lookup(PDFName.of('Annots'));
+  if ((annotations instanceof PDFArray && annotations.size() > 0) || (annotations && !(annotations instanceof PDFArray))) return null;
+  if (node.lookup(PDFName.of('UserUnit')) !== undefined) return null;
+  const box = page.getMediaBox();
+  const crop = page.getCropBox();
+  if (![crop.x - box.x, crop.y - box.y, crop.width - box.width, crop.height - box.height].every((gap) => Math.abs(gap) <= TOLERANCE_POINTS)) return null;
+
+  const xObjects = node.Resources()?.lookup(PDFName.of('XObject'));
+  if (!(xObjects instanceof PDFDict)) return null;
+  const entries = xObjects.entries();
+  if (entries.length !== 1) return null;
+  const [imageName, imageRef] = entries[0];
+  const image = node.context.lookup(imageRef);
+  if (!(image instanceof PDFRawStream) || !isPlainJpeg(image)) return null;
+
+  const placement = placementOf(contentBytes(page), imageName.asString());
+  if (!placement) return null;
+  const [a, b, c, d, e, f] = placement;
+  const matches = (value: number, expected: number) => Math.abs(value - expected) <= TOLERANCE_POINTS;
+  if (!(matches(b, 0) && matches(c, 0) && matches(a, box.width) && matches(d, box.height) && matches(e, box.x) && matches(f, box.y))) return null;
+
+  return { jpeg: image.contents, rotation: page.getRotation().angle, width: box.width, height: box.height };
+}
+
+/** An 8-bit RGB or grey JPEG with nothing that changes its colours (no decode array, mask or colour transform). */
+function isPlainJpeg(image: PDFRawStream): boolean {
+  const dict = image.dict;
+  if (!nameIs(name(dict, 'Subtype'), 'Image')) return false;
+  const filter = name(dict, 'Filter');
+  const onlyDct = nameIs(filter, 'DCTDecode') || (filter instanceof PDFArray && filter.size() === 1 && nameIs(filter.lookup(0), 'DCTDecode'));
+  if (!onlyDct) return false;
+  for (const key of ['DecodeParms', 'Decode', 'SMask', 'Mask', 'ImageMask', 'SMaskInData', 'OC']) if (name(dict, key) !== undefined) return false;
+  const bits = name(dict, 'BitsPerComponent');
+  if (!(bits instanceof PDFNumber) || bits.asNumber() !== 8) return false;
+  const colourSpace = name(dict, 'ColorSpace');
+  const components = nameIs(colourSpace, 'DeviceRGB') ? 3 : nameIs(colourSpace, 'DeviceGray') ? 1 : 0;
+  const width = name(dict, 'Width');
+  const height = name(dict, 'Height');
+  if (components === 0 || !(width instanceof PDFNumber) || !(height instanceof PDFNumber)) return false;
+  return jpegFrameIs(image.contents, width.asNumber(), height.asNumber(), components);
+}
+
+/**
+ * Whether the JPEG starts at its first byte, has the given size and number of components, and
+ * carries neither an Adobe colour transform nor Exif data (which the browser would turn by).
+ */
+function jpegFrameIs(jpeg: Uint8Array, width: number, height: number, components: number): boolean {
+  if (jpeg[0] !== 0xff || jpeg[1] !== 0xd8) return false;
+  for (const { marker, at } of headerSegments(jpeg)) {
+    const text = (from: number, length: number) => String.fromCharCode(...jpeg.subarray(from, from + length));
+    if (marker === 0xee && text(at + 4, 5) === 'Adobe') return false;
+    if (marker === 0xe1 && text(at + 4, 4) === 'Exif') return false;
+    if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
+      const frameHeight = (jpeg[at + 5] << 8) | jpeg[at + 6];
+      const frameWidth = (jpeg[at + 7] << 8) | jpeg[at + 8];
+      return frameWidth === width && frameHeight === height && jpeg[at + 9] === components;
+    }
+  }
+  return false;
+}
+
+function contentBytes(page: PDFPage): Uint8Array {
+  const contents = page.node.Contents();
+  const streams = contents instanceof PDFArray ? contents.asArray().map((item) => page.node.context.lookup(item)) : [contents];
+  const parts = streams.map((stream) => {
+    if (!(stream instanceof PDFRawStream)) throw new Error('not a content stream');
+    return decodePDFRawStream(stream).decode();
+  });
+  // Streams of a page are read as one, with white space between them.
+  const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length + 1, 0));
+  let at = 0;
+  for (const part of parts) {
+    joined.set(part, at);
+    joined[at + part.length] = 0x0a;
+    at += part.length + 1;
+  }
+  return joined;
+}
+
+type Matrix = [number, number, number, number, number, number];
+
+const multiply = (m: Matrix, n: Matrix): Matrix => [
+  m[0] * n[0] + m[1] * n[2],
+  m[0] * n[1] + m[1] * n[3],
+  m[2] * n[0] + m[3] * n[2],
+  m[2] * n[1] + m[3] * n[3],
+  m[4] * n[0] + m[5] * n[2] + n[4],
+  m[4] * n[1] + m[5] * n[3] + n[5],
+];
+
+/**
+ * The transformation the image `imageName` is drawn with, where the content does nothing but
+ * save and restore the state, transform, and draw that image once; null for any other content.
+ */
+export function placementOf(content: Uint8Array, imageName: string): Matrix | null {
+  const tokens = new TextDecoder('latin1').decode(content).split(/[\0\t\n\f\r ]+/).filter((token) => token !== '');
+  let matrix: Matrix = [1, 0, 0, 1, 0, 0];
+  const saved: Matrix[] = [];
+  let operands: string[] = [];
+  let placement: Matrix | null = null;
+  for (const token of tokens) {
+    if (/^[+-]?(\d+\.?\d*|\.\d+)$/.test(token) || token.startsWith('/')) {
+      operands.push(token);
+      continue;
+    }
+    if (token === 'q' && operands.length === 0) saved.push(matrix);
+    else if (token === 'Q' && operands.length === 0 && saved.length > 0) matrix = saved.pop()!;
+    else if (token === 'cm' && operands.length === 6 && operands.every((operand) => !operand.startsWith('/'))) {
+      matrix = multiply(operands.map(Number) as Matrix, matrix);
+    } else if (token === 'Do' && operands.length === 1 && operands[0] === imageName && placement === null) placement = matrix;
+    else return null;
+    operands = [];
+  }
+  return operands.length === 0 ? placement : null;
+}
