@@ -126,22 +126,35 @@ test("a 300 dpi scan computed at every level leaves none of its decoded pages in
 test('leaving the screen while it computes stops the work: no further page is started', async () => {
   const { context, page, errors } = await openAppPage(app);
   // Every page of a raster level goes to the picture encoders once: note when each job is handed over.
+  // The screen is left right after the second, from the page itself: a fast machine draws a scan's
+  // pages quicker than a test's round trips, so a click from outside could come after all of them.
   await page.evaluate(() => {
     const marks: number[] = [];
-    (window as unknown as { jpegEncodings: number[] }).jpegEncodings = marks;
+    const record = window as unknown as { jpegEncodings: number[]; encodingsAtLeaving?: number[] };
+    record.jpegEncodings = marks;
     const prototype = Worker.prototype as unknown as { postMessage: (...args: unknown[]) => void };
     const postMessage = prototype.postMessage;
     prototype.postMessage = function (this: Worker, ...args: unknown[]) {
       const job = args[0] as { quality?: number; width?: number } | null;
-      if (typeof job?.quality === 'number' && (job.width ?? 0) > 1) marks.push(performance.now());
+      if (typeof job?.quality === 'number' && (job.width ?? 0) > 1) {
+        marks.push(performance.now());
+        if (marks.length === 2) {
+          setTimeout(() => {
+            record.encodingsAtLeaving = [...marks];
+            [...document.querySelectorAll('button')].find((button) => button.textContent?.includes('Zurück zum Bearbeiten'))!.click();
+          });
+        }
+      }
       return postMessage.apply(this, args);
     };
   });
   const encodings = () => page.evaluate(() => [...(window as unknown as { jpegEncodings: number[] }).jpegEncodings]);
   await openInCompression(page, longScan);
-  await expect.poll(() => encodings().then((marks) => marks.length), { timeout: 60_000 }).toBeGreaterThanOrEqual(2);
-  await page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).click();
-  const atLeaving = await encodings();
+  await expect
+    .poll(() => page.evaluate(() => (window as unknown as { encodingsAtLeaving?: number[] }).encodingsAtLeaving), { timeout: 60_000 })
+    .toBeDefined();
+  await expect.poll(() => page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).count()).toBe(0);
+  const atLeaving = (await page.evaluate(() => (window as unknown as { encodingsAtLeaving: number[] }).encodingsAtLeaving))!;
   // The first level alone has ten pages to encode, and three more levels follow.
   expect(atLeaving.length).toBeLessThan(5);
   // Wait as long as four pages take here: pages started after leaving would show by then.
