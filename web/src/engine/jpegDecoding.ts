@@ -62,7 +62,7 @@ export function hasSubsampledColour(jpeg: Uint8Array): boolean {
   return false;
 }
 
-type NativeImageDecoder = new (init: { data: BufferSource; type: string; colorSpaceConversion?: 'default' | 'none' }) => {
+export type NativeImageDecoder = new (init: { data: BufferSource; type: string; colorSpaceConversion?: 'default' | 'none' }) => {
   decode(): Promise<{ image: VideoFrame }>;
   close(): void;
 };
@@ -88,22 +88,7 @@ export class JpegBitmapDecoder {
   async decode(): Promise<{ image: ImageBitmap; complete: boolean }> {
     const colorSpaceConversion = this.keepColours ? 'none' : 'default';
     if (browserDecoder) {
-      const decoder = new browserDecoder({ data: this.data as BufferSource, type: 'image/jpeg', colorSpaceConversion });
-      let frame: VideoFrame | undefined;
-      try {
-        frame = (await decoder.decode()).image;
-        // The frame is converted to RGBA here rather than drawn into a canvas: a drawn frame
-        // leaves a full-size copy in the browser's image cache, about 33 MiB for each page of
-        // a 300 dpi scan, kept long after the page is drawn.
-        const { width, height } = frame.visibleRect ?? { width: frame.displayWidth, height: frame.displayHeight };
-        const pixels = new Uint8ClampedArray(width * height * 4);
-        await frame.copyTo(pixels, { format: 'RGBA', colorSpace: 'srgb' } as VideoFrameCopyToOptions);
-        frame.close();
-        return { image: await createImageBitmap(new ImageData(pixels, width, height)), complete: true };
-      } finally {
-        frame?.close();
-        decoder.close();
-      }
+      return { image: await createImageBitmap(await decodedPixels(browserDecoder, this.data)), complete: true };
     }
     // The library takes a failure as a sign to decode in script.
     if (hasSubsampledColour(this.data)) throw new Error('subsampled colour is left to the script decoder');
@@ -112,6 +97,31 @@ export class JpegBitmapDecoder {
   }
 
   close(): void {}
+}
+
+/**
+ * The JPEG decoded by the browser's `decoder` into RGBA pixels. A JPEG's own colour profile is not
+ * applied, as the script decoder does not apply it. The frame is converted here rather than drawn
+ * into a canvas: a drawn frame leaves a full-size copy in the browser's image cache, about 33 MiB
+ * for each page of a 300 dpi scan, kept long after the page is drawn.
+ */
+export async function decodedPixels(decoder: NativeImageDecoder, jpeg: Uint8Array): Promise<ImageData> {
+  const decoding = new decoder({
+    data: jpeg as BufferSource,
+    type: 'image/jpeg',
+    colorSpaceConversion: hasColourProfile(jpeg) ? 'none' : 'default',
+  });
+  let frame: VideoFrame | undefined;
+  try {
+    frame = (await decoding.decode()).image;
+    const { width, height } = frame.visibleRect ?? { width: frame.displayWidth, height: frame.displayHeight };
+    const pixels = new Uint8ClampedArray(width * height * 4);
+    await frame.copyTo(pixels, { format: 'RGBA', colorSpace: 'srgb' } as VideoFrameCopyToOptions);
+    return new ImageData(pixels, width, height);
+  } finally {
+    frame?.close();
+    decoding.close();
+  }
 }
 
 /** Offers the decoder where the browser can make bitmaps in this worker. */

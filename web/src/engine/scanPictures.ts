@@ -1,6 +1,6 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream, ParseSpeeds, decodePDFRawStream, type PDFPage } from '@cantoo/pdf-lib';
 import { canvasPixelSize } from './canvasLimits';
-import { hasColourProfile, headerSegments } from './jpegDecoding';
+import { decodedPixels, headerSegments, type NativeImageDecoder } from './jpegDecoding';
 import { normalizeDegrees } from './geometry';
 import type { Source } from './model';
 import type { PagePicture } from './pageRaster';
@@ -29,14 +29,8 @@ interface PlainScan {
 // Placement of the image and the page's box are compared to this fraction of a point.
 const TOLERANCE_POINTS = 0.01;
 
-type BrowserImageDecoder = new (init: {
-  data: BufferSource;
-  type: string;
-  colorSpaceConversion?: 'default' | 'none';
-}) => { decode(): Promise<{ image: VideoFrame }>; close(): void };
-
-function browserImageDecoder(): BrowserImageDecoder | undefined {
-  return (globalThis as { ImageDecoder?: BrowserImageDecoder }).ImageDecoder;
+function browserImageDecoder(): NativeImageDecoder | undefined {
+  return (globalThis as { ImageDecoder?: NativeImageDecoder }).ImageDecoder;
 }
 
 /** The plain scans among the pages of sources, found once per source (the JPEGs are views of its bytes). */
@@ -62,32 +56,13 @@ export class PlainScans {
 
   private async draw(scan: PlainScan, size: { width: number; height: number }): Promise<PagePicture | null> {
     try {
-      const decoded = await this.decode(scan);
+      // As the rendering worker decodes it.
+      const decoded = await decodedPixels(browserImageDecoder()!, scan.jpeg);
       const bitmap = await scaledAsTheLibraryDoes(decoded, size);
       return { bitmap, pageWidth: scan.width, pageHeight: scan.height };
     } catch {
       // A JPEG the browser cannot decode so is the library's to draw (or to report).
       return null;
-    }
-  }
-
-  private async decode(scan: PlainScan): Promise<ImageData> {
-    const decoder = new (browserImageDecoder()!)({
-      data: scan.jpeg as BufferSource,
-      type: 'image/jpeg',
-      // As the rendering worker's decoder: a JPEG's own colour profile is not applied.
-      colorSpaceConversion: hasColourProfile(scan.jpeg) ? 'none' : 'default',
-    });
-    let frame: VideoFrame | undefined;
-    try {
-      frame = (await decoder.decode()).image;
-      const { width, height } = frame.visibleRect ?? { width: frame.displayWidth, height: frame.displayHeight };
-      const pixels = new Uint8ClampedArray(width * height * 4);
-      await frame.copyTo(pixels, { format: 'RGBA', colorSpace: 'srgb' } as VideoFrameCopyToOptions);
-      return new ImageData(pixels, width, height);
-    } finally {
-      frame?.close();
-      decoder.close();
     }
   }
 }
