@@ -98,6 +98,9 @@ describe('scanned pages drawn from their JPEG', () => {
     { what: 'a decode array inverting the image', variant: () => ({ image: (dict, document) => dict.set(PDFName.of('Decode'), document.context.obj([1, 0, 1, 0, 1, 0])) }) },
     { what: 'the image in optional content', variant: () => ({ image: (dict, document) => dict.set(PDFName.of('OC'), document.context.obj({ Type: 'OCG', Name: 'Ebene' })) }) },
     { what: 'an image size other than the JPEG’s', variant: () => ({ image: (dict) => dict.set(PDFName.of('Width'), PDFNumber.of(800)) }) },
+    // The page's thread reads the content: a stream that inflates far beyond a scan's few operators
+    // is the library's to read, in its worker, within its limits.
+    { what: 'content that inflates to 4 MiB', variant: () => ({ content: `q ${A4[0]} 0 0 ${A4[1]} 0 0 cm /Im0 Do Q${' '.repeat(4 << 20)}` }) },
   ])('$what: drawn by the library', async ({ variant }) => {
     const source = sourceOf(await scanPdf(variant()), 1, 'Fast-Scan.pdf', 'variant');
     expect(await new PlainScans().picture(source, 0, 0, 1)).toBeNull();

@@ -1,9 +1,10 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream, ParseSpeeds, decodePDFRawStream, type PDFPage } from '@cantoo/pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream, ParseSpeeds, type PDFPage } from '@cantoo/pdf-lib';
 import { canvasPixelSize } from './canvasLimits';
 import { decodedPixels, headerSegments, type NativeImageDecoder } from './jpegDecoding';
 import { normalizeDegrees } from './geometry';
 import type { Source } from './model';
 import type { PagePicture } from './pageRaster';
+import { readStreamData } from './streamFilters';
 
 // Most pages that are compressed are scans: one JPEG laid exactly over the page and nothing else.
 // Drawn by the rendering library, such a page costs, beside the decode, a full-size bitmap of the
@@ -28,6 +29,8 @@ interface PlainScan {
 
 // Placement of the image and the page's box are compared to this fraction of a point.
 const TOLERANCE_POINTS = 0.01;
+// A scan's content is a few operators; anything longer is read by the library in its worker.
+const CONTENT_LIMIT_BYTES = 64 * 1024;
 
 function browserImageDecoder(): NativeImageDecoder | undefined {
   return (globalThis as { ImageDecoder?: NativeImageDecoder }).ImageDecoder;
@@ -128,7 +131,8 @@ function plainScan(page: PDFPage): PlainScan | null {
   const image = node.context.lookup(imageRef);
   if (!(image instanceof PDFRawStream) || !isPlainJpeg(image)) return null;
 
-  const placement = placementOf(contentBytes(page), imageName.asString());
+  const content = contentBytes(page);
+  const placement = content && placementOf(content, imageName.asString());
   if (!placement) return null;
   const [a, b, c, d, e, f] = placement;
   const matches = (value: number, expected: number) => Math.abs(value - expected) <= TOLERANCE_POINTS;
@@ -174,15 +178,21 @@ function jpegFrameIs(jpeg: Uint8Array, width: number, height: number, components
   return false;
 }
 
-function contentBytes(page: PDFPage): Uint8Array {
+function contentBytes(page: PDFPage): Uint8Array | null {
   const contents = page.node.Contents();
-  const streams = contents instanceof PDFArray ? contents.asArray().map((item) => page.node.context.lookup(item)) : [contents];
-  const parts = streams.map((stream) => {
-    if (!(stream instanceof PDFRawStream)) throw new Error('not a content stream');
-    return decodePDFRawStream(stream).decode();
-  });
+  const context = page.node.context;
+  const streams = contents instanceof PDFArray ? contents.asArray().map((item) => context.lookup(item)) : [contents];
+  const parts: Uint8Array[] = [];
+  let total = 0;
+  for (const stream of streams) {
+    if (!(stream instanceof PDFRawStream)) return null;
+    const data = readStreamData(context, stream, CONTENT_LIMIT_BYTES - total);
+    if (!data.ok) return null;
+    parts.push(data.bytes);
+    total += data.bytes.length + 1;
+  }
   // Streams of a page are read as one, with white space between them.
-  const joined = new Uint8Array(parts.reduce((sum, part) => sum + part.length + 1, 0));
+  const joined = new Uint8Array(total);
   let at = 0;
   for (const part of parts) {
     joined.set(part, at);
