@@ -1,6 +1,6 @@
 import { PDFDict, PDFName, PDFRawStream, PDFStream, type PDFContext, type PDFObject } from '@cantoo/pdf-lib';
 import { RESOURCE_CATEGORIES, noResourceNames, resourceNamesUsed, type ResourceCategory, type ResourceNames } from './contentStream';
-import { readStreamData } from './streamFilters';
+import { readStreamData, readStreamsTogether } from './streamFilters';
 
 // Narrows a resource dictionary to what some content really uses. Pages of one file often
 // share one dictionary that lists the fonts, pictures, forms, patterns, graphics states and
@@ -213,22 +213,8 @@ export class ResourcePruner {
   /** What several streams name, read as one: a page's content split over several streams. */
   private readTogether(streams: readonly PDFRawStream[]): Reading {
     if (streams.length === 1) return this.reading(streams[0]);
-    const parts: Uint8Array[] = [];
-    let total = 0;
-    for (const stream of streams) {
-      const data = readStreamData(this.context, stream, this.limit - total);
-      if (!data.ok) return data.reason;
-      parts.push(data.bytes);
-      total += data.bytes.length + 1;
-    }
-    const joined = new Uint8Array(total);
-    let at = 0;
-    for (const part of parts) {
-      joined.set(part, at);
-      // Streams are separated as if by a line end.
-      joined[at + part.length] = 0x0a;
-      at += part.length + 1;
-    }
-    return resourceNamesUsed(joined);
+    const data = readStreamsTogether(this.context, streams, this.limit);
+    return data.ok ? resourceNamesUsed(data.bytes) : data.reason;
   }
+
 }

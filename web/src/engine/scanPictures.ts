@@ -4,7 +4,7 @@ import { decodedPixels, headerSegments, type NativeImageDecoder } from './jpegDe
 import { normalizeDegrees } from './geometry';
 import type { Source } from './model';
 import type { PagePicture } from './pageRaster';
-import { readStreamData } from './streamFilters';
+import { readStreamsTogether } from './streamFilters';
 
 // Most pages that are compressed are scans: one JPEG laid exactly over the page and nothing else.
 // Drawn by the rendering library, such a page costs, beside the decode, a full-size bitmap of the
@@ -182,24 +182,9 @@ function contentBytes(page: PDFPage): Uint8Array | null {
   const contents = page.node.Contents();
   const context = page.node.context;
   const streams = contents instanceof PDFArray ? contents.asArray().map((item) => context.lookup(item)) : [contents];
-  const parts: Uint8Array[] = [];
-  let total = 0;
-  for (const stream of streams) {
-    if (!(stream instanceof PDFRawStream)) return null;
-    const data = readStreamData(context, stream, CONTENT_LIMIT_BYTES - total);
-    if (!data.ok) return null;
-    parts.push(data.bytes);
-    total += data.bytes.length + 1;
-  }
-  // Streams of a page are read as one, with white space between them.
-  const joined = new Uint8Array(total);
-  let at = 0;
-  for (const part of parts) {
-    joined.set(part, at);
-    joined[at + part.length] = 0x0a;
-    at += part.length + 1;
-  }
-  return joined;
+  if (!streams.every((stream) => stream instanceof PDFRawStream)) return null;
+  const data = readStreamsTogether(context, streams, CONTENT_LIMIT_BYTES);
+  return data.ok ? data.bytes : null;
 }
 
 type Matrix = [number, number, number, number, number, number];

@@ -86,6 +86,24 @@ export function readStreamData(context: PDFContext, stream: PDFRawStream, limit:
   return bytes.length > limit ? { ok: false, reason: 'too-large' } : { ok: true, bytes };
 }
 
+/**
+ * Several streams read as one, each followed by a line end, at most `limit` bytes in all: a page's
+ * content may be split over several streams anywhere, even inside an operator's operands.
+ */
+export function readStreamsTogether(context: PDFContext, streams: readonly PDFRawStream[], limit: number): StreamData {
+  const parts: Uint8Array[] = [];
+  let total = 0;
+  for (const stream of streams) {
+    const data = readStreamData(context, stream, limit - total);
+    if (!data.ok) return data;
+    parts.push(data.bytes, LINE_END);
+    total += data.bytes.length + 1;
+  }
+  return { ok: true, bytes: concatenated(parts, total) };
+}
+
+const LINE_END = new Uint8Array([0x0a]);
+
 function decodeOne(context: PDFContext, input: Uint8Array, filter: Filter, limit: number): StreamData {
   const single = context.obj({}) as PDFDict;
   single.set(KEY.filter, PDFName.of(filter.name));
