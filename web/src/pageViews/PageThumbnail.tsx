@@ -149,7 +149,9 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
                 className={`thumb-canvas${drawn ? ' is-ready' : ''}`}
                 style={{ width, height: Math.round(width * (shape?.aspect ?? ASSUMED_ASPECT)) }}
               />
-              {drawn ? null : <span className="thumb-loading">{text.loading}</span>}
+              {/* For the eye only, and drawn by the stylesheet: as text it would be part of the
+                  button's visible label, which its name ("Seite …") must contain. */}
+              {drawn ? null : <span className="thumb-loading" aria-hidden="true" data-text={text.loading} />}
             </>
           )}
           {draggable ? (
