@@ -10,6 +10,7 @@ declare module 'vitest/browser' {
     pdfinfo: (base64: string, args?: string[]) => Promise<string>;
     jpeg2000: (width: number, height: number, rgb: [number, number, number]) => Promise<string>;
     firstImageRgb: (base64: string) => Promise<{ width: number; height: number; rgb: string }>;
+    lanczosRgb: (base64: string, width: number, height: number) => Promise<string>;
     renderGrey: (base64: string, pageNumber: number, dpi?: number) => Promise<{ width: number; height: number; grey: string }>;
     dejaVuSans: () => Promise<string>;
   }
@@ -27,6 +28,9 @@ export const firstImageRgb = async (bytes: Uint8Array) => {
   const image = await commands.firstImageRgb(bytesToBase64(bytes));
   return { width: image.width, height: image.height, rgb: base64ToBytes(image.rgb) };
 };
+
+/** The JPEG scaled to exactly `width` × `height` by GraphicsMagick's Lanczos filter, as RGB samples. */
+export const lanczosRgb = async (jpeg: Uint8Array, width: number, height: number) => base64ToBytes(await commands.lanczosRgb(bytesToBase64(jpeg), width, height));
 
 /** One page as pdftoppm draws it, in grey levels, at `dpi` (72 = one pixel per point). */
 export const renderGrey = async (bytes: Uint8Array, pageNumber: number, dpi?: number) => {

@@ -6,7 +6,7 @@
 import { readFile } from 'node:fs/promises';
 import type { BrowserCommand } from 'vitest/node';
 import { jpegKindPdfs, popplerImageRgb } from './jpegKinds.ts';
-import { decompressedText, firstImageRgb, jpeg2000, pdfinfo, pdftotext, qpdfCheck, renderGrey } from './pdfTools.ts';
+import { decompressedText, firstImageRgb, jpeg2000, lanczosRgb, pdfinfo, pdftotext, qpdfCheck, renderGrey } from './pdfTools.ts';
 
 const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64'));
 
@@ -27,6 +27,7 @@ const commands = {
   dejaVuSans: async () => (await readFile('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')).toString('base64'),
   jpegKindPdfs: () => jpegKindPdfs(),
   popplerImageRgb: (_, base64) => popplerImageRgb(base64),
+  lanczosRgb: async (_, base64, width, height) => Buffer.from(await lanczosRgb(bytesOf(base64), width, height)).toString('base64'),
   firstImageRgb: async (_, base64) => {
     const image = await firstImageRgb(bytesOf(base64));
     return { width: image.width, height: image.height, rgb: Buffer.from(image.rgb).toString('base64') };
@@ -40,6 +41,7 @@ const commands = {
   jpegKindPdfs: BrowserCommand<[]>;
   popplerImageRgb: BrowserCommand<[base64: string]>;
   firstImageRgb: BrowserCommand<[base64: string]>;
+  lanczosRgb: BrowserCommand<[base64: string, width: number, height: number]>;
   renderGrey: BrowserCommand<[base64: string, pageNumber: number, dpi?: number]>;
   dejaVuSans: BrowserCommand<[]>;
 };

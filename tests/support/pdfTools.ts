@@ -167,3 +167,17 @@ export function jpeg2000(width: number, height: number, rgb: [number, number, nu
     return new Uint8Array(await readFile(jp2));
   });
 }
+
+/**
+ * A careful downscale of a JPEG to exactly `width` × `height`: GraphicsMagick's Lanczos filter over
+ * the decoded pixels, as RGB samples. A reference for how close a picture scaled by other means is.
+ */
+export function lanczosRgb(jpeg: Uint8Array, width: number, height: number): Promise<Uint8Array> {
+  return inTemporaryFolder(async (folder) => {
+    const file = path.join(folder, 'in.jpg');
+    const out = path.join(folder, 'out.rgb');
+    await writeFile(file, jpeg);
+    await run('gm', ['convert', file, '-filter', 'Lanczos', '-resize', `${width}x${height}!`, '-depth', '8', `rgb:${out}`]);
+    return new Uint8Array(await readFile(out));
+  });
+}

@@ -62,7 +62,13 @@ export function hasSubsampledColour(jpeg: Uint8Array): boolean {
   return false;
 }
 
-export type NativeImageDecoder = new (init: { data: BufferSource; type: string; colorSpaceConversion?: 'default' | 'none' }) => {
+export type NativeImageDecoder = new (init: {
+  data: BufferSource;
+  type: string;
+  colorSpaceConversion?: 'default' | 'none';
+  desiredWidth?: number;
+  desiredHeight?: number;
+}) => {
   decode(): Promise<{ image: VideoFrame }>;
   close(): void;
 };
@@ -103,13 +109,15 @@ export class JpegBitmapDecoder {
  * The JPEG decoded by the browser's `decoder` into RGBA pixels. A JPEG's own colour profile is not
  * applied, as the script decoder does not apply it. The frame is converted here rather than drawn
  * into a canvas: a drawn frame leaves a full-size copy in the browser's image cache, about 33 MiB
- * for each page of a 300 dpi scan, kept long after the page is drawn.
+ * for each page of a 300 dpi scan, kept long after the page is drawn. With `desired`, the decoder
+ * is asked for that size; the caller checks what it got.
  */
-export async function decodedPixels(decoder: NativeImageDecoder, jpeg: Uint8Array): Promise<ImageData> {
+export async function decodedPixels(decoder: NativeImageDecoder, jpeg: Uint8Array, desired?: { width: number; height: number }): Promise<ImageData> {
   const decoding = new decoder({
     data: jpeg as BufferSource,
     type: 'image/jpeg',
     colorSpaceConversion: hasColourProfile(jpeg) ? 'none' : 'default',
+    ...(desired && { desiredWidth: desired.width, desiredHeight: desired.height }),
   });
   let frame: VideoFrame | undefined;
   try {

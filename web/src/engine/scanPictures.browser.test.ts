@@ -1,12 +1,14 @@
 import { PDFDocument, PDFName, PDFNumber, PDFRawStream, type PDFDict } from '@cantoo/pdf-lib';
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { lanczosRgb } from '../../../tests/support/browserPdfTools';
 import { psnr } from '../../../tests/support/jpegDecoderComparison';
 import { drawScanPage } from '../../../tests/support/scanPdf';
 import { pageOf, sourceOf } from '../../../tests/support/testPdfs';
 import { loadPdfDocument, releasePdfDocuments } from './documents';
 import { PagePictures } from './pagePictures';
 import { drawPagePicture } from './pageRaster';
-import { PlainScans, placementOf } from './scanPictures';
+import { decodedPixels, type NativeImageDecoder } from './jpegDecoding';
+import { PlainScans, placementOf, reducedSize } from './scanPictures';
 
 afterEach(() => {
   releasePdfDocuments();
@@ -15,6 +17,9 @@ afterEach(() => {
 
 const A4: [number, number] = [595.28, 841.89];
 const NO_CANVAS = 'Zeichenfläche zum Verkleinern ist nicht verfügbar.';
+// Our decode and GraphicsMagick's round the same JPEG slightly differently; a careless scaling
+// of this scan loses 1.4 dB or more against the library's drawing.
+const MARGIN_DB = 0.5;
 
 let scanJpeg: Uint8Array;
 beforeAll(async () => {
@@ -57,12 +62,11 @@ function pixelsOf(image: ImageBitmap): Uint8ClampedArray {
 }
 
 describe('scanned pages drawn from their JPEG', () => {
-  // The picture must be the library's drawing of the page: the compressed pages then keep their
-  // sizes and their quality. The scanner's grain shows any other filter or any shift of a pixel.
+  // Decoded at full size, the picture must be the library's drawing of the page: the compressed
+  // pages then keep their sizes and their quality. The scanner's grain shows any other filter or
+  // any shift of a pixel.
   test.each([
-    { scale: 1.55, why: 'the largest compression picture' },
-    { scale: 1, why: 'halved once' },
-    { scale: 0.5, why: 'halved twice' },
+    { scale: 1.55, why: 'the largest compression picture: above the half-size decode' },
     { scale: 3.5, why: 'above the image: not blurred' },
   ])('at $scale px/pt ($why) the picture is the library’s drawing of the page', async ({ scale }) => {
     const source = sourceOf(await scanPdf(), 1, 'Scan.pdf', `scan-${scale}`);
@@ -73,6 +77,46 @@ describe('scanned pages drawn from their JPEG', () => {
     expect([ours!.pageWidth, ours!.pageHeight]).toEqual([library.pageWidth, library.pageHeight]);
     const same = psnr(pixelsOf(ours!.bitmap), pixelsOf(library.bitmap));
     expect(same).toBeGreaterThan(40);
+  });
+
+  // Where the decoder's reduced size covers the picture, the scaling is the decoder's, not the
+  // library's: the picture must be as close to a careful scaling of the scan's own pixels as the
+  // library's drawing is. Scaled in one step without smoothing, or from a decode smaller than the
+  // picture, it loses the grain and the edges of the type, and falls clearly short.
+  test.each([
+    { scale: 1, reduction: 2 },
+    { scale: 0.5, reduction: 4 },
+  ])('at $scale px/pt, decoded at 1/$reduction, the picture is as close to the scan as the library’s drawing', async ({ scale, reduction }) => {
+    const source = sourceOf(await scanPdf(), 1, 'Scan.pdf', `reduced-${scale}`);
+    const decoder = (globalThis as unknown as { ImageDecoder: NativeImageDecoder }).ImageDecoder;
+    const asked: unknown[] = [];
+    vi.stubGlobal('ImageDecoder', function (init: ConstructorParameters<NativeImageDecoder>[0]) {
+      asked.push([init.desiredWidth, init.desiredHeight]);
+      return new decoder(init);
+    });
+    const ours = await new PlainScans().picture(source, 0, 0, scale);
+    vi.unstubAllGlobals();
+    expect(asked).toEqual([[Math.ceil(1654 / reduction), Math.ceil(2340 / reduction)]]);
+    const library = await drawPagePicture(source, 0, 0, scale, NO_CANVAS);
+    expect(ours).not.toBeNull();
+    const { width, height } = library.bitmap;
+    expect([ours!.bitmap.width, ours!.bitmap.height]).toEqual([width, height]);
+    const reference = await lanczosRgb(scanJpeg, width, height);
+    const closeness = (bitmap: ImageBitmap) => psnr(pixelsOf(bitmap), reference, 4, 3);
+
+    const full = await decodedPixels(decoder, scanJpeg);
+    const oneStep = await createImageBitmap(full, { resizeWidth: width, resizeHeight: height, resizeQuality: 'low' });
+    const tooSmall = await createImageBitmap(await decodedPixels(decoder, scanJpeg, { width: Math.ceil(1654 / reduction / 2), height: Math.ceil(2340 / reduction / 2) }), {
+      resizeWidth: width,
+      resizeHeight: height,
+      resizeQuality: 'low',
+    });
+    const figures = { ours: closeness(ours!.bitmap), library: closeness(library.bitmap), oneStep: closeness(oneStep), tooSmall: closeness(tooSmall) };
+    const shown = JSON.stringify(figures);
+    expect(figures.ours, shown).toBeGreaterThanOrEqual(figures.library - MARGIN_DB);
+    // The bound tells a careless scaling from a careful one.
+    expect(figures.oneStep, shown).toBeLessThan(figures.library - MARGIN_DB);
+    expect(figures.tooSmall, shown).toBeLessThan(figures.library - MARGIN_DB);
   });
 
   test('a page turned back to upright by the list’s rotation is drawn from its scan, a turned one is not', async () => {
@@ -148,5 +192,22 @@ describe('where the one image lies', () => {
     ['q 2 0 0 3 10 20 cm /Im0 Do Q %comment', null],
   ])('%s', (content, expected) => {
     expect(placementOf(new TextEncoder().encode(content), '/Im0')).toEqual(expected);
+  });
+});
+
+describe('the decoder’s reduced size for a picture', () => {
+  // The smallest of 1/2, 1/4 and 1/8 (rounded up, as the decoder rounds) that still covers the
+  // picture: one pixel less would be stretched back up, blurred.
+  test.each([
+    { image: [2480, 3508], picture: [923, 1305], expected: [1240, 1754], why: '300 dpi A4 at 1.55 px/pt' },
+    { image: [2480, 3508], picture: [1429, 2020], expected: null, why: '300 dpi A4 at 2.4 px/pt: full size' },
+    { image: [1654, 2340], picture: [923, 1305], expected: null, why: '200 dpi A4 at 1.55 px/pt: half is too small' },
+    { image: [2480, 3508], picture: [310, 439], expected: [310, 439], why: 'an eighth, exactly' },
+    { image: [2481, 3508], picture: [311, 439], expected: [311, 439], why: 'an eighth rounded up covers it' },
+    { image: [2480, 3508], picture: [311, 439], expected: [620, 877], why: 'one pixel over an eighth: a quarter' },
+    { image: [2480, 3508], picture: [200, 1000], expected: [1240, 1754], why: 'the side that needs more decides' },
+  ])('$why', ({ image, picture, expected }) => {
+    const size = reducedSize({ imageWidth: image[0], imageHeight: image[1] }, { width: picture[0], height: picture[1] });
+    expect(size && [size.width, size.height]).toEqual(expected);
   });
 });

@@ -13,13 +13,17 @@ import { readStreamsTogether } from './streamFilters';
 // picture. The library cannot be told to make less: its worker decodes while it reads the page,
 // without knowing how large the image will be drawn. So a page that is provably nothing but one
 // JPEG covering it is drawn here from its image, decoded and scaled straight to the picture's
-// size, the way the library scales it; any other page is left to the library. (The decoder's
-// reduced sizes, scaled in the frequency domain, are faster still but lose detail that the
-// library's drawing keeps.)
+// size; any other page is left to the library. The decoder is asked for the smallest of its
+// reduced sizes (1/2, 1/4, 1/8, scaled within the JPEG's blocks before any pixel is made) that
+// still covers the picture: a 300 dpi page then costs a quarter of the pixels and the memory, and
+// the block scaling filters at least as well as the halving on a canvas it replaces.
 
 /** Where a plain scan's JPEG lies and what its page looks like. */
 interface PlainScan {
   jpeg: Uint8Array;
+  /** The JPEG's size in pixels. */
+  imageWidth: number;
+  imageHeight: number;
   /** The page's own rotation in degrees. */
   rotation: number;
   /** The page's size in points. */
@@ -59,8 +63,12 @@ export class PlainScans {
 
   private async draw(scan: PlainScan, size: { width: number; height: number }): Promise<PagePicture | null> {
     try {
-      // As the rendering worker decodes it.
-      const decoded = await decodedPixels(browserImageDecoder()!, scan.jpeg);
+      // As the rendering worker decodes it, at a reduced size where the picture is small enough.
+      const decoder = browserImageDecoder()!;
+      const reduced = reducedSize(scan, size);
+      let decoded = await decodedPixels(decoder, scan.jpeg, reduced ?? undefined);
+      // A decoder that reduces otherwise (or not at all) gives a picture of unknown sharpness.
+      if (reduced && (decoded.width !== reduced.width || decoded.height !== reduced.height)) decoded = await decodedPixels(decoder, scan.jpeg);
       const bitmap = await scaledAsTheLibraryDoes(decoded, size);
       return { bitmap, pageWidth: scan.width, pageHeight: scan.height };
     } catch {
@@ -70,10 +78,24 @@ export class PlainScans {
   }
 }
 
+/** The decoder's reductions of a JPEG: its 8-pixel blocks decoded as 1, 2 or 4 pixels. */
+const REDUCTIONS = [8, 4, 2];
+
+/** The smallest reduced size of the scan's JPEG that is at least `size`; null where only the full size is. */
+export function reducedSize(scan: { imageWidth: number; imageHeight: number }, size: { width: number; height: number }): { width: number; height: number } | null {
+  for (const factor of REDUCTIONS) {
+    const width = Math.ceil(scan.imageWidth / factor);
+    const height = Math.ceil(scan.imageHeight / factor);
+    if (width >= size.width && height >= size.height) return { width, height };
+  }
+  return null;
+}
+
 /**
  * The decoded image at `size`, scaled as the rendering library scales an image it draws smaller:
  * halved with plain smoothing while it is more than twice the size drawn, then drawn at that size.
- * The pictures then match the library's drawing of the page within the grain of a scan.
+ * From a full-size decode the pictures then match the library's drawing of the page within the
+ * grain of a scan; a reduced decode needs no halving unless even its eighth is twice the size.
  */
 async function scaledAsTheLibraryDoes(decoded: ImageData, size: { width: number; height: number }): Promise<ImageBitmap> {
   const { width, height } = decoded;
@@ -138,7 +160,8 @@ function plainScan(page: PDFPage): PlainScan | null {
   const matches = (value: number, expected: number) => Math.abs(value - expected) <= TOLERANCE_POINTS;
   if (!(matches(b, 0) && matches(c, 0) && matches(a, box.width) && matches(d, box.height) && matches(e, box.x) && matches(f, box.y))) return null;
 
-  return { jpeg: image.contents, rotation: page.getRotation().angle, width: box.width, height: box.height };
+  const [imageWidth, imageHeight] = ['Width', 'Height'].map((key) => (name(image.dict, key) as PDFNumber).asNumber());
+  return { jpeg: image.contents, imageWidth, imageHeight, rotation: page.getRotation().angle, width: box.width, height: box.height };
 }
 
 /** An 8-bit RGB or grey JPEG with nothing that changes its colours (no decode array, mask or colour transform). */
