@@ -36,6 +36,9 @@ export function browserDependencies(): AppDependencies {
       installUpdate,
       inDesktopApp: isDesktopShell,
     },
+    // The document side is there: the document to show has just been opened with it.
+    prepareEditor: (page, source, settings) =>
+      documentSide.current()?.drawFirstSheetEarly(page, source, settings.defaultZoom).catch(() => undefined) ?? Promise.resolve(),
     storage: { loadSettings, applySettings: applyAndStoreSettings, loadSavedSignatures, storeSavedSignatures },
   };
 }

@@ -5,5 +5,6 @@ export { buildOutputPdf } from '../engine/outputBuilder';
 export { prepareParserWorker } from '../engine/pdfjs';
 export { createSampleDocument } from '../engine/sampleDocument';
 export { EditorWorkspace } from '../editor/EditorWorkspace';
+export { drawFirstSheetEarly } from '../editor/firstSheet';
 export { OrganizerScreen } from '../screens/organizer/OrganizerScreen';
 export { CompressScreen } from '../screens/compress/CompressScreen';

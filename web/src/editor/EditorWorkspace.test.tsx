@@ -9,6 +9,7 @@ import { PageThumbnail } from '../pageViews/PageThumbnail';
 import { CALM_AFTER_MS } from '../pageViews/scrollCalm';
 import { DEFAULT_SETTINGS, type Settings } from '../preferences/settings';
 import { SOFT_HYPHEN } from '../shared/Breakable';
+import { drawPageEarly } from '../engine/earlyDrawing';
 import { EditorWorkspace, type EditorWorkspaceProps } from './EditorWorkspace';
 
 const rendering = vi.hoisted(() => ({
@@ -20,6 +21,7 @@ const rendering = vi.hoisted(() => ({
   getPageText: vi.fn(),
   /** Resolves every page's shape (1.3, as the fake drawings) until a test holds it. */
   pageAspect: vi.fn(),
+  movePicture: vi.fn(),
 }));
 
 vi.mock('../engine/rendering', () => ({
@@ -28,6 +30,7 @@ vi.mock('../engine/rendering', () => ({
   renderTextLayer: rendering.renderTextLayer,
   getPageText: rendering.getPageText,
   pageAspect: rendering.pageAspect,
+  movePicture: rendering.movePicture,
 }));
 
 /** What the fake observers share: the elements they watch. */
@@ -161,6 +164,12 @@ beforeEach(() => {
   );
   rendering.renderTextLayer.mockReset().mockResolvedValue(undefined);
   rendering.pageAspect.mockReset().mockResolvedValue(1.3);
+  rendering.movePicture.mockReset().mockImplementation((from: HTMLCanvasElement, into: HTMLCanvasElement) => {
+    into.width = from.width;
+    into.height = from.height;
+    from.width = 0;
+    from.height = 0;
+  });
   Object.defineProperty(HTMLElement.prototype, 'clientWidth', {
     configurable: true,
     get() {
@@ -743,6 +752,69 @@ describe('opening a document', () => {
     await settle();
     expect(within(sheet(0)).queryByRole('alert') !== null).toBe(broken);
     expect(rest()).toEqual({ tools: true, thumbnails: 1 });
+  });
+});
+
+describe('a first page drawn before the editor is built', () => {
+  /** The sheet drawings asked for page 1: the canvas each drew into and whether it was called off. */
+  const firstPageDrawings = () =>
+    rendering.renderPageToCanvas.mock.calls
+      .filter((call) => call[1] === 0 && !call[5]?.isThumbnail)
+      .map((call) => ({ width: call[3] as number, canvas: call[4] as HTMLCanvasElement, cancelled: Boolean(call[5]?.signal?.aborted) }));
+  const sheetCanvas = () => sheet(0).querySelector<HTMLCanvasElement>('canvas.document-canvas')!;
+
+  test('is taken over by the sheet of the same page and width: drawn once, its picture moved into the sheet', async () => {
+    await drawPageEarly(source, 0, 0, 740);
+    renderWorkspace({ pages: makePages(3) });
+    await settle();
+    const [early, ...others] = firstPageDrawings();
+    expect(others).toEqual([]);
+    expect(early).toMatchObject({ width: 740, cancelled: false });
+    expect(early.canvas).not.toBe(sheetCanvas());
+    expect(rendering.movePicture.mock.calls).toEqual([[early.canvas, sheetCanvas()]]);
+    expect([sheetCanvas().width, early.canvas.width]).toEqual([740, 0]);
+    expect(sheet(0).querySelector('.sheet-placeholder')).toBeNull();
+    // The rest of the editor follows the first page, as after a drawing of its own.
+    expect(screen.queryByRole('complementary', { name: 'Werkzeuge' })).not.toBeNull();
+  });
+
+  test.each([
+    ['another width', () => drawPageEarly(source, 0, 0, 700)],
+    ['another rotation', () => drawPageEarly(source, 0, 90, 740)],
+    ['another page', () => drawPageEarly(source, 1, 0, 740)],
+    ['another file', () => drawPageEarly({ ...source, id: 'src-2' }, 0, 0, 740)],
+  ])('of %s is cancelled and released, and the sheet draws its own', async (_case, drawEarly) => {
+    let finish!: () => void;
+    rendering.renderPageToCanvas.mockImplementationOnce(async (...args: unknown[]) => {
+      (args[4] as HTMLCanvasElement).width = 700;
+      await new Promise<void>((resolve) => (finish = resolve));
+      return { width: 700, height: 910 };
+    });
+    void drawEarly();
+    const early = rendering.renderPageToCanvas.mock.calls[0];
+    renderWorkspace({ pages: makePages(3) });
+    await settle();
+    expect(early[5].signal.aborted).toBe(true);
+    expect((early[4] as HTMLCanvasElement).width).toBe(0);
+    finish();
+    await settle();
+    const own = firstPageDrawings().filter((drawing) => drawing.canvas === sheetCanvas());
+    expect(own).toEqual([{ width: 740, canvas: sheetCanvas(), cancelled: false }]);
+    expect(rendering.movePicture).not.toHaveBeenCalled();
+    expect(sheet(0).querySelector('.sheet-placeholder')).toBeNull();
+  });
+
+  test('is cancelled and released when the editor closes before its sheet takes it', async () => {
+    rendering.renderPageToCanvas.mockImplementationOnce(() => new Promise(() => undefined));
+    void drawPageEarly(source, 0, 0, 740);
+    const early = rendering.renderPageToCanvas.mock.calls[0];
+    // The stage not measured yet: no sheet is placed.
+    vi.stubGlobal('ResizeObserver', FakeResizeObserver);
+    renderWorkspace({ pages: makePages(3) });
+    expect(early[5].signal.aborted).toBe(false);
+    cleanup();
+    expect(early[5].signal.aborted).toBe(true);
+    expect((early[4] as HTMLCanvasElement).width).toBe(0);
   });
 });
 

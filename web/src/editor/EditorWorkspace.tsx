@@ -1,5 +1,6 @@
 import { startTransition, useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
+import { dropEarlyDrawing } from '../engine/earlyDrawing';
 import { newAnnotationId, type Annotation, type Page, type SourceMap } from '../engine/model';
 import { getPageText, type RenderResult } from '../engine/rendering';
 import type { SavedSignature } from '../preferences/savedSignatures';
@@ -116,6 +117,8 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const timer = setTimeout(showRest, FIRST_PAGE_WAIT_MS);
     return () => clearTimeout(timer);
   }, [firstPageShown, showRest]);
+  // A first page drawn early for an editor closed before its sheet took it over is not kept.
+  useEffect(() => () => dropEarlyDrawing(), []);
   // Coming back to a document at another page places the sheets at once: that page is the one to draw.
   const [placeAtOnce] = useState(selectedIndex !== 0);
   const [drawQueue] = useState(() => createSheetQueue());

@@ -1,5 +1,6 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { isCancellation } from '../engine/documents';
+import { takeEarlyDrawing } from '../engine/earlyDrawing';
 import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
 import { isDrawingTooSlow, renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
 import { releaseCanvas } from '../pageViews/canvasRelease';
@@ -104,8 +105,10 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     if (!source) return undefined;
     const attempt = new AbortController();
     setErrorText(null);
-    drawQueue
-      .run(
+    // A just-opened document's first page may already be drawing, begun before the editor was built.
+    const drawing =
+      takeEarlyDrawing(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, attempt.signal) ??
+      drawQueue.run(
         attempt.signal,
         () =>
           renderPageToCanvas(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, {
@@ -114,23 +117,23 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           }),
         // The current page is drawn before the others that come into view with it.
         { first: activeRef.current },
-      )
-      .then(
-        (size) => {
-          if (attempt.signal.aborted) return;
-          setDrawnSize(size);
-          setDrawn(true);
-          drawnOnce.current = true;
-          onDrawn?.(size);
-        },
-        (error: unknown) => {
-          // Only slow: the sheet keeps its placeholder and draws again when it next comes into
-          // view or changes width; a page that fails again is shown as broken.
-          if (attempt.signal.aborted || isCancellation(error)) return;
-          if (!isDrawingTooSlow(error)) setErrorText(text.renderFailed);
-          onDrawFailed?.();
-        },
       );
+    drawing.then(
+      (size) => {
+        if (attempt.signal.aborted) return;
+        setDrawnSize(size);
+        setDrawn(true);
+        drawnOnce.current = true;
+        onDrawn?.(size);
+      },
+      (error: unknown) => {
+        // Only slow: the sheet keeps its placeholder and draws again when it next comes into
+        // view or changes width; a page that fails again is shown as broken.
+        if (attempt.signal.aborted || isCancellation(error)) return;
+        if (!isDrawingTooSlow(error)) setErrorText(text.renderFailed);
+        onDrawFailed?.();
+      },
+    );
     return () => attempt.abort();
   }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth, onDrawn, onDrawFailed]);
 

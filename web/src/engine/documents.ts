@@ -105,7 +105,16 @@ export function keepOnlyPdfDocuments(sourceIds: readonly string[]): void {
   releaseEach([...documentCache.keys()].filter((id) => !kept.has(id)));
 }
 
+const releaseListeners = new Set<(sourceIds: readonly string[]) => void>();
+
+/** Calls `listener` with the ids of the sources whose documents are released from now on. */
+export function onDocumentsReleased(listener: (sourceIds: readonly string[]) => void): () => void {
+  releaseListeners.add(listener);
+  return () => releaseListeners.delete(listener);
+}
+
 function releaseEach(ids: readonly string[]): void {
+  for (const listener of releaseListeners) listener(ids);
   for (const id of ids) {
     const entry = documentCache.get(id);
     if (!entry) continue;

@@ -22,6 +22,13 @@ export interface RenderResult {
 export interface RenderOptions {
   signal?: AbortSignal;
   isThumbnail?: boolean;
+  /** Called once the library has been asked for the page's drawing. */
+  onAsked?: () => void;
+  /**
+   * The canvas is not shown while it is drawn: it is not cleared to white beforehand, which would
+   * cost the calling task the canvas's memory and fill (the library fills it when it begins).
+   */
+  offscreen?: boolean;
 }
 
 const MAX_RUNNING_THUMBNAILS = 2;
@@ -93,7 +100,7 @@ export async function renderPageToCanvas(
   if (!isThumbnail) {
     drawingSheets += 1;
     try {
-      return await renderInto(source, pageIndex, rotation, cssWidth, canvas, signal, false);
+      return await renderInto(source, pageIndex, rotation, cssWidth, canvas, false, options);
     } finally {
       drawingSheets -= 1;
       if (drawingSheets === 0) for (const wake of waitingForSheets.splice(0)) wake();
@@ -101,7 +108,7 @@ export async function renderPageToCanvas(
   }
   await acquireThumbnailSlot();
   try {
-    return await renderInto(source, pageIndex, rotation, cssWidth, canvas, signal, true);
+    return await renderInto(source, pageIndex, rotation, cssWidth, canvas, true, options);
   } finally {
     releaseThumbnailSlot();
   }
@@ -113,13 +120,14 @@ async function renderInto(
   rotation: number,
   cssWidth: number,
   canvas: HTMLCanvasElement,
-  signal: AbortSignal | undefined,
   isThumbnail: boolean,
+  options: RenderOptions,
 ): Promise<RenderResult> {
+  const { signal } = options;
   throwIfAborted(signal);
   await cancelRenderInto(canvas);
   throwIfAborted(signal);
-  return runPageWork(source, pageIndex, (page, givenUp) => drawInto(page, rotation, cssWidth, canvas, isThumbnail, signal, givenUp), {
+  return runPageWork(source, pageIndex, (page, givenUp) => drawInto(page, rotation, cssWidth, canvas, isThumbnail, givenUp, options), {
     signal,
   });
 }
@@ -130,8 +138,8 @@ async function drawInto(
   cssWidth: number,
   canvas: HTMLCanvasElement,
   isThumbnail: boolean,
-  signal: AbortSignal | undefined,
   givenUp: AbortSignal,
+  { signal, onAsked, offscreen = false }: RenderOptions,
 ): Promise<RenderResult> {
   // Another render may have begun on this canvas meanwhile. From the last check on,
   // nothing waits until this render's task is registered for the canvas.
@@ -159,13 +167,16 @@ async function drawInto(
   // library touches the canvas only once the first steps have come, never in this task.
   const task = page.render({ canvasContext: context, canvas, viewport });
   renderTasks.set(canvas, task);
+  onAsked?.();
   const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
   canvas.width = pixels.width;
   canvas.height = pixels.height;
   canvas.style.width = `${cssSize.width}px`;
   canvas.style.height = `${cssSize.height}px`;
-  context.fillStyle = '#ffffff';
-  context.fillRect(0, 0, canvas.width, canvas.height);
+  if (!offscreen) {
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+  }
   const cancel = () => task.cancel();
   signal?.addEventListener('abort', cancel, { once: true });
   givenUp.addEventListener('abort', cancel, { once: true });
@@ -177,6 +188,19 @@ async function drawInto(
     if (renderTasks.get(canvas) === task) renderTasks.delete(canvas);
   }
   return { ...cssSize, points: { width: base.width, height: base.height } };
+}
+
+/** Moves a drawn picture into the canvas that shows it, at the same pixel and CSS size, and releases the canvas it was drawn in. */
+export function movePicture(from: HTMLCanvasElement, into: HTMLCanvasElement): void {
+  const context = into.getContext('2d');
+  if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
+  into.width = from.width;
+  into.height = from.height;
+  into.style.width = from.style.width;
+  into.style.height = from.style.height;
+  context.drawImage(from, 0, 0);
+  from.width = 0;
+  from.height = 0;
 }
 
 /** The page's height per width as shown with the extra rotation, read from its size without drawing it. */

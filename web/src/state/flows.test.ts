@@ -70,6 +70,23 @@ describe('opening files', () => {
     expect(hasUnsavedChanges(t.state())).toBe(false);
   });
 
+  test.each([
+    ['edit', true],
+    ['append', true],
+    ['split', false],
+    ['compress', false],
+    ['combine-queue', false],
+  ] as const)('mode %s: the editor is prepared for the first page before it is shown: %s', async (mode, prepared) => {
+    const t = createTestApp();
+    const calls: Array<{ pageUid: string; sourceName: string; view: string; zoom: unknown }> = [];
+    t.deps.prepareEditor = async (page, source, settings) => {
+      calls.push({ pageUid: page.uid, sourceName: source.name, view: t.state().view, zoom: settings.defaultZoom });
+    };
+    await t.app.openFiles([fakeFile('a.pdf', 'PDF:2'), fakeFile('b.pdf', 'PDF:1')], mode);
+    const first = t.state().pages[0];
+    expect(calls).toEqual(prepared ? [{ pageUid: first.uid, sourceName: 'a.pdf', view: 'welcome', zoom: 'fit' }] : []);
+  });
+
   test('mode "combine-queue" adds to the list and shows the combine intake', async () => {
     const t = createTestApp();
     await t.app.openFiles([fakeFile('a.pdf')], 'combine-queue');

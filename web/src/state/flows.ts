@@ -198,8 +198,18 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       }
 
       // Every other case replaces the document; the files just parsed stay parsed for their pages.
-      engine.keepOnlyPdfDocuments(sources.map((source) => source.id));
       const pages = pagesFromSources(sources);
+      if (mode !== 'split' && mode !== 'compress' && deps.prepareEditor && pages.length > 0) {
+        // The editor's first page is asked for before the editor is built.
+        const first = pages[0];
+        const source = sources.find((each) => each.id === first.sourceId);
+        if (source) await deps.prepareEditor(first, source, current.settings);
+        if (!live()) {
+          engine.releasePdfDocuments(sources.map((each) => each.id));
+          return;
+        }
+      }
+      engine.keepOnlyPdfDocuments(sources.map((source) => source.id));
       const savedFingerprint = sources.length === 1 ? fingerprintOf(pages) : '';
       let view: View = 'editor';
       let statusText: string;

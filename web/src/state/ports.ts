@@ -48,6 +48,11 @@ export interface AppDependencies {
   engine: DocumentEngine;
   shell: ShellServices;
   storage: PreferenceStorage;
+  /**
+   * Starts drawing the first page of a document the editor is about to show, before the editor is
+   * built; resolves once it is under way or was not started. Never rejects.
+   */
+  prepareEditor?(page: Page, source: Source, settings: Settings): Promise<void>;
   /** Makes a file object for bytes that did not come from a picker (sample, start-up files). */
   makeFile?(bytes: Uint8Array, name: string): PickedFile;
   now?(): number;

@@ -1,0 +1,57 @@
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { textPdf } from '../../../tests/support/testPdfs';
+import { isCancellation, openPdfSource, releasePdfDocuments } from './documents';
+import { drawPageEarly, dropEarlyDrawing, takeEarlyDrawing } from './earlyDrawing';
+import type { Source } from './model';
+import { renderPageToCanvas } from './rendering';
+
+let source: Source;
+beforeEach(async () => {
+  Object.defineProperty(window, 'devicePixelRatio', { value: 2, configurable: true });
+  source = await openPdfSource('Brief.pdf', await textPdf(['Erste Seite mit Text', 'Zweite Seite']));
+});
+afterEach(() => {
+  dropEarlyDrawing();
+  releasePdfDocuments();
+});
+
+const pixels = (canvas: HTMLCanvasElement) => canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+
+describe('a page drawn early', () => {
+  test('taken over at the same page, rotation and width, gives the picture a drawing of its own gives', async () => {
+    await drawPageEarly(source, 0, 90, 300);
+    const shown = document.createElement('canvas');
+    const size = await takeEarlyDrawing(source, 0, 90, 300, shown, new AbortController().signal);
+    const direct = document.createElement('canvas');
+    expect(size).toEqual(await renderPageToCanvas(source, 0, 90, 300, direct));
+    expect([shown.width, shown.height, shown.style.width, shown.style.height]).toEqual([
+      direct.width,
+      direct.height,
+      direct.style.width,
+      direct.style.height,
+    ]);
+    expect(pixels(shown)).toEqual(pixels(direct));
+    // Taken once: a second ask finds nothing.
+    expect(takeEarlyDrawing(source, 0, 90, 300, document.createElement('canvas'), new AbortController().signal)).toBeNull();
+  });
+
+  test('a taker that stops waiting cancels the drawing; the canvas it would have filled stays empty', async () => {
+    await drawPageEarly(source, 0, 0, 300);
+    const shown = document.createElement('canvas');
+    const stop = new AbortController();
+    const taken = takeEarlyDrawing(source, 0, 0, 300, shown, stop.signal)!;
+    stop.abort();
+    const failure = await taken.catch((error: unknown) => error);
+    expect(isCancellation(failure)).toBe(true);
+    expect([shown.width, shown.height]).toEqual([300, 150]);
+  });
+
+  test.each([
+    ['its document is released', () => releasePdfDocuments([source.id])],
+    ['another page is drawn early', () => void drawPageEarly(source, 1, 0, 300)],
+  ])('is dropped when %s', async (_case, act) => {
+    await drawPageEarly(source, 0, 0, 300);
+    act();
+    expect(takeEarlyDrawing(source, 0, 0, 300, document.createElement('canvas'), new AbortController().signal)).toBeNull();
+  });
+});
