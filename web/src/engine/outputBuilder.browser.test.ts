@@ -1,4 +1,4 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, rgb } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedCounts, firstImageRgb, pdfinfo, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
@@ -103,6 +103,26 @@ describe('secure redaction', () => {
     }
   });
 
+  test('redacted pages draw into the canvases of pages already encoded, and none shows anything of an earlier page', async () => {
+    // Twice as many pages as are drawn at once, all of one size; every other one dark in the middle.
+    const fixture = await PDFDocument.create();
+    for (let index = 0; index < 6; index += 1) {
+      const page = fixture.addPage([300, 400]);
+      if (index % 2 === 0) page.drawRectangle({ x: 50, y: 100, width: 200, height: 200, color: rgb(0, 0, 0) });
+    }
+    const source = await openPdfSource('Abwechselnd.pdf', await fixture.save());
+    const createElement = vi.spyOn(document, 'createElement');
+    const { bytes } = await buildOutputPdf(pagesOf(source, Array.from({ length: 6 }, () => ({ annotations: [redact(0.05, 0.05, 0.1, 0.05)] }))), new Map([[source.id, source]]));
+    const canvases = createElement.mock.calls.filter(([tag]) => tag === 'canvas').length;
+    expect(canvases).toBeLessThan(6);
+    const middles: string[] = [];
+    for (let page = 1; page <= 6; page += 1) {
+      const { width, grey } = await renderGrey(bytes, page, 72);
+      middles.push(grey[200 * width + 150] < 16 ? 'dark' : grey[200 * width + 150] > 240 ? 'white' : 'grey');
+    }
+    expect(middles).toEqual(['dark', 'white', 'dark', 'white', 'dark', 'white']);
+  });
+
   test('a redacted page is one image at 2.4 pixels per point, turned by its rotation, without a rotation entry', async () => {
     const source = await openPdfSource('Quer.pdf', await textPdf([{ text: 'Seitlich', size: [600, 400], rotate: 90 }]));
     const pages = pagesOf(source, [{ rotation: 90, annotations: [redact(0.1, 0.1, 0.2, 0.2)] }]);
@@ -162,6 +182,39 @@ describe('secure redaction', () => {
     const { image, samePixels, browserPng } = await redactedImage(source, redact(0.2, 0.2, 0.3, 0.1));
     expect(samePixels).toBe(true);
     expect(image.getContents()).toEqual(browserPng.data);
+  });
+
+  test('a redacted scan carries nothing of its JPEG, and every pixel of the box is black', async () => {
+    // A scan with a dark word under the box and a comment segment in its JPEG.
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [600, 840];
+    const context = canvas.getContext('2d')!;
+    context.fillStyle = '#f4efe4';
+    context.fillRect(0, 0, 600, 840);
+    context.fillStyle = '#202020';
+    context.font = 'bold 40px sans-serif';
+    context.fillText('KONTO 4711', 150, 350);
+    const plain = new Uint8Array(await (await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/jpeg', 0.9)))!.arrayBuffer());
+    const note = new TextEncoder().encode('Bildnotiz-7F3A');
+    const jpeg = Uint8Array.from([...plain.subarray(0, 2), 0xff, 0xfe, 0, note.length + 2, ...note, ...plain.subarray(2)]);
+    const fixture = await PDFDocument.create();
+    fixture.addPage([300, 420]).drawImage(await fixture.embedJpg(jpeg), { x: 0, y: 0, width: 300, height: 420 });
+    const source = await openPdfSource('Kontoauszug.pdf', await fixture.save());
+    const box = redact(0.2, 0.3, 0.5, 0.2);
+    const { bytes } = await buildOutputPdf(pagesOf(source, [{ annotations: [box] }]), new Map([[source.id, source]]));
+    await qpdfCheck(bytes);
+
+    const contains = (haystack: Uint8Array, needle: Uint8Array) => haystack.some((_, start) => needle.every((byte, offset) => haystack[start + offset] === byte));
+    const imageData = jpeg.subarray(jpeg.length / 2, jpeg.length / 2 + 48);
+    expect([contains(source.bytes, imageData), contains(source.bytes, note)]).toEqual([true, true]);
+    expect([contains(bytes, imageData), contains(bytes, note)]).toEqual([false, false]);
+    expect(await decompressedCounts(bytes, ['Bildnotiz-7F3A'])).toEqual({ 'Bildnotiz-7F3A': 0 });
+    // As poppler draws it, one pixel per point: every pixel inside the box black, the paper around it light.
+    const { width, grey } = await renderGrey(bytes, 1, 72);
+    const inside: number[] = [];
+    for (let y = 127; y < 209; y += 1) for (let x = 61; x < 209; x += 1) inside.push(grey[y * width + x]);
+    expect(Math.max(...inside)).toBe(0);
+    expect(grey[10 * width + 10]).toBeGreaterThan(200);
   });
 
   test('a page too large for a canvas at 2.4 is drawn at a lower resolution instead of coming out blank', async () => {

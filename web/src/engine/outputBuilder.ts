@@ -40,7 +40,7 @@ import {
 } from './model';
 import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type CopiedPage, type PageTargets } from './pageCopier';
 import type { ResourceEntry } from './resourcePruner';
-import { encodeCanvas, rasterizePage } from './pageRaster';
+import { encodeCanvas, rasterizePage, releaseCanvas } from './pageRaster';
 import { dataUrlToBytes, pictureMeasure, renderPictureRun } from './painter';
 import { loadFaceChain, type LoadedFace } from './textFonts';
 import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
@@ -80,6 +80,8 @@ interface Build {
   flatPages: Array<Promise<void>>;
   /** A redacted page failed: the build starts no further work. */
   failed: boolean;
+  /** Canvases of redacted pages already encoded, for the next ones to draw into. */
+  spareCanvases: HTMLCanvasElement[];
 }
 
 /**
@@ -107,6 +109,7 @@ export async function buildOutputPdf(
     flatSlots: new Slots(FLAT_PAGES_AT_ONCE),
     flatPages: [],
     failed: false,
+    spareCanvases: [],
   };
   let report: OutputReport;
   try {
@@ -114,6 +117,7 @@ export async function buildOutputPdf(
   } finally {
     // Nothing is left running when the build ends, also after a failure.
     await Promise.allSettled(build.flatPages);
+    for (const canvas of build.spareCanvases.splice(0)) releaseCanvas(canvas);
   }
   await Promise.all(build.flatPages);
 
@@ -427,7 +431,8 @@ function readBox(page: PDFPage, key: string): VisibleBox | undefined {
 
 /**
  * A redacted page becomes one flat image: nothing under a black box survives. The picture is
- * encoded once, as PNG, by the browser beside the drawing of the next pages.
+ * encoded once, as PNG, by the browser beside the drawing of the next pages. Its canvas then
+ * serves a later page.
  */
 async function drawRedactedPage(build: Build, page: PDFPage, source: Source, entry: Page): Promise<void> {
   const raster = await rasterizePage(
@@ -437,8 +442,16 @@ async function drawRedactedPage(build: Build, page: PDFPage, source: Source, ent
     REDACTION_SCALE,
     entry.annotations,
     engineMessages.noRedactionCanvas,
+    build.spareCanvases.pop(),
   );
-  const png = await encodeCanvas(raster.canvas, 'image/png', engineMessages.noRedactionCanvas);
+  let png: Uint8Array;
+  try {
+    png = await encodeCanvas(raster.canvas, 'image/png', engineMessages.noRedactionCanvas);
+  } catch (failure) {
+    releaseCanvas(raster.canvas);
+    throw failure;
+  }
+  build.spareCanvases.push(raster.canvas);
   const image = await pictureFromPng(build.output, png);
   page.setSize(raster.pageWidth, raster.pageHeight);
   const name = page.node.newXObject('Image', image);

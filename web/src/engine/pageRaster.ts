@@ -29,6 +29,8 @@ export interface PageRaster {
  * Renders a page turned by its own rotation plus `rotation` at `scale` pixels per point
  * (lowered where the canvas would grow beyond what the browser can draw) and paints the
  * annotations over it. Fails with `noCanvasMessage` when no drawing surface can be had.
+ * Draws into `spare` where given, a canvas done with: cleared by being sized, it keeps its
+ * memory when the size stays (a new one costs as much as drawing a scanned page).
  */
 export async function rasterizePage(
   source: Source,
@@ -37,11 +39,11 @@ export async function rasterizePage(
   scale: number,
   annotations: readonly Annotation[],
   noCanvasMessage: string,
+  spare?: HTMLCanvasElement,
 ): Promise<PageRaster> {
   assertChangesAllowed(source);
-  return runPageWork(source, pageIndex, (page, givenUp) => drawFlat(page, givenUp, rotation, scale, annotations, noCanvasMessage), {
-    budgetMs: RASTER_BUDGET_MS,
-  });
+  const draw = (page: PDFPageProxy, givenUp: AbortSignal) => drawFlat(page, givenUp, rotation, scale, annotations, noCanvasMessage, spare);
+  return runPageWork(source, pageIndex, draw, { budgetMs: RASTER_BUDGET_MS });
 }
 
 async function drawFlat(
@@ -51,14 +53,16 @@ async function drawFlat(
   scale: number,
   annotations: readonly Annotation[],
   noCanvasMessage: string,
+  spare: HTMLCanvasElement | undefined,
 ): Promise<PageRaster> {
   try {
     const totalRotation = normalizeDegrees(page.rotate + rotation);
     const pageViewport = page.getViewport({ scale: 1, rotation: totalRotation });
     const fitted = fitCanvasScale(pageViewport.width, pageViewport.height, scale);
     const viewport = page.getViewport({ scale: fitted, rotation: totalRotation });
-    const canvas = globalThis.document.createElement('canvas');
+    const canvas = spare ?? globalThis.document.createElement('canvas');
     const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+    // Setting the size clears a spare canvas of its earlier page, also when the size stays.
     canvas.width = pixels.width;
     canvas.height = pixels.height;
     // Opaque, so that its PNG holds RGB rows without an alpha channel.
@@ -127,7 +131,7 @@ export function releaseCanvas(canvas: HTMLCanvasElement): void {
 
 /**
  * The canvas encoded as `type`; an empty encoding (a canvas the browser could not back)
- * fails with `failureMessage` instead of becoming a blank page. Frees the canvas's pixels.
+ * fails with `failureMessage` instead of becoming a blank page. The canvas stays as it is.
  */
 export async function encodeCanvas(
   canvas: HTMLCanvasElement,
@@ -136,7 +140,6 @@ export async function encodeCanvas(
   quality?: number,
 ): Promise<Uint8Array> {
   const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, type, quality));
-  releaseCanvas(canvas);
   if (!blob || blob.size === 0) throw new EngineFailure(failureMessage);
   return new Uint8Array(await blob.arrayBuffer());
 }
