@@ -35,7 +35,9 @@ async function renderOutput(bytes: Uint8Array, pageIndex: number, width: number)
 
 const rgbAt = (context: CanvasRenderingContext2D, x: number, y: number) => [...context.getImageData(x, y, 1, 1).data].slice(0, 3);
 
-describe('secure redaction', () => {
+// Each case draws, encodes and reads back whole pages, with poppler beside the browser: at load 50+
+// one took 78 s where it takes 3 s on a quiet machine.
+describe('secure redaction', { timeout: 240_000 }, () => {
   test('redacting the sample’s test line leaves page 2 without text and the file without a trace of it', async () => {
     const sample = await openPdfSource(SAMPLE_FILE_NAME, await createSampleDocument());
     const pages = pagesOf(sample, [{}, { annotations: [redact(0.09, 0.395, 0.82, 0.045)] }]);
