@@ -23,9 +23,10 @@ export default defineConfig({
           exclude: ['**/*.browser.test.{ts,tsx}', '**/node_modules/**'],
           environment: 'node',
           setupFiles: ['tests/support/unitTimeouts.ts', 'tests/support/textFonts.ts'],
-          // Generous limits so a loaded machine does not fail a test that passes alone.
-          testTimeout: 30_000,
-          expect: { poll: { timeout: 10_000 } },
+          // Generous limits so a loaded machine does not fail a test that passes alone: the engine's
+          // files run poppler and qpdf a dozen times a test, which took over 30 s at load 30.
+          testTimeout: 120_000,
+          expect: { poll: { timeout: 30_000 } },
         },
       },
       {
