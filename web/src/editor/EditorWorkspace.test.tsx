@@ -362,6 +362,24 @@ describe('a thumbnail outside the rail', () => {
     expect([canvas.style.width, canvas.style.height]).toEqual(['120px', '84px']);
   });
 
+  test('of a page just turned takes the turned shape at once, not after its size is read again', async () => {
+    const page = makePages(1)[0];
+    rendering.pageAspect.mockResolvedValueOnce(0.7);
+    const view = render(<PageThumbnail page={page} source={source} displayNumber={1} selected={false} index={0} width={120} onSelect={vi.fn()} />);
+    await settle();
+    const canvas = document.querySelector<HTMLCanvasElement>('.thumb-canvas')!;
+    expect(canvas.style.height).toBe('84px');
+    // The list below must not move a moment after the turn, under a click aimed at it.
+    let giveShape = (_aspect: number) => {};
+    rendering.pageAspect.mockReturnValueOnce(new Promise<number>((resolve) => (giveShape = resolve)));
+    view.rerender(<PageThumbnail page={{ ...page, rotation: 90 }} source={source} displayNumber={1} selected={false} index={0} width={120} onSelect={vi.fn()} />);
+    expect(canvas.style.height).toBe('171px');
+    await act(async () => giveShape(1 / 0.7));
+    expect(canvas.style.height).toBe('171px');
+    view.rerender(<PageThumbnail page={{ ...page, rotation: 180 }} source={source} displayNumber={1} selected={false} index={0} width={120} onSelect={vi.fn()} />);
+    expect(canvas.style.height).toBe('84px');
+  });
+
   test('whose size cannot be read is drawn all the same', async () => {
     rendering.pageAspect.mockRejectedValue(new Error('kaputt'));
     render(<PageThumbnail page={makePages(1)[0]} source={source} displayNumber={1} selected={false} index={0} onSelect={vi.fn()} />);

@@ -33,6 +33,24 @@ export interface PageThumbnailProps {
 /** Height per width of a page whose size has not been read yet (A4 portrait). */
 const ASSUMED_ASPECT = 1.414;
 
+interface Shape {
+  key: string;
+  pageKey: string;
+  rotation: number;
+  /** Height per width as shown at `rotation`. */
+  aspect: number;
+}
+
+/**
+ * The shape to show for a page at `rotation`: the one read for it, or for a page just turned the
+ * one the turn gives at once, so that the list below it does not move under the pointer a moment
+ * later, when the size has been read again.
+ */
+function shownAspect(shape: Shape | null, pageKey: string, rotation: number): number {
+  if (shape === null) return ASSUMED_ASPECT;
+  return shape.pageKey === pageKey && (rotation - shape.rotation) % 180 !== 0 ? 1 / shape.aspect : shape.aspect;
+}
+
 /**
  * A page's small picture, drawn once it comes near the visible part of its list, with
  * drag-and-drop reordering. Knows nothing of the screen it is shown in.
@@ -59,23 +77,25 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
   // The picture's box takes the page's shape before the picture comes, so that the list does not
   // move under the pointer when it does. The size is read as soon as the thumbnail is placed; the
   // picture is drawn only once it is known (or could not be read).
-  const shapeKey = `${source?.id}:${page.sourcePageIndex}:${page.rotation}`;
-  const [shape, setShape] = useState<{ key: string; aspect: number } | null>(null);
+  const pageKey = `${source?.id}:${page.sourcePageIndex}`;
+  const shapeKey = `${pageKey}:${page.rotation}`;
+  const [shape, setShape] = useState<Shape | null>(null);
   const shapeKnown = shape?.key === shapeKey;
+  const aspect = shownAspect(shape, pageKey, page.rotation);
   useEffect(() => {
     if (!source) return undefined;
     const attempt = new AbortController();
     pageAspect(source, page.sourcePageIndex, page.rotation, { signal: attempt.signal }).then(
-      (aspect) => {
-        if (!attempt.signal.aborted) setShape({ key: shapeKey, aspect });
+      (read) => {
+        if (!attempt.signal.aborted) setShape({ key: shapeKey, pageKey, rotation: page.rotation, aspect: read });
       },
       () => {
         // Unreadable: the drawing tells what there is to tell.
-        if (!attempt.signal.aborted) setShape((old) => ({ key: shapeKey, aspect: old?.aspect ?? ASSUMED_ASPECT }));
+        if (!attempt.signal.aborted) setShape((old) => ({ key: shapeKey, pageKey, rotation: page.rotation, aspect: shownAspect(old, pageKey, page.rotation) }));
       },
     );
     return () => attempt.abort();
-  }, [source, page.sourcePageIndex, page.rotation, shapeKey]);
+  }, [source, page.sourcePageIndex, page.rotation, shapeKey, pageKey]);
 
   useEffect(() => {
     const canvas = canvasRef.current;
@@ -147,7 +167,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
               <canvas
                 ref={canvasRef}
                 className={`thumb-canvas${drawn ? ' is-ready' : ''}`}
-                style={{ width, height: Math.round(width * (shape?.aspect ?? ASSUMED_ASPECT)) }}
+                style={{ width, height: Math.round(width * aspect) }}
               />
               {/* For the eye only, and drawn by the stylesheet: as text it would be part of the
                   button's visible label, which its name ("Seite …") must contain. */}
