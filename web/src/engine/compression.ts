@@ -195,7 +195,7 @@ async function scaledPicture(picture: PagePicture, size: { width: number; height
   try {
     context.imageSmoothingQuality = 'high';
     context.drawImage(picture.bitmap, 0, 0, size.width, size.height);
-    await paintAnnotations(context, size.width, size.height, annotations);
+    await paintAnnotations(context, size.width, size.height, annotations, { width: picture.pageWidth, height: picture.pageHeight });
     return await createImageBitmap(canvas);
   } finally {
     releaseCanvas(canvas);

@@ -48,6 +48,23 @@ async function colours(bytes: Uint8Array, pageIndex: number, cssWidth: number, p
   return points.map(([x, y]) => [...context.getImageData(x, y, 1, 1).data].slice(0, 3));
 }
 
+/** Width in pixels of the dark ink on page 1 of the file, drawn `cssWidth` pixels wide. */
+async function inkWidth(bytes: Uint8Array, cssWidth: number): Promise<number> {
+  Object.defineProperty(window, 'devicePixelRatio', { value: 1, configurable: true });
+  const output = await openPdfSource('Ausgabe.pdf', bytes);
+  const canvas = document.createElement('canvas');
+  await renderPageToCanvas(output, 0, 0, cssWidth, canvas);
+  const { data, width, height } = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height);
+  let [left, right] = [width, -1];
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const at = (y * width + x) * 4;
+      if (data[at] < 100 && data[at + 1] < 100 && data[at + 2] < 100) [left, right] = [Math.min(left, x), Math.max(right, x)];
+    }
+  }
+  return right < left ? 0 : right - left + 1;
+}
+
 describe('pictures drawn once for every level', () => {
   test('every ladder step and level scales the same drawing of each page down to its own size', async () => {
     const source = await openPdfSource('Scan.pdf', await textPdf(['Eins', 'Zwei']));
@@ -79,6 +96,22 @@ describe('pictures drawn once for every level', () => {
     expect(redacted.every((channel) => channel < 30)).toBe(true);
     expect(bare.every((channel) => channel > 225)).toBe(true);
     pictures.release();
+  });
+
+  test('a text is painted on a shared picture at the size it has on a page drawn at the scale', async () => {
+    // Small enough that the smallest letter size (in points) decides it.
+    const text: Annotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.8, height: 0.1, text: 'MMMMMMMMMMMMMMMMMMMM', fontSizePct: 0.005, color: '#000000' };
+    const source = await openPdfSource('Notiz.pdf', await textPdf([' ']));
+    const pages = [pageOf(source, 0, { annotations: [text] })];
+    const pictures = compressionPictures();
+    const widths: number[] = [];
+    for (const shared of [pictures, undefined]) {
+      const { bytes } = await rasterizePages(pages, sourceMap(source), 1.5, 0.9, { pictures: shared });
+      widths.push(await inkWidth(bytes, 595));
+    }
+    pictures.release();
+    expect(widths[1]).toBeGreaterThan(100);
+    expect(Math.abs(widths[0] - widths[1])).toBeLessThanOrEqual(2);
   });
 
   test('pages past the memory budget, and a page too large for a canvas at the scale, are drawn at each scale instead', async () => {
