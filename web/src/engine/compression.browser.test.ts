@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedCounts, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { pageImages, pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
-import { compressForLevel, rasterizePages, renderPreviewImage } from './compression';
+import { compressForLevel, compressionPictures, pageListPreview, rasterizePages } from './compression';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation, Page, Source } from './model';
 import { renderPageToCanvas } from './rendering';
@@ -153,26 +153,62 @@ describe('rasterizing a page list', () => {
   });
 });
 
-describe('the preview of a finished file', () => {
-  test.each([
-    ['an A4 page is 560 pixels wide', [595, 842], 560, Math.round((842 * 560) / 595)],
-    ['a small page is drawn at 1.6 times its size', [100, 50], 160, 80],
-    ['a turned page shows turned', [842, 595], 560, Math.round((595 * 560) / 842)],
-  ] as const)('%s', async (_, size, width, height) => {
-    const bytes = await textPdf([{ text: 'V', size: [size[0], size[1]] }]);
-    const dataUrl = await renderPreviewImage(bytes);
-    expect(dataUrl).toMatch(/^data:image\/jpeg;base64,/);
+describe('the preview of the copy that keeps the text', () => {
+  async function previewPixels(dataUrl: string, points: Array<[number, number]>) {
     const image = new Image();
     image.src = dataUrl;
     await image.decode();
-    expect([image.naturalWidth, image.naturalHeight]).toEqual([width, height]);
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d')!;
+    context.drawImage(image, 0, 0);
+    return { size: [image.naturalWidth, image.naturalHeight], rgb: points.map(([x, y]) => [...context.getImageData(x, y, 1, 1).data].slice(0, 3)) };
+  }
+
+  // Each case with the page's shared picture and without one (drawn from the source).
+  test.each([
+    ['an A4 page is 560 pixels wide', { size: [595, 842] }, {}, [560, Math.round((842 * 560) / 595)]],
+    ['a small page is drawn at 1.6 times its size', { size: [100, 50] }, {}, [160, 80]],
+    ['a page turned in its file shows turned', { size: [595, 842], rotate: 90 }, {}, [560, Math.round((595 * 560) / 842)]],
+    ['a page turned in the list shows turned', { size: [595, 842] }, { rotation: 90 }, [560, Math.round((595 * 560) / 842)]],
+  ] as const)('%s', async (_, fixture, extra, expected) => {
+    const source = await opened([{ text: 'V', size: [fixture.size[0], fixture.size[1]], rotate: 'rotate' in fixture ? fixture.rotate : undefined }]);
+    const pages = [pageOf(source, 0, extra)];
+    const pictures = compressionPictures();
+    try {
+      for (const shared of [undefined, pictures]) {
+        const dataUrl = await pageListPreview(pages, sourceMap(source), shared);
+        expect(dataUrl).toMatch(/^data:image\/jpeg;base64,/);
+        expect((await previewPixels(dataUrl, [])).size).toEqual(expected);
+      }
+    } finally {
+      pictures.release();
+    }
   });
 
-  test('is empty without a drawing surface, and the document is closed after a failure too', async () => {
-    const bytes = await textPdf(['V']);
+  test('shows the page with its redaction painted black, from the picture and from the source alike', async () => {
+    const source = await opened([{ text: 'Geheim', size: [400, 600] }]);
+    const pages = [pageOf(source, 0, { annotations: [redact()] })];
+    const pictures = compressionPictures();
+    try {
+      for (const shared of [undefined, pictures]) {
+        const { rgb } = await previewPixels(await pageListPreview(pages, sourceMap(source), shared), [[40, 100], [400, 100], [40, 800]]);
+        const [inside, beside, below] = rgb;
+        expect(inside.every((channel) => channel < 30)).toBe(true);
+        expect(beside.every((channel) => channel > 225)).toBe(true);
+        expect(below.every((channel) => channel > 225)).toBe(true);
+      }
+    } finally {
+      pictures.release();
+    }
+  });
+
+  test('is empty for an empty list and without a drawing surface', async () => {
+    const source = await opened(['V']);
+    expect(await pageListPreview([], sourceMap(source))).toBe('');
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
-    expect(await renderPreviewImage(bytes)).toBe('');
-    await expect(renderPreviewImage(new TextEncoder().encode('%PDF-1.4 kaputt'))).rejects.toBeTruthy();
+    expect(await pageListPreview([pageOf(source, 0)], sourceMap(source))).toBe('');
   });
 });
 

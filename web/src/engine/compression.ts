@@ -16,11 +16,10 @@ import { EngineFailure } from './failures';
 import { NOTHING_TO_REPORT, hasRedaction, type Annotation, type BuiltPdf, type Page, type Source, type SourceMap } from './model';
 import { buildOutputPdf, clearDocumentInformation } from './outputBuilder';
 import { PagePictures } from './pagePictures';
-import { bitmapOf, rasterizePage, releaseCanvas, type PagePicture, type PageRaster } from './pageRaster';
+import { bitmapOf, pageDisplaySize, rasterizePage, releaseCanvas, type PagePicture, type PageRaster } from './pageRaster';
 import { paintAnnotations } from './painter';
 import { encodeJpeg } from './pictureEncoding';
 import { Slots } from './slots';
-import { openRenderingDocument } from './pdfjs';
 
 /** One level's smaller copy of the page list; only the level that keeps text has anything to report. */
 export interface CompressionResult extends BuiltPdf {
@@ -212,33 +211,45 @@ function jpegDataUrl(jpeg: Uint8Array): Promise<string> {
 }
 
 /**
- * A JPEG data URL of page 1 of the file, at most 560 pixels wide and never larger than
- * 1.6 times the page; empty when no canvas can be had. Opens its own document, not one of
- * the shared cache, and destroys it again.
+ * Page 1 of the list as the copy that keeps the text shows it: a JPEG data URL at most 560 pixels
+ * wide and never larger than 1.6 times the page, empty for an empty list or when no canvas can be
+ * had. Drawn from the page's shared picture where there is one, else from its source, with the
+ * annotations painted in as the copy's flat pages get them. Opening the copy again instead would
+ * hold a second parsed document of the whole file and a full-size decode of its first scan.
  */
-export async function renderPreviewImage(bytes: Uint8Array): Promise<string> {
-  const pdf = await openRenderingDocument(bytes.slice());
-  try {
-    const page = await pdf.getPage(1);
-    const pageViewport = page.getViewport({ scale: 1 });
-    const wanted = Math.min(PREVIEW_MAX_SCALE, PREVIEW_WIDTH / Math.max(1, pageViewport.width));
-    const viewport = page.getViewport({ scale: fitCanvasScale(pageViewport.width, pageViewport.height, wanted) });
-    const canvas = document.createElement('canvas');
-    const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+export async function pageListPreview(pages: readonly Page[], sources: SourceMap, pictures?: PagePictures): Promise<string> {
+  const page = pages[0];
+  const source = page && sources.get(page.sourceId);
+  if (!source) return '';
+  const size = await pageDisplaySize(source, page.sourcePageIndex, page.rotation);
+  const scale = fitCanvasScale(size.width, size.height, Math.min(PREVIEW_MAX_SCALE, PREVIEW_WIDTH / Math.max(1, size.width)));
+  // A small page's preview may be larger than its picture, which is never stretched up.
+  const picture = pictures && pictures.scale >= scale ? await pictures.picture(source, page) : null;
+  let canvas: HTMLCanvasElement;
+  if (picture) {
+    const pixels = canvasPixelSize(size.width, size.height, scale);
+    canvas = document.createElement('canvas');
     canvas.width = pixels.width;
     canvas.height = pixels.height;
-    const context = canvas.getContext('2d');
+    const context = canvas.getContext('2d', { alpha: false });
     if (!context) return '';
-    context.fillStyle = '#ffffff';
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    await page.render({ canvasContext: context, canvas, viewport }).promise;
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(picture.bitmap, 0, 0, pixels.width, pixels.height);
+    await paintAnnotations(context, pixels.width, pixels.height, page.annotations, size);
+  } else {
+    try {
+      canvas = (await rasterizePage(source, page.sourcePageIndex, page.rotation, scale, page.annotations, engineMessages.noCompressionCanvas)).canvas;
+    } catch (failure) {
+      if (failure instanceof EngineFailure && failure.message === engineMessages.noCompressionCanvas) return '';
+      throw failure;
+    }
+  }
+  try {
     const dataUrl = canvas.toDataURL('image/jpeg', PREVIEW_QUALITY);
-    canvas.width = 0;
-    canvas.height = 0;
     // A canvas the browser could not back encodes as "data:,".
     return dataUrl.startsWith('data:image/jpeg') ? dataUrl : '';
   } finally {
-    await pdf.destroy();
+    releaseCanvas(canvas);
   }
 }
 
@@ -256,7 +267,7 @@ export async function compressForLevel(
     onProgress?.(0, total, compressionProgress.vectorStart);
     const { bytes, report } = await buildOutputPdf(pages, sources, { stripMetadata });
     throwIfAborted(signal);
-    const previewDataUrl = await renderPreviewImage(bytes);
+    const previewDataUrl = await pageListPreview(pages, sources, pictures);
     onProgress?.(total, total, compressionProgress.vectorDone);
     return {
       bytes,
