@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedCounts, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
+import { unreadablePartsPdf } from '../../../tests/support/hostilePdfs';
 import { pageImages, pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { compressForLevel, compressionPictures, pageListPreview, rasterizePages } from './compression';
@@ -202,6 +203,25 @@ describe('the preview of the copy that keeps the text', () => {
     } finally {
       pictures.release();
     }
+  });
+
+  test('shows the copy itself where the build left something of page 1 out', async () => {
+    // Page 3 paints a red square from a form that cannot be read: a copy without pages 1 and 2
+    // leaves it out, so the list's page and the copy's page differ there.
+    const source = await openPdfSource('Teils-lesbar.pdf', await unreadablePartsPdf());
+    const pages = [pageOf(source, 2), pageOf(source, 3)];
+    const square: [number, number] = [Math.round(102 * 1.4), Math.round(370 * 1.4)];
+    const isRed = ([red, green, blue]: number[]) => red > 150 && green < 80 && blue < 80;
+    const [ofList] = (await previewPixels(await pageListPreview(pages, sourceMap(source)), [square])).rgb;
+    expect(isRed(ofList)).toBe(true);
+
+    const pictures = compressionPictures();
+    const result = await compressForLevel(pages, sourceMap(source), 'preserve-text', { pictures }).finally(() => pictures.release());
+    expect(result.report.leftOut.some((resource) => resource.page === 1)).toBe(true);
+    const [ofCopy] = await rgbOfOutput(result.bytes, 0, 560, [square]);
+    const [shown] = (await previewPixels(result.previewDataUrl, [square])).rgb;
+    expect(isRed(ofCopy)).toBe(false);
+    expect(isRed(shown)).toBe(false);
   });
 
   test('is empty for an empty list and without a drawing surface', async () => {

@@ -20,6 +20,7 @@ import { bitmapOf, pageDisplaySize, rasterizePage, releaseCanvas, type PagePictu
 import { paintAnnotations } from './painter';
 import { encodeJpeg } from './pictureEncoding';
 import { Slots } from './slots';
+import { openRenderingDocument } from './pdfjs';
 
 /** One level's smaller copy of the page list; only the level that keeps text has anything to report. */
 export interface CompressionResult extends BuiltPdf {
@@ -211,6 +212,44 @@ function jpegDataUrl(jpeg: Uint8Array): Promise<string> {
 }
 
 /**
+ * A JPEG data URL of page 1 of the file, at most 560 pixels wide and never larger than
+ * 1.6 times the page; empty when no canvas can be had. Opens its own document, not one of
+ * the shared cache, and destroys it again.
+ */
+export async function renderPreviewImage(bytes: Uint8Array): Promise<string> {
+  const pdf = await openRenderingDocument(bytes.slice());
+  try {
+    const page = await pdf.getPage(1);
+    const pageViewport = page.getViewport({ scale: 1 });
+    const wanted = Math.min(PREVIEW_MAX_SCALE, PREVIEW_WIDTH / Math.max(1, pageViewport.width));
+    const viewport = page.getViewport({ scale: fitCanvasScale(pageViewport.width, pageViewport.height, wanted) });
+    const canvas = document.createElement('canvas');
+    const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+    canvas.width = pixels.width;
+    canvas.height = pixels.height;
+    const context = canvas.getContext('2d');
+    if (!context) return '';
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    await page.render({ canvasContext: context, canvas, viewport }).promise;
+    return previewOf(canvas);
+  } finally {
+    await pdf.destroy();
+  }
+}
+
+/** The canvas as the preview's JPEG data URL, after which its memory is given back. */
+function previewOf(canvas: HTMLCanvasElement): string {
+  try {
+    const dataUrl = canvas.toDataURL('image/jpeg', PREVIEW_QUALITY);
+    // A canvas the browser could not back encodes as "data:,".
+    return dataUrl.startsWith('data:image/jpeg') ? dataUrl : '';
+  } finally {
+    releaseCanvas(canvas);
+  }
+}
+
+/**
  * Page 1 of the list as the copy that keeps the text shows it: a JPEG data URL at most 560 pixels
  * wide and never larger than 1.6 times the page, empty for an empty list or when no canvas can be
  * had. Drawn from the page's shared picture where there is one, else from its source, with the
@@ -244,13 +283,7 @@ export async function pageListPreview(pages: readonly Page[], sources: SourceMap
       throw failure;
     }
   }
-  try {
-    const dataUrl = canvas.toDataURL('image/jpeg', PREVIEW_QUALITY);
-    // A canvas the browser could not back encodes as "data:,".
-    return dataUrl.startsWith('data:image/jpeg') ? dataUrl : '';
-  } finally {
-    releaseCanvas(canvas);
-  }
+  return previewOf(canvas);
 }
 
 /** Computes one level's copy of the page list. */
@@ -267,7 +300,10 @@ export async function compressForLevel(
     onProgress?.(0, total, compressionProgress.vectorStart);
     const { bytes, report } = await buildOutputPdf(pages, sources, { stripMetadata });
     throwIfAborted(signal);
-    const previewDataUrl = await pageListPreview(pages, sources, pictures);
+    // Where the build left something of page 1 out or made it flat, the copy no longer shows what
+    // the list shows: then the preview is drawn from the copy itself.
+    const pageOneChanged = report.flatPages.includes(1) || report.leftOut.some((resource) => resource.page === 1);
+    const previewDataUrl = pageOneChanged ? await renderPreviewImage(bytes) : await pageListPreview(pages, sources, pictures);
     onProgress?.(total, total, compressionProgress.vectorDone);
     return {
       bytes,
