@@ -17,6 +17,14 @@ afterEach(() => {
 
 const pixels = (canvas: HTMLCanvasElement) => canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
 
+/** Bytes in which the two canvases' pixels differ: a deep equality over megabytes took a minute at load 40. */
+function differingBytes(one: HTMLCanvasElement, other: HTMLCanvasElement): number {
+  const [a, b] = [pixels(one), pixels(other)];
+  let count = Math.abs(a.length - b.length);
+  for (let index = Math.min(a.length, b.length) - 1; index >= 0; index -= 1) if (a[index] !== b[index]) count += 1;
+  return count;
+}
+
 describe('a page drawn early', () => {
   test('taken over at the same page, rotation and width, gives the picture a drawing of its own gives', async () => {
     await drawPageEarly(source, 0, 90, 300);
@@ -30,7 +38,7 @@ describe('a page drawn early', () => {
       direct.style.width,
       direct.style.height,
     ]);
-    expect(pixels(shown)).toEqual(pixels(direct));
+    expect(differingBytes(shown, direct)).toBe(0);
     // Taken once: a second ask finds nothing.
     expect(takeEarlyDrawing(source, 0, 90, 300, document.createElement('canvas'), new AbortController().signal)).toBeNull();
   });
