@@ -44,7 +44,10 @@ export default defineConfig({
           name: 'browser',
           include: ['web/src/**/*.browser.test.{ts,tsx}'],
           setupFiles: ['tests/support/browserTimeouts.ts'],
-          testTimeout: 60_000,
+          // Beside other work at load 33–45 six tests ran past 60 s and a hook past 30 s; each passed
+          // alone right after. Only a failure waits the whole time.
+          testTimeout: 120_000,
+          hookTimeout: 120_000,
           // Rendering, scrolling and downloads finish when a loaded machine gets to them; a poll
           // returns as soon as its outcome is there, so only a failure waits the whole time.
           expect: { poll: { timeout: 30_000 } },
