@@ -136,7 +136,7 @@ describe('the installable web app', () => {
   const app = useServedApp();
 
   test('Chromium reads the manifest without errors and finds the app installable', async () => {
-    const context = await app.chromium.newContext();
+    const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
     const page = await context.newPage();
     await page.goto(app.url);
     await page.evaluate(() => navigator.serviceWorker.ready);

@@ -5,7 +5,7 @@ import { readFile } from 'node:fs/promises';
 import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
 import { choosePdfs } from '../support/appPage.ts';
 import { jpeg2000 } from '../support/pdfTools.ts';
-import { launchBrowser, serveDist } from '../support/servedApp.ts';
+import { launchTestBrowser, serveDist } from '../support/servedApp.ts';
 import { textPdf, verticalCjkPdf } from '../support/testPdfs.ts';
 
 const CACHE = 'tormelbrook-pdf-v9';
@@ -16,10 +16,10 @@ self.addEventListener('install', () => self.skipWaiting());
 self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
 `;
 
-let chromium: Awaited<ReturnType<typeof launchBrowser>>;
+let chromium: Awaited<ReturnType<typeof launchTestBrowser>>;
 
 beforeAll(async () => {
-  chromium = await launchBrowser();
+  chromium = await launchTestBrowser();
 });
 
 afterAll(async () => {
@@ -68,7 +68,7 @@ async function waitForControl(page: Page) {
 describe('service worker in a browser', () => {
   test('after a visit under the worker the entry page and its files load with the network cut off', async () => {
     await withServer(async (server) => {
-      const context = await chromium.newContext();
+      const context = await chromium.newContext({ serviceWorkers: 'allow' });
       const page = await context.newPage();
       const errors: string[] = [];
       page.on('pageerror', (error) => errors.push(error.message));
@@ -120,7 +120,7 @@ describe('service worker in a browser', () => {
     const pdf = Buffer.from(await document.save());
 
     await withServer(async (server) => {
-      const context = await chromium.newContext({ viewport: { width: 1280, height: 820 } });
+      const context = await chromium.newContext({ viewport: { width: 1280, height: 820 }, serviceWorkers: 'allow' });
       const page = await context.newPage();
       const errors: string[] = [];
       page.on('pageerror', (error) => errors.push(error.message));
@@ -146,7 +146,7 @@ describe('service worker in a browser', () => {
 
   test('a 404 is passed on and not cached; only the current cache generation is kept', async () => {
     await withServer(async (server) => {
-      const context = await chromium.newContext();
+      const context = await chromium.newContext({ serviceWorkers: 'allow' });
       const page = await context.newPage();
       await page.goto(server.url);
       await waitForControl(page);
@@ -168,7 +168,7 @@ describe('a page served under the desktop host name', () => {
   test('registers no worker and removes earlier registrations and caches', async () => {
     await withServer(async (server) => {
       const origin = `http://${DESKTOP_HOST}:${server.port}`;
-      const context = await chromium.newContext();
+      const context = await chromium.newContext({ serviceWorkers: 'allow' });
       const page = await context.newPage();
       // Leave a worker and a cache behind from a page that does not run the application.
       await page.goto(`${origin}/manifest.webmanifest`);
@@ -195,7 +195,7 @@ describe('a page served under the desktop host name', () => {
   test('the worker itself, started there, deletes every cache and unregisters', async () => {
     await withServer(async (server) => {
       const origin = `http://${DESKTOP_HOST}:${server.port}`;
-      const context = await chromium.newContext();
+      const context = await chromium.newContext({ serviceWorkers: 'allow' });
       const page = await context.newPage();
       await page.goto(`${origin}/manifest.webmanifest`);
       await page.evaluate(async () => {

@@ -52,19 +52,35 @@ export async function serveDist(
   };
 }
 
-/** A headless Debian Chromium; Playwright gives every launch a fresh temporary profile. */
-export async function launchBrowser(): Promise<{
+type ContextOptions = Parameters<Browser['newContext']>[0];
+
+/**
+ * A headless Debian Chromium; Playwright gives every launch a fresh temporary profile. The
+ * benchmarks run in it as it is, so that what they measure does not change with the tests' needs.
+ */
+export async function launchBrowser(
+  args: string[] = chromiumArgs,
+  contextDefaults: ContextOptions = {},
+): Promise<{
   browser: Browser;
-  newContext: (options?: Parameters<Browser['newContext']>[0]) => Promise<BrowserContext>;
+  newContext: (options?: ContextOptions) => Promise<BrowserContext>;
   close: () => Promise<void>;
 }> {
-  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: chromiumArgs });
+  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args });
   return {
     browser,
-    newContext: (options) => browser.newContext({ acceptDownloads: true, locale: 'de-DE', ...options }),
+    newContext: (options) => browser.newContext({ acceptDownloads: true, locale: 'de-DE', ...contextDefaults, ...options }),
     close: () => browser.close(),
   };
 }
+
+/**
+ * The browser of the end-to-end tests. Its contexts have no service worker unless a test asks
+ * for one: each context's worker would fetch the whole library data and every font in advance
+ * (about 200 requests, served by the test's own process, installed some 3 s after the app is
+ * ready), work beside every test that only the tests of the worker itself look at.
+ */
+export const launchTestBrowser = () => launchBrowser(chromiumArgs, { serviceWorkers: 'block' });
 
 /**
  * Serves dist/ (with any extra files) and launches Chromium once for a test file, closing both
@@ -77,7 +93,7 @@ export function useServedApp(
   let chromium: Awaited<ReturnType<typeof launchBrowser>> | undefined;
   beforeAll(async () => {
     server = await serveDist(extraFiles);
-    chromium = await launchBrowser();
+    chromium = await launchTestBrowser();
   });
   afterAll(async () => {
     await chromium?.close();
