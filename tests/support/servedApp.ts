@@ -52,6 +52,28 @@ export async function serveDist(
   };
 }
 
+/**
+ * The features Playwright itself turns off in Chromium. Chromium keeps only the last
+ * --disable-features it is given, so ours must repeat them (tests/unit/testBrowser.test.ts
+ * checks that they still match the installed Playwright).
+ */
+export const PLAYWRIGHT_DISABLED_FEATURES = [
+  'AimEnabled', 'AutoDeElevate', 'AvoidCorsURLLoaderRestartOnRedirect', 'AvoidUnnecessaryBeforeUnloadCheckSync',
+  'BlockOriginHeaderModificationOnRedirect', 'DestroyProfileOnBrowserClose', 'DialMediaRouteProvider', 'GlobalMediaControls',
+  'HttpsUpgrades', 'LensOverlay', 'MediaRouter', 'NetworkTimeServiceQuerying', 'OptimizationHints', 'PaintHolding',
+  'ThirdPartyStoragePartitioning', 'Translate', 'msEdgeUpdateLaunchServicesPreferredVersion', 'msForceBrowserSignIn',
+];
+
+/**
+ * Every page Playwright opens is a window of the full browser, and each window starts two renderer
+ * processes for its address bar's suggestion list: most of a second of processor time per test
+ * context, for a bar that no test sees.
+ */
+export const e2eChromiumArgs = [
+  ...chromiumArgs,
+  `--disable-features=${[...PLAYWRIGHT_DISABLED_FEATURES, 'WebUIOmniboxPopup', 'WebUIOmniboxAimPopup'].join(',')}`,
+];
+
 type ContextOptions = Parameters<Browser['newContext']>[0];
 
 /**
@@ -80,7 +102,7 @@ export async function launchBrowser(
  * (about 200 requests, served by the test's own process, installed some 3 s after the app is
  * ready), work beside every test that only the tests of the worker itself look at.
  */
-export const launchTestBrowser = () => launchBrowser(chromiumArgs, { serviceWorkers: 'block' });
+export const launchTestBrowser = () => launchBrowser(e2eChromiumArgs, { serviceWorkers: 'block' });
 
 /**
  * Serves dist/ (with any extra files) and launches Chromium once for a test file, closing both
