@@ -5,12 +5,14 @@ import { playwright } from '@vitest/browser-playwright';
 import { chromiumArgs, chromiumPath } from './tests/support/chromium.ts';
 import { downloadCommands } from './tests/support/downloads.ts';
 import { pdfToolCommands } from './tests/support/pdfToolCommands.ts';
+import { SlowFilesFirst } from './tests/support/slowFilesFirst.ts';
 import { libraryAssetsPlugin } from './web/src/packaging/libraryAssets.ts';
 
 export default defineConfig({
   // The development server serves the library data that the build copies.
   plugins: [react(), libraryAssetsPlugin()],
   test: {
+    sequence: { sequencer: SlowFilesFirst },
     projects: [
       {
         extends: true,
