@@ -13,6 +13,9 @@ export default defineConfig({
   plugins: [react(), libraryAssetsPlugin()],
   test: {
     sequence: { sequencer: SlowFilesFirst },
+    // A loaded machine can take longer than the default 60 s to start the browser layer's Chromium
+    // and connect it. Vitest reads this limit from here, not from the browser project.
+    browser: { connectTimeout: 120_000 },
     projects: [
       {
         extends: true,
@@ -57,8 +60,6 @@ export default defineConfig({
             enabled: true,
             headless: true,
             screenshotFailures: false,
-            // A loaded machine can take longer than the default 30 s to start the browser.
-            connectTimeout: 120_000,
             provider: playwright({
               launchOptions: { executablePath: chromiumPath, args: chromiumArgs },
             }),
