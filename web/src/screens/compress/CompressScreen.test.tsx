@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { operationSpies } from '../../../../tests/support/operationSpies';
 import { pageOf, sourceMap, sourceOf } from '../../../../tests/support/testPdfs';
 import type { CompressionOptions, CompressionResult } from '../../engine/compression';
@@ -60,13 +60,16 @@ function renderScreen(overrides: Partial<CompressScreenProps> = {}) {
 }
 
 /** Finishes the level being computed now, past the pause before the next one. */
+/** Ends the level being computed; no test ends all four, so the screen then asks for the next one. */
 async function finish(value: CompressionResult | Error) {
-  const call = calls[calls.length - 1];
+  const before = calls.length;
+  const call = calls[before - 1];
   await act(async () => {
     if (value instanceof Error) call.reject(value);
     else call.resolve(value);
-    await new Promise((resolve) => setTimeout(resolve, 40));
   });
+  // After its short pause between levels, which a loaded machine can stretch past any fixed wait.
+  await waitFor(() => expect(calls.length).toBeGreaterThan(before));
 }
 
 const card = (title: string) => screen.getByRole('radio', { name: new RegExp(title) });
