@@ -1,4 +1,7 @@
-import { BaseSequencer, type TestSpecification } from 'vitest/node';
+import { BaseSequencer } from 'vitest/node';
+
+/** One test file of a project, as vitest hands it to a sequencer. */
+type TestFile = Parameters<BaseSequencer['sort']>[0][number];
 
 /**
  * End-to-end files that take longest, the longest first. Without results of an earlier run (a
@@ -7,14 +10,14 @@ import { BaseSequencer, type TestSpecification } from 'vitest/node';
  */
 export const SLOW_E2E_FILES = ['editor', 'annotations', 'saved-as-shown', 'compress', 'long-scroll'];
 
-const slowRank = (file: TestSpecification) => {
+const slowRank = (file: TestFile) => {
   const rank = SLOW_E2E_FILES.findIndex((name) => file.moduleId.endsWith(`/${name}.e2e.test.ts`));
   return rank < 0 ? SLOW_E2E_FILES.length : rank;
 };
 
 /** Vitest's own order (projects apart, failed and then longer files first), with the slow files moved to the front of their project. */
 export class SlowFilesFirst extends BaseSequencer {
-  override async sort(files: TestSpecification[]): Promise<TestSpecification[]> {
+  override async sort(files: TestFile[]): Promise<TestFile[]> {
     const sorted = await super.sort(files);
     const projectOrder = new Map<string, number>();
     for (const file of sorted) if (!projectOrder.has(file.project.name)) projectOrder.set(file.project.name, projectOrder.size);
