@@ -34,7 +34,6 @@ export interface PageThumbnailProps {
 const ASSUMED_ASPECT = 1.414;
 
 interface Shape {
-  key: string;
   pageKey: string;
   rotation: number;
   /** Height per width as shown at `rotation`. */
@@ -78,24 +77,23 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
   // move under the pointer when it does. The size is read as soon as the thumbnail is placed; the
   // picture is drawn only once it is known (or could not be read).
   const pageKey = `${source?.id}:${page.sourcePageIndex}`;
-  const shapeKey = `${pageKey}:${page.rotation}`;
   const [shape, setShape] = useState<Shape | null>(null);
-  const shapeKnown = shape?.key === shapeKey;
+  const shapeKnown = shape?.pageKey === pageKey && shape.rotation === page.rotation;
   const aspect = shownAspect(shape, pageKey, page.rotation);
   useEffect(() => {
     if (!source) return undefined;
     const attempt = new AbortController();
     pageAspect(source, page.sourcePageIndex, page.rotation, { signal: attempt.signal }).then(
       (read) => {
-        if (!attempt.signal.aborted) setShape({ key: shapeKey, pageKey, rotation: page.rotation, aspect: read });
+        if (!attempt.signal.aborted) setShape({ pageKey, rotation: page.rotation, aspect: read });
       },
       () => {
         // Unreadable: the drawing tells what there is to tell.
-        if (!attempt.signal.aborted) setShape((old) => ({ key: shapeKey, pageKey, rotation: page.rotation, aspect: shownAspect(old, pageKey, page.rotation) }));
+        if (!attempt.signal.aborted) setShape((old) => ({ pageKey, rotation: page.rotation, aspect: shownAspect(old, pageKey, page.rotation) }));
       },
     );
     return () => attempt.abort();
-  }, [source, page.sourcePageIndex, page.rotation, shapeKey, pageKey]);
+  }, [source, page.sourcePageIndex, page.rotation, pageKey]);
 
   useEffect(() => {
     const canvas = canvasRef.current;
