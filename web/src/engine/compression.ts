@@ -76,8 +76,11 @@ const PREVIEW_QUALITY = 0.85;
  * second decoded scan (about 33 MiB at 300 dpi) in the worker and on this thread.
  */
 const PAGES_DRAWN_AT_ONCE = 1;
-/** Pictures handed to the encoders at once; each waiting one holds a copy of its page's pixels. */
-const PAGES_ENCODED_AT_ONCE = 4;
+/**
+ * Pictures handed to the encoders at once: one per encoder. Each one waiting holds a copy of its
+ * page's pixels; with four, a level drawn from shared pictures held about 20 MiB more.
+ */
+const PAGES_ENCODED_AT_ONCE = 2;
 
 /** One output page: its JPEG and the size in points of the page it replaces. */
 interface EncodedPage {
