@@ -110,9 +110,15 @@ export class JpegBitmapDecoder {
  * applied, as the script decoder does not apply it. The frame is converted here rather than drawn
  * into a canvas: a drawn frame leaves a full-size copy in the browser's image cache, about 33 MiB
  * for each page of a 300 dpi scan, kept long after the page is drawn. With `desired`, the decoder
- * is asked for that size; the caller checks what it got.
+ * is asked for that size; the caller checks what it got. The pixels go into `room` where it is
+ * large enough (the caller's buffer, reused from one page to the next), else into a new buffer.
  */
-export async function decodedPixels(decoder: NativeImageDecoder, jpeg: Uint8Array, desired?: { width: number; height: number }): Promise<ImageData> {
+export async function decodedPixels(
+  decoder: NativeImageDecoder,
+  jpeg: Uint8Array,
+  desired?: { width: number; height: number },
+  room?: ArrayBuffer,
+): Promise<ImageData> {
   const decoding = new decoder({
     data: jpeg as BufferSource,
     type: 'image/jpeg',
@@ -123,7 +129,8 @@ export async function decodedPixels(decoder: NativeImageDecoder, jpeg: Uint8Arra
   try {
     frame = (await decoding.decode()).image;
     const { width, height } = frame.visibleRect ?? { width: frame.displayWidth, height: frame.displayHeight };
-    const pixels = new Uint8ClampedArray(width * height * 4);
+    const length = width * height * 4;
+    const pixels = room && room.byteLength >= length ? new Uint8ClampedArray(room, 0, length) : new Uint8ClampedArray(length);
     await frame.copyTo(pixels, { format: 'RGBA', colorSpace: 'srgb' } as VideoFrameCopyToOptions);
     return new ImageData(pixels, width, height);
   } finally {

@@ -61,6 +61,14 @@ function pixelsOf(image: ImageBitmap): Uint8ClampedArray {
   return context.getImageData(0, 0, image.width, image.height).data;
 }
 
+/** Bytes that differ between two pictures' pixels (all of them when the sizes differ); a loop, not a deep equality, which takes most of a minute on a loaded machine. */
+function differingBytes(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
+  if (a.length !== b.length) return Math.max(a.length, b.length);
+  let count = 0;
+  for (let at = 0; at < a.length; at += 1) if (a[at] !== b[at]) count += 1;
+  return count;
+}
+
 describe('scanned pages drawn from their JPEG', () => {
   // Decoded at full size, the picture must be the library's drawing of the page: the compressed
   // pages then keep their sizes and their quality. The scanner's grain shows any other filter or
@@ -148,6 +156,23 @@ describe('scanned pages drawn from their JPEG', () => {
   ])('$what: drawn by the library', async ({ variant }) => {
     const source = sourceOf(await scanPdf(variant()), 1, 'Fast-Scan.pdf', 'variant');
     expect(await new PlainScans().picture(source, 0, 0, 1)).toBeNull();
+  });
+
+  // One pixel buffer serves page after page: a page must show nothing of the one decoded before
+  // it, whatever their sizes, nor of one decoded beside it.
+  test('pages drawn one after another and two at once are each the page alone', async () => {
+    const base64 = await drawScanPage({ width: 1654, height: 2340, pageNumber: 2, seed: 11, quality: 0.8 });
+    const other = sourceOf(await scanPdf({ jpeg: Uint8Array.from(atob(base64), (character) => character.charCodeAt(0)) }), 1, 'Zweiter.pdf', 'reuse-other');
+    const first = sourceOf(await scanPdf(), 1, 'Scan.pdf', 'reuse-first');
+    const alone = async (source: typeof first, scale: number) => pixelsOf((await new PlainScans().picture(source, 0, 0, scale))!.bitmap);
+    const scans = new PlainScans();
+    // Full size, then a half-size decode into the larger buffer, then a quarter.
+    for (const [source, scale] of [[first, 1.55], [other, 1], [first, 0.5]] as const) {
+      expect(differingBytes(pixelsOf((await scans.picture(source, 0, 0, scale))!.bitmap), await alone(source, scale))).toBe(0);
+    }
+    const [a, b] = await Promise.all([scans.picture(first, 0, 0, 1), scans.picture(other, 0, 0, 1)]);
+    expect(differingBytes(pixelsOf(a!.bitmap), await alone(first, 1))).toBe(0);
+    expect(differingBytes(pixelsOf(b!.bitmap), await alone(other, 1))).toBe(0);
   });
 
   test('an encrypted file is left to the library', async () => {

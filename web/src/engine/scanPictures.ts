@@ -43,6 +43,12 @@ function browserImageDecoder(): NativeImageDecoder | undefined {
 /** The plain scans among the pages of sources, found once per source (the JPEGs are views of its bytes). */
 export class PlainScans {
   private readonly bySource = new Map<string, Promise<ReadonlyArray<PlainScan | null>>>();
+  /**
+   * The decoded pixels' buffer, handed from one page to the next while no other drawing holds it:
+   * a new one per page (9 MiB at 300 dpi) is freed only by a later garbage collection, and several
+   * pages' worth were held at once.
+   */
+  private spare: ArrayBuffer | null = null;
 
   /**
    * The page turned by its own rotation plus `rotation`, at `scale` pixels per point, drawn from
@@ -66,10 +72,14 @@ export class PlainScans {
       // As the rendering worker decodes it, at a reduced size where the picture is small enough.
       const decoder = browserImageDecoder()!;
       const reduced = reducedSize(scan, size);
-      let decoded = await decodedPixels(decoder, scan.jpeg, reduced ?? undefined);
+      const room = this.spare ?? undefined;
+      this.spare = null;
+      let decoded = await decodedPixels(decoder, scan.jpeg, reduced ?? undefined, room);
       // A decoder that reduces otherwise (or not at all) gives a picture of unknown sharpness.
-      if (reduced && (decoded.width !== reduced.width || decoded.height !== reduced.height)) decoded = await decodedPixels(decoder, scan.jpeg);
+      if (reduced && (decoded.width !== reduced.width || decoded.height !== reduced.height)) decoded = await decodedPixels(decoder, scan.jpeg, undefined, room);
       const bitmap = await scaledAsTheLibraryDoes(decoded, size);
+      // The bitmap holds its own copy of the pixels: their buffer serves the next page.
+      this.spare = decoded.data.buffer as ArrayBuffer;
       return { bitmap, pageWidth: scan.width, pageHeight: scan.height };
     } catch {
       // A JPEG the browser cannot decode so is the library's to draw (or to report).
