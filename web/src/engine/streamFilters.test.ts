@@ -106,6 +106,20 @@ describe('what cannot be read says so', () => {
     expect(read(bytes('kein Inhalt'), dict)).toEqual({ ok: false, reason });
   });
 
+  // Read in steps no larger than the limit allows; a step that comes back short is the end.
+  test.each([
+    ['exactly the limit', 1000, 1000, true],
+    ['one byte more than the limit', 1001, 1000, false],
+    ['several steps of 1 MiB and a short last one', (5 << 19) + 3, 4 << 20, true],
+    ['a whole number of steps of 1 MiB', 2 << 20, 4 << 20, true],
+  ])('data of %s', (_, length, limit, whole) => {
+    const data = Buffer.alloc(length);
+    for (let at = 0; at < length; at += 1) data[at] = (at * 7 + (at >> 11)) & 0xff;
+    const result = read(new Uint8Array(deflateSync(data)), { Filter: 'FlateDecode' }, limit);
+    if (whole) expect(result.ok && Buffer.from(result.bytes).equals(data)).toBe(true);
+    else expect(result).toEqual({ ok: false, reason: 'too-large' });
+  });
+
   test('data that inflates past the limit is given up soon after it, long before all of it is inflated', () => {
     const bomb = new Uint8Array(deflateSync(Buffer.alloc(64 << 20, 0x20)));
     const timed = (limit: number) => {

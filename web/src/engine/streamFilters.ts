@@ -112,14 +112,17 @@ function decodeOne(context: PDFContext, input: Uint8Array, filter: Filter, limit
   let total = 0;
   try {
     // The writing library's decoders fill their buffer block by block; reading it in chunks
-    // stops a stream that inflates without end soon after the limit.
+    // stops a stream that inflates without end soon after the limit. Each read first makes room
+    // for all it asks (a page's few operators read in 1 MiB steps cost 3 MiB of fresh memory), so
+    // it asks for no more than the limit allows, and a short read is the end.
     const decoder = decodePDFRawStream(PDFRawStream.of(single, input));
+    const size = Math.min(CHUNK, limit + 1);
     for (;;) {
-      const chunk = decoder.getBytes(CHUNK);
-      if (chunk.length === 0) break;
+      const chunk = decoder.getBytes(size);
       total += chunk.length;
       if (total > limit) return { ok: false, reason: 'too-large' };
-      chunks.push(new Uint8Array(chunk));
+      if (chunk.length > 0) chunks.push(new Uint8Array(chunk));
+      if (chunk.length < size) break;
     }
   } catch {
     return { ok: false, reason: 'unreadable' };
