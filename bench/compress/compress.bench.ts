@@ -129,8 +129,9 @@ async function openCompression(browser: Browser, url: string, file: string) {
 function levelTimes(marks: Marks): { levels: number[]; first: number; whole: number } {
   const start = marks.start!;
   const filled = marks.filled.map((time) => time!);
-  // The order of computing: the selected level ("under-5mb", card 3) first, then table order.
-  const order = [2, 0, 1, 3];
+  // The order of computing: the selected level ("under-5mb", card 3) first, then the other picture
+  // levels in table order, the text-keeping level (card 1) last.
+  const order = [2, 1, 3, 0];
   const levels: number[] = [0, 0, 0, 0];
   let previous = start;
   for (const [position, card] of order.entries()) {

@@ -139,6 +139,21 @@ describe('pictures drawn once for every level', () => {
     expect(await pictures.picture(source, pageOf(source, 0))).toBeNull();
   });
 
+  test('keeping some pages closes the pictures of the others, which a later request draws again', async () => {
+    const source = await openPdfSource('Scan.pdf', await textPdf(['Eins', 'Zwei']));
+    const pictures = compressionPictures();
+    const [one, two] = [pageOf(source, 0), pageOf(source, 1)];
+    const first = (await pictures.picture(source, one))!;
+    const second = (await pictures.picture(source, two))!;
+    pictures.keepOnly([{ ...one }]);
+    expect([first.bitmap.width, second.bitmap.width]).toEqual([922, 0]);
+    expect(await pictures.picture(source, one)).toBe(first);
+    const again = (await pictures.picture(source, two))!;
+    expect(again).not.toBe(second);
+    expect(again.bitmap.width).toBe(922);
+    pictures.release();
+  });
+
   test('the levels of one page list give the same files with or without shared pictures', async () => {
     const source = await openPdfSource('Rechnung.pdf', await textPdf(['Rechnung eins', 'Rechnung zwei']));
     const pages = [pageOf(source, 0), pageOf(source, 1, { rotation: 90 })];

@@ -33,7 +33,7 @@ export class PagePictures {
   /** The page's picture, drawn now or earlier; null when the page gets none. */
   async picture(source: Source, page: Page): Promise<PagePicture | null> {
     if (this.released) return null;
-    const key = `${source.id}\u0000${page.sourcePageIndex}\u0000${normalizeDegrees(page.rotation)}`;
+    const key = pictureKey(page);
     const known = this.entries.get(key);
     if (known) return known.picture;
 
@@ -74,6 +74,22 @@ export class PagePictures {
     this.used -= entry.bytes;
   }
 
+  /**
+   * Frees the pictures of every page but the given ones, once no level will scale them down any
+   * more; a later request draws its picture again.
+   */
+  keepOnly(pages: readonly Page[]): void {
+    const kept = new Set(pages.map(pictureKey));
+    for (const [key, entry] of this.entries) {
+      // One still being drawn is someone's; it stays.
+      if (kept.has(key) || !entry.drawn) continue;
+      entry.drawn.bitmap.close();
+      this.forget(key, entry);
+    }
+    // With the scans' decode buffer: no picture is drawn from a scan any more.
+    this.scans = new PlainScans();
+  }
+
   /** Frees every picture; later requests get none. */
   release(): void {
     this.released = true;
@@ -83,4 +99,9 @@ export class PagePictures {
     this.used = 0;
     this.scans = new PlainScans();
   }
+}
+
+/** Pages that look alike share a picture: the same page of the same source, turned the same way. */
+function pictureKey(page: Page): string {
+  return `${page.sourceId}\u0000${page.sourcePageIndex}\u0000${normalizeDegrees(page.rotation)}`;
 }

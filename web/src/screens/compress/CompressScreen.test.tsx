@@ -147,14 +147,18 @@ describe('results', () => {
   test('the text-keeping level says the text stays searchable; choosing a computed level switches at once', async () => {
     const { operations } = renderScreen();
     await finish(result(40 * KB));
+    // Computed last otherwise: chosen without a result, it comes first.
+    fireEvent.click(card('Leicht kleiner'));
     await finish(result(90 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
+    fireEvent.click(card('Stark kleiner'));
+    expect(operations.status.showStatus).toHaveBeenLastCalledWith('Vorschau gewechselt (Gute Qualität): neue Größe 40,0 KB.');
     fireEvent.click(card('Leicht kleiner'));
     expect(card('Leicht kleiner').getAttribute('aria-checked')).toBe('true');
     expect(screen.getByRole('status').textContent).toBe('10 % kleiner (Text erhalten (schonend)) – Text bleibt durchsuchbar.');
     expect(operations.status.showStatus).toHaveBeenLastCalledWith('Vorschau gewechselt (Text erhalten (schonend)): neue Größe 90,0 KB.');
     // The level "good" goes on computing undisturbed.
-    expect(calls.map((call) => call.level)).toEqual(['under-5mb', 'preserve-text', 'good']);
-    expect(calls[2].options.signal!.aborted).toBe(false);
+    expect(calls.map((call) => call.level)).toEqual(['under-5mb', 'good', 'preserve-text', 'good']);
+    expect(calls[3].options.signal!.aborted).toBe(false);
   });
 
   test.each([
@@ -177,8 +181,9 @@ describe('results', () => {
   test('the gentlest level saving nothing points to the stronger ones', async () => {
     renderScreen();
     await finish(result(40 * KB));
-    await finish(result(100 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
+    // Computed last otherwise: chosen without a result, it comes first.
     fireEvent.click(card('Leicht kleiner'));
+    await finish(result(100 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
     expect(screen.getByRole('status').textContent).toBe(
       'Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz. Probieren Sie eine stärkere Stufe oder nutzen Sie einfach Ihre Originaldatei.',
     );
@@ -189,8 +194,9 @@ describe('results', () => {
     vi.mocked(getPageText).mockResolvedValue('');
     renderScreen();
     await finish(result(40 * KB));
-    await finish(result(90 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
+    // Computed last otherwise: chosen without a result, it comes first.
     fireEvent.click(card('Leicht kleiner'));
+    await finish(result(90 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
     expect(screen.getByRole('status').textContent).toBe('10 % kleiner (Text erhalten (schonend)).');
     expect(vi.mocked(getPageText).mock.calls.map(([, index]) => index)).toEqual([0, 1, 2]);
   });

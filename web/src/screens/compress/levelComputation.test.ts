@@ -24,11 +24,14 @@ function result(byteLength: number, usedLabel = 'Kompakt'): CompressionResult {
 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** Stands for the engine's page pictures: only whether and when they are released counts here. */
+/** Stands for the engine's page pictures: only whether and when they are let go counts here. */
 interface FakePictures {
   id: number;
   released: boolean;
   release(): void;
+  /** The pages each `keepOnly` kept. */
+  kept: Array<readonly Page[]>;
+  keepOnly(pages: readonly Page[]): void;
 }
 
 /** A computation whose levels finish when the test says so; every call to the engine is kept. */
@@ -47,7 +50,13 @@ function harness(stripMetadata = false) {
         pauses.push(ms);
       },
       pictures: () => {
-        const set: FakePictures = { id: pictureSets.length + 1, released: false, release: () => void (set.released = true) };
+        const set: FakePictures = {
+          id: pictureSets.length + 1,
+          released: false,
+          release: () => void (set.released = true),
+          kept: [],
+          keepOnly: (pages) => void set.kept.push(pages),
+        };
         pictureSets.push(set);
         return set as unknown as PagePictures;
       },
@@ -70,19 +79,20 @@ function harness(stripMetadata = false) {
 const levelsCalled = (calls: Call[]) => calls.map((call) => call.level);
 
 describe('computing the levels in the background', () => {
-  test('the selected level first, then the others in table order, each once with a 25 ms pause after it', async () => {
+  test('the selected level first, then the other picture levels in table order and the text-keeping one last, each once with a 25 ms pause after it', async () => {
     const t = harness(true);
     t.computation.start();
     expect(t.state()).toMatchObject({ computingLevel: 'under-5mb', workingText: 'Berechne neue Größe und Vorschau …' });
     await t.finish(1024, 'Gute Qualität');
     expect(t.status).toEqual(['Vorschau fertig (Gute Qualität): neue Größe 1,0 KB.']);
-    expect(t.state().computingLevel).toBe('preserve-text');
+    expect(t.state().computingLevel).toBe('good');
     await t.finish(3000);
-    await t.finish(2000);
     expect(t.state().computingLevel).toBe('under-2mb');
+    await t.finish(2000);
+    expect(t.state().computingLevel).toBe('preserve-text');
     await t.finish(1000);
 
-    expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'preserve-text', 'good', 'under-2mb']);
+    expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'good', 'under-2mb', 'preserve-text']);
     expect(t.calls.every((call) => call.options.stripMetadata === true && call.pages === threePages)).toBe(true);
     expect(t.pauses).toEqual([25, 25, 25, 25]);
     expect(Object.keys(t.state().results).sort()).toEqual(['good', 'preserve-text', 'under-2mb', 'under-5mb']);
@@ -105,11 +115,11 @@ describe('computing the levels in the background', () => {
     const t = harness();
     t.computation.start();
     await t.finish(2048, 'Gute Qualität');
-    await t.finish(4096, 'Text erhalten (schonend)');
+    await t.finish(4096, 'Gute Qualität (1,55)');
     const running = t.last();
-    expect(running.level).toBe('good');
-    t.computation.chooseLevel('preserve-text');
-    expect(t.status.at(-1)).toBe('Vorschau gewechselt (Text erhalten (schonend)): neue Größe 4,0 KB.');
+    expect(running.level).toBe('under-2mb');
+    t.computation.chooseLevel('good');
+    expect(t.status.at(-1)).toBe('Vorschau gewechselt (Gute Qualität (1,55)): neue Größe 4,0 KB.');
     t.computation.chooseLevel('under-5mb');
     expect(t.status.at(-1)).toBe('Vorschau gewechselt (Gute Qualität): neue Größe 2,0 KB.');
     expect(t.state().selectedLevel).toBe('under-5mb');
@@ -122,10 +132,10 @@ describe('computing the levels in the background', () => {
     t.computation.start();
     await t.finish(10);
     const running = t.last();
-    t.computation.chooseLevel('preserve-text');
+    t.computation.chooseLevel('good');
     expect(running.options.signal!.aborted).toBe(true);
     expect(t.last()).not.toBe(running);
-    expect(t.last().level).toBe('preserve-text');
+    expect(t.last().level).toBe('good');
     expect(t.state().workingText).toBe('Berechne neue Größe und Vorschau …');
   });
 
@@ -134,7 +144,7 @@ describe('computing the levels in the background', () => {
     t.computation.start();
     await t.finish(900);
     const dropped = t.last();
-    expect(dropped.level).toBe('preserve-text');
+    expect(dropped.level).toBe('good');
     t.computation.chooseLevel('under-2mb');
     expect(dropped.options.signal!.aborted).toBe(true);
     expect(t.last().level).toBe('under-2mb');
@@ -142,11 +152,11 @@ describe('computing the levels in the background', () => {
     // What the stopped run still delivers is dropped.
     dropped.resolve(result(5));
     await settle();
-    expect(t.state().results['preserve-text']).toBeUndefined();
+    expect(t.state().results.good).toBeUndefined();
     await t.finish(700);
     await t.finish(800);
     await t.finish(600);
-    expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'preserve-text', 'under-2mb', 'preserve-text', 'good']);
+    expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'good', 'under-2mb', 'good', 'preserve-text']);
     expect(t.state().computingLevel).toBeNull();
   });
 
@@ -175,12 +185,12 @@ describe('computing the levels in the background', () => {
     // A computed level only shows; a level without a result resumes the work with it.
     t.computation.chooseLevel('under-5mb');
     expect(t.calls).toHaveLength(2);
-    t.computation.chooseLevel('good');
-    expect(t.state()).toMatchObject({ cancelled: false, computingLevel: 'good' });
+    t.computation.chooseLevel('under-2mb');
+    expect(t.state()).toMatchObject({ cancelled: false, computingLevel: 'under-2mb' });
     await t.finish(10);
     await t.finish(20);
     await t.finish(30);
-    expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'preserve-text', 'good', 'preserve-text', 'under-2mb']);
+    expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'good', 'under-2mb', 'good', 'preserve-text']);
   });
 
   test('a failure of the selected level shows its message, and the run goes on at once', async () => {
@@ -189,16 +199,16 @@ describe('computing the levels in the background', () => {
     await t.fail(new Error('Zeichenfläche zum Verkleinern ist nicht verfügbar.'));
     expect(t.state().levelError).toBe('Zeichenfläche zum Verkleinern ist nicht verfügbar.');
     expect(t.state().results['under-5mb']).toBeUndefined();
-    expect(t.last().level).toBe('preserve-text');
+    expect(t.last().level).toBe('good');
     expect(t.pauses).toEqual([]);
     // Failures of other levels show nothing.
     await t.fail(new Error('anderes'));
     expect(t.state().levelError).toBe('Zeichenfläche zum Verkleinern ist nicht verfügbar.');
-    expect(t.last().level).toBe('good');
+    expect(t.last().level).toBe('under-2mb');
   });
 
   test.each([
-    ['a thrown value that is no error object: shown, and the run goes on', 'kaputt', 'Beim Verkleinern ist leider ein Fehler aufgetreten.', 'preserve-text'],
+    ['a thrown value that is no error object: shown, and the run goes on', 'kaputt', 'Beim Verkleinern ist leider ein Fehler aufgetreten.', 'good'],
     // Not the run's own stop (the parsed document was released, say): nothing more comes, so the
     // screen must not stay busy with "Abbrechen" and "Rechnet …".
     ['a cancellation from elsewhere: silent, and the run ends', abortError(), null, null],
@@ -282,9 +292,47 @@ describe('the page pictures the raster levels share', () => {
     t.computation.cancel();
     t.computation.chooseLevel('good');
     await t.finish(20);
+    expect(t.pictureSets.map((set) => set.released)).toEqual([false]);
     await t.finish(30);
     await t.finish(40);
     expect(t.calls.map(setOf)).toEqual([1, 1, 1, 1, 1]);
+  });
+
+  // The text-keeping level needs no pictures but page 1's, for its preview: once no level will
+  // scale them down, the others go before its copy is built, and all of them once it is done.
+  test('they are let go but for page 1 before the text-keeping level comes last, and wholly once every level has its result', async () => {
+    const t = harness();
+    t.computation.start();
+    await t.finish(10);
+    await t.finish(20);
+    expect(t.pictureSets[0].kept).toEqual([]);
+    await t.finish(30);
+    expect(t.last().level).toBe('preserve-text');
+    expect(t.pictureSets[0].kept).toEqual([[threePages[0]]]);
+    expect(t.pictureSets[0].released).toBe(false);
+    t.last().resolve(result(40));
+    await settle();
+    await settle();
+    expect(t.state().computingLevel).toBeNull();
+    expect(t.pictureSets.map((set) => set.released)).toEqual([true]);
+  });
+
+  test.each([
+    ['chosen first', (t: ReturnType<typeof harness>) => t.computation.chooseLevel('preserve-text')],
+    ['reached while a picture level failed', async (t: ReturnType<typeof harness>) => {
+      await t.finish(10);
+      await t.fail(new Error('kaputt'));
+      await t.finish(30);
+    }],
+  ])('the text-keeping level %s keeps every picture', async (_, before) => {
+    const t = harness();
+    t.computation.start();
+    await before(t);
+    expect(t.last().level).toBe('preserve-text');
+    expect(t.pictureSets[0].kept).toEqual([]);
+    t.last().resolve(result(40));
+    await settle();
+    await settle();
     expect(t.pictureSets.map((set) => set.released)).toEqual([false]);
   });
 

@@ -40,6 +40,14 @@ export interface ComputationState {
 
 const PAUSE_BETWEEN_LEVELS_MS = 25;
 const FIRST_LEVEL: CompressionLevelId = 'under-5mb';
+/** The one level that draws no page pictures: it writes the pages anew from their sources. */
+const TEXT_LEVEL: CompressionLevelId = 'preserve-text';
+/**
+ * After the selected level, the levels that share the page pictures, then the one that keeps the
+ * text: the pictures (about 5 MiB a page) go before the text-keeping copy (about the size of the
+ * file) is built, instead of both being held at once (20 MiB less at the peak of a 20-page scan).
+ */
+const BACKGROUND_ORDER: readonly CompressionLevelId[] = [...compressionLevels.map((level) => level.id).filter((id) => id !== TEXT_LEVEL), TEXT_LEVEL];
 
 interface Run {
   controller: AbortController;
@@ -161,7 +169,7 @@ export class LevelComputation {
   private async compute(run: Run): Promise<void> {
     const { cancelled, priorityLevel, results } = this.state;
     if (cancelled) return;
-    const order = compressionLevels.map((level) => level.id).filter((id) => id !== priorityLevel && !results[id]);
+    const order = BACKGROUND_ORDER.filter((id) => id !== priorityLevel && !results[id]);
     if (!results[priorityLevel]) order.unshift(priorityLevel);
     if (order.length === 0) {
       this.update({ computingLevel: null });
@@ -172,6 +180,8 @@ export class LevelComputation {
       if (run.stopped) return;
       this.update(level === this.state.selectedLevel ? { computingLevel: level, levelError: null, workingText: computationTexts.working } : { computingLevel: level });
       const { pages, sources, stripMetadata } = this.state;
+      // No level left scales the pictures down: only page 1's stays, for the text-keeping copy's preview.
+      if (level === TEXT_LEVEL && this.picturesServeNoLevel()) this.pictures?.keepOnly(pages.slice(0, 1));
       let result: CompressionResult;
       try {
         this.pictures ??= this.dependencies.pictures?.() ?? null;
@@ -202,8 +212,14 @@ export class LevelComputation {
     }
     if (!run.stopped) {
       this.run = null;
+      if (this.picturesServeNoLevel() && this.state.results[TEXT_LEVEL]) this.releasePictures();
       this.update({ computingLevel: null });
     }
+  }
+
+  /** Every level that scales the pictures down has its result. */
+  private picturesServeNoLevel(): boolean {
+    return BACKGROUND_ORDER.every((id) => id === TEXT_LEVEL || this.state.results[id]);
   }
 }
 
