@@ -144,7 +144,10 @@ describe('secure redaction', { timeout: 240_000 }, () => {
 
   /** The one image of a built file, and its pixels against the page drawn again the same way. */
   async function redactedImage(source: Source, box: Annotation) {
+    const onPage = vi.spyOn(HTMLCanvasElement.prototype, 'toBlob');
     const { bytes } = await buildOutputPdf(pagesOf(source, [{ annotations: [box] }]), new Map([[source.id, source]]));
+    const encodedOnPage = onPage.mock.calls.length;
+    onPage.mockRestore();
     const output = await PDFDocument.load(bytes);
     const [image] = output.context
       .enumerateIndirectObjects()
@@ -162,7 +165,7 @@ describe('secure redaction', { timeout: 240_000 }, () => {
       decoded.rgb.length === drawn.length &&
       decoded.rgb.every((value, index) => value === drawn[index]);
     const browserPng = pngRgbRows(await encodeCanvas(raster.canvas, 'image/png', 'kein Bild'))!;
-    return { image, samePixels, browserPng };
+    return { image, samePixels, browserPng, encodedOnPage };
   }
 
   test('a redacted page holds exactly the pixels drawn for it, as the browser compressed them, without an alpha mask', async () => {
@@ -181,7 +184,24 @@ describe('secure redaction', { timeout: 240_000 }, () => {
     const photo = await document.embedJpg(await grainJpeg(300, 420));
     document.addPage([300, 420]).drawImage(photo, { x: 0, y: 0, width: 300, height: 420 });
     const source = await openPdfSource('Scan.pdf', await document.save());
-    const { image, samePixels, browserPng } = await redactedImage(source, redact(0.2, 0.2, 0.3, 0.1));
+    const { image, samePixels, browserPng, encodedOnPage } = await redactedImage(source, redact(0.2, 0.2, 0.3, 0.1));
+    expect(samePixels).toBe(true);
+    expect(image.getContents()).toEqual(browserPng.data);
+    // Encoded on another core, not on the page's thread, into the same bytes.
+    expect(encodedOnPage).toBe(0);
+  });
+
+  test('where no other core can take the picture, the page’s canvas encodes it, with the same pixels', async () => {
+    const document = await PDFDocument.create();
+    const photo = await document.embedJpg(await grainJpeg(300, 420));
+    document.addPage([300, 420]).drawImage(photo, { x: 0, y: 0, width: 300, height: 420 });
+    const source = await openPdfSource('Scan.pdf', await document.save());
+    const bitmapOf = window.createImageBitmap.bind(window);
+    vi.spyOn(window, 'createImageBitmap').mockImplementation((image: ImageBitmapSource, ...rest: unknown[]) =>
+      image instanceof HTMLCanvasElement ? Promise.reject(new Error('keine Kopie')) : (bitmapOf as (...args: unknown[]) => Promise<ImageBitmap>)(image, ...rest),
+    );
+    const { image, samePixels, browserPng, encodedOnPage } = await redactedImage(source, redact(0.2, 0.2, 0.3, 0.1));
+    expect(encodedOnPage).toBe(1);
     expect(samePixels).toBe(true);
     expect(image.getContents()).toEqual(browserPng.data);
   });

@@ -41,10 +41,11 @@ import {
 import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type CopiedPage, type PageTargets } from './pageCopier';
 import type { ResourceEntry } from './resourcePruner';
 import { encodeCanvas, rasterizePage, releaseCanvas } from './pageRaster';
+import { pngRowsElsewhere } from './pictureEncoding';
 import { dataUrlToBytes, pictureMeasure, renderPictureRun } from './painter';
 import { loadFaceChain, type LoadedFace } from './textFonts';
 import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
-import { pngRgbRows } from './pngRows';
+import { pngRgbRows, type PngRows } from './pngRows';
 import { Slots } from './slots';
 import './writerSpeed';
 
@@ -444,15 +445,15 @@ async function drawRedactedPage(build: Build, page: PDFPage, source: Source, ent
     engineMessages.noRedactionCanvas,
     build.spareCanvases.pop(),
   );
-  let png: Uint8Array;
+  let picture: PngRows | Uint8Array;
   try {
-    png = await encodeCanvas(raster.canvas, 'image/png', engineMessages.noRedactionCanvas);
+    picture = (await pngRowsElsewhere(raster.canvas)) ?? (await encodeCanvas(raster.canvas, 'image/png', engineMessages.noRedactionCanvas));
   } catch (failure) {
     releaseCanvas(raster.canvas);
     throw failure;
   }
   build.spareCanvases.push(raster.canvas);
-  const image = await pictureFromPng(build.output, png);
+  const image = await pictureFromPng(build.output, picture);
   page.setSize(raster.pageWidth, raster.pageHeight);
   const name = page.node.newXObject('Image', image);
   page.pushOperators(
@@ -464,13 +465,17 @@ async function drawRedactedPage(build: Build, page: PDFPage, source: Source, ent
 }
 
 /**
- * An image of the PNG's pixels. The browser's PNG of an opaque picture holds RGB rows that PDF
- * reads as they are: they pass through, never decoded in script nor compressed again. Any other
- * PNG takes the library's way, which decodes it.
+ * An image of the PNG's pixels (or of its RGB rows, already taken out). The browser's PNG of an
+ * opaque picture holds RGB rows that PDF reads as they are: they pass through, never decoded in
+ * script nor compressed again. Any other PNG takes the library's way, which decodes it.
  */
-async function pictureFromPng(output: PDFDocument, png: Uint8Array): Promise<PDFRef> {
-  const rows = pngRgbRows(png);
-  if (!rows) return (await output.embedPng(png)).ref;
+async function pictureFromPng(output: PDFDocument, picture: PngRows | Uint8Array): Promise<PDFRef> {
+  if (!(picture instanceof Uint8Array)) return pictureFromRows(output, picture);
+  const rows = pngRgbRows(picture);
+  return rows ? pictureFromRows(output, rows) : (await output.embedPng(picture)).ref;
+}
+
+function pictureFromRows(output: PDFDocument, rows: PngRows): PDFRef {
   const stream = output.context.stream(rows.data, {
     Type: 'XObject',
     Subtype: 'Image',

@@ -1,7 +1,9 @@
 // Encodes pictures off the page's thread: each job brings a bitmap, which is drawn at the size
-// asked for (scaling it down where it is larger) and encoded. The answer carries the bytes, or
-// no bytes where the browser could not encode (a canvas it cannot back).
+// asked for (scaling it down where it is larger) and encoded as JPEG, or encoded as it is as PNG.
+// The answer carries the bytes, or no bytes where the browser could not encode (a canvas it
+// cannot back).
 import type { EncodeJob, EncodeAnswer } from './pictureEncoding';
+import { pngRgbRows } from './pngRows';
 
 // The project's types are the page's; a worker's global has the same `onmessage` and a
 // `postMessage` that takes the transfer list second.
@@ -10,39 +12,64 @@ const scope = globalThis as unknown as {
   postMessage(message: EncodeAnswer, transfer?: Transferable[]): void;
 };
 
-// One canvas for every job: a new one per picture left its pixels (about 5 MiB at the largest
+// One canvas for every JPEG: a new one per picture left its pixels (about 5 MiB at the largest
 // size) to the garbage collector, which let a level's worth pile up (about 80 MiB for 20 pages).
 let canvas: OffscreenCanvas | null = null;
 let context: OffscreenCanvasRenderingContext2D | null = null;
 
+function drawnAt(bitmap: ImageBitmap, width: number, height: number): OffscreenCanvas {
+  if (!canvas || !context) {
+    canvas = new OffscreenCanvas(width, height);
+    context = canvas.getContext('2d', { alpha: false });
+    if (!context) throw new Error('no context');
+  } else if (canvas.width !== width || canvas.height !== height) {
+    // Sizing clears it and resets the drawing state.
+    canvas.width = width;
+    canvas.height = height;
+  } else {
+    // As a new canvas: opaque black under a picture that is not opaque itself.
+    context.clearRect(0, 0, width, height);
+  }
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(bitmap, 0, 0, width, height);
+  bitmap.close();
+  return canvas;
+}
+
+/**
+ * The bitmap as it is, on a canvas that takes it over without drawing it: its PNG keeps the RGB
+ * rows of an opaque picture, where a drawn one always gets an alpha channel.
+ */
+function shown(bitmap: ImageBitmap): OffscreenCanvas {
+  const target = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const renderer = target.getContext('bitmaprenderer');
+  if (!renderer) throw new Error('no context');
+  renderer.transferFromImageBitmap(bitmap);
+  return target;
+}
+
 scope.onmessage = async (event) => {
-  const { id, bitmap, width, height, quality } = event.data;
+  const job = event.data;
+  const { id, bitmap } = job;
   let answer: EncodeAnswer;
   try {
-    if (!canvas || !context) {
-      canvas = new OffscreenCanvas(width, height);
-      context = canvas.getContext('2d', { alpha: false });
-      if (!context) throw new Error('no context');
-    } else if (canvas.width !== width || canvas.height !== height) {
-      // Sizing clears it and resets the drawing state.
-      canvas.width = width;
-      canvas.height = height;
+    if (job.type === 'image/png') {
+      // The rows are taken out here, so that the page's thread gets them as the PDF stores them.
+      const png = new Uint8Array(await (await shown(bitmap).convertToBlob({ type: 'image/png' })).arrayBuffer());
+      const rows = pngRgbRows(png);
+      answer = rows ? { id, bytes: rows.data.buffer as ArrayBuffer, rows: { width: rows.width, height: rows.height } } : { id, bytes: null };
     } else {
-      // As a new canvas: opaque black under a picture that is not opaque itself.
-      context.clearRect(0, 0, width, height);
+      const blob = await drawnAt(bitmap, job.width, job.height).convertToBlob({ type: 'image/jpeg', quality: job.quality });
+      answer = { id, bytes: await blob.arrayBuffer() };
     }
-    context.imageSmoothingQuality = 'high';
-    context.drawImage(bitmap, 0, 0, width, height);
-    bitmap.close();
-    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality });
-    const bytes = await blob.arrayBuffer();
-    answer = { id, bytes };
-    scope.postMessage(answer, [bytes]);
+    scope.postMessage(answer, answer.bytes ? [answer.bytes] : []);
   } catch {
     bitmap.close();
     // A canvas that could not be backed or drawn is not used again.
-    canvas = null;
-    context = null;
+    if (job.type === 'image/jpeg') {
+      canvas = null;
+      context = null;
+    }
     answer = { id, bytes: null };
     scope.postMessage(answer);
   }

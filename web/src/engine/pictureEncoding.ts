@@ -1,10 +1,13 @@
 import { EngineFailure } from './failures';
+import type { PngRows } from './pngRows';
 
-// JPEG encoding of page pictures on the machine's other cores: a few workers, each drawing a
-// picture at its output size into an OffscreenCanvas and encoding it, while the page's thread
-// goes on drawing the next page. Where the browser has no OffscreenCanvas in workers, the page's
-// own canvas does it. (PNG stays on the page's canvas: an OffscreenCanvas always writes an alpha
-// channel, which a PDF image cannot take as it is.)
+// Encoding of page pictures on the machine's other cores: a few workers, each drawing a picture
+// at its output size into an OffscreenCanvas and encoding it as JPEG, or encoding a redacted
+// page's PNG, while the page's thread goes on drawing the next page. Where the browser has no
+// OffscreenCanvas in workers, the page's own canvas does it.
+// A PNG drawn on an OffscreenCanvas always has an alpha channel, which a PDF image cannot take
+// as it is; a bitmap of an opaque canvas handed to a bitmap renderer keeps the canvas's RGB
+// encoding, byte for byte. Whether the workers write it so is asked once.
 
 /** How a picture is encoded: its size in pixels and the JPEG quality. */
 export interface JpegEncoding {
@@ -13,15 +16,19 @@ export interface JpegEncoding {
   quality: number;
 }
 
-export interface EncodeJob extends JpegEncoding {
-  id: number;
-  bitmap: ImageBitmap;
-}
+/** A picture for a worker: scaled and encoded as JPEG, or encoded as it is as PNG. */
+type Job = { bitmap: ImageBitmap } & (({ type: 'image/jpeg' } & JpegEncoding) | { type: 'image/png' });
+
+export type EncodeJob = Job & { id: number };
 
 export interface EncodeAnswer {
   id: number;
-  /** The encoded picture; null where the browser could not encode it. */
+  /**
+   * The encoded picture; of a PNG only its compressed rows, which `rows` measures. Null where the
+   * browser could not encode it, or its PNG has no RGB rows.
+   */
   bytes: ArrayBuffer | null;
+  rows?: { width: number; height: number };
 }
 
 interface Encoder {
@@ -39,8 +46,10 @@ let encoders: Encoder[] | null = null;
 let workersFailed = false;
 /** Whether the workers encode at all, found once with a picture of one pixel. */
 let workersAnswer: Promise<boolean> | null = null;
+/** Whether the workers' PNG of an opaque picture is RGB, as the page's canvas writes it; found once. */
+let pngAnswer: Promise<boolean> | null = null;
 let nextJob = 1;
-const waiting = new Map<number, { resolve: (bytes: ArrayBuffer | null) => void; reject: (failure: unknown) => void; encoder: Encoder }>();
+const waiting = new Map<number, { resolve: (answer: EncodeAnswer) => void; reject: (failure: unknown) => void; encoder: Encoder }>();
 
 function encoderCount(): number {
   const cores = typeof navigator === 'undefined' ? 2 : navigator.hardwareConcurrency || 2;
@@ -53,7 +62,7 @@ async function workersUsable(): Promise<boolean> {
     try {
       const canvas = new OffscreenCanvas(1, 1);
       canvas.getContext('2d')?.fillRect(0, 0, 1, 1);
-      return (await inWorker(canvas.transferToImageBitmap(), { width: 1, height: 1, quality: 0.5 })) !== null;
+      return (await inWorker({ type: 'image/jpeg', bitmap: canvas.transferToImageBitmap(), width: 1, height: 1, quality: 0.5 })).bytes !== null;
     } catch {
       return false;
     }
@@ -70,7 +79,7 @@ function startEncoders(): Encoder[] {
       if (!job) return;
       waiting.delete(event.data.id);
       encoder.running -= 1;
-      job.resolve(event.data.bytes);
+      job.resolve(event.data);
     };
     // A worker that cannot start (or breaks) fails its jobs; later pictures take the page's canvas.
     worker.onerror = (event) => {
@@ -87,13 +96,13 @@ function startEncoders(): Encoder[] {
   return encoders;
 }
 
-function inWorker(bitmap: ImageBitmap, encoding: JpegEncoding): Promise<ArrayBuffer | null> {
+function inWorker(work: Job): Promise<EncodeAnswer> {
   const encoder = startEncoders().reduce((least, candidate) => (candidate.running < least.running ? candidate : least));
-  const job: EncodeJob = { id: nextJob++, bitmap, ...encoding };
+  const job: EncodeJob = { id: nextJob++, ...work };
   return new Promise((resolve, reject) => {
     waiting.set(job.id, { resolve, reject, encoder });
     encoder.running += 1;
-    encoder.worker.postMessage(job, [bitmap]);
+    encoder.worker.postMessage(job, [job.bitmap]);
   });
 }
 
@@ -121,7 +130,7 @@ export async function encodeJpeg(bitmap: ImageBitmap, encoding: JpegEncoding, fa
   let bytes: ArrayBuffer | null;
   if (await workersUsable()) {
     try {
-      bytes = await inWorker(bitmap, encoding);
+      ({ bytes } = await inWorker({ type: 'image/jpeg', bitmap, ...encoding }));
     } catch {
       // The bitmap went to the broken worker; the caller draws the page again.
       throw new EngineFailure(failureMessage);
@@ -131,4 +140,37 @@ export async function encodeJpeg(bitmap: ImageBitmap, encoding: JpegEncoding, fa
   }
   if (!bytes || bytes.byteLength === 0) throw new EngineFailure(failureMessage);
   return new Uint8Array(bytes);
+}
+
+/** Whether the workers write an opaque picture's PNG with RGB rows, as the page's canvas does. */
+async function workersWriteRgbPng(): Promise<boolean> {
+  if (!(await workersUsable())) return false;
+  pngAnswer ??= (async () => {
+    try {
+      const canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [2, 2];
+      const context = canvas.getContext('2d', { alpha: false });
+      if (!context) return false;
+      context.fillRect(0, 0, 2, 2);
+      return (await inWorker({ type: 'image/png', bitmap: await createImageBitmap(canvas) })).bytes !== null;
+    } catch {
+      return false;
+    }
+  })();
+  return (await pngAnswer) && !workersFailed;
+}
+
+/**
+ * The compressed RGB rows of an opaque canvas's PNG, written by the browser on another core:
+ * those of the PNG its own `toBlob` writes. Null where the workers cannot write them so (or fail
+ * on them): the canvas, left as it was, is then the caller's to encode.
+ */
+export async function pngRowsElsewhere(canvas: HTMLCanvasElement): Promise<PngRows | null> {
+  if (!(await workersWriteRgbPng())) return null;
+  try {
+    const { bytes, rows } = await inWorker({ type: 'image/png', bitmap: await createImageBitmap(canvas) });
+    return bytes && rows ? { ...rows, data: new Uint8Array(bytes) } : null;
+  } catch {
+    return null;
+  }
 }
