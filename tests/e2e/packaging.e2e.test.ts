@@ -88,6 +88,17 @@ describe('the built dist/', () => {
     expect(licences).not.toMatch(/^- brotli /m);
   });
 
+  test('only the document side asks Chromium to compile all its functions as it loads', () => {
+    // The hint counts only as the script's first line; the minifier would drop it anywhere.
+    const firstLines = Object.fromEntries(
+      filesBelow(path.join(dist, 'assets'))
+        .filter((file) => /\.m?js$/.test(file))
+        .map((file) => [file.replace(/-[^-]+$/, ''), readFileSync(path.join(dist, 'assets', file), 'utf8').slice(0, 40).split('\n', 1)[0]]),
+    );
+    expect(firstLines.documentModules).toBe('//# allFunctionsCalledOnLoad');
+    for (const [name, line] of Object.entries(firstLines)) if (name !== 'documentModules') expect(line, name).not.toMatch(/^\/\/#/);
+  });
+
   test('the service worker fetches every library file and every script in advance', () => {
     const worker = readFileSync(path.join(dist, 'sw.js'), 'utf8');
     const precached = JSON.parse(worker.match(/^const PRECACHED = (.*);$/m)![1]);
