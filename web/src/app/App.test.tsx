@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { StrictMode } from 'react';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import type { Annotation } from '../engine/model';
 import { App } from './App';
@@ -66,6 +66,28 @@ describe('the application shell', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Rückgängig' }));
     expect(screen.queryByText('Ungespeichert')).toBeNull();
     expect(app.fakes.reports.at(-1)).toBe(false);
+  });
+
+  test('a document opened from a start screen: that screen stays until the editor, built in a render that gives way, is there', async () => {
+    const app = renderApp();
+    fireEvent.click(screen.getByRole('button', { name: /^PDF bearbeiten / }));
+    const opened = '3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.';
+    // React's own scheduling, as in the browser: within act() every render would end at once.
+    const scope = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const actEnvironment = scope.IS_REACT_ACT_ENVIRONMENT;
+    scope.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      await app.t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
+      // The store's update is rendered before the next task: the status line says so at once.
+      for (let turn = 0; turn < 50 && app.statusText() !== opened; turn += 1) await Promise.resolve();
+      expect(app.statusText()).toBe(opened);
+      expect(screen.getByRole('button', { name: 'PDF vom Gerät wählen' })).toBeTruthy();
+      expect(app.container.querySelector('.editor-layout')).toBeNull();
+      await waitFor(() => expect(app.container.querySelector('.editor-layout')).not.toBeNull());
+      expect(screen.queryByRole('button', { name: 'PDF vom Gerät wählen' })).toBeNull();
+    } finally {
+      scope.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
   });
 
   test('a file that is no PDF: an alert with its message that the close button clears', async () => {

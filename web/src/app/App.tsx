@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
+import { useDeferredValue, useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
 import { X } from 'lucide-react';
 import type { TaskKind } from '../operations';
 import { IntakeScreen } from '../screens/IntakeScreen';
@@ -125,12 +125,19 @@ export function App(props: AppProps) {
   );
 }
 
+const documentScreens: ReadonlySet<AppState['view']> = new Set(['editor', 'organizer', 'compress']);
+
 /** Exactly one screen in the content area; the document screens only while a document is open. */
 function Screen({ state, controller, documentOpen }: { state: AppState; controller: AppController; documentOpen: boolean }) {
   const operations = controller.operations;
-  const intakeTask = intakeTasks[state.view];
+  // A document just opened from a start screen: that screen stays while the editor is built in a
+  // render that gives way to other work every few milliseconds (the first page's drawing among
+  // it), rather than in one task of the page's thread.
+  const earlierView = useDeferredValue(state.view);
+  const view = state.view === 'editor' && !documentScreens.has(earlierView) ? earlierView : state.view;
+  const intakeTask = intakeTasks[view];
 
-  if (state.view === 'welcome') return <WelcomeScreen busy={state.busy} operations={operations} />;
+  if (view === 'welcome') return <WelcomeScreen busy={state.busy} operations={operations} />;
   if (intakeTask) {
     return <IntakeScreen task={intakeTask} busy={state.busy} combineQueue={state.combineQueue} operations={operations} />;
   }

@@ -57,6 +57,8 @@ async function openEditor(options: { settings?: Partial<Settings>; signatures?: 
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:3'));
     await settle();
   });
+  // The tools column comes once the first page is drawn.
+  await screen.findByRole('complementary', { name: 'Werkzeuge' });
   const user = userEvent.setup();
   const status = () => view.container.querySelector('.status-text')?.textContent;
   return { t, view, user, status };
