@@ -29,7 +29,7 @@ describe('start screen and intake screens', () => {
     }
 
     await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
-    await expect.poll(() => page.getByRole('button', { name: 'Datei' }).isVisible()).toBe(true);
+    await expect.poll(() => page.getByRole('button', { name: 'Datei', exact: true }).isVisible()).toBe(true);
     expect(errors).toEqual([]);
     await context.close();
   });
@@ -63,7 +63,7 @@ describe('start screen and intake screens', () => {
   test.each([1400, 390, 320])('at %i px wide the File menu opens inside the window', async (width) => {
     const { context, page, errors } = await openAppPage(app, { width });
     await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
-    const fileButton = page.getByRole('button', { name: 'Datei' });
+    const fileButton = page.getByRole('button', { name: 'Datei', exact: true });
     await fileButton.click();
     const menu = (await page.getByRole('menu').boundingBox())!;
     expect(menu.x).toBeGreaterThanOrEqual(8);
@@ -104,7 +104,7 @@ describe('start screen and intake screens', () => {
   test('the File menu works by keyboard alone', async () => {
     const { context, page } = await openAppPage(app);
     await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
-    const fileButton = page.getByRole('button', { name: 'Datei' });
+    const fileButton = page.getByRole('button', { name: 'Datei', exact: true });
     await expect.poll(() => statusText(page)).toMatch(/Seiten geöffnet/);
 
     await fileButton.focus();
