@@ -8,12 +8,15 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/asset_table.hpp"
@@ -117,13 +120,42 @@ int main(int argc, char** argv) try {
     throw std::runtime_error(dist.string() + " has no index.html: build the front end first");
   }
 
+  // Brotli at its highest quality takes most of a minute for the whole front end on one processor:
+  // the files are compressed side by side, the largest first, and laid out in name order as before.
+  std::vector<std::string> contents(files.size());
+  std::vector<std::string> compressed_contents(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) contents[i] = read_file(files[i].second);
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return contents[a].size() > contents[b].size(); });
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  auto compress_next = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < order.size() && !failed;) {
+      try {
+        compressed_contents[order[i]] = compress(contents[order[i]]);
+      } catch (...) {
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    const unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back(compress_next);
+  }
+  if (failure) std::rethrow_exception(failure);
+
   std::string blob;
   std::ostringstream entries;
   std::vector<std::string> keys;
   std::vector<std::string> hashes;
-  for (const auto& [key, path] : files) {
-    std::string bytes = read_file(path);
-    std::string compressed = compress(bytes);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& key = files[i].first;
+    const std::string& bytes = contents[i];
+    const std::string& compressed = compressed_contents[i];
     entries << "    {" << cpp_string(key) << ", tormelbrook_embedded_asset_blob + " << blob.size() << ", "
             << compressed.size() << ", " << bytes.size() << "},\n";
     blob += compressed;
