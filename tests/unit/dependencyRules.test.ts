@@ -93,4 +93,4 @@ test('every forbidden import is reported under its rule, and nothing else', asyn
       'web/src/state/usesRoot.ts → web/src/app/App.tsx: state-is-plain-rules',
     ].sort(),
   );
-}, 60_000);
+});
