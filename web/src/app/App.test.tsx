@@ -259,7 +259,8 @@ describe('the settings dialog in the application', () => {
       fireEvent.click(within(settings).getByRole('button', { name: 'Jetzt nach Updates suchen' }));
       await settle();
     });
-    fireEvent.click(within(settings).getByRole('button', { name: 'Jetzt aktualisieren' }));
+    // The check's answer shows when the machine gets to it: one turn of the event loop was not enough at load 45.
+    fireEvent.click(await within(settings).findByRole('button', { name: 'Jetzt aktualisieren' }));
     const question = screen.getByRole('dialog', { name: 'Ungespeicherte Änderungen – trotzdem aktualisieren?' });
     expect(question.getAttribute('aria-modal')).toBe('true');
     const keepEditing = within(question).getByRole('button', { name: 'Weiter bearbeiten' });
