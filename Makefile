@@ -10,7 +10,7 @@ CMAKE_BUILD_TYPE ?= RelWithDebInfo
 # How long `make fuzz` lets each fuzz target search.
 FUZZ_SECONDS ?= 120
 
-.PHONY: setup build build-web configure-desktop build-desktop compile-desktop build-fuzz compile-fuzz build-native run serve screenshots install test test-web test-desktop test-install test-fuzz fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids clean
+.PHONY: setup build build-web configure-desktop build-desktop compile-desktop build-fuzz compile-fuzz run serve screenshots install test test-web test-desktop test-install test-fuzz run-fuzz-seeds fuzz bench bench-desktop bench-desktop-save bench-update bench-engine bench-editor bench-compress bench-annotations bench-text-save bench-signatures bench-reading-aids clean
 
 setup:
 	@scripts/setup.sh
@@ -57,16 +57,29 @@ install: setup
 	cmake --build $(BUILD_DIR) --target $(INSTALLED_TARGETS)
 	scripts/install-linux.sh "$(PREFIX)" $(BUILD_DIR)
 
-# The C++ builds need only dist/, which the web tests only read: they compile, at a lower priority,
-# while the web tests run, one after the other so that two compilers do not fill the memory.
+# After the web build, the steps of `make test` run side by side as far as each has what it needs.
+# The C++ builds need only dist/, which the web tests only read: they compile at a lower priority
+# while the web tests run, one after the other so that two compilers do not fill the memory; the
+# install check and the fuzz seeds run as soon as their build is there. The web layers run one
+# after the other: beside the end-to-end layer the unit layer took five times as long at load 45.
+# The desktop tests come last: they start no test while the machine is busy.
 test: setup
 	@$(MAKE) --no-print-directory build-web
-	@$(MAKE) --no-print-directory -j2 test-web build-native
-	@$(MAKE) --no-print-directory test-desktop test-install test-fuzz
+	@$(MAKE) --no-print-directory -j4 tested-desktop tested-install tested-fuzz
 
-build-native:
+.PHONY: tested-web compiled-desktop compiled-fuzz tested-desktop tested-install tested-fuzz
+tested-web:
+	@$(MAKE) --no-print-directory test-web
+compiled-desktop:
 	nice -n 10 $(MAKE) --no-print-directory compile-desktop
+compiled-fuzz: compiled-desktop
 	nice -n 10 $(MAKE) --no-print-directory compile-fuzz
+tested-desktop: tested-web compiled-desktop compiled-fuzz
+	@$(MAKE) --no-print-directory test-desktop
+tested-install: compiled-desktop
+	@$(MAKE) --no-print-directory test-install
+tested-fuzz: compiled-fuzz
+	@$(MAKE) --no-print-directory run-fuzz-seeds
 
 test-web:
 	npm run --silent check-dependencies
@@ -98,6 +111,10 @@ compile-fuzz:
 
 # Every fuzz target once over its committed seeds: seconds, part of `make test`.
 test-fuzz: build-fuzz
+	@$(MAKE) --no-print-directory run-fuzz-seeds
+
+# The seeds through the fuzz targets that are built.
+run-fuzz-seeds:
 	@for seeds in src/fuzz/seeds/*/; do \
 	  name=$$(basename $$seeds); \
 	  $(FUZZ_DIR)/src/fuzz/$${name}_fuzz -runs=0 -artifact_prefix=$(FUZZ_DIR)/$$name- $$seeds \
