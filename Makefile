@@ -57,20 +57,24 @@ install: setup
 	cmake --build $(BUILD_DIR) --target $(INSTALLED_TARGETS)
 	scripts/install-linux.sh "$(PREFIX)" $(BUILD_DIR)
 
-# After the web build, the steps of `make test` run side by side as far as each has what it needs.
+# The steps of `make test` run side by side as far as each has what it needs.
 # The C++ builds need only dist/, which the web tests only read: they compile at a lower priority
 # while the web tests run, one after the other so that two compilers do not fill the memory; the
 # install check and the fuzz seeds run as soon as their build is there. The web layers run one
 # after the other: beside the end-to-end layer the unit layer took five times as long at load 45.
-# The desktop tests come last: they start no test while the machine is busy.
+# The desktop tests come last: they start no test while the machine is busy. The type check
+# (the first half of `npm run build`) runs beside the rest: nothing waits for it.
 test: setup
-	@$(MAKE) --no-print-directory build-web
-	@$(MAKE) --no-print-directory -j4 tested-desktop tested-install tested-fuzz
+	@$(MAKE) --no-print-directory -j5 tested-desktop tested-install tested-fuzz typechecked
 
-.PHONY: tested-web compiled-desktop compiled-fuzz tested-desktop tested-install tested-fuzz
-tested-web:
+.PHONY: built-web typechecked tested-web compiled-desktop compiled-fuzz tested-desktop tested-install tested-fuzz
+built-web:
+	npx vite build
+typechecked:
+	npm run --silent typecheck
+tested-web: built-web
 	@$(MAKE) --no-print-directory test-web
-compiled-desktop:
+compiled-desktop: built-web
 	nice -n 10 $(MAKE) --no-print-directory compile-desktop
 compiled-fuzz: compiled-desktop
 	nice -n 10 $(MAKE) --no-print-directory compile-fuzz
