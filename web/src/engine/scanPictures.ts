@@ -1,9 +1,11 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream, ParseSpeeds, type PDFPage } from '@cantoo/pdf-lib';
+import { PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFRawStream } from '@cantoo/pdf-lib';
 import { canvasPixelSize } from './canvasLimits';
 import { decodedPixels, headerSegments, type NativeImageDecoder } from './jpegDecoding';
 import { normalizeDegrees } from './geometry';
 import type { Source } from './model';
+import { pagesAsViewed } from './pageTree';
 import type { PagePicture } from './pageRaster';
+import { parseSource } from './sourceDocument';
 import { readStreamsTogether } from './streamFilters';
 
 // Most pages that are compressed are scans: one JPEG laid exactly over the page and nothing else.
@@ -59,7 +61,7 @@ export class PlainScans {
     if (!browserImageDecoder()) return null;
     let scans = this.bySource.get(source.id);
     if (!scans) {
-      scans = findPlainScans(source.bytes).catch(() => []);
+      scans = findPlainScans(source).catch(() => []);
       this.bySource.set(source.id, scans);
     }
     const scan = (await scans)[pageIndex];
@@ -128,13 +130,19 @@ async function scaledAsTheLibraryDoes(decoded: ImageData, size: { width: number;
   }
 }
 
-async function findPlainScans(bytes: Uint8Array): Promise<Array<PlainScan | null>> {
-  const document = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false, parseSpeed: ParseSpeeds.Fastest });
+/**
+ * The source's pages as the rendering library numbers them, each with its scan or null. Read as the
+ * writer reads a source: the JPEGs stay views of its bytes (a copy of every stream cost most of
+ * the reading).
+ */
+async function findPlainScans(source: Source): Promise<Array<PlainScan | null>> {
   // Encrypted streams would need the library's decryption.
-  if (document.isEncrypted) return [];
-  return document.getPages().map((page) => {
+  if (source.encryption) return [];
+  const context = await parseSource(source);
+  if (context.lookup(context.trailerInfo.Encrypt) !== undefined) return [];
+  return pagesAsViewed(context).map((page) => {
     try {
-      return plainScan(page);
+      return page && page.node instanceof PDFPageLeaf ? plainScan(page.node) : null;
     } catch {
       return null;
     }
@@ -145,14 +153,13 @@ const name = (dict: PDFDict, key: string) => dict.lookup(PDFName.of(key));
 const nameIs = (object: unknown, expected: string) => object instanceof PDFName && object.decodeText() === expected;
 
 /** The page's scan, where the page holds nothing but one JPEG drawn exactly over its whole box. */
-function plainScan(page: PDFPage): PlainScan | null {
-  const node = page.node;
+function plainScan(node: PDFPageLeaf): PlainScan | null {
   // Annotations are drawn by the library over the page; a user unit changes the page's size.
   const annotations = node.lookup(PDFName.of('Annots'));
   if ((annotations instanceof PDFArray && annotations.size() > 0) || (annotations && !(annotations instanceof PDFArray))) return null;
   if (node.lookup(PDFName.of('UserUnit')) !== undefined) return null;
-  const box = page.getMediaBox();
-  const crop = page.getCropBox();
+  const box = node.MediaBox().asRectangle();
+  const crop = node.CropBox()?.asRectangle() ?? box;
   if (![crop.x - box.x, crop.y - box.y, crop.width - box.width, crop.height - box.height].every((gap) => Math.abs(gap) <= TOLERANCE_POINTS)) return null;
 
   const xObjects = node.Resources()?.lookup(PDFName.of('XObject'));
@@ -163,7 +170,7 @@ function plainScan(page: PDFPage): PlainScan | null {
   const image = node.context.lookup(imageRef);
   if (!(image instanceof PDFRawStream) || !isPlainJpeg(image)) return null;
 
-  const content = contentBytes(page);
+  const content = contentBytes(node);
   const placement = content && placementOf(content, imageName.asString());
   if (!placement) return null;
   const [a, b, c, d, e, f] = placement;
@@ -171,7 +178,7 @@ function plainScan(page: PDFPage): PlainScan | null {
   if (!(matches(b, 0) && matches(c, 0) && matches(a, box.width) && matches(d, box.height) && matches(e, box.x) && matches(f, box.y))) return null;
 
   const [imageWidth, imageHeight] = ['Width', 'Height'].map((key) => (name(image.dict, key) as PDFNumber).asNumber());
-  return { jpeg: image.contents, imageWidth, imageHeight, rotation: page.getRotation().angle, width: box.width, height: box.height };
+  return { jpeg: image.contents, imageWidth, imageHeight, rotation: node.Rotate()?.asNumber() ?? 0, width: box.width, height: box.height };
 }
 
 /** An 8-bit RGB or grey JPEG with nothing that changes its colours (no decode array, mask or colour transform). */
@@ -211,9 +218,9 @@ function jpegFrameIs(jpeg: Uint8Array, width: number, height: number, components
   return false;
 }
 
-function contentBytes(page: PDFPage): Uint8Array | null {
-  const contents = page.node.Contents();
-  const context = page.node.context;
+function contentBytes(node: PDFPageLeaf): Uint8Array | null {
+  const contents = node.Contents();
+  const context = node.context;
   const streams = contents instanceof PDFArray ? contents.asArray().map((item) => context.lookup(item)) : [contents];
   if (!streams.every((stream) => stream instanceof PDFRawStream)) return null;
   const data = readStreamsTogether(context, streams, CONTENT_LIMIT_BYTES);
