@@ -72,8 +72,9 @@ const PREVIEW_MAX_SCALE = 1.6;
 const PREVIEW_QUALITY = 0.85;
 
 /**
- * Pages drawn at once. One: a second page in flight overlaps decoding with drawing, but holds a
- * second decoded scan (about 33 MiB at 300 dpi) in the worker and on this thread.
+ * Pages drawn at once where the library draws them. One: a second page in flight overlaps decoding
+ * with drawing, but holds a second decoded scan (about 33 MiB at 300 dpi) in the worker and on this
+ * thread. Shared pictures may ask for more (see `PagePictures.pagesAtOnce`).
  */
 const PAGES_DRAWN_AT_ONCE = 1;
 /**
@@ -104,7 +105,9 @@ export async function rasterizePages(
 ): Promise<{ bytes: Uint8Array; firstPagePreview: string }> {
   const { signal, onProgress } = options;
   const pictures = options.pictures && options.pictures.scale >= scale ? options.pictures : undefined;
-  const drawing = new Slots(PAGES_DRAWN_AT_ONCE);
+  const drawing = new Slots(pictures?.pagesAtOnce() ?? PAGES_DRAWN_AT_ONCE);
+  // With two pictures asked for at once, pages without one are still drawn one at a time.
+  const libraryDrawing = pictures?.libraryDrawing ?? new Slots(1);
   const encoding = new Slots(PAGES_ENCODED_AT_ONCE);
   const encoded: Array<Promise<EncodedPage>> = [];
   let failed = false;
@@ -121,7 +124,7 @@ export async function rasterizePages(
       encoded.push(Promise.reject(new Error(engineMessages.sourceMissing(page.sourceName))));
       break;
     }
-    const work = encodePage(source, page, scale, quality, pictures, drawing, encoding).then((result) => {
+    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding }).then((result) => {
       done += 1;
       onProgress?.(done, pages.length);
       return result;
@@ -154,19 +157,25 @@ async function encodePage(
   scale: number,
   quality: number,
   pictures: PagePictures | undefined,
-  drawing: Slots,
-  encoding: Slots,
+  { drawing, libraryDrawing, encoding }: { drawing: Slots; libraryDrawing: Slots; encoding: Slots },
 ): Promise<EncodedPage> {
   let picture: PagePicture | null = null;
   let raster: PageRaster | undefined;
   try {
     picture = pictures ? await pictures.picture(source, page) : null;
-    if (!picture) {
-      raster = await rasterizePage(source, page.sourcePageIndex, page.rotation, scale, page.annotations, engineMessages.noCompressionCanvas);
-    }
     // The next page is drawn only once this one has its place with the encoders: drawn pages
     // waiting for them would each hold a canvas.
-    await encoding.take();
+    if (picture) {
+      await encoding.take();
+    } else {
+      await libraryDrawing.take();
+      try {
+        raster = await rasterizePage(source, page.sourcePageIndex, page.rotation, scale, page.annotations, engineMessages.noCompressionCanvas);
+        await encoding.take();
+      } finally {
+        libraryDrawing.give();
+      }
+    }
   } finally {
     drawing.give();
   }

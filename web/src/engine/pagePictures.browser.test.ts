@@ -129,6 +129,39 @@ describe('pictures drawn once for every level', () => {
     pictures.release();
   });
 
+  // Two pictures are asked for at once (for scans, which the workers draw); a page the library
+  // draws holds a full-size decode and a canvas, and a second one beside it would double them.
+  test('the library draws one page at a time, for the pictures and for pages past their budget alike', async () => {
+    const source = await openPdfSource('Text.pdf', await textPdf(['Eins', 'Zwei', 'Drei', 'Vier', 'Fünf']));
+    const document = await loadPdfDocument(source.id, source.bytes);
+    const getPage = document.getPage.bind(document);
+    let drawing = 0;
+    let mostAtOnce = 0;
+    let drawings = 0;
+    vi.spyOn(document, 'getPage').mockImplementation(async (number) => {
+      const page = await getPage(number);
+      if (!vi.isMockFunction(page.render)) {
+        const render = page.render.bind(page);
+        vi.spyOn(page, 'render').mockImplementation((parameters) => {
+          drawing += 1;
+          drawings += 1;
+          mostAtOnce = Math.max(mostAtOnce, drawing);
+          const task = render(parameters);
+          void task.promise.finally(() => (drawing -= 1)).catch(() => undefined);
+          return task;
+        });
+      }
+      return page;
+    });
+    // Room for two pictures at 1.55 pixels per point: pages 3 to 5 are drawn by the level.
+    const pictures = new PagePictures(1.55, 2 * 922 * 1305 * 4, NO_CANVAS);
+    expect(pictures.pagesAtOnce()).toBe(2);
+    await rasterizePages([0, 1, 2, 3, 4].map((index) => pageOf(source, index)), sourceMap(source), 1.3, 0.5, { pictures });
+    pictures.release();
+    expect(drawings).toBe(5);
+    expect(mostAtOnce).toBe(1);
+  });
+
   test('a released set closes its pictures and draws no more', async () => {
     const source = await openPdfSource('Scan.pdf', await textPdf(['Eins']));
     const pictures = compressionPictures();

@@ -3,7 +3,9 @@ import { normalizeDegrees } from './geometry';
 import type { Page, Source } from './model';
 import { assertChangesAllowed } from './failures';
 import { drawPagePicture, pageDisplaySize, type PagePicture } from './pageRaster';
+import { scansGoElsewhere } from './pictureEncoding';
 import { PlainScans } from './scanPictures';
+import { Slots } from './slots';
 
 interface Entry {
   picture: Promise<PagePicture | null>;
@@ -23,6 +25,8 @@ export class PagePictures {
   private used = 0;
   private released = false;
   private scans = new PlainScans();
+  /** Taken while the library draws a page for these pictures' levels, here or by the level itself. */
+  readonly libraryDrawing = new Slots(1);
 
   constructor(
     readonly scale: number,
@@ -56,9 +60,7 @@ export class PagePictures {
   private async draw(source: Source, page: Page, entry: Entry): Promise<PagePicture | null> {
     assertChangesAllowed(source);
     // A scanned page is drawn from its JPEG at the picture's size; any other by the library.
-    const picture =
-      (await this.scans.picture(source, page.sourcePageIndex, page.rotation, this.scale)) ??
-      (await drawPagePicture(source, page.sourcePageIndex, page.rotation, this.scale, this.noCanvasMessage));
+    const picture = (await this.scans.picture(source, page.sourcePageIndex, page.rotation, this.scale)) ?? (await this.drawnByLibrary(source, page));
     // Released while drawing: nobody keeps it.
     if (this.released) {
       picture.bitmap.close();
@@ -66,6 +68,24 @@ export class PagePictures {
     }
     entry.drawn = picture;
     return picture;
+  }
+
+  /** One page at a time: a second would hold a second full-size decode in the library's worker and here. */
+  private async drawnByLibrary(source: Source, page: Page): Promise<PagePicture> {
+    await this.libraryDrawing.take();
+    try {
+      return await drawPagePicture(source, page.sourcePageIndex, page.rotation, this.scale, this.noCanvasMessage);
+    } finally {
+      this.libraryDrawing.give();
+    }
+  }
+
+  /**
+   * Pages whose pictures may be asked for at once: two while scans are drawn on the workers (the
+   * page's thread then only waits for them), else one.
+   */
+  pagesAtOnce(): number {
+    return scansGoElsewhere() ? 2 : 1;
   }
 
   private forget(key: string, entry: Entry): void {

@@ -1,9 +1,11 @@
 // Encodes pictures off the page's thread: each job brings a bitmap, which is drawn at the size
 // asked for (scaling it down where it is larger) and encoded as JPEG, or encoded as it is as PNG.
 // The answer carries the bytes, or no bytes where the browser could not encode (a canvas it
-// cannot back).
+// cannot back). A scan job brings a plain scan's JPEG instead and gets its picture back.
+import type { NativeImageDecoder } from './jpegDecoding';
 import type { EncodeJob, EncodeAnswer } from './pictureEncoding';
 import { pngRgbRows } from './pngRows';
+import { scanBitmap } from './scanDrawing';
 
 // The project's types are the page's; a worker's global has the same `onmessage` and a
 // `postMessage` that takes the transfer list second.
@@ -48,8 +50,27 @@ function shown(bitmap: ImageBitmap): OffscreenCanvas {
   return target;
 }
 
+/** A scan's picture from its JPEG; the buffers the job brought go back with the answer. */
+async function scanPicture(job: Extract<EncodeJob, { type: 'scan' }>): Promise<void> {
+  const decoder = (globalThis as { ImageDecoder?: NativeImageDecoder }).ImageDecoder;
+  const answer: EncodeAnswer = { id: job.id, bytes: null, buffers: { jpeg: job.jpeg.buffer as ArrayBuffer, pixels: job.pixels } };
+  if (!decoder) answer.noDecoder = true;
+  else {
+    try {
+      const drawn = await scanBitmap(decoder, job.jpeg, job.reduced, job, job.pixels);
+      answer.picture = drawn.bitmap;
+      answer.buffers!.pixels = drawn.room;
+    } catch {
+      // A JPEG this decoder cannot read is the library's to draw (or to report).
+    }
+  }
+  const { jpeg, pixels } = answer.buffers!;
+  scope.postMessage(answer, [answer.picture, jpeg, pixels].filter((item) => item !== undefined));
+}
+
 scope.onmessage = async (event) => {
   const job = event.data;
+  if (job.type === 'scan') return scanPicture(job);
   const { id, bitmap } = job;
   let answer: EncodeAnswer;
   try {

@@ -1,5 +1,6 @@
 import { EngineFailure } from './failures';
 import type { PngRows } from './pngRows';
+import type { PixelSize } from './scanDrawing';
 
 // Encoding of page pictures on the machine's other cores: a few workers, each drawing a picture
 // at its output size into an OffscreenCanvas and encoding it as JPEG, or encoding a redacted
@@ -16,8 +17,14 @@ export interface JpegEncoding {
   quality: number;
 }
 
-/** A picture for a worker: scaled and encoded as JPEG, or encoded as it is as PNG. */
-type Job = { bitmap: ImageBitmap } & (({ type: 'image/jpeg' } & JpegEncoding) | { type: 'image/png' });
+/**
+ * A picture for a worker: scaled and encoded as JPEG, or encoded as it is as PNG; or a plain
+ * scan's JPEG to make its picture from, decoded at `reduced` where that is not null.
+ */
+type Job =
+  | ({ type: 'image/jpeg'; bitmap: ImageBitmap } & JpegEncoding)
+  | { type: 'image/png'; bitmap: ImageBitmap }
+  | ({ type: 'scan'; jpeg: Uint8Array; reduced: PixelSize | null; pixels?: ArrayBuffer } & PixelSize);
 
 export type EncodeJob = Job & { id: number };
 
@@ -29,6 +36,12 @@ export interface EncodeAnswer {
    */
   bytes: ArrayBuffer | null;
   rows?: { width: number; height: number };
+  /** A scan's picture; missing where its JPEG could not be decoded. */
+  picture?: ImageBitmap;
+  /** The buffers a scan job brought, free again (the pixels' perhaps replaced by a larger one). */
+  buffers?: ScanBuffers;
+  /** The worker has no `ImageDecoder`: scans are not sent to it again. */
+  noDecoder?: true;
 }
 
 interface Encoder {
@@ -44,6 +57,8 @@ const MOST_ENCODERS = 2;
 
 let encoders: Encoder[] | null = null;
 let workersFailed = false;
+/** The workers have no `ImageDecoder`, so scans are drawn on the page's thread. */
+let workersLackDecoder = false;
 /** Whether the workers encode at all, found once with a picture of one pixel. */
 let workersAnswer: Promise<boolean> | null = null;
 /** Whether the workers' PNG of an opaque picture is RGB, as the page's canvas writes it; found once. */
@@ -102,7 +117,12 @@ function inWorker(work: Job): Promise<EncodeAnswer> {
   return new Promise((resolve, reject) => {
     waiting.set(job.id, { resolve, reject, encoder });
     encoder.running += 1;
-    encoder.worker.postMessage(job, [job.bitmap]);
+    if (job.type === 'scan') {
+      // The JPEG's buffer and the pixels' are moved over and back; the scan's own bytes stay here.
+      encoder.worker.postMessage(job, job.pixels ? [job.jpeg.buffer, job.pixels] : [job.jpeg.buffer]);
+    } else {
+      encoder.worker.postMessage(job, [job.bitmap]);
+    }
   });
 }
 
@@ -173,4 +193,44 @@ export async function pngRowsElsewhere(canvas: HTMLCanvasElement): Promise<PngRo
   } catch {
     return null;
   }
+}
+
+/**
+ * Buffers a scan's drawing borrows and gives back, so that page after page reuses them: a new one
+ * per page in a worker (9 MiB of pixels and 1 MiB of JPEG at 300 dpi) waits there for its garbage
+ * collection. Empty ones are made on the way.
+ */
+export interface ScanBuffers {
+  jpeg?: ArrayBuffer;
+  pixels?: ArrayBuffer;
+}
+
+/**
+ * A plain scan's picture at `size`, made from its JPEG by a worker (decoded at `reduced` where not
+ * null) as the page's thread makes it, with the buffers given back; the picture is null where the
+ * JPEG could not be decoded. Undefined where the workers cannot make it: the caller makes it itself
+ * (the buffers may be gone).
+ */
+export async function scanPictureElsewhere(
+  jpeg: Uint8Array,
+  reduced: PixelSize | null,
+  size: PixelSize,
+  buffers: ScanBuffers = {},
+): Promise<{ picture: ImageBitmap | null; buffers: ScanBuffers } | undefined> {
+  if (workersLackDecoder || !(await workersUsable())) return undefined;
+  const carrier = buffers.jpeg && buffers.jpeg.byteLength >= jpeg.length ? buffers.jpeg : new ArrayBuffer(jpeg.length);
+  const copy = new Uint8Array(carrier, 0, jpeg.length);
+  copy.set(jpeg);
+  try {
+    const answer = await inWorker({ type: 'scan', jpeg: copy, reduced, width: size.width, height: size.height, pixels: buffers.pixels });
+    if (answer.noDecoder) workersLackDecoder = true;
+    return answer.noDecoder ? undefined : { picture: answer.picture ?? null, buffers: answer.buffers ?? {} };
+  } catch {
+    return undefined;
+  }
+}
+
+/** Whether scans may be sent to the workers: not known to be in vain. */
+export function scansGoElsewhere(): boolean {
+  return !workersLackDecoder && !workersFailed && typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined';
 }

@@ -7,7 +7,7 @@ import { pageOf, sourceOf } from '../../../tests/support/testPdfs';
 import { loadPdfDocument, releasePdfDocuments } from './documents';
 import { PagePictures } from './pagePictures';
 import { drawPagePicture } from './pageRaster';
-import { decodedPixels, type NativeImageDecoder } from './jpegDecoding';
+import { decodedPixels, headerSegments, type NativeImageDecoder } from './jpegDecoding';
 import { PlainScans, placementOf, reducedSize } from './scanPictures';
 
 afterEach(() => {
@@ -102,7 +102,8 @@ describe('scanned pages drawn from their JPEG', () => {
       asked.push([init.desiredWidth, init.desiredHeight]);
       return new decoder(init);
     });
-    const ours = await new PlainScans().picture(source, 0, 0, scale);
+    // On the page's thread, where the decoder's request can be seen; the workers' pictures are these.
+    const ours = await new PlainScans(null).picture(source, 0, 0, scale);
     vi.unstubAllGlobals();
     expect(asked).toEqual([[Math.ceil(1654 / reduction), Math.ceil(2340 / reduction)]]);
     const library = await drawPagePicture(source, 0, 0, scale, NO_CANVAS);
@@ -125,6 +126,25 @@ describe('scanned pages drawn from their JPEG', () => {
     // The bound tells a careless scaling from a careful one.
     expect(figures.oneStep, shown).toBeLessThan(figures.library - MARGIN_DB);
     expect(figures.tooSmall, shown).toBeLessThan(figures.library - MARGIN_DB);
+  });
+
+  // The workers make the pictures with the same decoder and scaling; anything else (another
+  // filter, a decode at another size, pixels of another page) shows in the scan's grain.
+  test.each([1.55, 1, 0.5, 3.5])('at %s px/pt the workers’ picture is the page thread’s, byte for byte', async (scale) => {
+    const source = sourceOf(await scanPdf(), 1, 'Scan.pdf', `workers-${scale}`);
+    const here = await new PlainScans(null).picture(source, 0, 0, scale);
+    const decoder = (globalThis as unknown as { ImageDecoder: NativeImageDecoder }).ImageDecoder;
+    let decodedHere = 0;
+    vi.stubGlobal('ImageDecoder', function (init: ConstructorParameters<NativeImageDecoder>[0]) {
+      decodedHere += 1;
+      return new decoder(init);
+    });
+    const elsewhere = await new PlainScans().picture(source, 0, 0, scale);
+    vi.unstubAllGlobals();
+    expect(decodedHere).toBe(0);
+    expect([elsewhere!.bitmap.width, elsewhere!.bitmap.height]).toEqual([here!.bitmap.width, here!.bitmap.height]);
+    expect([elsewhere!.pageWidth, elsewhere!.pageHeight]).toEqual([here!.pageWidth, here!.pageHeight]);
+    expect(differingBytes(pixelsOf(elsewhere!.bitmap), pixelsOf(here!.bitmap))).toBe(0);
   });
 
   test('a page turned back to upright by the list’s rotation is drawn from its scan, a turned one is not', async () => {
@@ -160,12 +180,16 @@ describe('scanned pages drawn from their JPEG', () => {
 
   // One pixel buffer serves page after page: a page must show nothing of the one decoded before
   // it, whatever their sizes, nor of one decoded beside it.
-  test('pages drawn one after another and two at once are each the page alone', async () => {
+  test.each([
+    { where: 'on the page’s thread', elsewhere: null },
+    { where: 'on the workers', elsewhere: undefined },
+  ])('$where, pages drawn one after another and two at once are each the page alone', async ({ where, elsewhere }) => {
     const base64 = await drawScanPage({ width: 1654, height: 2340, pageNumber: 2, seed: 11, quality: 0.8 });
-    const other = sourceOf(await scanPdf({ jpeg: Uint8Array.from(atob(base64), (character) => character.charCodeAt(0)) }), 1, 'Zweiter.pdf', 'reuse-other');
-    const first = sourceOf(await scanPdf(), 1, 'Scan.pdf', 'reuse-first');
-    const alone = async (source: typeof first, scale: number) => pixelsOf((await new PlainScans().picture(source, 0, 0, scale))!.bitmap);
-    const scans = new PlainScans();
+    const other = sourceOf(await scanPdf({ jpeg: Uint8Array.from(atob(base64), (character) => character.charCodeAt(0)) }), 1, 'Zweiter.pdf', `reuse-other ${where}`);
+    const first = sourceOf(await scanPdf(), 1, 'Scan.pdf', `reuse-first ${where}`);
+    // The workers keep their buffer across sets of scans: the page drawn alone is drawn here.
+    const alone = async (source: typeof first, scale: number) => pixelsOf((await new PlainScans(null).picture(source, 0, 0, scale))!.bitmap);
+    const scans = new PlainScans(elsewhere);
     // Full size, then a half-size decode into the larger buffer, then a quarter.
     for (const [source, scale] of [[first, 1.55], [other, 1], [first, 0.5]] as const) {
       expect(differingBytes(pixelsOf((await scans.picture(source, 0, 0, scale))!.bitmap), await alone(source, scale))).toBe(0);
@@ -173,6 +197,23 @@ describe('scanned pages drawn from their JPEG', () => {
     const [a, b] = await Promise.all([scans.picture(first, 0, 0, 1), scans.picture(other, 0, 0, 1)]);
     expect(differingBytes(pixelsOf(a!.bitmap), await alone(first, 1))).toBe(0);
     expect(differingBytes(pixelsOf(b!.bitmap), await alone(other, 1))).toBe(0);
+  });
+
+  // A JPEG the decoder refuses (here: its quantization tables cut out) is the library's to draw
+  // or to report; the workers go on with the next scan.
+  test.each([
+    { where: 'on the page’s thread', elsewhere: null },
+    { where: 'on the workers', elsewhere: undefined },
+  ])('$where, a JPEG the decoder refuses is left to the library, and the next scan is drawn', async ({ where, elsewhere }) => {
+    const segments = [...headerSegments(scanJpeg)];
+    const broken = segments
+      .filter(({ marker }) => marker === 0xdb)
+      .reverse()
+      .reduce((jpeg, { at, length }) => Uint8Array.from([...jpeg.subarray(0, at), ...jpeg.subarray(at + 2 + length)]), scanJpeg);
+    expect(broken.length).toBeLessThan(scanJpeg.length);
+    const scans = new PlainScans(elsewhere);
+    expect(await scans.picture(sourceOf(await scanPdf({ jpeg: broken }), 1, 'Kaputt.pdf', `refused ${where}`), 0, 0, 1)).toBeNull();
+    expect(await scans.picture(sourceOf(await scanPdf(), 1, 'Scan.pdf', `after refused ${where}`), 0, 0, 1)).not.toBeNull();
   });
 
   test('an encrypted file is left to the library', async () => {

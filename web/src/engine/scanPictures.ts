@@ -1,10 +1,13 @@
 import { PDFArray, PDFDict, PDFName, PDFNumber, PDFPageLeaf, PDFRawStream } from '@cantoo/pdf-lib';
 import { canvasPixelSize } from './canvasLimits';
-import { decodedPixels, headerSegments, type NativeImageDecoder } from './jpegDecoding';
+import { headerSegments, type NativeImageDecoder } from './jpegDecoding';
 import { normalizeDegrees } from './geometry';
 import type { Source } from './model';
 import { pagesAsViewed } from './pageTree';
 import type { PagePicture } from './pageRaster';
+import { scanPictureElsewhere, type ScanBuffers } from './pictureEncoding';
+import { scanBitmap, type PixelSize } from './scanDrawing';
+import { Slots } from './slots';
 import { parseSource } from './sourceDocument';
 import { readStreamsTogether } from './streamFilters';
 
@@ -14,8 +17,9 @@ import { readStreamsTogether } from './streamFilters';
 // halving on a canvas and the drawing, only to end as the 1.2 million pixels of a compression
 // picture. The library cannot be told to make less: its worker decodes while it reads the page,
 // without knowing how large the image will be drawn. So a page that is provably nothing but one
-// JPEG covering it is drawn here from its image, decoded and scaled straight to the picture's
-// size; any other page is left to the library. The decoder is asked for the smallest of its
+// JPEG covering it is drawn from its image, decoded and scaled straight to the picture's size (on
+// an encoder worker where the browser allows: the copy out of the decoder and the scaling would
+// hold the page's thread, and two pages go at once); any other page is left to the library. The decoder is asked for the smallest of its
 // reduced sizes (1/2, 1/4, 1/8, scaled within the JPEG's blocks before any pixel is made) that
 // still covers the picture: a 300 dpi page then costs a quarter of the pixels and the memory, and
 // the block scaling filters at least as well as the halving on a canvas it replaces.
@@ -46,11 +50,19 @@ function browserImageDecoder(): NativeImageDecoder | undefined {
 export class PlainScans {
   private readonly bySource = new Map<string, Promise<ReadonlyArray<PlainScan | null>>>();
   /**
-   * The decoded pixels' buffer, handed from one page to the next while no other drawing holds it:
-   * a new one per page (9 MiB at 300 dpi) is freed only by a later garbage collection, and several
-   * pages' worth were held at once.
+   * Buffers handed from one page to the next, here and to the workers: a new one per page (9 MiB of
+   * pixels at 300 dpi) is freed only by a later garbage collection, and several pages' worth were
+   * held at once. One set per page being drawn; they go with this set of scans.
    */
-  private spare: ArrayBuffer | null = null;
+  private readonly spares: ScanBuffers[] = [];
+  /** Scans drawn on the page's thread, one at a time: the copy out of the decoder and the scaling hold it. */
+  private readonly thisThread = new Slots(1);
+
+  /**
+   * `elsewhere` makes the pictures on another thread where it can (see `scanPictureElsewhere`);
+   * without it they are made on the page's thread.
+   */
+  constructor(private readonly elsewhere: typeof scanPictureElsewhere | null = scanPictureElsewhere) {}
 
   /**
    * The page turned by its own rotation plus `rotation`, at `scale` pixels per point, drawn from
@@ -69,23 +81,30 @@ export class PlainScans {
     return this.draw(scan, canvasPixelSize(scan.width, scan.height, scale));
   }
 
-  private async draw(scan: PlainScan, size: { width: number; height: number }): Promise<PagePicture | null> {
+  private async draw(scan: PlainScan, size: PixelSize): Promise<PagePicture | null> {
+    const reduced = reducedSize(scan, size);
+    const page = { pageWidth: scan.width, pageHeight: scan.height };
+    const buffers = this.spares.pop() ?? {};
+    const elsewhere = this.elsewhere ? await this.elsewhere(scan.jpeg, reduced, size, buffers) : undefined;
+    if (elsewhere) {
+      this.spares.push(elsewhere.buffers);
+      return elsewhere.picture && { bitmap: elsewhere.picture, ...page };
+    }
+    // Buffers sent to a worker that broke are gone.
+    const room = buffers.pixels && buffers.pixels.byteLength > 0 ? buffers.pixels : undefined;
+    await this.thisThread.take();
     try {
       // As the rendering worker decodes it, at a reduced size where the picture is small enough.
-      const decoder = browserImageDecoder()!;
-      const reduced = reducedSize(scan, size);
-      const room = this.spare ?? undefined;
-      this.spare = null;
-      let decoded = await decodedPixels(decoder, scan.jpeg, reduced ?? undefined, room);
-      // A decoder that reduces otherwise (or not at all) gives a picture of unknown sharpness.
-      if (reduced && (decoded.width !== reduced.width || decoded.height !== reduced.height)) decoded = await decodedPixels(decoder, scan.jpeg, undefined, room);
-      const bitmap = await scaledAsTheLibraryDoes(decoded, size);
+      const drawn = await scanBitmap(browserImageDecoder()!, scan.jpeg, reduced, size, room);
       // The bitmap holds its own copy of the pixels: their buffer serves the next page.
-      this.spare = decoded.data.buffer as ArrayBuffer;
-      return { bitmap, pageWidth: scan.width, pageHeight: scan.height };
+      this.spares.push({ pixels: drawn.room });
+      return { bitmap: drawn.bitmap, ...page };
     } catch {
       // A JPEG the browser cannot decode so is the library's to draw (or to report).
+      this.spares.push({ pixels: room });
       return null;
+    } finally {
+      this.thisThread.give();
     }
   }
 }
@@ -101,33 +120,6 @@ export function reducedSize(scan: { imageWidth: number; imageHeight: number }, s
     if (width >= size.width && height >= size.height) return { width, height };
   }
   return null;
-}
-
-/**
- * The decoded image at `size`, scaled as the rendering library scales an image it draws smaller:
- * halved with plain smoothing while it is more than twice the size drawn, then drawn at that size.
- * From a full-size decode the pictures then match the library's drawing of the page within the
- * grain of a scan; a reduced decode needs no halving unless even its eighth is twice the size.
- */
-async function scaledAsTheLibraryDoes(decoded: ImageData, size: { width: number; height: number }): Promise<ImageBitmap> {
-  const { width, height } = decoded;
-  let image: ImageData | ImageBitmap = decoded;
-  let [pictureWidth, pictureHeight] = [width, height];
-  let [widthScale, heightScale] = [width / size.width, height / size.height];
-  while ((widthScale > 2 && pictureWidth > 1) || (heightScale > 2 && pictureHeight > 1)) {
-    const nextWidth = widthScale > 2 && pictureWidth > 1 ? Math.ceil(pictureWidth / 2) : pictureWidth;
-    const nextHeight = heightScale > 2 && pictureHeight > 1 ? Math.ceil(pictureHeight / 2) : pictureHeight;
-    widthScale /= pictureWidth / nextWidth;
-    heightScale /= pictureHeight / nextHeight;
-    const next: ImageBitmap = await createImageBitmap(image, { resizeWidth: nextWidth, resizeHeight: nextHeight, resizeQuality: 'low' });
-    if (image instanceof ImageBitmap) image.close();
-    [image, pictureWidth, pictureHeight] = [next, nextWidth, nextHeight];
-  }
-  try {
-    return await createImageBitmap(image, { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: 'low' });
-  } finally {
-    if (image instanceof ImageBitmap) image.close();
-  }
 }
 
 /**
