@@ -225,7 +225,15 @@ bool PageSession::click(const std::string& name, const std::string& within) {
     setTimeout(() => found.click(), 50);
     return true;
   )JS";
-  return eventually([&] { return execute(script, json::array({name, within})) == true; });
+  bool clicked = false;
+  eventually([&] {
+    const json answer = execute(script, json::array({name, within}));
+    clicked = answer == true;
+    // A click that ends the program can lose its own answer, and WebDriver then deletes the
+    // session: no later try can answer either.
+    return clicked || (WebDriverClient::is_error(answer) && answer.value("error", "") == "invalid session id");
+  });
+  return clicked;
 }
 
 std::string PageSession::status_line() {

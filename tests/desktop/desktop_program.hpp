@@ -51,8 +51,8 @@ class PageSession {
                          const nlohmann::json& body = nlohmann::json::object());
 
   // Clicks the enabled button, tab or link whose accessible name (its label, else its text) is
-  // `name`, inside `within` (a selector) when given; waits up to 10 s for it. False when there
-  // was none.
+  // `name`, inside `within` (a selector) when given; waits for it as `eventually` does. False
+  // when there was none, or when the session ended on the way.
   bool click(const std::string& name, const std::string& within = "");
   // The application's status line.
   std::string status_line();
