@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
@@ -324,18 +325,29 @@ std::string output_of(const std::string& command) {
   return output;
 }
 
-// The Debian package that installed a library file, links followed, by either name under merged /usr.
-std::string debian_package_of(const fs::path& file) {
-  const std::string real = fs::canonical(file).string();
-  for (const std::string& path : {real, real.starts_with("/usr/") ? real.substr(4) : "/usr" + real, file.string()}) {
-    const std::string found = output_of("dpkg -S '" + path + "' 2>/dev/null");
-    const std::size_t at = found.find(": /");
-    if (at != std::string::npos) {
-      std::string name = found.substr(0, found.find_first_of(":,"));
-      return name;
-    }
+// The Debian package that installed each library file, links followed, by either name under
+// merged /usr. One dpkg for all of them: each of its runs reads the whole package database.
+std::map<fs::path, std::string> debian_packages_of(const std::set<fs::path>& files) {
+  std::map<fs::path, std::vector<std::string>> candidates;
+  std::string command = "dpkg -S";
+  for (const fs::path& file : files) {
+    const std::string real = fs::canonical(file).string();
+    candidates[file] = {real, real.starts_with("/usr/") ? real.substr(4) : "/usr" + real, file.string()};
+    for (const std::string& path : candidates[file]) command += " '" + path + "'";
   }
-  return "(no package: " + file.string() + ")";
+  // "libfoo1:amd64: /usr/lib/x86_64-linux-gnu/libfoo.so.1"; a path no package has is left out.
+  std::map<std::string, std::string> owner;
+  std::istringstream lines(output_of(command + " 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(": /");
+    if (at != std::string::npos) owner.emplace(line.substr(at + 2), line.substr(0, line.find_first_of(":,")));
+  }
+  std::map<fs::path, std::string> packages;
+  for (const auto& [file, paths] : candidates) {
+    const auto found = std::find_if(paths.begin(), paths.end(), [&](const std::string& path) { return owner.contains(path); });
+    packages[file] = found == paths.end() ? "(no package: " + file.string() + ")" : owner[*found];
+  }
+  return packages;
 }
 
 }  // namespace
@@ -384,7 +396,7 @@ TEST(ShippedProgram, ItsLicenceListNamesEveryLibraryItLinks) {
   ASSERT_GT(needed_count, 5u);
 
   std::set<std::string> packages;
-  for (const fs::path& library : libraries) packages.insert(debian_package_of(library));
+  for (const auto& [library, package] : debian_packages_of(libraries)) packages.insert(package);
   for (const std::string& package : packages) {
     EXPECT_NE(list.find("\n- " + package + " "), std::string::npos) << package << " is not in the licence list";
   }
