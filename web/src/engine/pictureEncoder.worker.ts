@@ -75,8 +75,14 @@ scope.onmessage = async (event) => {
   let answer: EncodeAnswer;
   try {
     if (job.type === 'image/png') {
+      const target = shown(bitmap);
+      const blob = await target.convertToBlob({ type: 'image/png' });
+      // The bitmap shares its pixels with the page's canvas: held here until collected, it made
+      // that canvas copy all of them (50–90 ms) when it drew the next page.
+      target.width = 0;
+      target.height = 0;
       // The rows are taken out here, so that the page's thread gets them as the PDF stores them.
-      const png = new Uint8Array(await (await shown(bitmap).convertToBlob({ type: 'image/png' })).arrayBuffer());
+      const png = new Uint8Array(await blob.arrayBuffer());
       const rows = pngRgbRows(png);
       answer = rows ? { id, bytes: rows.data.buffer as ArrayBuffer, rows: { width: rows.width, height: rows.height } } : { id, bytes: null };
     } else {
