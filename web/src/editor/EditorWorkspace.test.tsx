@@ -21,7 +21,6 @@ const rendering = vi.hoisted(() => ({
   getPageText: vi.fn(),
   /** Resolves every page's shape (1.3, as the fake drawings) until a test holds it. */
   pageAspect: vi.fn(),
-  movePicture: vi.fn(),
 }));
 
 vi.mock('../engine/rendering', () => ({
@@ -30,7 +29,6 @@ vi.mock('../engine/rendering', () => ({
   renderTextLayer: rendering.renderTextLayer,
   getPageText: rendering.getPageText,
   pageAspect: rendering.pageAspect,
-  movePicture: rendering.movePicture,
 }));
 
 /** What the fake observers share: the elements they watch. */
@@ -164,12 +162,6 @@ beforeEach(() => {
   );
   rendering.renderTextLayer.mockReset().mockResolvedValue(undefined);
   rendering.pageAspect.mockReset().mockResolvedValue(1.3);
-  rendering.movePicture.mockReset().mockImplementation((from: HTMLCanvasElement, into: HTMLCanvasElement) => {
-    into.width = from.width;
-    into.height = from.height;
-    from.width = 0;
-    from.height = 0;
-  });
   Object.defineProperty(HTMLElement.prototype, 'clientWidth', {
     configurable: true,
     get() {
@@ -781,19 +773,73 @@ describe('a first page drawn before the editor is built', () => {
       .map((call) => ({ width: call[3] as number, canvas: call[4] as HTMLCanvasElement, cancelled: Boolean(call[5]?.signal?.aborted) }));
   const sheetCanvas = () => sheet(0).querySelector<HTMLCanvasElement>('canvas.document-canvas')!;
 
-  test('is taken over by the sheet of the same page and width: drawn once, its picture moved into the sheet', async () => {
+  test('is taken over by the sheet of the same page and width: drawn once, and its own canvas is the one shown', async () => {
     await drawPageEarly(source, 0, 0, 740);
     renderWorkspace({ pages: makePages(3) });
     await settle();
     const [early, ...others] = firstPageDrawings();
     expect(others).toEqual([]);
     expect(early).toMatchObject({ width: 740, cancelled: false });
-    expect(early.canvas).not.toBe(sheetCanvas());
-    expect(rendering.movePicture.mock.calls).toEqual([[early.canvas, sheetCanvas()]]);
-    expect([sheetCanvas().width, early.canvas.width]).toEqual([740, 0]);
+    expect(sheet(0).querySelectorAll('canvas').length).toBe(1);
+    expect(sheetCanvas()).toBe(early.canvas);
+    expect(within(sheet(0)).getByRole('img').getAttribute('aria-label')).toBe('Vorschau von Seite 1 (Vertrag.pdf)');
+    expect(sheetCanvas().width).toBe(740);
     expect(sheet(0).querySelector('.sheet-placeholder')).toBeNull();
     // The rest of the editor follows the first page, as after a drawing of its own.
     expect(screen.queryByRole('complementary', { name: 'Werkzeuge' })).not.toBeNull();
+  });
+
+  test('still drawing when its sheet is built: its placeholder goes in the task in which the drawing ends', async () => {
+    let finish!: () => void;
+    rendering.renderPageToCanvas.mockImplementationOnce(async (...args: unknown[]) => {
+      (args[4] as HTMLCanvasElement).width = 740;
+      await new Promise<void>((resolve) => (finish = resolve));
+      return { width: 740, height: 962 };
+    });
+    void drawPageEarly(source, 0, 0, 740);
+    renderWorkspace({ pages: makePages(3) });
+    await settle();
+    expect(sheet(0).querySelector('.sheet-placeholder')).not.toBeNull();
+    // React's own scheduling, as in the browser, where the library ends a drawing in an animation
+    // frame: an update left to a later task would show the finished page under its placeholder.
+    const scope = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const actEnvironment = scope.IS_REACT_ACT_ENVIRONMENT;
+    scope.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      finish();
+      for (let turn = 0; turn < 20; turn += 1) await Promise.resolve();
+      expect(sheet(0).querySelector('.sheet-placeholder')).toBeNull();
+    } finally {
+      scope.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
+    await settle();
+  });
+
+  test('still drawing when its sheet is built: shown at once; another width cancels it and is drawn in the same canvas', async () => {
+    const user = setupUser();
+    let finish!: () => void;
+    rendering.renderPageToCanvas.mockImplementationOnce(async (...args: unknown[]) => {
+      (args[4] as HTMLCanvasElement).width = 740;
+      await new Promise<void>((resolve) => (finish = resolve));
+      return { width: 740, height: 962 };
+    });
+    void drawPageEarly(source, 0, 0, 740);
+    renderWorkspace({ pages: makePages(3) });
+    await settle();
+    const [early] = firstPageDrawings();
+    expect(sheetCanvas()).toBe(early.canvas);
+    expect(sheet(0).querySelector('.sheet-placeholder')).not.toBeNull();
+    await user.click(button('Größer: Dokument vergrößern (Strg + Plus)'));
+    await settle();
+    finish();
+    await settle();
+    expect(firstPageDrawings()).toEqual([
+      { width: 740, canvas: early.canvas, cancelled: true },
+      { width: 775, canvas: early.canvas, cancelled: false },
+    ]);
+    expect(sheetCanvas()).toBe(early.canvas);
+    expect(sheetCanvas().width).toBe(775);
+    expect(sheet(0).querySelector('.sheet-placeholder')).toBeNull();
   });
 
   test.each([
@@ -818,7 +864,7 @@ describe('a first page drawn before the editor is built', () => {
     await settle();
     const own = firstPageDrawings().filter((drawing) => drawing.canvas === sheetCanvas());
     expect(own).toEqual([{ width: 740, canvas: sheetCanvas(), cancelled: false }]);
-    expect(rendering.movePicture).not.toHaveBeenCalled();
+    expect(sheetCanvas()).not.toBe(early[4]);
     expect(sheet(0).querySelector('.sheet-placeholder')).toBeNull();
   });
 
@@ -846,6 +892,20 @@ describe('page sheets', () => {
     expect(second.querySelector('.page-sheet-pill.is-active')!.textContent).toBe('Seite 2 von 2');
     expect(second.querySelector('.page-sheet-source')!.textContent).toBe('Vertrag.pdf');
     expect(within(second).getByRole('img').getAttribute('aria-label')).toBe('Vorschau von Seite 2 (Vertrag.pdf)');
+  });
+
+  test('keep their canvas, and its name, with the page when pages move', async () => {
+    const pages = makePages(2);
+    const { rerender } = renderWorkspace({ pages });
+    await settle();
+    const canvases = [0, 1].map((index) => within(sheet(index)).getByRole('img'));
+    rerender({ pages: [pages[1], pages[0]] });
+    await settle();
+    expect([0, 1].map((index) => within(sheet(index)).getByRole('img'))).toEqual([canvases[1], canvases[0]]);
+    expect(canvases.map((canvas) => canvas.getAttribute('aria-label'))).toEqual([
+      'Vorschau von Seite 2 (Vertrag.pdf)',
+      'Vorschau von Seite 1 (Vertrag.pdf)',
+    ]);
   });
 
   test('a pointer press on another page makes it current without a scroll request', async () => {

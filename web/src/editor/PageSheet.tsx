@@ -1,4 +1,5 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { flushSync } from 'react-dom';
 import { isCancellation } from '../engine/documents';
 import { takeEarlyDrawing } from '../engine/earlyDrawing';
 import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
@@ -70,7 +71,15 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   const { registerElement, drawQueue, onDrawn, onDrawFailed } = props;
   const number = pageIndex + 1;
   const [section, setSection] = useState<HTMLElement | null>(null);
-  const canvasRef = useRef<HTMLCanvasElement>(null);
+  // The sheet puts its canvas into its host itself instead of rendering it: a first page drawn
+  // before the editor was built is shown in the canvas it is drawn in, an element React did not
+  // make. Copying that picture instead made the browser rasterise the whole page in one task.
+  const canvasRef = useRef<HTMLCanvasElement | null>(null);
+  canvasRef.current ??= document.createElement('canvas');
+  const canvasHost = useRef<HTMLDivElement | null>(null);
+  const canvasLabel = text.canvas(number, page.sourceName);
+  const canvasLabelRef = useRef(canvasLabel);
+  canvasLabelRef.current = canvasLabel;
   const textLayerRef = useRef<HTMLDivElement>(null);
   const [drawn, setDrawn] = useState(false);
   // The lens copies the canvas of a page drawn at least once (a released picture has no size and draws nothing).
@@ -91,10 +100,25 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     [registerElement],
   );
 
+  const placeCanvasHost = useCallback((host: HTMLDivElement | null) => {
+    canvasHost.current = host;
+    if (host && canvasRef.current) host.replaceChildren(dressedCanvas(canvasRef.current, canvasLabelRef.current));
+  }, []);
+  const showCanvas = useCallback((canvas: HTMLCanvasElement) => {
+    const previous = canvasRef.current;
+    canvasRef.current = canvas;
+    canvasHost.current?.replaceChildren(dressedCanvas(canvas, canvasLabelRef.current));
+    if (previous && previous !== canvas) releaseCanvas(previous, false);
+  }, []);
+  useLayoutEffect(() => {
+    canvasRef.current?.setAttribute('aria-label', canvasLabel);
+  }, [canvasLabel]);
+
   // Before the browser lays the page out again: a picture given up in a later effect would leave
   // the sheet without its height for a frame, and the pages below would jump.
   useLayoutEffect(() => {
-    const canvas = canvasRef.current;
+    // A sheet showing its error has no canvas on screen, and draws nothing until it is built again.
+    const canvas = canvasHost.current ? canvasRef.current : null;
     if (!canvas) return undefined;
     if (!wanted) {
       // Far from the view: give the picture's memory back; the sheet keeps its place.
@@ -105,9 +129,12 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     if (!source) return undefined;
     const attempt = new AbortController();
     setErrorText(null);
-    // A just-opened document's first page may already be drawing, begun before the editor was built.
+    // A just-opened document's first page may already be drawing, begun before the editor was
+    // built: its canvas goes on screen at once and the drawing goes on in it.
+    const taken = takeEarlyDrawing(source, page.sourcePageIndex, page.rotation, targetWidth, attempt.signal);
+    if (taken) showCanvas(taken.canvas);
     const drawing =
-      takeEarlyDrawing(source, page.sourcePageIndex, page.rotation, targetWidth, canvas, attempt.signal) ??
+      taken?.drawing ??
       drawQueue.run(
         attempt.signal,
         () =>
@@ -121,8 +148,14 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     drawing.then(
       (size) => {
         if (attempt.signal.aborted) return;
-        setDrawnSize(size);
-        setDrawn(true);
+        const land = () => {
+          setDrawnSize(size);
+          setDrawn(true);
+        };
+        // The first page of a just-opened document, which the user waits for: its placeholder
+        // goes in the frame that shows the finished picture, not a task or two later.
+        if (taken) flushSync(land);
+        else land();
         drawnOnce.current = true;
         onDrawn?.(size);
       },
@@ -135,7 +168,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
       },
     );
     return () => attempt.abort();
-  }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth, onDrawn, onDrawFailed]);
+  }, [wanted, drawQueue, source, page.sourcePageIndex, page.rotation, targetWidth, onDrawn, onDrawFailed, showCanvas]);
 
   useEffect(() => {
     const container = textLayerRef.current;
@@ -209,7 +242,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
           onMouseMove={followMouse}
           onMouseLeave={magnifierTracks ? onMagnifierLeave : undefined}
         >
-          <canvas ref={canvasRef} className="document-canvas" role="img" aria-label={text.canvas(number, page.sourceName)} />
+          <div ref={placeCanvasHost} />
           <div
             ref={textLayerRef}
             className={`pdf-text-layer textLayer${selectable ? ' is-selectable' : ''}`}
@@ -238,6 +271,14 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
     </section>
   );
 });
+
+/** The sheet's canvas as the page's picture, named for assistive technology. */
+function dressedCanvas(canvas: HTMLCanvasElement, label: string): HTMLCanvasElement {
+  canvas.className = 'document-canvas';
+  canvas.setAttribute('role', 'img');
+  canvas.setAttribute('aria-label', label);
+  return canvas;
+}
 
 /** The ruler band; it alone draws again when the ruler moves. */
 function ReadingRuler(props: { position: ReadingPositionStore; height: ReadingRulerHeight; dimmed: boolean }) {

@@ -28,10 +28,11 @@ function differingBytes(one: HTMLCanvasElement, other: HTMLCanvasElement): numbe
 describe('a page drawn early', () => {
   test('taken over at the same page, rotation and width, gives the picture a drawing of its own gives', async () => {
     await drawPageEarly(source, 0, 90, 300);
-    const shown = document.createElement('canvas');
-    const size = await takeEarlyDrawing(source, 0, 90, 300, shown, new AbortController().signal);
+    const taken = takeEarlyDrawing(source, 0, 90, 300, new AbortController().signal)!;
+    const size = await taken.drawing;
     const direct = document.createElement('canvas');
     expect(size).toEqual(await renderPageToCanvas(source, 0, 90, 300, direct));
+    const shown = taken.canvas;
     expect([shown.width, shown.height, shown.style.width, shown.style.height]).toEqual([
       direct.width,
       direct.height,
@@ -40,18 +41,20 @@ describe('a page drawn early', () => {
     ]);
     expect(differingBytes(shown, direct)).toBe(0);
     // Taken once: a second ask finds nothing.
-    expect(takeEarlyDrawing(source, 0, 90, 300, document.createElement('canvas'), new AbortController().signal)).toBeNull();
+    expect(takeEarlyDrawing(source, 0, 90, 300, new AbortController().signal)).toBeNull();
   });
 
-  test('a taker that stops waiting cancels the drawing; the canvas it would have filled stays empty', async () => {
+  test('a taker that stops waiting cancels the drawing and keeps the canvas', async () => {
     await drawPageEarly(source, 0, 0, 300);
-    const shown = document.createElement('canvas');
     const stop = new AbortController();
-    const taken = takeEarlyDrawing(source, 0, 0, 300, shown, stop.signal)!;
+    const taken = takeEarlyDrawing(source, 0, 0, 300, stop.signal)!;
     stop.abort();
-    const failure = await taken.catch((error: unknown) => error);
+    const failure = await taken.drawing.catch((error: unknown) => error);
     expect(isCancellation(failure)).toBe(true);
-    expect([shown.width, shown.height]).toEqual([300, 150]);
+    // The taker's now: the next drawing goes into it, which a released canvas would not hold.
+    expect(taken.canvas.width).toBeGreaterThan(0);
+    const size = await renderPageToCanvas(source, 0, 0, 300, taken.canvas);
+    expect([taken.canvas.style.width, taken.canvas.style.height]).toEqual([`${size.width}px`, `${size.height}px`]);
   });
 
   test.each([
@@ -60,6 +63,6 @@ describe('a page drawn early', () => {
   ])('is dropped when %s', async (_case, act) => {
     await drawPageEarly(source, 0, 0, 300);
     act();
-    expect(takeEarlyDrawing(source, 0, 0, 300, document.createElement('canvas'), new AbortController().signal)).toBeNull();
+    expect(takeEarlyDrawing(source, 0, 0, 300, new AbortController().signal)).toBeNull();
   });
 });

@@ -1,10 +1,11 @@
-import { abortError, onDocumentsReleased } from './documents';
+import { onDocumentsReleased } from './documents';
 import type { Source } from './model';
-import { movePicture, renderPageToCanvas, type RenderResult } from './rendering';
+import { renderPageToCanvas, type RenderResult } from './rendering';
 
 // A page drawn before the view that shows it is built: a just-opened document's first page is
 // asked of the library while the editor mounts and lays itself out, instead of after. The view
-// takes the drawing over when it asks for the same page at the same width; any other ask drops it.
+// takes the drawing over, canvas and all, when it asks for the same page at the same width; any
+// other ask drops it.
 
 interface EarlyDrawing {
   sourceId: string;
@@ -48,19 +49,26 @@ export function drawPageEarly(source: Source, pageIndex: number, rotation: numbe
   return Promise.race([askedFor, ended]);
 }
 
+/** An early drawing handed to the view that shows it. */
+export interface TakenDrawing {
+  /** The canvas the page is being drawn in, now the taker's: it is shown as it is, not copied. */
+  canvas: HTMLCanvasElement;
+  /** Settles when the drawing ends; the taker's signal cancels it. */
+  drawing: Promise<RenderResult>;
+}
+
 /**
- * Takes over the early drawing of exactly this page, rotation and width: the promise resolves
- * once its picture has been moved into `into`, and `signal` cancels it. Null when there is no
- * such drawing; an early drawing of anything else is cancelled and its canvas released.
+ * Takes over the early drawing of exactly this page, rotation and width, finished or not: its
+ * canvas becomes the taker's and `signal` cancels what is left of the drawing. Null when there
+ * is no such drawing; an early drawing of anything else is cancelled and its canvas released.
  */
 export function takeEarlyDrawing(
   source: Source,
   pageIndex: number,
   rotation: number,
   cssWidth: number,
-  into: HTMLCanvasElement,
   signal: AbortSignal,
-): Promise<RenderResult> | null {
+): TakenDrawing | null {
   const entry = early;
   if (!entry) return null;
   early = null;
@@ -69,21 +77,10 @@ export function takeEarlyDrawing(
     release(entry);
     return null;
   }
-  const stop = () => release(entry);
+  const stop = () => entry.stop.abort();
   signal.addEventListener('abort', stop, { once: true });
-  return entry.drawing.then(
-    (size) => {
-      signal.removeEventListener('abort', stop);
-      if (signal.aborted) throw abortError();
-      movePicture(entry.canvas, into);
-      return size;
-    },
-    (failure: unknown) => {
-      signal.removeEventListener('abort', stop);
-      release(entry);
-      throw failure;
-    },
-  );
+  const drawing = entry.drawing.finally(() => signal.removeEventListener('abort', stop));
+  return { canvas: entry.canvas, drawing };
 }
 
 /** Cancels the early drawing and releases its canvas; with ids, only if it is of one of those sources. */

@@ -190,19 +190,6 @@ async function drawInto(
   return { ...cssSize, points: { width: base.width, height: base.height } };
 }
 
-/** Moves a drawn picture into the canvas that shows it, at the same pixel and CSS size, and releases the canvas it was drawn in. */
-export function movePicture(from: HTMLCanvasElement, into: HTMLCanvasElement): void {
-  const context = into.getContext('2d');
-  if (!context) throw new EngineFailure(engineMessages.noPreviewCanvas);
-  into.width = from.width;
-  into.height = from.height;
-  into.style.width = from.style.width;
-  into.style.height = from.style.height;
-  context.drawImage(from, 0, 0);
-  from.width = 0;
-  from.height = 0;
-}
-
 /** The page's height per width as shown with the extra rotation, read from its size without drawing it. */
 export function pageAspect(source: Source, pageIndex: number, rotation: number, options: { signal?: AbortSignal } = {}): Promise<number> {
   return runPageWork(
