@@ -772,6 +772,19 @@ describe('a first page drawn before the editor is built', () => {
       .filter((call) => call[1] === 0 && !call[5]?.isThumbnail)
       .map((call) => ({ width: call[3] as number, canvas: call[4] as HTMLCanvasElement, cancelled: Boolean(call[5]?.signal?.aborted) }));
   const sheetCanvas = () => sheet(0).querySelector<HTMLCanvasElement>('canvas.document-canvas')!;
+  /** Page 1's early drawing at 740 px, still running when the editor is built; the answer ends it. */
+  const sheetBuiltWhileEarlyDrawingRuns = async () => {
+    let finish!: () => void;
+    rendering.renderPageToCanvas.mockImplementationOnce(async (...args: unknown[]) => {
+      (args[4] as HTMLCanvasElement).width = 740;
+      await new Promise<void>((resolve) => (finish = resolve));
+      return { width: 740, height: 962 };
+    });
+    void drawPageEarly(source, 0, 0, 740);
+    renderWorkspace({ pages: makePages(3) });
+    await settle();
+    return finish;
+  };
 
   test('is taken over by the sheet of the same page and width: drawn once, and its own canvas is the one shown', async () => {
     await drawPageEarly(source, 0, 0, 740);
@@ -790,15 +803,7 @@ describe('a first page drawn before the editor is built', () => {
   });
 
   test('still drawing when its sheet is built: its placeholder goes in the task in which the drawing ends', async () => {
-    let finish!: () => void;
-    rendering.renderPageToCanvas.mockImplementationOnce(async (...args: unknown[]) => {
-      (args[4] as HTMLCanvasElement).width = 740;
-      await new Promise<void>((resolve) => (finish = resolve));
-      return { width: 740, height: 962 };
-    });
-    void drawPageEarly(source, 0, 0, 740);
-    renderWorkspace({ pages: makePages(3) });
-    await settle();
+    const finish = await sheetBuiltWhileEarlyDrawingRuns();
     expect(sheet(0).querySelector('.sheet-placeholder')).not.toBeNull();
     // React's own scheduling, as in the browser, where the library ends a drawing in an animation
     // frame: an update left to a later task would show the finished page under its placeholder.
@@ -817,15 +822,7 @@ describe('a first page drawn before the editor is built', () => {
 
   test('still drawing when its sheet is built: shown at once; another width cancels it and is drawn in the same canvas', async () => {
     const user = setupUser();
-    let finish!: () => void;
-    rendering.renderPageToCanvas.mockImplementationOnce(async (...args: unknown[]) => {
-      (args[4] as HTMLCanvasElement).width = 740;
-      await new Promise<void>((resolve) => (finish = resolve));
-      return { width: 740, height: 962 };
-    });
-    void drawPageEarly(source, 0, 0, 740);
-    renderWorkspace({ pages: makePages(3) });
-    await settle();
+    const finish = await sheetBuiltWhileEarlyDrawingRuns();
     const [early] = firstPageDrawings();
     expect(sheetCanvas()).toBe(early.canvas);
     expect(sheet(0).querySelector('.sheet-placeholder')).not.toBeNull();
