@@ -71,8 +71,13 @@ function encoderCount(): number {
   return Math.max(1, Math.min(MOST_ENCODERS, cores - 2));
 }
 
+/** Whether this browser may run the workers at all, and they have not broken. */
+function workersMayRun(): boolean {
+  return !workersFailed && typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined';
+}
+
 async function workersUsable(): Promise<boolean> {
-  if (workersFailed || typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') return false;
+  if (!workersMayRun()) return false;
   workersAnswer ??= (async () => {
     try {
       const canvas = new OffscreenCanvas(1, 1);
@@ -232,5 +237,5 @@ export async function scanPictureElsewhere(
 
 /** Whether scans may be sent to the workers: not known to be in vain. */
 export function scansGoElsewhere(): boolean {
-  return !workersLackDecoder && !workersFailed && typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined';
+  return !workersLackDecoder && workersMayRun();
 }

@@ -19,8 +19,8 @@ import { readStreamsTogether } from './streamFilters';
 // without knowing how large the image will be drawn. So a page that is provably nothing but one
 // JPEG covering it is drawn from its image, decoded and scaled straight to the picture's size (on
 // an encoder worker where the browser allows: the copy out of the decoder and the scaling would
-// hold the page's thread, and two pages go at once); any other page is left to the library. The decoder is asked for the smallest of its
-// reduced sizes (1/2, 1/4, 1/8, scaled within the JPEG's blocks before any pixel is made) that
+// hold the page's thread, and two pages go at once); any other page is left to the library. The
+// decoder is asked for the smallest of its reduced sizes (1/2, 1/4, 1/8, scaled within the JPEG's blocks before any pixel is made) that
 // still covers the picture: a 300 dpi page then costs a quarter of the pixels and the memory, and
 // the block scaling filters at least as well as the halving on a canvas it replaces.
 
