@@ -1,3 +1,4 @@
+import type { PDFPageProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { isCancellation, openPdfSource, releasePdfDocuments } from './documents';
 import { isEngineFailure } from './failures';
@@ -151,4 +152,80 @@ describe('the budget', () => {
     expect([isPageWorkTooSlow(second.failure), (second.failure as Error).message]).toEqual([false, NOT_DRAWABLE]);
     expect(await draw(runaway, 1)).toMatchObject({ failure: undefined, inked: true });
   }, 2 * SETTLED_WITHIN_MS + 30_000);
+
+  /**
+   * Hides the page as a background tab does: its visibility says so, and the animation frames
+   * asked for meanwhile wait until it is shown again (what Chromium does; its tabs under
+   * Playwright are never hidden).
+   */
+  function hidePage(): { framesAsked: () => number; show: () => void } {
+    const held = new Map<number, FrameRequestCallback>();
+    let nextId = 1e9;
+    const { requestAnimationFrame, cancelAnimationFrame } = window;
+    window.requestAnimationFrame = (callback) => {
+      held.set(nextId, callback);
+      return nextId++;
+    };
+    window.cancelAnimationFrame = (id) => void held.delete(id);
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+    let asked = () => held.size;
+    return {
+      framesAsked: () => asked(),
+      show: () => {
+        const count = held.size;
+        asked = () => count;
+        Object.assign(window, { requestAnimationFrame, cancelAnimationFrame });
+        delete (document as { visibilityState?: unknown }).visibilityState;
+        document.dispatchEvent(new Event('visibilitychange'));
+        for (const callback of held.values()) requestAnimationFrame(callback);
+      },
+    };
+  }
+
+  /** The page drawn by the library as the view draws it, in slices on animation frames; whether ink landed. */
+  async function drawOnFrames(page: PDFPageProxy, givenUp: AbortSignal): Promise<boolean> {
+    const viewport = page.getViewport({ scale: 1 });
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.ceil(viewport.width);
+    canvas.height = Math.ceil(viewport.height);
+    const context = canvas.getContext('2d')!;
+    const task = page.render({ canvasContext: context, canvas, viewport });
+    givenUp.addEventListener('abort', () => task.cancel(), { once: true });
+    await task.promise;
+    const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+    return data.some((value, index) => index % 4 === 3 && value > 0);
+  }
+
+  test('a page whose drawing waits while the page is hidden for longer than all its budgets is drawn once shown, not called slow', async () => {
+    const source = await openPdfSource('Verdeckt.pdf', await textPdf(['verdeckt']));
+    const budgetMs = 100;
+    const hidden = hidePage();
+    let drawn: Promise<unknown>;
+    try {
+      const start = performance.now();
+      drawn = runPageWork(source, 0, drawOnFrames, { budgetMs }).catch((failure: unknown) => failure);
+      // The library is waiting for a frame; it stays hidden for ten budgets, unless the work ends before.
+      await expect.poll(() => hidden.framesAsked()).toBeGreaterThan(0);
+      await Promise.race([drawn, sleep(start + 10 * budgetMs - performance.now())]);
+    } finally {
+      hidden.show();
+    }
+    expect(await drawn).toBe(true);
+    // Not counted as a slow spell either: four budgets shown still end the work as before.
+    const slow = await runPageWork(source, 0, () => new Promise<never>(() => undefined), { budgetMs }).catch((failure: unknown) => failure);
+    expect(isPageWorkTooSlow(slow)).toBe(true);
+  });
+
+  test('a worker stuck on a page while the page is hidden is still found and replaced', async () => {
+    const runaway = await openPdfSource('Endlos.pdf', await runawayPdf());
+    const generation = parserGeneration();
+    const hidden = hidePage();
+    try {
+      await expect(runPageWork(runaway, 0, drawOnFrames, { budgetMs: 200 })).rejects.toThrow(NOT_DRAWABLE);
+    } finally {
+      hidden.show();
+    }
+    expect(parserGeneration()).toBeGreaterThan(generation);
+  });
 });

@@ -38,6 +38,31 @@ const BUDGETS_AT_MOST = 4;
 // Work interrupted by a replacement starts again, but not without end.
 const ATTEMPTS = 3;
 
+// The library draws a page in slices on animation frames, and a hidden page (a tab in the
+// background, a minimised window) gets none: its drawing waits until it is shown again. A
+// budget spent mostly hidden does not count towards the last one, or a page would be called
+// slow, and then refused, because the user looked elsewhere. The worker is still asked for a
+// sign of life after every budget, shown or hidden, so a stuck worker is ended all the same.
+let hiddenMs = 0;
+let hiddenSince: number | null = null;
+function noteVisibility(): void {
+  const hidden = globalThis.document.visibilityState === 'hidden';
+  if (hidden && hiddenSince === null) hiddenSince = performance.now();
+  if (!hidden && hiddenSince !== null) {
+    hiddenMs += performance.now() - hiddenSince;
+    hiddenSince = null;
+  }
+}
+if (typeof globalThis.document !== 'undefined') {
+  noteVisibility();
+  globalThis.document.addEventListener('visibilitychange', noteVisibility);
+}
+/** Time the page has been shown, on the clock of `performance.now()`. */
+function shownTime(): number {
+  const now = performance.now();
+  return now - hiddenMs - (hiddenSince === null ? 0 : now - hiddenSince);
+}
+
 /** Pages that got stuck or ran past their last budget twice, by source id and page index. */
 const refusedPages = new Set<string>();
 /** Pages that ran past their last budget once, on a worker that kept answering. */
@@ -169,7 +194,7 @@ export async function runPageWork<T>(
 /**
  * The work's outcome. Each time a budget runs out the worker is asked whether it still
  * answers; `giveUp` makes the failure when the worker is silent, `tooSlow` when the last
- * budget is spent or when the silence may be a long image decode.
+ * budget the page was shown for is spent or when the silence may be a long image decode.
  */
 async function underBudget<T>(
   running: Promise<Settled<T>>,
@@ -178,11 +203,13 @@ async function underBudget<T>(
   giveUp: () => EngineFailure,
   tooSlow: () => EngineFailure,
 ): Promise<Settled<T>> {
-  for (let budgets = 1; ; budgets += 1) {
+  for (let budgets = 0; ; ) {
+    const shownBefore = shownTime();
     const budget = delay(budgetMs);
     const first = await Promise.race([running, budget.elapsed]);
     budget.clear();
     if (first !== 'elapsed') return first;
+    if (shownTime() - shownBefore >= budgetMs / 2) budgets += 1;
     if (budgets === BUDGETS_AT_MOST) throw tooSlow();
     let forImages = false;
     const asked = silenceAllowed(answerWaitMs).then((allowed) => {
