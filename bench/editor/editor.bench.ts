@@ -1,7 +1,8 @@
 // The editor with a 300-page PDF in Chromium, beside references on the same file in the same run:
 // time to the first drawn page, against the rendering library alone in the same browser (reading
 // the file, opening it, drawing page 1 into a canvas of the editor's first canvas's size, with its
-// worker started beforehand as the editor's is) and against `pdftoppm -f 1 -l 1` at that width
+// worker started beforehand as the editor's is; run right after each opening, and each opening's
+// ratio to it taken as well as the ratio of the medians) and against `pdftoppm -f 1 -l 1` at that width
 // (its plain PPM output); the same for a 1000-page PDF beside the 300-page one, and the long tasks
 // between choosing the file and the first page; time until every thumbnail in a tall window's rail
 // is drawn (against pdftoppm drawing as many pages at the thumbnails' width), canvases holding a picture after scrolling to
@@ -11,6 +12,7 @@
 // Chromium runs with the flags of the tests (tests/support/chromium.ts): software canvas and
 // compositing, the harder case for the page's one thread.
 import { execFile } from 'node:child_process';
+import { loadavg } from 'node:os';
 import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -27,6 +29,8 @@ const results = path.join(root, 'bench/results/editor');
 const PAGE_COUNT = 300;
 const LONGER_PAGE_COUNT = 1000;
 const RUNS = 5;
+/** Openings of the 300-page file, each followed by the library alone on it: the pairs the ratio is taken over. */
+const FIRST_PAGE_PAIRS = 12;
 const THUMBNAIL_RUNS = 3;
 const FLING_RUNS = 3;
 /** A wheel fling moves about 300 px a frame. */
@@ -251,10 +255,14 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
   const { file, server, chromium, browser, url, errors, loadBefore } = await setUp();
   await writeFile(longerFile, await longDocument(LONGER_PAGE_COUNT));
   try {
-    // The editor with 300 and with 1000 pages, and the library alone, taking turns.
+    // The editor with 300 pages, the library alone right after it, then the editor with 1000
+    // pages, taking turns. The library's time swings as much as the editor's between runs on a
+    // shared machine, so each opening is also compared with the library run right after it: the
+    // median of those ratios beside the ratio of the medians.
     const firstPage: number[] = [];
     const longerFirstPage: number[] = [];
     const library: number[] = [];
+    const pairs: { editor: number; library: number; ratio: number; load: number }[] = [];
     const longestBeforeFirstPage: number[] = [];
     let canvasWidth = 0;
     const editorFirstPage = async (pdf: string) => {
@@ -269,10 +277,13 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
       longestBeforeFirstPage.push(Math.max(0, ...before.map((task) => task.duration)));
       return marks.firstPage! - marks.start!;
     };
-    for (let index = 0; index < RUNS; index += 1) {
-      firstPage.push(await editorFirstPage(file));
-      longerFirstPage.push(await editorFirstPage(longerFile));
-      library.push(await libraryFirstPage(browser, url, file, canvasWidth));
+    for (let index = 0; index < FIRST_PAGE_PAIRS; index += 1) {
+      const editor = await editorFirstPage(file);
+      const alone = await libraryFirstPage(browser, url, file, canvasWidth);
+      firstPage.push(editor);
+      library.push(alone);
+      pairs.push({ editor: round(editor), library: round(alone), ratio: Math.round((editor / alone) * 100) / 100, load: loadavg()[0] });
+      if (index < RUNS) longerFirstPage.push(await editorFirstPage(longerFile));
     }
     const pdftoppmMs = await timeRuns('pdftoppm', [
       '-f', '1', '-l', '1', '-scale-to-x', String(canvasWidth), '-scale-to-y', '-1', file, path.join(results, 'pdftoppm'),
@@ -321,7 +332,10 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
       firstPageMs: {
         editor: round(median(firstPage)),
         library: round(median(library)),
-        ratioToLibrary: round(median(firstPage) / median(library)),
+        ratioToLibrary: Math.round((median(firstPage) / median(library)) * 100) / 100,
+        // Each opening against the library alone run right after it.
+        medianPairRatio: median(pairs.map((pair) => pair.ratio)),
+        pairs,
         pdftoppm: round(pdftoppmMs),
         ratio: round(median(firstPage) / pdftoppmMs),
         canvasWidth,
@@ -351,13 +365,14 @@ test('the editor with a 300-page PDF beside the rendering library and pdftoppm',
     console.log(`${PAGE_COUNT}-page PDF (${report.fileMiB} MiB), Chromium ${browser.version()}`);
     console.log(`load average before ${report.loadAverage.before}, after ${report.loadAverage.after}`);
     console.log(
-      `first page drawn:      editor ${report.firstPageMs.editor} ms | library alone ${report.firstPageMs.library} ms | ratio ${report.firstPageMs.ratioToLibrary}x (medians of ${RUNS})`,
+      `first page drawn:      editor ${report.firstPageMs.editor} ms | library alone ${report.firstPageMs.library} ms | ratio of medians ${report.firstPageMs.ratioToLibrary}x, median of the pairs' ratios ${report.firstPageMs.medianPairRatio}x (${FIRST_PAGE_PAIRS} pairs)`,
+    );
+    console.log(`pairs (editor / library ms, ratio, load): ${pairs.map((pair) => `${pair.editor}/${pair.library} ${pair.ratio}x @${pair.load.toFixed(1)}`).join(', ')}`);
+    console.log(
+      `first page, ${LONGER_PAGE_COUNT} pages: editor ${report.firstPageMs.longer.editor} ms | ratio to ${PAGE_COUNT} pages ${report.firstPageMs.longer.ratioTo300}x; longest task before the first page: ${round(Math.max(...longestBeforeFirstPage))} ms, openings with one over 50 ms: ${longestBeforeFirstPage.filter((ms) => ms > 50).length} of ${longestBeforeFirstPage.length}`,
     );
     console.log(
-      `first page, ${LONGER_PAGE_COUNT} pages: editor ${report.firstPageMs.longer.editor} ms | ratio to ${PAGE_COUNT} pages ${report.firstPageMs.longer.ratioTo300}x; longest task before the first page: ${round(Math.max(...longestBeforeFirstPage))} ms`,
-    );
-    console.log(
-      `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${RUNS})`,
+      `first page drawn:      editor ${report.firstPageMs.editor} ms | pdftoppm -f 1 -l 1 -scale-to-x ${canvasWidth} (PPM): ${report.firstPageMs.pdftoppm} ms (of it process start ${report.firstPageMs.pdftoppmProcessStart} ms) | ratio ${report.firstPageMs.ratio}x (medians of ${FIRST_PAGE_PAIRS} and ${RUNS})`,
     );
     console.log(
       `thumbnails in view:    editor ${report.thumbnailsInViewMs.median} ms for ${thumbnailCount} (1400 x 4700 window) | pdftoppm -f 1 -l ${thumbnailCount} -scale-to-x ${thumbnailWidth} (PPM): ${report.thumbnailsInViewMs.pdftoppm} ms | ratio ${report.thumbnailsInViewMs.ratio}x (medians of ${THUMBNAIL_RUNS})`,
