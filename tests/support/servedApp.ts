@@ -67,11 +67,12 @@ export const PLAYWRIGHT_DISABLED_FEATURES = [
 /**
  * Every page Playwright opens is a window of the full browser, and each window starts two renderer
  * processes for its address bar's suggestion list: most of a second of processor time per test
- * context, for a bar that no test sees.
+ * context, for a bar that no test sees. Each new page also starts a spare renderer kept ready for a
+ * later navigation to another site (such a navigation starts one when it comes): a third of a second each.
  */
 export const e2eChromiumArgs = [
   ...chromiumArgs,
-  `--disable-features=${[...PLAYWRIGHT_DISABLED_FEATURES, 'WebUIOmniboxPopup', 'WebUIOmniboxAimPopup'].join(',')}`,
+  `--disable-features=${[...PLAYWRIGHT_DISABLED_FEATURES, 'WebUIOmniboxPopup', 'WebUIOmniboxAimPopup', 'SpareRendererForSitePerProcess'].join(',')}`,
 ];
 
 type ContextOptions = Parameters<Browser['newContext']>[0];
