@@ -14,9 +14,14 @@ export interface ExtraFile {
   status?: number;
 }
 
-/** Serves the built dist/ on 127.0.0.1 with a free port, as `make run` does. */
+/**
+ * Serves the built dist/ on 127.0.0.1 with a free port, as `make run` does. `uncompressed` leaves out
+ * the preview server's compression: it packs every script again for each request, in the test's own
+ * process, and every fresh test context fetches all of them.
+ */
 export async function serveDist(
   extraFiles: Record<string, ExtraFile> = {},
+  { uncompressed = false } = {},
 ): Promise<{ url: string; port: number; close: () => Promise<void> }> {
   const server: PreviewServer = await preview({
     root: path.join(repoRoot, 'web'),
@@ -28,6 +33,7 @@ export async function serveDist(
         name: 'test-extra-files',
         configurePreviewServer(preview) {
           preview.middlewares.use((request, response, next) => {
+            if (uncompressed) delete request.headers['accept-encoding'];
             const file = extraFiles[request.url?.split('?')[0] ?? ''];
             if (!file) return next();
             response.statusCode = file.status ?? 200;
@@ -115,7 +121,7 @@ export function useServedApp(
   let server: Awaited<ReturnType<typeof serveDist>> | undefined;
   let chromium: Awaited<ReturnType<typeof launchBrowser>> | undefined;
   beforeAll(async () => {
-    server = await serveDist(extraFiles);
+    server = await serveDist(extraFiles, { uncompressed: true });
     chromium = await launchTestBrowser();
   });
   afterAll(async () => {
