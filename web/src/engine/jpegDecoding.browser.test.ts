@@ -1,6 +1,7 @@
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { expect, test } from 'vitest';
 import { compareJpegDecoders, decoderTable, oursIsRight } from '../../../tests/support/jpegDecoderComparison';
+import { JpegBitmapDecoder, decodedPixels, installJpegDecoding, type NativeImageDecoder } from './jpegDecoding';
 import { grainJpeg } from '../../../tests/support/testImages';
 
 // The browser's decoder may round differently from the script decoder; above this the two
@@ -29,4 +30,32 @@ test('every JPEG kind that the browser decodes looks as the script decoder draws
     'PDF says ColorTransform 0',
     'PDF inverts with Decode [1 0 1 0 1 0]',
   ]);
+});
+
+function pixelsOf(image: ImageBitmap): Uint8ClampedArray {
+  const canvas = new OffscreenCanvas(image.width, image.height);
+  const context = canvas.getContext('2d')!;
+  context.drawImage(image, 0, 0);
+  return context.getImageData(0, 0, image.width, image.height).data;
+}
+
+test('decodes one after another and at once, larger and smaller, each give the picture a fresh decode gives', async () => {
+  const browserDecoder = (globalThis as unknown as { ImageDecoder: NativeImageDecoder }).ImageDecoder;
+  // Installed into a stand-in scope, so that this page's own decoder stays as it is.
+  installJpegDecoding({ createImageBitmap, OffscreenCanvas, ImageDecoder: browserDecoder } as unknown as typeof globalThis);
+  const jpegs = await Promise.all([[301, 211], [640, 480], [120, 90], [641, 479], [300, 212]].map(([width, height]) => grainJpeg(width, height)));
+  const fresh = await Promise.all(jpegs.map(async (jpeg) => pixelsOf(await createImageBitmap(await decodedPixels(browserDecoder, jpeg)))));
+  const decode = async (jpeg: Uint8Array) => (await new JpegBitmapDecoder({ data: jpeg as BufferSource, type: 'image/jpeg' }).decode()).image;
+  const oneByOne: ImageBitmap[] = [];
+  for (const jpeg of jpegs) oneByOne.push(await decode(jpeg));
+  const atOnce = await Promise.all(jpegs.map(decode));
+  for (const [index, pixels] of fresh.entries()) {
+    for (const [way, bitmaps] of [['one by one', oneByOne], ['at once', atOnce]] as const) {
+      const decoded = pixelsOf(bitmaps[index]);
+      // A loop, not a deep equality: that takes long on a loaded machine.
+      let differing = decoded.length === pixels.length ? 0 : Math.max(decoded.length, pixels.length);
+      for (let at = 0; at < Math.min(decoded.length, pixels.length); at += 1) if (decoded[at] !== pixels[at]) differing += 1;
+      expect(differing, `picture ${index + 1}, ${way}`).toBe(0);
+    }
+  }
 });

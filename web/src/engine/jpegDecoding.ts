@@ -76,6 +76,31 @@ export type NativeImageDecoder = new (init: {
 /** The browser's own `ImageDecoder`, taken before the decoder below replaces it. */
 let browserDecoder: NativeImageDecoder | undefined;
 
+/**
+ * A pixel buffer handed from one decode to the next: a fresh one per page (8.7 MB for a 150 dpi
+ * scan, 35 MB at 300 dpi) cost more than the decoding, memory being slow to touch the first time.
+ * Taken while in use, so two decodes at once never share it; let go soon after the last decode,
+ * so that it is held only while pages are drawn one after another.
+ */
+let spareRoom: ArrayBuffer | undefined;
+let roomRelease: ReturnType<typeof setTimeout> | undefined;
+const ROOM_KEPT_MS = 250;
+
+function takeRoom(): ArrayBuffer | undefined {
+  const room = spareRoom;
+  spareRoom = undefined;
+  return room;
+}
+
+/** Keeps the larger of the spare and `room` for the next decode, for a while. */
+function giveRoom(room: ArrayBuffer): void {
+  if (!spareRoom || spareRoom.byteLength < room.byteLength) spareRoom = room;
+  clearTimeout(roomRelease);
+  roomRelease = setTimeout(() => {
+    spareRoom = undefined;
+  }, ROOM_KEPT_MS);
+}
+
 /** The part of `ImageDecoder` that the rendering library uses, for JPEG only. */
 export class JpegBitmapDecoder {
   static isTypeSupported(type: string): Promise<boolean> {
@@ -94,7 +119,13 @@ export class JpegBitmapDecoder {
   async decode(): Promise<{ image: ImageBitmap; complete: boolean }> {
     const colorSpaceConversion = this.keepColours ? 'none' : 'default';
     if (browserDecoder) {
-      return { image: await createImageBitmap(await decodedPixels(browserDecoder, this.data)), complete: true };
+      const pixels = await decodedPixels(browserDecoder, this.data, undefined, takeRoom());
+      try {
+        // The bitmap holds a copy: the buffer is free again once it exists.
+        return { image: await createImageBitmap(pixels), complete: true };
+      } finally {
+        giveRoom(pixels.data.buffer as ArrayBuffer);
+      }
     }
     // The library takes a failure as a sign to decode in script.
     if (hasSubsampledColour(this.data)) throw new Error('subsampled colour is left to the script decoder');

@@ -107,22 +107,23 @@ describe('secure redaction', { timeout: 240_000 }, () => {
 
   test('redacted pages draw into the canvases of pages already encoded, and none shows anything of an earlier page', async () => {
     // Twice as many pages as are drawn at once, all of one size; every other one dark in the middle.
+    const count = 12;
     const fixture = await PDFDocument.create();
-    for (let index = 0; index < 8; index += 1) {
+    for (let index = 0; index < count; index += 1) {
       const page = fixture.addPage([300, 400]);
       if (index % 2 === 0) page.drawRectangle({ x: 50, y: 100, width: 200, height: 200, color: rgb(0, 0, 0) });
     }
     const source = await openPdfSource('Abwechselnd.pdf', await fixture.save());
     const createElement = vi.spyOn(document, 'createElement');
-    const { bytes } = await buildOutputPdf(pagesOf(source, Array.from({ length: 8 }, () => ({ annotations: [redact(0.05, 0.05, 0.1, 0.05)] }))), new Map([[source.id, source]]));
+    const { bytes } = await buildOutputPdf(pagesOf(source, Array.from({ length: count }, () => ({ annotations: [redact(0.05, 0.05, 0.1, 0.05)] }))), new Map([[source.id, source]]));
     const canvases = createElement.mock.calls.filter(([tag]) => tag === 'canvas').length;
-    expect(canvases).toBeLessThan(8);
+    expect(canvases).toBeLessThan(count);
     const middles: string[] = [];
-    for (let page = 1; page <= 8; page += 1) {
+    for (let page = 1; page <= count; page += 1) {
       const { width, grey } = await renderGrey(bytes, page, 72);
       middles.push(grey[200 * width + 150] < 16 ? 'dark' : grey[200 * width + 150] > 240 ? 'white' : 'grey');
     }
-    expect(middles).toEqual(['dark', 'white', 'dark', 'white', 'dark', 'white', 'dark', 'white']);
+    expect(middles).toEqual(Array.from({ length: count }, (_, index) => (index % 2 === 0 ? 'dark' : 'white')));
   });
 
   test('a redacted page is one image at 2.4 pixels per point, turned by its rotation, without a rotation entry', async () => {

@@ -54,9 +54,11 @@ const REDACTION_SCALE = 2.4;
 /**
  * Redacted pages under way at once: the rendering library's worker decodes one page's images
  * while this thread draws another, and the encoders compress the pictures drawn before. Each
- * holds its canvas (11.6 MB for an A4 page), which the bitmap the encoder gets shares.
+ * holds its canvas (11.6 MB for an A4 page), which the bitmap the encoder gets shares: six hold
+ * about 70 MB. A page spends most of its time waiting for an encoder and for its PNG to come
+ * back through the browser, so fewer left the encoders idle between pages.
  */
-const FLAT_PAGES_AT_ONCE = 4;
+const FLAT_PAGES_AT_ONCE = 6;
 // Parsing and writing yield to the page now and then; the library's defaults yield so
 // often that a large merge spends most of its time waiting for timers.
 const OBJECTS_PER_TICK = 1500;

@@ -81,10 +81,13 @@ scope.onmessage = async (event) => {
       // that canvas copy all of them (50–90 ms) when it drew the next page.
       target.width = 0;
       target.height = 0;
-      // The rows are taken out here, so that the page's thread gets them as the PDF stores them.
+      // The rows are taken out here, so that the page's thread gets them as the PDF stores them;
+      // gathered within the PNG's own buffer, which goes over as it is.
       const png = new Uint8Array(await blob.arrayBuffer());
-      const rows = pngRgbRows(png);
-      answer = rows ? { id, bytes: rows.data.buffer as ArrayBuffer, rows: { width: rows.width, height: rows.height } } : { id, bytes: null };
+      const rows = pngRgbRows(png, true);
+      answer = rows
+        ? { id, bytes: rows.data.buffer as ArrayBuffer, rows: { width: rows.width, height: rows.height, length: rows.data.length } }
+        : { id, bytes: null };
     } else {
       const blob = await drawnAt(bitmap, job.width, job.height).convertToBlob({ type: 'image/jpeg', quality: job.quality });
       answer = { id, bytes: await blob.arrayBuffer() };

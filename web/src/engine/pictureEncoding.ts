@@ -31,11 +31,11 @@ export type EncodeJob = Job & { id: number };
 export interface EncodeAnswer {
   id: number;
   /**
-   * The encoded picture; of a PNG only its compressed rows, which `rows` measures. Null where the
-   * browser could not encode it, or its PNG has no RGB rows.
+   * The encoded picture; of a PNG only its compressed rows, the first `rows.length` bytes, which
+   * `rows` measures. Null where the browser could not encode it, or its PNG has no RGB rows.
    */
   bytes: ArrayBuffer | null;
-  rows?: { width: number; height: number };
+  rows?: { width: number; height: number; length: number };
   /** A scan's picture; missing where its JPEG could not be decoded. */
   picture?: ImageBitmap;
   /** The buffers a scan job brought, free again (the pixels' perhaps replaced by a larger one). */
@@ -194,7 +194,7 @@ export async function pngRowsElsewhere(canvas: HTMLCanvasElement): Promise<PngRo
   if (!(await workersWriteRgbPng())) return null;
   try {
     const { bytes, rows } = await inWorker({ type: 'image/png', bitmap: await createImageBitmap(canvas) });
-    return bytes && rows ? { ...rows, data: new Uint8Array(bytes) } : null;
+    return bytes && rows ? { width: rows.width, height: rows.height, data: new Uint8Array(bytes, 0, rows.length) } : null;
   } catch {
     return null;
   }

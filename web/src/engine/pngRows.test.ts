@@ -44,6 +44,25 @@ describe('pngRgbRows', () => {
     expect(inflateSync(result.data)).toEqual(Buffer.from(rows));
   });
 
+  test('in place, the rows are the same, gathered at the start of the PNG’s own buffer', () => {
+    // Three chunks of unequal length, the PNG a view into a larger buffer.
+    const third = Math.floor(compressed.length / 3);
+    const parts = [compressed.subarray(0, third), compressed.subarray(third, third + 1), compressed.subarray(third + 1)];
+    const file = png(header(2, 2), chunk('sRGB', [0]), ...parts.map((part) => chunk('IDAT', part)), chunk('IEND', []));
+    const room = new Uint8Array(file.length + 20);
+    room.set(file, 7);
+    const view = room.subarray(7, 7 + file.length);
+    const copied = pngRgbRows(view.slice())!;
+    const result = pngRgbRows(view, true)!;
+    expect([result.width, result.height]).toEqual([2, 2]);
+    expect(result.data.buffer).toBe(room.buffer);
+    expect(result.data.byteOffset).toBe(7);
+    expect(result.data).toEqual(copied.data);
+    expect(inflateSync(result.data)).toEqual(Buffer.from(rows));
+    // Nothing before the view is touched.
+    expect([...room.subarray(0, 7)]).toEqual([0, 0, 0, 0, 0, 0, 0]);
+  });
+
   test.each([
     ['with an alpha channel', png(header(2, 2, 8, 6), chunk('IDAT', compressed), chunk('IEND', []))],
     ['with a palette', png(header(2, 2, 8, 3), chunk('IDAT', compressed), chunk('IEND', []))],

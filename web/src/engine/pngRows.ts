@@ -13,7 +13,11 @@ export interface PngRows {
 const SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 const RGB = 2;
 
-export function pngRgbRows(png: Uint8Array): PngRows | null {
+/**
+ * With `inPlace`, the rows are gathered at the start of the PNG's own buffer, overwriting it,
+ * instead of into a new one: a fresh buffer of a page's size costs more than the move.
+ */
+export function pngRgbRows(png: Uint8Array, inPlace = false): PngRows | null {
   if (png.length < 8 || SIGNATURE.some((byte, index) => png[index] !== byte)) return null;
   const view = new DataView(png.buffer, png.byteOffset, png.byteLength);
   const parts: Uint8Array[] = [];
@@ -36,10 +40,13 @@ export function pngRgbRows(png: Uint8Array): PngRows | null {
     at = start + length + 4;
   }
   if (!header || header.width === 0 || header.height === 0 || parts.length === 0) return null;
-  const data = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  const length = parts.reduce((sum, part) => sum + part.length, 0);
+  const data = inPlace ? png.subarray(0, length) : new Uint8Array(length);
   let offset = 0;
   for (const part of parts) {
-    data.set(part, offset);
+    // In place, each part moves towards the start, never over a part not yet moved.
+    if (inPlace) png.copyWithin(offset, part.byteOffset - png.byteOffset, part.byteOffset - png.byteOffset + part.length);
+    else data.set(part, offset);
     offset += part.length;
   }
   return { ...header, data };
