@@ -7,6 +7,9 @@ import { scansGoElsewhere } from './pictureEncoding';
 import { PlainScans } from './scanPictures';
 import { Slots } from './slots';
 
+/** A page's picture; one drawn for a single use is the caller's to close once scaled down. */
+export type SharedPicture = PagePicture & { once?: true };
+
 interface Entry {
   picture: Promise<PagePicture | null>;
   bytes: number;
@@ -16,9 +19,10 @@ interface Entry {
 
 /**
  * Page pictures at one scale, each drawn once and kept for every level and ladder step that
- * scales it down, within a memory budget. A page whose picture would not fit a canvas at that
- * scale, or no longer fits the budget, gets none: its caller draws it at its own scale. The
- * owner releases the pictures when the pages they show change.
+ * scales it down, within a memory budget. A scanned page past the budget is drawn again from
+ * its JPEG for each use, to the same pixels, and not kept. Any other page whose picture would
+ * not fit a canvas at that scale, or the budget, gets none: its caller draws it at its own
+ * scale. The owner releases the pictures when the pages they show change.
  */
 export class PagePictures {
   private readonly entries = new Map<string, Entry>();
@@ -35,7 +39,7 @@ export class PagePictures {
   ) {}
 
   /** The page's picture, drawn now or earlier; null when the page gets none. */
-  async picture(source: Source, page: Page): Promise<PagePicture | null> {
+  async picture(source: Source, page: Page): Promise<SharedPicture | null> {
     if (this.released) return null;
     const key = pictureKey(page);
     const known = this.entries.get(key);
@@ -46,7 +50,7 @@ export class PagePictures {
     if (fitCanvasScale(size.width, size.height, this.scale) !== this.scale) return null;
     const pixels = canvasPixelSize(size.width, size.height, this.scale);
     const bytes = pixels.width * pixels.height * 4;
-    if (this.used + bytes > this.budgetBytes) return null;
+    if (this.used + bytes > this.budgetBytes) return this.drawnOnce(source, page);
 
     const entry: Entry = { bytes, picture: Promise.resolve(null) };
     entry.picture = this.draw(source, page, entry);
@@ -68,6 +72,17 @@ export class PagePictures {
     }
     entry.drawn = picture;
     return picture;
+  }
+
+  private async drawnOnce(source: Source, page: Page): Promise<SharedPicture | null> {
+    assertChangesAllowed(source);
+    const picture = await this.scans.picture(source, page.sourcePageIndex, page.rotation, this.scale);
+    if (!picture) return null;
+    if (this.released) {
+      picture.bitmap.close();
+      return null;
+    }
+    return { ...picture, once: true };
   }
 
   /** One page at a time: a second would hold a second full-size decode in the library's worker and here. */

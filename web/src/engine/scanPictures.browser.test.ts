@@ -1,9 +1,10 @@
-import { PDFDocument, PDFName, PDFNumber, PDFRawStream, type PDFDict } from '@cantoo/pdf-lib';
+import { PDFDict, PDFDocument, PDFName, PDFNumber, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { lanczosRgb } from '../../../tests/support/browserPdfTools';
 import { psnr } from '../../../tests/support/jpegDecoderComparison';
 import { drawScanPage } from '../../../tests/support/scanPdf';
-import { pageOf, sourceOf } from '../../../tests/support/testPdfs';
+import { pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
+import { rasterizePages } from './compression';
 import { loadPdfDocument, releasePdfDocuments } from './documents';
 import { PagePictures } from './pagePictures';
 import { drawPagePicture } from './pageRaster';
@@ -242,6 +243,44 @@ describe('scanned pages drawn from their JPEG', () => {
     expect([picture!.bitmap.width, picture!.bitmap.height]).toEqual([Math.round(A4[0] * 1.55), Math.round(A4[1] * 1.55)]);
     expect(rendered).not.toHaveBeenCalled();
     pictures.release();
+  });
+});
+
+describe('scans past the pictures\' memory budget', () => {
+  /** The JPEG bytes of every page's images. */
+  async function pageJpegs(bytes: Uint8Array): Promise<number[][][]> {
+    const document = await PDFDocument.load(bytes);
+    return document.getPages().map((page) =>
+      page.node.Resources()!.lookup(PDFName.of('XObject'), PDFDict).values().map((ref) => [...(document.context.lookup(ref) as PDFRawStream).contents]),
+    );
+  }
+
+  test('are drawn again from their JPEG for each use, to the same files as kept pictures give, and not kept', async () => {
+    const bytes = await scanPdf();
+    const sources = [1, 2, 3].map((number) => sourceOf(bytes, 1, `Scan${number}.pdf`, `past-budget-${number}`));
+    const pages = sources.map((source) => pageOf(source, 0));
+    const onePicture = Math.round(A4[0] * 1.55) * Math.round(A4[1] * 1.55) * 4;
+    const roomy = new PagePictures(1.55, 3 * onePicture, NO_CANVAS);
+    const tight = new PagePictures(1.55, onePicture, NO_CANVAS);
+    try {
+      for (const [scale, quality] of [
+        [1.3, 0.65],
+        [1.05, 0.52],
+      ]) {
+        const kept = await rasterizePages(pages, sourceMap(...sources), scale, quality, { pictures: roomy });
+        const drawnAgain = await rasterizePages(pages, sourceMap(...sources), scale, quality, { pictures: tight });
+        expect(await pageJpegs(drawnAgain.bytes)).toEqual(await pageJpegs(kept.bytes));
+      }
+      const first = await tight.picture(sources[0], pages[0]);
+      expect([first!.once, await tight.picture(sources[0], pages[0])]).toEqual([undefined, first]);
+      const second = await tight.picture(sources[1], pages[1]);
+      expect([second!.once, second!.bitmap.width]).toEqual([true, Math.round(A4[0] * 1.55)]);
+      expect(await tight.picture(sources[1], pages[1])).not.toBe(second);
+      second!.bitmap.close();
+    } finally {
+      roomy.release();
+      tight.release();
+    }
   });
 });
 
