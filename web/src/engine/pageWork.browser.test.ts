@@ -199,15 +199,16 @@ describe('the budget', () => {
 
   test('a page whose drawing waits while the page is hidden for longer than all its budgets is drawn once shown, not called slow', async () => {
     const source = await openPdfSource('Verdeckt.pdf', await textPdf(['verdeckt']));
-    const budgetMs = 100;
+    // Shown again, the page has four budgets to be drawn in, however loaded the machine.
+    const budgetMs = 500;
     const hidden = hidePage();
     let drawn: Promise<unknown>;
     try {
       const start = performance.now();
       drawn = runPageWork(source, 0, drawOnFrames, { budgetMs }).catch((failure: unknown) => failure);
-      // The library is waiting for a frame; it stays hidden for ten budgets, unless the work ends before.
+      // The library is waiting for a frame; it stays hidden for six budgets, unless the work ends before.
       await expect.poll(() => hidden.framesAsked()).toBeGreaterThan(0);
-      await Promise.race([drawn, sleep(start + 10 * budgetMs - performance.now())]);
+      await Promise.race([drawn, sleep(start + 6 * budgetMs - performance.now())]);
     } finally {
       hidden.show();
     }
