@@ -29,3 +29,23 @@ export function twoColourPng(): string {
   context.fillRect(20, 0, 20, 20);
   return canvas.toDataURL('image/png');
 }
+
+/** A bitmap's or a canvas's RGBA pixels. */
+export function pixelsOf(image: ImageBitmap | HTMLCanvasElement): Uint8ClampedArray {
+  if (image instanceof HTMLCanvasElement) return image.getContext('2d')!.getImageData(0, 0, image.width, image.height).data;
+  const canvas = new OffscreenCanvas(image.width, image.height);
+  const context = canvas.getContext('2d')!;
+  context.drawImage(image, 0, 0);
+  return context.getImageData(0, 0, image.width, image.height).data;
+}
+
+/**
+ * Bytes that differ between two pictures' pixels (all of them when the sizes differ); a loop, not
+ * a deep equality, which takes most of a minute over megabytes on a loaded machine.
+ */
+export function differingBytes(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
+  if (a.length !== b.length) return Math.max(a.length, b.length);
+  let count = 0;
+  for (let at = 0; at < a.length; at += 1) if (a[at] !== b[at]) count += 1;
+  return count;
+}

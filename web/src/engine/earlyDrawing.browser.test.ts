@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { differingBytes, pixelsOf } from '../../../tests/support/testImages';
 import { textPdf } from '../../../tests/support/testPdfs';
 import { isCancellation, openPdfSource, releasePdfDocuments } from './documents';
 import { drawPageEarly, dropEarlyDrawing, takeEarlyDrawing } from './earlyDrawing';
@@ -15,16 +16,6 @@ afterEach(() => {
   releasePdfDocuments();
 });
 
-const pixels = (canvas: HTMLCanvasElement) => canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
-
-/** Bytes in which the two canvases' pixels differ: a deep equality over megabytes took a minute at load 40. */
-function differingBytes(one: HTMLCanvasElement, other: HTMLCanvasElement): number {
-  const [a, b] = [pixels(one), pixels(other)];
-  let count = Math.abs(a.length - b.length);
-  for (let index = Math.min(a.length, b.length) - 1; index >= 0; index -= 1) if (a[index] !== b[index]) count += 1;
-  return count;
-}
-
 describe('a page drawn early', () => {
   test('taken over at the same page, rotation and width, gives the picture a drawing of its own gives', async () => {
     await drawPageEarly(source, 0, 90, 300);
@@ -39,7 +30,7 @@ describe('a page drawn early', () => {
       direct.style.width,
       direct.style.height,
     ]);
-    expect(differingBytes(shown, direct)).toBe(0);
+    expect(differingBytes(pixelsOf(shown), pixelsOf(direct))).toBe(0);
     // Taken once: a second ask finds nothing.
     expect(takeEarlyDrawing(source, 0, 90, 300, new AbortController().signal)).toBeNull();
   });

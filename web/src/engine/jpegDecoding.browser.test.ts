@@ -2,7 +2,7 @@ import { PDFDocument } from '@cantoo/pdf-lib';
 import { expect, test } from 'vitest';
 import { compareJpegDecoders, decoderTable, oursIsRight } from '../../../tests/support/jpegDecoderComparison';
 import { JpegBitmapDecoder, decodedPixels, installJpegDecoding, type NativeImageDecoder } from './jpegDecoding';
-import { grainJpeg } from '../../../tests/support/testImages';
+import { differingBytes, grainJpeg, pixelsOf } from '../../../tests/support/testImages';
 
 // The browser's decoder may round differently from the script decoder; above this the two
 // pictures cannot be told apart by eye.
@@ -32,13 +32,6 @@ test('every JPEG kind that the browser decodes looks as the script decoder draws
   ]);
 });
 
-function pixelsOf(image: ImageBitmap): Uint8ClampedArray {
-  const canvas = new OffscreenCanvas(image.width, image.height);
-  const context = canvas.getContext('2d')!;
-  context.drawImage(image, 0, 0);
-  return context.getImageData(0, 0, image.width, image.height).data;
-}
-
 test('decodes one after another and at once, larger and smaller, each give the picture a fresh decode gives', async () => {
   const browserDecoder = (globalThis as unknown as { ImageDecoder: NativeImageDecoder }).ImageDecoder;
   // Installed into a stand-in scope, so that this page's own decoder stays as it is.
@@ -51,11 +44,7 @@ test('decodes one after another and at once, larger and smaller, each give the p
   const atOnce = await Promise.all(jpegs.map(decode));
   for (const [index, pixels] of fresh.entries()) {
     for (const [way, bitmaps] of [['one by one', oneByOne], ['at once', atOnce]] as const) {
-      const decoded = pixelsOf(bitmaps[index]);
-      // A loop, not a deep equality: that takes long on a loaded machine.
-      let differing = decoded.length === pixels.length ? 0 : Math.max(decoded.length, pixels.length);
-      for (let at = 0; at < Math.min(decoded.length, pixels.length); at += 1) if (decoded[at] !== pixels[at]) differing += 1;
-      expect(differing, `picture ${index + 1}, ${way}`).toBe(0);
+      expect(differingBytes(pixelsOf(bitmaps[index]), pixels), `picture ${index + 1}, ${way}`).toBe(0);
     }
   }
 });

@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { lanczosRgb } from '../../../tests/support/browserPdfTools';
 import { psnr } from '../../../tests/support/jpegDecoderComparison';
 import { drawScanPage } from '../../../tests/support/scanPdf';
+import { differingBytes, pixelsOf } from '../../../tests/support/testImages';
 import { pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
 import { rasterizePages } from './compression';
 import { loadPdfDocument, releasePdfDocuments } from './documents';
@@ -53,21 +54,6 @@ async function scanPdf({ content, page: pageChange, image: imageChange, jpeg = s
   page.node.set(PDFName.of('Contents'), context.register(context.flateStream(content ?? `q ${size[0]} 0 0 ${size[1]} 0 0 cm /Im0 Do Q`)));
   pageChange?.(page.node, document);
   return document.save();
-}
-
-function pixelsOf(image: ImageBitmap): Uint8ClampedArray {
-  const canvas = new OffscreenCanvas(image.width, image.height);
-  const context = canvas.getContext('2d')!;
-  context.drawImage(image, 0, 0);
-  return context.getImageData(0, 0, image.width, image.height).data;
-}
-
-/** Bytes that differ between two pictures' pixels (all of them when the sizes differ); a loop, not a deep equality, which takes most of a minute on a loaded machine. */
-function differingBytes(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
-  if (a.length !== b.length) return Math.max(a.length, b.length);
-  let count = 0;
-  for (let at = 0; at < a.length; at += 1) if (a[at] !== b[at]) count += 1;
-  return count;
 }
 
 describe('scanned pages drawn from their JPEG', () => {
