@@ -19,6 +19,8 @@ test('drawings take their turns one at a time, in order', async () => {
       return name;
     }),
   );
+  // The first turn is given in the queue's own task, which a busy worker can run after any fixed wait.
+  await expect.poll(() => started).toEqual(['a']);
   await tick();
   expect(started).toEqual(['a']);
   gates.a.resolve();
@@ -49,7 +51,7 @@ test('an abort while waiting leaves the line at once; an abort while drawing fre
     return 3;
   });
   // The first turn is given in a task of its own.
-  await tick();
+  await expect.poll(() => started).toEqual(['first']);
   second.abort();
   await expect(waiting).rejects.toMatchObject({ name: 'AbortError', message: 'Abgebrochen' });
   // The first drawing never settles, as a stuck render would: its abort alone lets the line move.
@@ -82,7 +84,8 @@ test('a drawing is answered as soon as it ends; the next one starts a frame late
       started.push('second');
       return 2;
     });
-    expect(await Promise.race([first, tick().then(() => 'still waiting')])).toBe(1);
+    // Frames come only when called below: an answer held until the next frame would never come.
+    expect(await first).toBe(1);
     expect(started).toEqual(['first']);
     frames.shift()!();
     expect(await second).toBe(2);
@@ -109,6 +112,7 @@ test('sheets that ask together all join the line before the first starts, in a t
   );
   await Promise.resolve();
   expect(started).toEqual([]);
+  await expect.poll(() => started).toEqual(['current']);
   await tick();
   expect(started).toEqual(['current']);
   gates.current.resolve();
