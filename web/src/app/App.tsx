@@ -1,4 +1,4 @@
-import { useDeferredValue, useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
+import { memo, useDeferredValue, useEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
 import { X } from 'lucide-react';
 import type { TaskKind } from '../operations';
 import { IntakeScreen } from '../screens/IntakeScreen';
@@ -20,6 +20,13 @@ export interface AppProps {
   /** Tests pass a controller on fakes; the page makes one on the real engine, bridge and storage. */
   controller?: AppController;
 }
+
+// The parts around the screen read a few values of the state each: the current page changing at
+// every page a scroll passes does not draw them again.
+const TopBarPart = memo(TopBar);
+const UpdateBannerPart = memo(UpdateBanner);
+const SettingsDialogPart = memo(SettingsDialog);
+const AppDialogsPart = memo(AppDialogs);
 
 const intakeTasks: Partial<Record<AppState['view'], TaskKind>> = {
   'intake-edit': 'edit',
@@ -70,7 +77,7 @@ export function App(props: AppProps) {
         aria-hidden="true"
         onChange={(event) => controller.onFilesChosen(event.currentTarget.files)}
       />
-      <TopBar
+      <TopBarPart
         showBackToStart={state.view !== 'welcome'}
         isDocumentOpen={documentOpen}
         hideExportActions={state.view === 'compress' || state.view === 'organizer'}
@@ -90,7 +97,7 @@ export function App(props: AppProps) {
           </button>
         </div>
       ) : null}
-      <UpdateBanner updates={state.updates} operations={operations} />
+      <UpdateBannerPart updates={state.updates} operations={operations} />
       <div className="app-content">
         <Screen state={state} controller={controller} documentOpen={documentOpen} />
       </div>
@@ -106,14 +113,14 @@ export function App(props: AppProps) {
           </div>
         </div>
       ) : null}
-      <SettingsDialog
+      <SettingsDialogPart
         open={state.settingsOpen}
         settings={state.settings}
         savedSignatures={state.savedSignatures}
         updates={state.updates}
         operations={operations}
       />
-      <AppDialogs
+      <AppDialogsPart
         redactExportIntent={state.redactExportIntent}
         redactedPageCount={redactedPageCount(state)}
         stripMetadata={state.stripMetadata}

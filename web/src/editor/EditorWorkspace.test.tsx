@@ -1045,6 +1045,24 @@ describe('focus reading and the phone dock', () => {
     expect(operations.status.showStatus).toHaveBeenCalledTimes(4);
   });
 
+  test('the reading aids\u2019 pills change the settings as they are when pressed, not as they were when the editor opened', async () => {
+    const user = setupUser();
+    const opened: Settings = { ...DEFAULT_SETTINGS, readingRuler: true, magnifierEnabled: true, magnifierZoom: 1.5 };
+    const { operations, rerender } = renderWorkspace({ settings: opened });
+    await settle();
+    await user.click(button('1,5×'));
+    expect(operations.settings.changeSettings).toHaveBeenLastCalledWith({ ...opened, magnifierZoom: 2 });
+    // Meanwhile changed in the settings dialog too.
+    const now: Settings = { ...opened, magnifierZoom: 2, readingRulerHeight: 'tall' };
+    rerender({ settings: now });
+    await user.click(button('2×'));
+    expect(operations.settings.changeSettings).toHaveBeenLastCalledWith({ ...now, magnifierZoom: 1.5 });
+    await user.click(button('Leselineal ausschalten'));
+    expect(operations.settings.changeSettings).toHaveBeenLastCalledWith({ ...now, readingRuler: false });
+    await user.click(button('Lese-Lupe ausschalten'));
+    expect(operations.settings.changeSettings).toHaveBeenLastCalledWith({ ...now, magnifierEnabled: false });
+  });
+
   test('the dock opens and closes the sheets, and saves and sends with the sheets closed', async () => {
     const user = setupUser();
     const { calls } = renderWorkspace({ selectedIndex: 1 });

@@ -372,27 +372,52 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // Speech belongs to the page entry it was started on: another current page (not a turn of this one) ends it.
   const currentUid = pages[selectedIndex]?.uid;
   useEffect(() => readAloud.stop(), [readAloud, currentUid]);
-  const toggleReadAloud = () => {
-    const { pages: list, selectedIndex: current, sources: opened } = latest.current.props;
-    const page = list[current];
-    void readAloud.toggle({
-      page,
-      source: page ? opened.get(page.sourceId) : undefined,
-      pageNumber: current + 1,
-      slow: latest.current.state.slowSpeech,
-    });
-  };
   const [aidCalls] = useState(() => ({
     rulerMove: (percent: number) => readingPosition.dispatch({ type: 'ruler-follow', percent }),
     magnifierLeave: () => readingPosition.dispatch({ type: 'magnifier-leave' }),
   }));
-  const changeSetting = (change: Partial<typeof settings>) => props.operations.settings.changeSettings({ ...settings, ...change });
-
-  const toggleFocusRead = () => {
-    const on = !state.focusRead;
-    dispatch({ type: 'set-focus-read', on });
-    props.operations.status.showStatus(on ? focusStatus.on : focusStatus.off);
-  };
+  // The stage's controls and the dock, made once and reading the latest values when called: a scroll
+  // that only moves the current page or the sheets placed does not draw them again.
+  const [stageCalls] = useState(() => {
+    const changeSetting = (change: Partial<Settings>) => {
+      const { operations, settings: current } = latest.current.props;
+      operations.settings.changeSettings({ ...current, ...change });
+    };
+    return {
+      stepZoom: (delta: number) => dispatch({ type: 'step-zoom', delta }),
+      setZoom: (zoom: Zoom) => dispatch({ type: 'set-zoom', zoom }),
+      toggleFocusRead: () => {
+        const on = !latest.current.state.focusRead;
+        dispatch({ type: 'set-focus-read', on });
+        latest.current.props.operations.status.showStatus(on ? focusStatus.on : focusStatus.off);
+      },
+      toggleReadAloud: () => {
+        const { pages: list, selectedIndex: current, sources: opened } = latest.current.props;
+        const page = list[current];
+        void readAloud.toggle({
+          page,
+          source: page ? opened.get(page.sourceId) : undefined,
+          pageNumber: current + 1,
+          slow: latest.current.state.slowSpeech,
+        });
+      },
+      toggleSlowSpeech: () => dispatch({ type: 'toggle-slow-speech' }),
+      moveRuler: (delta: number) => readingPosition.dispatch({ type: 'ruler-step', delta }),
+      rulerOff: () => changeSetting({ readingRuler: false }),
+      toggleMagnifierZoom: () => changeSetting({ magnifierZoom: latest.current.props.settings.magnifierZoom === 1.5 ? 2 : 1.5 }),
+      magnifierOff: () => changeSetting({ magnifierEnabled: false }),
+      togglePages: () => dispatch({ type: 'toggle-mobile-sheet', sheet: 'pages' }),
+      toggleTools: () => dispatch({ type: 'toggle-mobile-sheet', sheet: 'tools' }),
+      save: () => {
+        dispatch({ type: 'close-mobile-sheet' });
+        latest.current.props.operations.exports.saveCopy();
+      },
+      share: () => {
+        dispatch({ type: 'close-mobile-sheet' });
+        latest.current.props.operations.exports.shareCopy();
+      },
+    };
+  });
   // Made once, reading the latest values when called, so that the rails are not drawn again for them.
   const [railCalls] = useState(() => {
     const current = () => latest.current.props;
@@ -425,7 +450,6 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const magnifierShown = settings.magnifierEnabled && !aidsPaused;
   const placing = clickToPlaceActive(state);
   const total = pages.length;
-  const { exports } = props.operations;
 
   return (
     <div className={`editor-layout${state.focusRead ? ' is-focus-read' : ''}`}>
@@ -513,20 +537,20 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
           focusRead={state.focusRead}
           hiddenForDraft={draft !== null}
           hint={banner === null ? null : banner === 'signature' ? stageText.signatureBanner : stageText.textBanner}
-          onStepZoom={(delta) => dispatch({ type: 'step-zoom', delta })}
-          onSetZoom={(zoom: Zoom) => dispatch({ type: 'set-zoom', zoom })}
-          onToggleFocusRead={toggleFocusRead}
+          onStepZoom={stageCalls.stepZoom}
+          onSetZoom={stageCalls.setZoom}
+          onToggleFocusRead={stageCalls.toggleFocusRead}
           speaking={state.speaking}
           slowSpeech={state.slowSpeech}
-          onToggleReadAloud={toggleReadAloud}
-          onToggleSlowSpeech={() => dispatch({ type: 'toggle-slow-speech' })}
+          onToggleReadAloud={stageCalls.toggleReadAloud}
+          onToggleSlowSpeech={stageCalls.toggleSlowSpeech}
           showRulerPill={rulerShown}
-          onMoveRuler={(delta) => readingPosition.dispatch({ type: 'ruler-step', delta })}
-          onRulerOff={() => changeSetting({ readingRuler: false })}
+          onMoveRuler={stageCalls.moveRuler}
+          onRulerOff={stageCalls.rulerOff}
           showMagnifierPill={magnifierShown}
           magnifierZoom={settings.magnifierZoom}
-          onToggleMagnifierZoom={() => changeSetting({ magnifierZoom: settings.magnifierZoom === 1.5 ? 2 : 1.5 })}
-          onMagnifierOff={() => changeSetting({ magnifierEnabled: false })}
+          onToggleMagnifierZoom={stageCalls.toggleMagnifierZoom}
+          onMagnifierOff={stageCalls.magnifierOff}
         />
         <MagnifierLens
           enabled={magnifierShown}
@@ -575,16 +599,10 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
         currentNumber={selectedIndex + 1}
         pageCount={total}
         busy={busy}
-        onTogglePages={() => dispatch({ type: 'toggle-mobile-sheet', sheet: 'pages' })}
-        onToggleTools={() => dispatch({ type: 'toggle-mobile-sheet', sheet: 'tools' })}
-        onSave={() => {
-          closeMobile();
-          exports.saveCopy();
-        }}
-        onShare={() => {
-          closeMobile();
-          exports.shareCopy();
-        }}
+        onTogglePages={stageCalls.togglePages}
+        onToggleTools={stageCalls.toggleTools}
+        onSave={stageCalls.save}
+        onShare={stageCalls.share}
       />
     </div>
   );

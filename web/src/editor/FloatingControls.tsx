@@ -1,4 +1,4 @@
-import type { ReactNode, Ref } from 'react';
+import { memo, type ReactNode, type Ref } from 'react';
 import { ArrowDown, ArrowUp, Maximize2, Minimize2, Search, Square, Volume2, X, ZoomIn, ZoomOut } from 'lucide-react';
 import type { MagnifierZoom } from '../preferences/settings';
 import { magnifierZoomText, floating as text } from './messages';
@@ -38,7 +38,7 @@ export interface FloatingControlsProps {
  * with the chosen tool's hint above them. There the hint leaves the top of the pages and their
  * captions free, and the room kept below the last page grows with it.
  */
-export function FloatingControls(props: FloatingControlsProps) {
+export const FloatingControls = memo(function FloatingControls(props: FloatingControlsProps) {
   const { zoom, fitWidth, focusRead, hiddenForDraft, speaking, slowSpeech } = props;
   return (
     <div
@@ -147,7 +147,7 @@ export function FloatingControls(props: FloatingControlsProps) {
       ) : null}
     </div>
   );
-}
+});
 
 /** A round icon button of a floating pill; its label is its tooltip too. */
 function PillIconButton(props: { label: string; onClick: () => void; children: ReactNode }) {

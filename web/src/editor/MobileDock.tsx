@@ -1,4 +1,4 @@
-import type { Ref } from 'react';
+import { memo, type Ref } from 'react';
 import { Download, Layers, Share2, Wrench } from 'lucide-react';
 import type { MobileSheet, ToolKind } from './editorModel';
 import { breakable } from '../shared/Breakable';
@@ -18,7 +18,7 @@ export interface MobileDockProps {
 }
 
 /** The phone's four buttons at the bottom of the window; the stylesheet shows them on phones only. */
-export function MobileDock(props: MobileDockProps) {
+export const MobileDock = memo(function MobileDock(props: MobileDockProps) {
   const pagesOpen = props.mobileSheet === 'pages';
   const toolsOpen = props.mobileSheet === 'tools';
   return (
@@ -53,4 +53,4 @@ export function MobileDock(props: MobileDockProps) {
       </button>
     </nav>
   );
-}
+});

@@ -203,11 +203,12 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
         }
       : undefined;
   const overlayOnPage = useMemo<OverlayEvents>(() => {
-    // Placing or selecting on a page makes it the current one first, without scrolling.
+    // Placing or selecting on a page makes it the current one first, without scrolling. Whether it
+    // is current is read when called, so that the overlay is not drawn again each time that turns.
     const activated =
       <A extends unknown[]>(forward: (...args: A) => void) =>
       (...args: A) => {
-        if (!isActive) onActivatePage();
+        if (!activeRef.current) onActivatePage();
         forward(...args);
       };
     return {
@@ -216,7 +217,7 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
       onDrawBoxCreated: activated(overlayEvents.onDrawBoxCreated),
       onPlaceAtPoint: activated(overlayEvents.onPlaceAtPoint),
     };
-  }, [overlayEvents, onActivatePage, isActive]);
+  }, [overlayEvents, onActivatePage]);
 
   return (
     <section

@@ -139,16 +139,7 @@ export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
           </button>
         </div>
       </div>
-      <button
-        type="button"
-        className="btn btn-organizer-launch"
-        title={text.organizerTitle}
-        disabled={busy}
-        onClick={props.onOpenOrganizer}
-      >
-        <LayoutGrid size={17} aria-hidden="true" />
-        {text.organizer}
-      </button>
+      <OrganizerLaunch busy={busy} onOpenOrganizer={props.onOpenOrganizer} />
       <ul
         ref={placeList}
         className="thumbs-list"
@@ -182,48 +173,86 @@ export const PagesRail = memo(function PagesRail(props: PagesRailProps) {
           </ThumbnailZonesContext.Provider>
         ) : null}
       </ul>
-      <div className="page-controls" role="group" aria-label={text.controls}>
-        <div className="page-controls-grid">
-          <button
-            type="button"
-            className="btn btn-compact"
-            title={text.upTitle}
-            disabled={busy || selectedIndex <= 0}
-            onClick={() => props.onMovePage(-1)}
-          >
-            <ArrowUp size={16} aria-hidden="true" />
-            {text.up}
-          </button>
-          <button
-            type="button"
-            className="btn btn-compact"
-            title={text.downTitle}
-            disabled={busy || selectedIndex >= total - 1}
-            onClick={() => props.onMovePage(1)}
-          >
-            <ArrowDown size={16} aria-hidden="true" />
-            {text.down}
-          </button>
-          <button type="button" className="btn btn-compact" title={text.rotateTitle} disabled={busy} onClick={props.onRotatePage}>
-            <RotateCw size={16} aria-hidden="true" />
-            {text.rotate}
-          </button>
-          <button
-            type="button"
-            className="btn btn-compact btn-danger-soft"
-            title={onlyPage ? text.removeLastTitle : text.removeTitle}
-            disabled={busy || onlyPage}
-            onClick={props.onRemovePage}
-          >
-            <Trash2 size={16} aria-hidden="true" />
-            {text.remove}
-          </button>
-        </div>
-        <button type="button" className="btn btn-add-pdf" disabled={busy} onClick={props.onAppendPdfs}>
-          <FilePlus size={17} aria-hidden="true" />
-          {text.addPdf}
+      <PageControls
+        busy={busy}
+        atFirst={selectedIndex <= 0}
+        atLast={selectedIndex >= total - 1}
+        onlyPage={onlyPage}
+        onMovePage={props.onMovePage}
+        onRotatePage={props.onRotatePage}
+        onRemovePage={props.onRemovePage}
+        onAppendPdfs={props.onAppendPdfs}
+      />
+    </aside>
+  );
+});
+
+// The rail is drawn again for each page a scroll passes (the count, the current thumbnail); its
+// buttons only when what they offer changes.
+const OrganizerLaunch = memo(function OrganizerLaunch(props: Pick<PagesRailProps, 'busy' | 'onOpenOrganizer'>) {
+  return (
+    <button
+      type="button"
+      className="btn btn-organizer-launch"
+      title={text.organizerTitle}
+      disabled={props.busy}
+      onClick={props.onOpenOrganizer}
+    >
+      <LayoutGrid size={17} aria-hidden="true" />
+      {text.organizer}
+    </button>
+  );
+});
+
+interface PageControlsProps extends Pick<PagesRailProps, 'busy' | 'onMovePage' | 'onRotatePage' | 'onRemovePage' | 'onAppendPdfs'> {
+  atFirst: boolean;
+  atLast: boolean;
+  onlyPage: boolean;
+}
+
+const PageControls = memo(function PageControls(props: PageControlsProps) {
+  return (
+    <div className="page-controls" role="group" aria-label={text.controls}>
+      <div className="page-controls-grid">
+        <button
+          type="button"
+          className="btn btn-compact"
+          title={text.upTitle}
+          disabled={props.busy || props.atFirst}
+          onClick={() => props.onMovePage(-1)}
+        >
+          <ArrowUp size={16} aria-hidden="true" />
+          {text.up}
+        </button>
+        <button
+          type="button"
+          className="btn btn-compact"
+          title={text.downTitle}
+          disabled={props.busy || props.atLast}
+          onClick={() => props.onMovePage(1)}
+        >
+          <ArrowDown size={16} aria-hidden="true" />
+          {text.down}
+        </button>
+        <button type="button" className="btn btn-compact" title={text.rotateTitle} disabled={props.busy} onClick={props.onRotatePage}>
+          <RotateCw size={16} aria-hidden="true" />
+          {text.rotate}
+        </button>
+        <button
+          type="button"
+          className="btn btn-compact btn-danger-soft"
+          title={props.onlyPage ? text.removeLastTitle : text.removeTitle}
+          disabled={props.busy || props.onlyPage}
+          onClick={props.onRemovePage}
+        >
+          <Trash2 size={16} aria-hidden="true" />
+          {text.remove}
         </button>
       </div>
-    </aside>
+      <button type="button" className="btn btn-add-pdf" disabled={props.busy} onClick={props.onAppendPdfs}>
+        <FilePlus size={17} aria-hidden="true" />
+        {text.addPdf}
+      </button>
+    </div>
   );
 });

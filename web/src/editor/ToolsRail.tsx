@@ -394,7 +394,8 @@ function ClipboardCard(props: Pick<ToolsRailProps, 'currentPageNumber' | 'onPast
   );
 }
 
-function ReadingAidSwitch({ label, Icon, on, onToggle }: { label: string; Icon: LucideIcon; on: boolean; onToggle: () => void }) {
+// The rail is drawn again for each page a scroll passes (the current page's number); its buttons are not.
+const ReadingAidSwitch = memo(function ReadingAidSwitch({ label, Icon, on, onToggle }: { label: string; Icon: LucideIcon; on: boolean; onToggle: () => void }) {
   return (
     <button type="button" className={`reading-aid-toggle${activeClass(on)}`} aria-pressed={on} onClick={onToggle}>
       <span className="reading-aid-main">
@@ -404,7 +405,28 @@ function ReadingAidSwitch({ label, Icon, on, onToggle }: { label: string; Icon: 
       <span className="reading-aid-state">{on ? text.readingAids.on : text.readingAids.off}</span>
     </button>
   );
-}
+});
+
+const ToolButtons = memo(function ToolButtons({ activeTool, onSelectTool }: Pick<ToolsRailProps, 'activeTool' | 'onSelectTool'>) {
+  return (
+    <div className="tools-stack">
+      {TOOLS.map(({ tool, accent, Icon, stroke }) => (
+        <button
+          key={tool}
+          type="button"
+          className={`tool-btn ${accent}${activeClass(activeTool === tool)}`}
+          aria-pressed={activeTool === tool}
+          onClick={() => onSelectTool(tool)}
+        >
+          <span className="tool-btn-icon">
+            <Icon size={20} strokeWidth={stroke} aria-hidden="true" />
+          </span>
+          <span className="tool-btn-label">{breakable(text.tools[tool])}</span>
+        </button>
+      ))}
+    </div>
+  );
+});
 
 /** The right column (on phones the tools sheet): the tools, the active tool's panel, fine-tuning, the clipboard and the reading aids. */
 // Drawn again only when its own props change, not each time the pages near the view change.
@@ -420,22 +442,7 @@ export const ToolsRail = memo(function ToolsRail(props: ToolsRailProps) {
           <X size={17} aria-hidden="true" />
         </button>
       </div>
-      <div className="tools-stack">
-        {TOOLS.map(({ tool, accent, Icon, stroke }) => (
-          <button
-            key={tool}
-            type="button"
-            className={`tool-btn ${accent}${activeClass(activeTool === tool)}`}
-            aria-pressed={activeTool === tool}
-            onClick={() => props.onSelectTool(tool)}
-          >
-            <span className="tool-btn-icon">
-              <Icon size={20} strokeWidth={stroke} aria-hidden="true" />
-            </span>
-            <span className="tool-btn-label">{breakable(text.tools[tool])}</span>
-          </button>
-        ))}
-      </div>
+      <ToolButtons activeTool={activeTool} onSelectTool={props.onSelectTool} />
       {activeTool === 'text' ? (
         <TextPanel
           hasDraft={!noDraft}
