@@ -8,14 +8,12 @@ using namespace tormelbrook;
 
 namespace {
 
-const AssetTable NO_ASSETS{};
-
 std::unique_ptr<Application> app_with(std::shared_ptr<fakes::FakeWindow> window) {
   PlatformServices services;
   services.webview_window = [window](const std::string& label) {
     return window && label == window->label() ? window : nullptr;
   };
-  return ApplicationBuilder().build(create_app_config(NO_ASSETS), std::move(services));
+  return ApplicationBuilder().build(create_app_config(fakes::NO_ASSETS), std::move(services));
 }
 
 }  // namespace

@@ -13,8 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-const AssetTable NO_ASSETS{};
-
 struct Harness {
   fakes::FakeUrlOpener opener;
   std::shared_ptr<fakes::FakeWindow> window = std::make_shared<fakes::FakeWindow>();
@@ -29,7 +27,7 @@ struct Harness {
     services.webview_window = [this](const std::string& label) {
       return label == window->label() ? window : nullptr;
     };
-    app = builder.build(create_app_config(NO_ASSETS), std::move(services));
+    app = builder.build(create_app_config(fakes::NO_ASSETS), std::move(services));
   }
 
   // Dispatches and answers whether it was handled and how the call was settled so far.

@@ -37,7 +37,7 @@ std::string on_small_tmpfs(const fs::path& folder, const std::string& options, c
   });
 }
 
-std::string answer_of(const Expected<ReservedDownload>& reserved) {
+std::string reservation_answer(const Expected<ReservedDownload>& reserved) {
   return reserved ? "reserved " + reserved->file_name : reserved.error();
 }
 
@@ -129,7 +129,7 @@ TEST(ReserveDownloadFile, SaysWhyNothingCouldBeReserved) {
   test_files::TemporaryFolder temp;
   const std::string folder = temp.path().filename().string();
 
-  EXPECT_EQ(answer_of(reserve_download_file(temp.path() / "Downloads", "Bericht.pdf")),
+  EXPECT_EQ(reservation_answer(reserve_download_file(temp.path() / "Downloads", "Bericht.pdf")),
             "Der Download-Ordner „Downloads“ ist nicht vorhanden.");
   const fs::path closed = temp.path() / "Geschlossen";
   fs::create_directories(closed / "Downloads");
@@ -139,24 +139,24 @@ TEST(ReserveDownloadFile, SaysWhyNothingCouldBeReserved) {
   fs::create_directory(read_only);
   fs::permissions(read_only, fs::perms(0555));
   fs::permissions(temp.path(), fs::perms(0755));
-  EXPECT_EQ(in_child_process(Rights::without_root, [&] { return answer_of(reserve_download_file(read_only, "Bericht.pdf")); }),
+  EXPECT_EQ(in_child_process(Rights::without_root, [&] { return reservation_answer(reserve_download_file(read_only, "Bericht.pdf")); }),
             "Im Download-Ordner „Nur-Lesen“ fehlen Schreibrechte.");
   EXPECT_EQ(in_child_process(Rights::without_root,
-                             [&] { return answer_of(reserve_download_file(closed / "Downloads", "Bericht.pdf")); }),
+                             [&] { return reservation_answer(reserve_download_file(closed / "Downloads", "Bericht.pdf")); }),
             "Auf den Download-Ordner „Downloads“ besteht kein Zugriff.");
 
   const fs::path full = temp.path() / "Voll";
   fs::create_directory(full);
   // A file system that holds no further file: its one inode is the folder itself.
   const std::string said = on_small_tmpfs(full, "size=64k,nr_inodes=1", [&] {
-    return answer_of(reserve_download_file(full, "Bericht.pdf"));
+    return reservation_answer(reserve_download_file(full, "Bericht.pdf"));
   });
   if (said == "no mount") GTEST_SKIP() << "a tmpfs cannot be mounted here";
   EXPECT_EQ(said, "Im Download-Ordner „Voll“ reicht der Speicherplatz nicht aus.");
 
   std::ofstream(temp.path() / "x.pdf") << "";
   for (int n = 2; n <= 999; ++n) std::ofstream(temp.path() / ("x (" + std::to_string(n) + ").pdf")) << "";
-  EXPECT_EQ(answer_of(reserve_download_file(temp.path(), "x.pdf")),
+  EXPECT_EQ(reservation_answer(reserve_download_file(temp.path(), "x.pdf")),
             "Im Download-Ordner „" + folder + "“ gibt es bereits zu viele Kopien mit diesem Namen.");
 }
 

@@ -9,12 +9,11 @@
 #include "test_support.hpp"
 
 using namespace tormelbrook;
+using test_files::as_text;
 using test_files::read_file;
 using test_files::TemporaryFolder;
 
 namespace {
-
-std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Every byte value, zero included, in no repeating order: a buffer left unfilled or filled twice shows.
 std::string random_bytes(std::size_t size, unsigned seed) {

@@ -6,8 +6,10 @@
 
 #include "lib/base64_encoding.hpp"
 #include "lib/payload_decoding.hpp"
+#include "tests/test_files.hpp"
 
 using namespace tormelbrook;
+using test_files::as_text;
 
 namespace {
 
@@ -18,9 +20,7 @@ struct DecodeCase {
   bool fails = false;
 };
 
-std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string encode(const std::string& data) {
+std::string glib_base64(const std::string& data) {
   gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(data.data()), data.size());
   std::string text(encoded);
   g_free(encoded);
@@ -84,7 +84,7 @@ TEST(DecodeBase64Data, MatchesAnIndependentEncoder) {
   for (std::size_t length = 0; length < 400; ++length) {
     std::string data(length, '\0');
     for (char& c : data) c = static_cast<char>(random());
-    const std::string plain = encode(data);
+    const std::string plain = glib_base64(data);
     std::string lines;
     for (std::size_t i = 0; i < plain.size(); i += 76) lines += plain.substr(i, 76) + "\r\n";
 
@@ -100,7 +100,7 @@ TEST(DecodeBase64Data, MatchesAnIndependentEncoder) {
 
 TEST(DecodeBase64Data, ConcatenatedTextsDecodeToConcatenatedData) {
   const std::string first = "erster Teil", second = std::string("\x00zweiter\xff", 9);
-  Expected<Bytes> decoded = decode_base64_data(encode(first) + "\n" + encode(second));
+  Expected<Bytes> decoded = decode_base64_data(glib_base64(first) + "\n" + glib_base64(second));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(as_text(*decoded), first + second);
 }

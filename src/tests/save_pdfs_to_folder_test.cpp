@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using test_files::bytes_of;
 using test_files::read_file;
 using test_files::TemporaryFolder;
 using test_files::write_file;
@@ -50,12 +51,8 @@ TargetFolder open_folder(const fs::path& path) {
   return std::move(*folder);
 }
 
-std::span<const std::uint8_t> bytes_of(const std::string& data) {
-  return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
-}
-
 // What a save answered, in one comparable line: "null", "ok <count> <folderName>" or the sentence.
-std::string answer_of(Expected<std::optional<SaveToFolderResult>> outcome) {
+std::string save_answer(Expected<std::optional<SaveToFolderResult>> outcome) {
   if (!outcome) return outcome.error();
   if (!*outcome) return "null";
   return "ok " + std::to_string((*outcome)->savedCount) + " " + (*outcome)->folderName;
@@ -259,7 +256,7 @@ TEST(SaveToFolderResultJson, KeysInOrderAndEscaped) {
 
 TEST(SavePdfsToFolder, EmptyListAnswersNullWithoutDialog) {
   bool asked = false;
-  EXPECT_EQ(answer_of(save_pdfs_to_folder({}, [&] {
+  EXPECT_EQ(save_answer(save_pdfs_to_folder({}, [&] {
               asked = true;
               return std::optional<FolderChoice>(FolderChoice::cancelled());
             })),
@@ -285,7 +282,7 @@ TEST(SavePdfsToFolder, DialogOutcomes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(answer_of(save_pdfs_to_folder(one, [&] { return c.choice; })), c.answer);
+    EXPECT_EQ(save_answer(save_pdfs_to_folder(one, [&] { return c.choice; })), c.answer);
     EXPECT_TRUE(names_in(temp.path()).empty());
   }
 }
@@ -299,7 +296,7 @@ TEST(SavePdfsToFolder, WritesEveryRecordInOrder) {
       {"con", base64("drei")},
       {"leer", ""},
   };
-  EXPECT_EQ(answer_of(save_pdfs_to_folder(files, choosing(temp.path()))),
+  EXPECT_EQ(save_answer(save_pdfs_to_folder(files, choosing(temp.path()))),
             "ok 4 " + temp.path().filename().string());
   EXPECT_EQ(read_file(temp.path() / "Teil 1.pdf"), "schon da");
   EXPECT_EQ(read_file(temp.path() / "Teil 1 (2).pdf"), "%PDF-eins");
@@ -312,7 +309,7 @@ TEST(SavePdfsToFolder, FolderReachedThroughALinkIsAccepted) {
   TemporaryFolder temp;
   fs::create_directory(temp.path() / "Ziel");
   fs::create_directory_symlink(temp.path() / "Ziel", temp.path() / "verweis");
-  EXPECT_EQ(answer_of(save_pdfs_to_folder({{"x", base64("x")}}, choosing(temp.path() / "verweis"))),
+  EXPECT_EQ(save_answer(save_pdfs_to_folder({{"x", base64("x")}}, choosing(temp.path() / "verweis"))),
             "ok 1 verweis");
   EXPECT_EQ(read_file(temp.path() / "Ziel/x.pdf"), "x");
 }
@@ -333,7 +330,7 @@ TEST(SavePdfsToFolder, FirstFailureEndsTheCommandAndKeepsWhatWasWritten) {
     std::vector<PdfFilePayload> files;
     for (int i = 1; i <= 5; ++i) files.push_back({"Teil " + std::to_string(i), base64("teil")});
     files[2].bytesBase64 = c.third;
-    EXPECT_EQ(answer_of(save_pdfs_to_folder(files, choosing(temp.path()))), c.sentence);
+    EXPECT_EQ(save_answer(save_pdfs_to_folder(files, choosing(temp.path()))), c.sentence);
     EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"Teil 1.pdf", "Teil 2.pdf"}));
   }
 }
@@ -344,7 +341,7 @@ TEST(SavePdfsToFolder, TooManyCopiesKeepsTheEarlierFiles) {
   for (int n = 2; n <= 999; ++n) write_file(temp.path() / ("voll (" + std::to_string(n) + ").pdf"), "");
   const std::vector<PdfFilePayload> files = {{"erst", base64("1")}, {"voll", base64("2")},
                                              {"nie", base64("3")}};
-  EXPECT_EQ(answer_of(save_pdfs_to_folder(files, choosing(temp.path()))),
+  EXPECT_EQ(save_answer(save_pdfs_to_folder(files, choosing(temp.path()))),
             "Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.");
   EXPECT_EQ(read_file(temp.path() / "erst.pdf"), "1");
   EXPECT_FALSE(fs::exists(temp.path() / "nie.pdf"));
@@ -352,7 +349,7 @@ TEST(SavePdfsToFolder, TooManyCopiesKeepsTheEarlierFiles) {
 
 TEST(SavePdfsToFolder, SameNameTwiceGivesPlainAndNumberTwo) {
   TemporaryFolder temp;
-  EXPECT_EQ(answer_of(save_pdfs_to_folder({{"a", base64("1")}, {"a.pdf", base64("2")}},
+  EXPECT_EQ(save_answer(save_pdfs_to_folder({{"a", base64("1")}, {"a.pdf", base64("2")}},
                                           choosing(temp.path()))),
             "ok 2 " + temp.path().filename().string());
   EXPECT_EQ(read_file(temp.path() / "a.pdf"), "1");
@@ -363,7 +360,7 @@ TEST(SavePdfsToFolder, NameOf140UmlautsSaves) {
   TemporaryFolder temp;
   std::string name;
   for (int i = 0; i < 140; ++i) name += "ä";
-  EXPECT_EQ(answer_of(save_pdfs_to_folder({{name, base64("x")}}, choosing(temp.path()))),
+  EXPECT_EQ(save_answer(save_pdfs_to_folder({{name, base64("x")}}, choosing(temp.path()))),
             "ok 1 " + temp.path().filename().string());
   ASSERT_EQ(names_in(temp.path()).size(), 1u);
   EXPECT_LE(names_in(temp.path()).begin()->size(), 255u);

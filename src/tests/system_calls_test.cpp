@@ -14,19 +14,12 @@
 #include "tests/test_files.hpp"
 
 using namespace tormelbrook;
+using test_files::bytes_of;
 using test_files::in_child_process;
 using test_files::read_file;
 using test_files::Rights;
 using test_files::TemporaryFolder;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
 
 // A write the file system stops part-way (a size limit here, a full disk in use) is a failure,
 // never a short success; what went before stays written.

@@ -19,6 +19,9 @@
 
 namespace tormelbrook::fakes {
 
+// The front end's files of an application that serves none.
+inline const AssetTable NO_ASSETS{};
+
 // The environment variables a test sets; every other one is unset.
 class FakeEnvironment : public Environment {
  public:

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const MANIFEST_PATH = "/updates/tormelbrook-pdf/latest.json";
-const std::vector<std::uint8_t> SETUP = {'M', 'Z', 0x90, 0x00, 'l', 'o', 'o', 'p'};
+const std::vector<std::uint8_t> SERVED_SETUP = {'M', 'Z', 0x90, 0x00, 'l', 'o', 'o', 'p'};
 
 // A port on which nothing listens: bound, read and closed again.
 int closed_port() {
@@ -54,7 +54,7 @@ class LoopbackTest : public ::testing::Test {
     return {{"version", version},
             {"notes", "Schneller speichern"},
             {"pub_date", "2026-05-01T10:00:00Z"},
-            {"platforms", {{"windows-x86_64", {{"url", package_url}, {"signature", peer.sign_base64(SETUP, "timestamp:1\tversion:" + version)}}}}}};
+            {"platforms", {{"windows-x86_64", {{"url", package_url}, {"signature", peer.sign_base64(SERVED_SETUP, "timestamp:1\tversion:" + version)}}}}}};
   }
 
   // The platform of the program, with the update client trusting `ca_bundle`.
@@ -165,7 +165,7 @@ TEST_F(LoopbackTest, GoesThroughTheProxyOfTheEnvironment) {
 }
 
 TEST_F(LoopbackTest, DownloadsOverHttpOrHttpsAndStartsTheInstaller) {
-  server.put_file("setup.exe", SETUP);
+  server.put_file("setup.exe", SERVED_SETUP);
   for (bool plain_download : {false, true}) {
     std::string package_url = plain_download ? server.http_url("/setup.exe") : server.https_url("/setup.exe");
     server.set_routes({{MANIFEST_PATH, {{"body", manifest("0.4.0", package_url).dump()}}},
