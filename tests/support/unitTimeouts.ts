@@ -1,8 +1,11 @@
 // Components rendered in jsdom wait for effects, workers and timers; on a busy machine that takes
 // longer than the library's one-second default, which made green tests fail under load.
-import { configure } from '@testing-library/dom';
-
-configure({ asyncUtilTimeout: 10_000 });
+// Only files with a document render components: the others do not load the library at all.
+export {};
+if (typeof document !== 'undefined') {
+  const { configure } = await import('@testing-library/dom');
+  configure({ asyncUtilTimeout: 10_000 });
+}
 
 // jsdom lays nothing out and has no scrolling calls on elements; the editor scrolls its lists by
 // the heights it knows, so a component test needs them to exist (they change nothing there).
