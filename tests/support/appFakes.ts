@@ -80,6 +80,8 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     /** What the next builds report, one each; nothing once they are used up. */
     buildReports: [] as OutputReport[],
     openGate: null as Promise<void> | null,
+    /** When set, a parsed file's encryption is read only once this resolves (as the real engine's later round trip). */
+    encryptionGate: null as Promise<void> | null,
     /** The desktop program's description; null as in a browser. */
     appInfo: null as DesktopAppInfo | null | Promise<DesktopAppInfo | null>,
     /** One answer per update check, in order; a check without one is answered null as in a browser. */
@@ -90,12 +92,14 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
 
   const deps: AppDependencies = {
     engine: {
-      async openPdfSource(name: string, bytes: Uint8Array): Promise<Source> {
+      async openPdfSource(name: string, bytes: Uint8Array, options = {}): Promise<Source> {
         if (control.openGate) await control.openGate;
         const text = new TextDecoder().decode(bytes);
         const match = /^PDF:(\d+)(:geschützt)?$/.exec(text);
         if (!match) throw new EngineFailure(openMessages.pngImage(name));
         const source: Source = { id: `src-${nextId++}`, name, bytes, pageCount: Number(match[1]) };
+        if (!options.checksOnly) options.onParsed?.(source);
+        if (control.encryptionGate) await control.encryptionGate;
         return match[2] ? { ...source, encryption: 'changes-forbidden' } : source;
       },
       async buildOutputPdf(pages, sources, buildOptions) {

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { qpdfEncrypt } from '../../../tests/support/pdfTools';
 import { isCancellation, keepOnlyPdfDocuments, loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import { textPdf } from '../../../tests/support/testPdfs';
+import type { Source } from './model';
 
 afterEach(() => releasePdfDocuments());
 
@@ -71,6 +72,32 @@ describe('openPdfSource', () => {
     // Let go or not, the bytes give the document again when a view asks for it.
     releasePdfDocuments([source.id]);
     expect(await loadPdfDocument(source.id, source.bytes)).toHaveProperty('numPages', 2);
+  });
+
+  test('opened for a view, the parsed file is handed on before its encryption has been read; checked only, or damaged, it is not', async () => {
+    const bytes = await qpdfEncrypt(await textPdf(['lesbar', 'auch lesbar']), { modify: 'none' });
+    const damaged = new TextEncoder().encode('%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\ntrailer\n%%EOF');
+    const prototype = Object.getPrototypeOf(await loadPdfDocument('Vorab', bytes));
+    const readMetadata = prototype.getMetadata;
+    const events: string[] = [];
+    const metadata = vi.spyOn(prototype, 'getMetadata').mockImplementation(function (this: unknown) {
+      return readMetadata.call(this).then((answer: unknown) => {
+        events.push('metadata read');
+        return answer;
+      });
+    });
+    const onParsed = (source: Source) => events.push(`parsed ${source.name}: ${source.pageCount} pages, ${source.encryption ?? 'no mark yet'}`);
+    try {
+      const opened = await openPdfSource('Auszug.pdf', bytes, { onParsed });
+      expect(opened.encryption).toBe('changes-forbidden');
+      expect(events).toEqual(['parsed Auszug.pdf: 2 pages, no mark yet', 'metadata read']);
+      events.length = 0;
+      await openPdfSource('Liste.pdf', bytes, { checksOnly: true, onParsed });
+      await expect(openPdfSource('Kaputt.pdf', damaged, { onParsed })).rejects.toThrow();
+      expect(events).toEqual(['metadata read']);
+    } finally {
+      metadata.mockRestore();
+    }
   });
 
   test('checked only, a damaged file fails and a file protected against changes is marked, as when opened for a view', async () => {

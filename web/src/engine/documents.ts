@@ -124,7 +124,7 @@ function releaseEach(ids: readonly string[]): void {
 }
 
 /** Checks and opens a file as a `Source`; fails with a German sentence naming the file. */
-export async function openPdfSource(name: string, bytes: Uint8Array, { checksOnly = false }: OpenOptions = {}): Promise<Source> {
+export async function openPdfSource(name: string, bytes: Uint8Array, { checksOnly = false, onParsed }: OpenOptions = {}): Promise<Source> {
   const notPdf = sniffPdf(bytes, name);
   if (notPdf) throw new EngineFailure(notPdf);
   const id = newSourceId();
@@ -141,6 +141,7 @@ export async function openPdfSource(name: string, bytes: Uint8Array, { checksOnl
     // The first page is asked for beside the metadata: the worker prepares it while the
     // application lays out the view that shows it.
     if (!checksOnly && document.numPages > 0) document.getPage(1).catch(() => undefined);
+    if (!checksOnly) onParsed?.({ id, name, bytes, pageCount: document.numPages });
     try {
       const encryption = await untilParserReplaced(generationOf(document), encryptionOf(document));
       if (checksOnly) releasePdfDocuments([id]);

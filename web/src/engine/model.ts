@@ -21,6 +21,12 @@ export interface OpenOptions {
    * messages, so keeping hundreds of them made each further file slower to open.
    */
   readonly checksOnly?: boolean;
+  /**
+   * Called as soon as the file has been parsed, before its encryption has been read: a view that
+   * is about to show the document can ask for its first page meanwhile. The source lacks only the
+   * encryption mark. Not called for a file that is only checked.
+   */
+  readonly onParsed?: (source: Source) => void;
 }
 
 /** The application's sources by id. */

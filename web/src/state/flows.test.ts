@@ -78,14 +78,44 @@ describe('opening files', () => {
     ['combine-queue', false],
   ] as const)('mode %s: the editor is prepared for the first page before it is shown: %s', async (mode, prepared) => {
     const t = createTestApp();
-    const calls: Array<{ pageUid: string; sourceName: string; view: string; zoom: unknown }> = [];
+    const calls: Array<{ page: object; sourceName: string; view: string; zoom: unknown }> = [];
     t.deps.prepareEditor = async (page, source, settings) => {
-      calls.push({ pageUid: page.uid, sourceName: source.name, view: t.state().view, zoom: settings.defaultZoom });
+      const { sourceId, sourcePageIndex, rotation } = page;
+      calls.push({ page: { sourceId, sourcePageIndex, rotation }, sourceName: source.name, view: t.state().view, zoom: settings.defaultZoom });
     };
     await t.app.openFiles([fakeFile('a.pdf', 'PDF:2'), fakeFile('b.pdf', 'PDF:1')], mode);
-    const first = t.state().pages[0];
-    expect(calls).toEqual(prepared ? [{ pageUid: first.uid, sourceName: 'a.pdf', view: 'welcome', zoom: 'fit' }] : []);
+    const { sourceId, sourcePageIndex, rotation } = t.state().pages[0] ?? {};
+    const first = { sourceId, sourcePageIndex, rotation };
+    expect(calls).toEqual(prepared ? [{ page: first, sourceName: 'a.pdf', view: 'welcome', zoom: 'fit' }] : []);
   });
+
+  test.each([
+    ['all open', 'PDF:1', { view: 'editor', released: [] }],
+    ['the second file fails', 'PNG', { view: 'welcome', released: ['src-1'] }],
+  ] as const)(
+    'the first page is asked for once its file is parsed, while the encryption is read and the other files open (%s)',
+    async (_, second, expected) => {
+      const t = createTestApp();
+      const asked = deferred<void>();
+      const calls: Array<{ page: string; view: string }> = [];
+      t.deps.prepareEditor = async (page) => {
+        calls.push({ page: `${page.sourceId} ${page.sourcePageIndex}`, view: t.state().view });
+        asked.resolve();
+      };
+      const encryption = deferred<void>();
+      t.control.encryptionGate = encryption.promise;
+      const opening = t.app.openFiles([fakeFile('a.pdf', 'PDF:2'), fakeFile('b.pdf', second)], 'edit');
+      await asked.promise;
+      expect(t.state()).toMatchObject({ view: 'welcome', busy: true });
+      encryption.resolve();
+      await opening;
+      expect(t.state().view).toBe(expected.view);
+      // Asked once, for the first page of the first file; a failed open gives that document back.
+      expect(calls).toEqual([{ page: 'src-1 0', view: 'welcome' }]);
+      if (expected.view === 'editor') expect(t.state().pages[0]).toMatchObject({ sourceId: 'src-1', sourcePageIndex: 0 });
+      expect(t.released.filter(Array.isArray).flat()).toEqual(expected.released);
+    },
+  );
 
   test('mode "combine-queue" adds to the list and shows the combine intake', async () => {
     const t = createTestApp();

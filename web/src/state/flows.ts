@@ -140,19 +140,24 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
    * reads and hands over the next. Fails as opening them one after another would: with the
    * failure of the first file in the list that fails, none of the others kept.
    */
-  async function readAndOpen(files: readonly PickedFile[], mode: OpenMode): Promise<Source[]> {
+  async function readAndOpen(
+    files: readonly PickedFile[],
+    mode: OpenMode,
+    onFirstParsed?: (source: Source) => void,
+  ): Promise<Source[]> {
     // The queue shows names and page counts only; the build reads the files' bytes.
-    const options = { checksOnly: mode === 'combine-queue' };
+    const checksOnly = mode === 'combine-queue';
     const slots = new Slots(FILES_OPENED_AT_ONCE);
     let failed = false;
     const outcomes = await Promise.allSettled(
-      files.map(async (file) => {
+      files.map(async (file, index) => {
         await slots.take();
         try {
           // After a failure the files behind it are not opened at all.
           if (failed) return null;
           const bytes = new Uint8Array(await file.arrayBuffer());
-          return await engine.openPdfSource(file.name, bytes, options);
+          const onParsed = index === 0 ? onFirstParsed : undefined;
+          return await engine.openPdfSource(file.name, bytes, { checksOnly, ...(onParsed ? { onParsed } : {}) });
         } catch (failure) {
           failed = true;
           throw failure;
@@ -174,8 +179,24 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     if (state.busy || files.length === 0) return Promise.resolve();
     const startText = files.length >= 2 ? openTexts.startMany : openTexts.startOne(files[0].name);
 
+    // Whether the opened files will be shown in the editor, as decided below once they are open.
+    const forEditor =
+      mode !== 'split' && mode !== 'compress' && mode !== 'combine-queue' && !(mode === 'append' && isDocumentOpen(state));
+    // The editor's first page is asked for as soon as its file is parsed, while the file's
+    // encryption is still being read and the other files opened: nothing of it is shown before
+    // the editor is, and a failed open releases the document, which drops the drawing.
+    const firstAsked = { sourceId: '', asked: Promise.resolve() };
+    const prepareEditor = forEditor ? deps.prepareEditor : undefined;
+    const askFirstPage = prepareEditor
+      ? (source: Source) => {
+          if (source.pageCount === 0) return;
+          firstAsked.asked = prepareEditor(pagesFromSources([source])[0], source, store.getState().settings);
+          firstAsked.sourceId = source.id;
+        }
+      : undefined;
+
     return runLongOperation({ startText, ownSentence: openTexts.failed, failureText: openTexts.failedStatus }, async (live) => {
-      const sources = await readAndOpen(files, mode);
+      const sources = await readAndOpen(files, mode, askFirstPage);
       if (!live()) {
         engine.releasePdfDocuments(sources.map((source) => source.id));
         return;
@@ -200,10 +221,11 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       // Every other case replaces the document; the files just parsed stay parsed for their pages.
       const pages = pagesFromSources(sources);
       if (mode !== 'split' && mode !== 'compress' && deps.prepareEditor && pages.length > 0) {
-        // The editor's first page is asked for before the editor is built.
+        // The editor's first page is asked for before the editor is built, if not already.
         const first = pages[0];
         const source = sources.find((each) => each.id === first.sourceId);
-        if (source) await deps.prepareEditor(first, source, current.settings);
+        if (firstAsked.sourceId === first.sourceId) await firstAsked.asked;
+        else if (source) await deps.prepareEditor(first, source, current.settings);
         if (!live()) {
           engine.releasePdfDocuments(sources.map((each) => each.id));
           return;
