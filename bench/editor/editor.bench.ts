@@ -47,6 +47,8 @@ interface Marks {
   thumbnailsDrawn: Record<number, number>;
   scrollStart: number | null;
   longTasks: LongTask[];
+  /** The rendering library's worker has answered: the library sends it its settings ("configure") then. */
+  parserReady: boolean;
 }
 declare global {
   interface Window {
@@ -71,8 +73,13 @@ async function timeRuns(command: string, args: string[], runs = RUNS) {
 // drawn, each thumbnail drawn; and every long task with its start. Nothing here reads a box, so
 // the marks cost the page no layout.
 const instrument = () => {
-  const marks: Marks = { start: null, firstPage: null, thumbnailsDrawn: {}, scrollStart: null, longTasks: [] };
+  const marks: Marks = { start: null, firstPage: null, thumbnailsDrawn: {}, scrollStart: null, longTasks: [], parserReady: false };
   window.__bench = marks;
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: [StructuredSerializeOptions?]) {
+    if ((message as { action?: unknown } | null)?.action === 'configure') marks.parserReady = true;
+    return post.call(this, message, ...rest);
+  } as typeof Worker.prototype.postMessage;
   document.addEventListener('change', () => (marks.start ??= performance.now()), true);
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) marks.longTasks.push({ start: entry.startTime, duration: entry.duration });
@@ -234,6 +241,9 @@ async function openInEditor(browser: Browser, url: string, file: string, viewpor
   // hundred under load): waited for before the file, as the library page's wait for its worker is,
   // so that neither figure includes it.
   await page.waitForFunction(() => window.__bench !== undefined);
+  // So is the parser's worker having loaded and answered (under load up to half a second after its
+  // script was asked for), as the library page's worker has before its file.
+  await page.waitForFunction(() => window.__bench.parserReady, null, { timeout: 120_000 });
   await chooser.setFiles(file);
   await page.waitForFunction(() => window.__bench.firstPage !== null, null, { timeout: 60_000 });
   return { context, page, errors };
