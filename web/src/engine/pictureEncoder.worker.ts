@@ -39,15 +39,39 @@ function drawnAt(bitmap: ImageBitmap, width: number, height: number): OffscreenC
 }
 
 /**
- * The bitmap as it is, on a canvas that takes it over without drawing it: its PNG keeps the RGB
+ * The bitmap's PNG, from a canvas that takes the bitmap over without drawing it: it keeps the RGB
  * rows of an opaque picture, where a drawn one always gets an alpha channel.
  */
-function shown(bitmap: ImageBitmap): OffscreenCanvas {
+async function pngOf(bitmap: ImageBitmap): Promise<Blob> {
   const target = new OffscreenCanvas(bitmap.width, bitmap.height);
   const renderer = target.getContext('bitmaprenderer');
   if (!renderer) throw new Error('no context');
   renderer.transferFromImageBitmap(bitmap);
-  return target;
+  try {
+    return await target.convertToBlob({ type: 'image/png' });
+  } finally {
+    letGo(renderer);
+  }
+}
+
+let placeholder: OffscreenCanvas | null = null;
+
+/**
+ * The renderer lets go of its bitmap, which shares its pixels with the page's canvas: held until
+ * collected, it made that canvas copy all of them (50–130 ms) when it drew the next page. Sizing
+ * the canvas to nothing does not let go of it, and taking it out leaves an empty bitmap of the
+ * full size (100–300 ms); a bitmap of one pixel in its place costs nothing.
+ */
+function letGo(renderer: ImageBitmapRenderingContext): void {
+  try {
+    if (!placeholder) {
+      placeholder = new OffscreenCanvas(1, 1);
+      placeholder.getContext('2d');
+    }
+    renderer.transferFromImageBitmap(placeholder.transferToImageBitmap());
+  } catch {
+    // Only slower: the bitmap then goes with the renderer, at the next collection.
+  }
 }
 
 /** A scan's picture from its JPEG; the buffers the job brought go back with the answer. */
@@ -75,12 +99,7 @@ scope.onmessage = async (event) => {
   let answer: EncodeAnswer;
   try {
     if (job.type === 'image/png') {
-      const target = shown(bitmap);
-      const blob = await target.convertToBlob({ type: 'image/png' });
-      // The bitmap shares its pixels with the page's canvas: held here until collected, it made
-      // that canvas copy all of them (50–90 ms) when it drew the next page.
-      target.width = 0;
-      target.height = 0;
+      const blob = await pngOf(bitmap);
       // The rows are taken out here, so that the page's thread gets them as the PDF stores them;
       // gathered within the PNG's own buffer, which goes over as it is.
       const png = new Uint8Array(await blob.arrayBuffer());
