@@ -54,8 +54,14 @@ interface Encoder {
  * script engine and canvases, and with four the compression screen took about 100 MiB more.
  */
 const MOST_ENCODERS = 2;
+/**
+ * One more worker for redacted pages' PNGs only, where the cores allow: it holds no JPEG canvas,
+ * and with six pages in flight two encoders were the bound.
+ */
+const PNG_ONLY_ENCODERS = 1;
 
 let encoders: Encoder[] | null = null;
+let pngEncoders: Encoder[] | null = null;
 let workersFailed = false;
 /** The workers have no `ImageDecoder`, so scans are drawn on the page's thread. */
 let workersLackDecoder = false;
@@ -66,9 +72,12 @@ let pngAnswer: Promise<boolean> | null = null;
 let nextJob = 1;
 const waiting = new Map<number, { resolve: (answer: EncodeAnswer) => void; reject: (failure: unknown) => void; encoder: Encoder }>();
 
+function spareCores(): number {
+  return (typeof navigator === 'undefined' ? 2 : navigator.hardwareConcurrency || 2) - 2;
+}
+
 function encoderCount(): number {
-  const cores = typeof navigator === 'undefined' ? 2 : navigator.hardwareConcurrency || 2;
-  return Math.max(1, Math.min(MOST_ENCODERS, cores - 2));
+  return Math.max(1, Math.min(MOST_ENCODERS, spareCores()));
 }
 
 /** Whether this browser may run the workers at all, and they have not broken. */
@@ -91,33 +100,43 @@ async function workersUsable(): Promise<boolean> {
 }
 
 function startEncoders(): Encoder[] {
-  encoders ??= Array.from({ length: encoderCount() }, () => {
-    const worker = new Worker(new URL('./pictureEncoder.worker.ts', import.meta.url), { type: 'module' });
-    const encoder: Encoder = { worker, running: 0 };
-    worker.onmessage = (event: MessageEvent<EncodeAnswer>) => {
-      const job = waiting.get(event.data.id);
-      if (!job) return;
-      waiting.delete(event.data.id);
-      encoder.running -= 1;
-      job.resolve(event.data);
-    };
-    // A worker that cannot start (or breaks) fails its jobs; later pictures take the page's canvas.
-    worker.onerror = (event) => {
-      event.preventDefault();
-      workersFailed = true;
-      for (const [id, job] of [...waiting]) {
-        if (job.encoder !== encoder) continue;
-        waiting.delete(id);
-        job.reject(new Error('picture encoder failed'));
-      }
-    };
-    return encoder;
-  });
+  encoders ??= Array.from({ length: encoderCount() }, startEncoder);
   return encoders;
 }
 
+/** The workers a job may go to: a PNG also to those that take PNGs only. */
+function encodersFor(work: Job): Encoder[] {
+  const shared = startEncoders();
+  if (work.type !== 'image/png') return shared;
+  pngEncoders ??= Array.from({ length: Math.max(0, Math.min(PNG_ONLY_ENCODERS, spareCores() - shared.length)) }, startEncoder);
+  return [...shared, ...pngEncoders];
+}
+
+function startEncoder(): Encoder {
+  const worker = new Worker(new URL('./pictureEncoder.worker.ts', import.meta.url), { type: 'module' });
+  const encoder: Encoder = { worker, running: 0 };
+  worker.onmessage = (event: MessageEvent<EncodeAnswer>) => {
+    const job = waiting.get(event.data.id);
+    if (!job) return;
+    waiting.delete(event.data.id);
+    encoder.running -= 1;
+    job.resolve(event.data);
+  };
+  // A worker that cannot start (or breaks) fails its jobs; later pictures take the page's canvas.
+  worker.onerror = (event) => {
+    event.preventDefault();
+    workersFailed = true;
+    for (const [id, job] of [...waiting]) {
+      if (job.encoder !== encoder) continue;
+      waiting.delete(id);
+      job.reject(new Error('picture encoder failed'));
+    }
+  };
+  return encoder;
+}
+
 function inWorker(work: Job): Promise<EncodeAnswer> {
-  const encoder = startEncoders().reduce((least, candidate) => (candidate.running < least.running ? candidate : least));
+  const encoder = encodersFor(work).reduce((least, candidate) => (candidate.running < least.running ? candidate : least));
   const job: EncodeJob = { id: nextJob++, ...work };
   return new Promise((resolve, reject) => {
     waiting.set(job.id, { resolve, reject, encoder });
