@@ -5,7 +5,7 @@ import { textPdf } from '../support/testPdfs.ts';
 import { choosePdfs, openAppPage } from '../support/appPage.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 async function openPdf(page: Page, name: string, buffer: Buffer) {
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();

@@ -7,7 +7,7 @@ import { decompressedText, pdfinfo, pdftotext } from '../support/pdfTools.ts';
 import { useServedApp } from '../support/servedApp.ts';
 import { NUMBER_WORDS, sharedDictionaryPdf } from '../support/testPdfs.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 async function openForSplitting(page: Page, pageCount: number) {
   await page.getByRole('button', { name: 'PDF aufteilen' }).click();

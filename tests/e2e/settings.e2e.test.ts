@@ -10,7 +10,7 @@ import { openAppPage } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 const LICENCES = readFileSync(path.resolve(import.meta.dirname, '../../dist/LIZENZEN.txt'), 'utf8');
 /** A small dark stroke on transparency, as the signature tools make them. */

@@ -7,7 +7,7 @@ import { pdfimagesList, renderGrey } from '../support/pdfTools.ts';
 import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 async function openPdf(page: Page, name: string) {
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();

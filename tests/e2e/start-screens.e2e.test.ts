@@ -5,7 +5,7 @@ import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } 
 import { labelFaults } from '../support/labels.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.replaceAll('\u00AD', '').trim() ?? null);
 

@@ -28,17 +28,47 @@ export interface AppPageOptions {
   withoutDirectoryPicker?: boolean;
 }
 
+/** A page a test handed on, with the context it lives in and that test's init script. */
+interface SparePage {
+  context: BrowserContext;
+  page: Page;
+  init: { dispose: () => Promise<unknown> };
+}
+
+const sparePages = new WeakMap<object, SparePage>();
+
 /**
  * Opens the served application in a fresh context and collects its page errors. Headless
  * Chromium cancels every save picker at once: without the picker the page downloads.
+ *
+ * Where the file's `useServedApp` allows it, the page of an earlier test of the file that ended with
+ * `context.close()` is navigated again instead, starting as a fresh context would: nothing stored,
+ * this test's viewport and init script only, no listeners of the earlier test. A test that used its
+ * context for anything but `close()`, or that runs the fake desktop program (its bindings belong to
+ * the page), hands nothing on.
  */
 export async function openAppPage(
   app: ReturnType<typeof useServedApp>,
   options: AppPageOptions = {},
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const context = await app.chromium.newContext({ viewport: { width: options.width ?? 1280, height: options.height ?? 820 } });
-  await context.addInitScript(
-    ([key, settings, withoutDirectoryPicker, signaturesKey, signatures]) => {
+  const reuse = app.reusePages && !options.fakeShell;
+  const spare = reuse ? sparePages.get(app) : undefined;
+  sparePages.delete(app);
+  const viewport = { width: options.width ?? 1280, height: options.height ?? 820 };
+  const context = spare?.context ?? (await app.chromium.newContext({ viewport }));
+  if (spare) {
+    await spare.init.dispose();
+    spare.page.removeAllListeners();
+    await spare.page.setViewportSize(viewport);
+  }
+  const init = await context.addInitScript(
+    ([key, settings, withoutDirectoryPicker, signaturesKey, signatures, test]) => {
+      // A handed-on page starts with nothing stored; the test's own reloads keep what it stored.
+      if (test && sessionStorage.getItem('tormelbrook-test') !== test) {
+        localStorage.clear();
+        sessionStorage.clear();
+        sessionStorage.setItem('tormelbrook-test', test);
+      }
       // Members of the global object live on the window itself.
       (window as unknown as Record<string, unknown>).showSaveFilePicker = undefined;
       if (withoutDirectoryPicker) (window as unknown as Record<string, unknown>).showDirectoryPicker = undefined;
@@ -49,14 +79,39 @@ export async function openAppPage(
         sessionStorage.setItem('tormelbrook-test-signatures-seeded', 'yes');
       }
     },
-    [SETTINGS_STORAGE_KEY, options.settings ?? null, options.withoutDirectoryPicker ?? false, SAVED_SIGNATURES_KEY, options.savedSignatures ?? null] as const,
+    [
+      SETTINGS_STORAGE_KEY,
+      options.settings ?? null,
+      options.withoutDirectoryPicker ?? false,
+      SAVED_SIGNATURES_KEY,
+      options.savedSignatures ?? null,
+      reuse ? String(Math.random()) : null,
+    ] as const,
   );
-  const page = await context.newPage();
+  const page = spare?.page ?? (await context.newPage());
   if (options.fakeShell) await addFakeShell(page, options.fakeShell);
   const errors: string[] = [];
+  // The earlier test's document may ask before it is left with unsaved changes.
+  if (spare) page.on('dialog', (dialog) => void (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()));
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(app.url);
-  return { context, page, errors };
+  if (spare) page.removeAllListeners('dialog');
+  if (!reuse) return { context, page, errors };
+  let usedOtherwise = false;
+  const handle = new Proxy(context, {
+    get(target, property) {
+      if (property === 'close') {
+        return async () => {
+          if (usedOtherwise || page.isClosed()) return target.close();
+          sparePages.set(app, { context: target, page, init });
+        };
+      }
+      usedOtherwise = true;
+      const value = Reflect.get(target, property);
+      return typeof value === 'function' ? value.bind(target) : value;
+    },
+  });
+  return { context: handle, page, errors };
 }
 
 /** The status bar's line. */

@@ -114,10 +114,13 @@ export const launchTestBrowser = () => launchBrowser(e2eChromiumArgs, { serviceW
 /**
  * Serves dist/ (with any extra files) and launches Chromium once for a test file, closing both
  * after its last test. Read `url` and `chromium` inside the tests, not at the top of the file.
+ * `reusePages` lets `openAppPage` hand the page of a test that closed its context to the file's next
+ * test: a fresh context compiles the whole app again (about 4 of its 6 processor-seconds).
  */
 export function useServedApp(
   extraFiles: Record<string, ExtraFile> = {},
-): { url: string; chromium: Awaited<ReturnType<typeof launchBrowser>> } {
+  { reusePages = false } = {},
+): { url: string; chromium: Awaited<ReturnType<typeof launchBrowser>>; reusePages: boolean } {
   let server: Awaited<ReturnType<typeof serveDist>> | undefined;
   let chromium: Awaited<ReturnType<typeof launchBrowser>> | undefined;
   beforeAll(async () => {
@@ -135,5 +138,6 @@ export function useServedApp(
     get chromium() {
       return chromium!;
     },
+    reusePages,
   };
 }
