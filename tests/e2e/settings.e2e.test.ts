@@ -148,6 +148,27 @@ test('every control of "Ansicht & Hilfen" and "Voreinstellungen" acts at once, i
   await context.close();
 });
 
+test('a page handed on to the next test starts as a fresh one would: nothing kept, its own size, its own listeners', async () => {
+  const first = await openAppPage(app, { width: 1400, settings: { ...DEFAULT_SETTINGS, themeMode: 'kontrast' } });
+  await first.page.evaluate(() => sessionStorage.setItem('left-behind', 'yes'));
+  expect((await rootAttributes(first.page))[0]).toBe('kontrast');
+  await first.context.close();
+
+  const { context, page, errors } = await openAppPage(app, { width: 390 });
+  // Handed on, not opened again: otherwise this test would check nothing.
+  expect(page).toBe(first.page);
+  // The application stores its settings as it starts; nothing of the earlier test is kept.
+  expect(await storedSettings(page)).toEqual(DEFAULT_SETTINGS);
+  expect(await page.evaluate(() => sessionStorage.getItem('left-behind'))).toBeNull();
+  expect((await rootAttributes(page))[0]).not.toBe('kontrast');
+  expect(await page.evaluate(() => window.innerWidth)).toBe(390);
+  // An error of this page is this test's, not the earlier one's.
+  await page.evaluate(() => setTimeout(() => { throw new Error('a test error'); }));
+  await expect.poll(() => errors).toEqual(['a test error']);
+  expect(first.errors).toEqual([]);
+  await context.close();
+});
+
 test('deleting a saved signature updates the count in the navigation and the device, also after a reload', async () => {
   const { context, page } = await openAppPage(app, { width: 1400, savedSignatures: SIGNATURES });
   await openSettings(page);
