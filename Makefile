@@ -59,27 +59,35 @@ install: setup
 
 # The steps of `make test` run side by side as far as each has what it needs.
 # The C++ builds need only dist/, which the web tests only read: they compile at a lower priority
-# while the web tests run, one after the other so that two compilers do not fill the memory; the
-# install check and the fuzz seeds run as soon as their build is there. The web layers run one
-# after the other: beside the end-to-end layer the unit layer took five times as long at load 45.
-# The desktop tests come last: they start no test while the machine is busy. The type check
-# (the first half of `npm run build`) runs beside the rest: nothing waits for it.
+# while the web tests run, one build after the other so that two compilers do not fill the memory;
+# the install check, the fuzz seeds and the desktop tests without a window run as soon as their
+# build is there.
+# The web layers run one after the other (beside the end-to-end layer the unit layer took five
+# times as long at load 45); only the end-to-end layer serves dist/, so the others start while it
+# is built. The window tests come last, once the machine has room for them. The type check (the
+# first half of `npm run build`) runs beside the rest: nothing waits for it.
 test: setup
-	@$(MAKE) --no-print-directory -j5 tested-desktop tested-install tested-fuzz typechecked
+	@$(MAKE) --no-print-directory -j8 tested-desktop tested-install tested-fuzz typechecked
 
-.PHONY: built-web typechecked tested-web compiled-desktop compiled-fuzz tested-desktop tested-install tested-fuzz
+.PHONY: built-web typechecked tested-unit-browser tested-web compiled-desktop compiled-fuzz tested-desktop-alone tested-desktop tested-install tested-fuzz
 built-web:
 	npx vite build
 typechecked:
 	npm run --silent typecheck
-tested-web: built-web
-	@$(MAKE) --no-print-directory test-web
+tested-unit-browser:
+	npm run --silent check-dependencies
+	npx vitest run --project unit
+	npx vitest run --project browser
+tested-web: tested-unit-browser built-web
+	npx vitest run --project e2e
 compiled-desktop: built-web
 	nice -n 10 $(MAKE) --no-print-directory compile-desktop
 compiled-fuzz: compiled-desktop
 	nice -n 10 $(MAKE) --no-print-directory compile-fuzz
-tested-desktop: tested-web compiled-desktop compiled-fuzz
-	@$(MAKE) --no-print-directory test-desktop
+tested-desktop-alone: compiled-desktop
+	nice -n 10 $(MAKE) --no-print-directory test-desktop-alone
+tested-desktop: tested-web tested-desktop-alone
+	@$(MAKE) --no-print-directory test-desktop-windows
 tested-install: compiled-desktop
 	@$(MAKE) --no-print-directory test-install
 tested-fuzz: compiled-fuzz
@@ -92,13 +100,21 @@ test-web:
 	npx vitest run --project e2e
 
 # The tests wait for events, not times, and each desktop test has a display of its own, so they run
-# side by side; the longest start first (ctest keeps their times from the last run). No test starts
-# while the machine's load is above twice its processor count: on a shared machine the window tests'
-# WebDriver then stops answering. ctest waits without end for the load to fall, so the limit is one
-# that only a machine too busy to run the tests anyway stays above.
+# side by side; the longest start first (ctest keeps their times from the last run). A window test
+# (label `window`) runs a display server, the program with its web processes and WebDriver: on a
+# machine with twice as many runnable tasks as processors WebDriver stops answering, so the window
+# tests start once fewer are runnable. The machine is read as it is now: ctest's --test-load reads
+# the one-minute load average, which goes on counting for a minute the work that has just ended.
 CTEST_JOBS ?= $(shell nproc)
+CTEST := ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS)
 test-desktop:
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS) --test-load $$(( 2 * $(CTEST_JOBS) ))
+	scripts/wait-for-quiet.sh $$(( 2 * $(CTEST_JOBS) ))
+	$(CTEST)
+test-desktop-alone:
+	$(CTEST) -LE window
+test-desktop-windows:
+	scripts/wait-for-quiet.sh $$(( 2 * $(CTEST_JOBS) ))
+	$(CTEST) -L window
 
 # `make install` into a folder of its own, checked with desktop-file-validate and appstreamcli.
 test-install:
