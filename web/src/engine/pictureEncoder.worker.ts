@@ -1,10 +1,10 @@
 // Encodes pictures off the page's thread: each job brings a bitmap, which is drawn at the size
 // asked for (scaling it down where it is larger) and encoded as JPEG, or encoded as it is as PNG.
-// The answer carries the bytes, or no bytes where the browser could not encode (a canvas it
-// cannot back). A scan job brings a plain scan's JPEG instead and gets its picture back.
+// The answer carries the bytes (of a PNG, the browser's blob), or none where the browser could
+// not encode (a canvas it cannot back). A scan job brings a plain scan's JPEG instead and gets
+// its picture back.
 import type { NativeImageDecoder } from './jpegDecoding';
 import type { EncodeJob, EncodeAnswer } from './pictureEncoding';
-import { pngRgbRows } from './pngRows';
 import { scanBitmap } from './scanDrawing';
 
 // The project's types are the page's; a worker's global has the same `onmessage` and a
@@ -99,14 +99,9 @@ scope.onmessage = async (event) => {
   let answer: EncodeAnswer;
   try {
     if (job.type === 'image/png') {
-      const blob = await pngOf(bitmap);
-      // The rows are taken out here, so that the page's thread gets them as the PDF stores them;
-      // gathered within the PNG's own buffer, which goes over as it is.
-      const png = new Uint8Array(await blob.arrayBuffer());
-      const rows = pngRgbRows(png, true);
-      answer = rows
-        ? { id, bytes: rows.data.buffer as ArrayBuffer, rows: { width: rows.width, height: rows.height, length: rows.data.length } }
-        : { id, bytes: null };
+      // The PNG goes back unread: its bytes come through the browser's process, and read here
+      // they kept this worker from its next picture until they were back.
+      answer = { id, bytes: null, png: await pngOf(bitmap) };
     } else {
       const blob = await drawnAt(bitmap, job.width, job.height).convertToBlob({ type: 'image/jpeg', quality: job.quality });
       answer = { id, bytes: await blob.arrayBuffer() };

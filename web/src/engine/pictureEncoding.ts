@@ -1,5 +1,5 @@
 import { EngineFailure } from './failures';
-import type { PngRows } from './pngRows';
+import { pngRgbRows, type PngRows } from './pngRows';
 import type { PixelSize } from './scanDrawing';
 
 // Encoding of page pictures on the machine's other cores: a few workers, each drawing a picture
@@ -30,12 +30,10 @@ export type EncodeJob = Job & { id: number };
 
 export interface EncodeAnswer {
   id: number;
-  /**
-   * The encoded picture; of a PNG only its compressed rows, the first `rows.length` bytes, which
-   * `rows` measures. Null where the browser could not encode it, or its PNG has no RGB rows.
-   */
+  /** The encoded JPEG; null where the browser could not encode it, and for a PNG. */
   bytes: ArrayBuffer | null;
-  rows?: { width: number; height: number; length: number };
+  /** The encoded PNG as the browser made it, for the page's thread to read. */
+  png?: Blob;
   /** A scan's picture; missing where its JPEG could not be decoded. */
   picture?: ImageBitmap;
   /** The buffers a scan job brought, free again (the pixels' perhaps replaced by a larger one). */
@@ -196,7 +194,8 @@ async function workersWriteRgbPng(): Promise<boolean> {
       const context = canvas.getContext('2d', { alpha: false });
       if (!context) return false;
       context.fillRect(0, 0, 2, 2);
-      return (await inWorker({ type: 'image/png', bitmap: await createImageBitmap(canvas) })).bytes !== null;
+      const { png } = await inWorker({ type: 'image/png', bitmap: await createImageBitmap(canvas) });
+      return png !== undefined && pngRgbRows(new Uint8Array(await png.arrayBuffer())) !== null;
     } catch {
       return false;
     }
@@ -212,8 +211,10 @@ async function workersWriteRgbPng(): Promise<boolean> {
 export async function pngRowsElsewhere(canvas: HTMLCanvasElement): Promise<PngRows | null> {
   if (!(await workersWriteRgbPng())) return null;
   try {
-    const { bytes, rows } = await inWorker({ type: 'image/png', bitmap: await createImageBitmap(canvas) });
-    return bytes && rows ? { width: rows.width, height: rows.height, data: new Uint8Array(bytes, 0, rows.length) } : null;
+    const { png } = await inWorker({ type: 'image/png', bitmap: await createImageBitmap(canvas) });
+    // Read here, the blob is on its way while the worker encodes the next page. The rows are
+    // gathered within the PNG's own buffer: a fresh one of a page's size costs more than the move.
+    return png ? pngRgbRows(new Uint8Array(await png.arrayBuffer()), true) : null;
   } catch {
     return null;
   }
