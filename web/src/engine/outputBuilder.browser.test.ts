@@ -192,15 +192,36 @@ describe('secure redaction', { timeout: 240_000 }, () => {
     expect(encodedOnPage).toBe(0);
   });
 
-  test('where no other core can take the picture, the page’s canvas encodes it, with the same pixels', async () => {
+  // The read-back case first: once a bitmap of a canvas is refused, PNGs stay on the page's thread.
+  test.each([
+    {
+      what: 'the PNG another core wrote cannot be read back',
+      fault: () => {
+        // The first page-sized PNG read fails: the one the worker wrote.
+        const read = Blob.prototype.arrayBuffer;
+        let failed = false;
+        vi.spyOn(Blob.prototype, 'arrayBuffer').mockImplementation(function (this: Blob) {
+          if (failed || this.type !== 'image/png' || this.size < 1000) return read.call(this);
+          failed = true;
+          return Promise.reject(new Error('nicht lesbar'));
+        });
+      },
+    },
+    {
+      what: 'no other core can take the picture',
+      fault: () => {
+        const bitmapOf = window.createImageBitmap.bind(window);
+        vi.spyOn(window, 'createImageBitmap').mockImplementation((image: ImageBitmapSource, ...rest: unknown[]) =>
+          image instanceof HTMLCanvasElement ? Promise.reject(new Error('keine Kopie')) : (bitmapOf as (...args: unknown[]) => Promise<ImageBitmap>)(image, ...rest),
+        );
+      },
+    },
+  ])('where $what, the page’s canvas encodes it, with the same pixels', async ({ fault }) => {
     const document = await PDFDocument.create();
     const photo = await document.embedJpg(await grainJpeg(300, 420));
     document.addPage([300, 420]).drawImage(photo, { x: 0, y: 0, width: 300, height: 420 });
     const source = await openPdfSource('Scan.pdf', await document.save());
-    const bitmapOf = window.createImageBitmap.bind(window);
-    vi.spyOn(window, 'createImageBitmap').mockImplementation((image: ImageBitmapSource, ...rest: unknown[]) =>
-      image instanceof HTMLCanvasElement ? Promise.reject(new Error('keine Kopie')) : (bitmapOf as (...args: unknown[]) => Promise<ImageBitmap>)(image, ...rest),
-    );
+    fault();
     const { image, samePixels, browserPng, encodedOnPage } = await redactedImage(source, redact(0.2, 0.2, 0.3, 0.1));
     expect(encodedOnPage).toBe(1);
     expect(samePixels).toBe(true);
