@@ -169,6 +169,27 @@ test('a page handed on to the next test starts as a fresh one would: nothing kep
   await context.close();
 });
 
+test("a test's own init script runs in its documents only, and a test that asks for a fresh context gets one", async () => {
+  const marked = (page: Page) => page.evaluate(() => (window as unknown as { marked?: string }).marked ?? null);
+  const first = await openAppPage(app, { initScript: { script: (mark: string) => ((window as unknown as { marked: string }).marked = mark), arg: 'first' } });
+  expect(await marked(first.page)).toBe('first');
+  await first.context.close();
+
+  const second = await openAppPage(app);
+  expect(second.page).toBe(first.page);
+  expect(await marked(second.page)).toBeNull();
+  await second.page.reload();
+  expect(await marked(second.page)).toBeNull();
+  await second.context.close();
+
+  const third = await openAppPage(app, { freshContext: true });
+  expect(third.page).not.toBe(first.page);
+  // The page not taken is closed, not left open beside the test.
+  expect(first.page.isClosed()).toBe(true);
+  expect(third.errors).toEqual([]);
+  await third.context.close();
+});
+
 test('deleting a saved signature updates the count in the navigation and the device, also after a reload', async () => {
   const { context, page } = await openAppPage(app, { width: 1400, savedSignatures: SIGNATURES });
   await openSettings(page);

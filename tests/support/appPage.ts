@@ -26,13 +26,20 @@ export interface AppPageOptions {
   fakeShell?: FakeShellConfig;
   /** Takes the directory picker away too, as browsers without it have: several files download. */
   withoutDirectoryPicker?: boolean;
+  /** A script of the test's own, run with its argument in every document before the application starts. */
+  initScript?: { script: (arg: never) => unknown; arg: unknown };
+  /**
+   * A context of its own even where pages are handed on: for a test that measures the whole browser
+   * (memory, caches), which an earlier test's page would share.
+   */
+  freshContext?: boolean;
 }
 
-/** A page a test handed on, with the context it lives in and that test's init script. */
+/** A page a test handed on, with the context it lives in and that test's init scripts. */
 interface SparePage {
   context: BrowserContext;
   page: Page;
-  init: { dispose: () => Promise<unknown> };
+  inits: Array<{ dispose: () => Promise<unknown> }>;
 }
 
 const sparePages = new WeakMap<object, SparePage>();
@@ -52,12 +59,15 @@ export async function openAppPage(
   options: AppPageOptions = {},
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
   const reuse = app.reusePages && !options.fakeShell;
-  const spare = reuse ? sparePages.get(app) : undefined;
+  const left = sparePages.get(app);
   sparePages.delete(app);
+  const spare = reuse && !options.freshContext ? left : undefined;
+  // A page not taken would sit open beside this test until the file's browser closes.
+  if (left && !spare) await left.context.close();
   const viewport = { width: options.width ?? 1280, height: options.height ?? 820 };
   const context = spare?.context ?? (await app.chromium.newContext({ viewport }));
   if (spare) {
-    await spare.init.dispose();
+    for (const init of spare.inits) await init.dispose();
     spare.page.removeAllListeners();
     await spare.page.setViewportSize(viewport);
   }
@@ -88,6 +98,8 @@ export async function openAppPage(
       reuse ? String(Math.random()) : null,
     ] as const,
   );
+  const inits = [init];
+  if (options.initScript) inits.push(await context.addInitScript(options.initScript.script as (arg: unknown) => unknown, options.initScript.arg));
   const page = spare?.page ?? (await context.newPage());
   if (options.fakeShell) await addFakeShell(page, options.fakeShell);
   const errors: string[] = [];
@@ -103,7 +115,7 @@ export async function openAppPage(
       if (property === 'close') {
         return async () => {
           if (usedOtherwise || page.isClosed()) return target.close();
-          sparePages.set(app, { context: target, page, init });
+          sparePages.set(app, { context: target, page, inits });
         };
       }
       usedOtherwise = true;
