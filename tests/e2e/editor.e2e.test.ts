@@ -8,7 +8,7 @@ import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
 import { labelFaults } from '../support/labels.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 async function openSample(page: Page) {
   await page.getByRole('button', { name: 'Mit Beispiel ausprobieren' }).click();
