@@ -7,7 +7,7 @@ import { decompressedText, pdftotext, popplerPixels, renderGrey } from '../suppo
 import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 async function openPdf(page: Page, name: string, bytes: Uint8Array) {
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
