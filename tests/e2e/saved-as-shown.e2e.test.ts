@@ -11,7 +11,7 @@ import { pngDataUrl } from '../support/pngImages.ts';
 import { useServedApp } from '../support/servedApp.ts';
 import { textPdf } from '../support/testPdfs.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 // Tests that place and check an element on many pages in turn do the work of many short ones.
 const MANY_STEPS_MS = 300_000;
 const shots = path.resolve(import.meta.dirname, '../../bench/results/shots');
