@@ -4,7 +4,7 @@ import { textPdf } from '../support/testPdfs.ts';
 import { choosePdfs, openAppPage } from '../support/appPage.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 const longPdf = async (count: number) =>
   Buffer.from(await textPdf(Array.from({ length: count }, (_, index) => ({ text: `Seite Nummer ${index + 1}`, size: [595, 842] as [number, number] }))));
