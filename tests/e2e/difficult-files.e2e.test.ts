@@ -8,7 +8,7 @@ import { useServedApp } from '../support/servedApp.ts';
 import { SECRET, unreadablePartsPdf } from '../support/hostilePdfs.ts';
 import { runawayPdf, textPdf } from '../support/testPdfs.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 // The budget and the wait for the worker's answer, three times: the endless page builds in
 // pieces, and a loaded worker may answer between two of them once or twice before it is
 // found stuck. Then a loaded machine's slack.
@@ -61,7 +61,7 @@ const sheetHasInk = (page: Page, index: number) =>
     .catch(() => false);
 
 test('a page that draws itself without end shows that it cannot be drawn within the budget; the editor goes on and memory stays bounded', async () => {
-  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  const { context, page, errors } = await openAppPage(app, { width: 1400, freshContext: true });
   const before = await browserMemoryMiB(app.chromium.browser);
   const memory = recordMemory(app.chromium.browser);
 
