@@ -8,7 +8,7 @@ import { pdfinfo, pdftotext, qpdfCheck } from '../support/pdfTools.ts';
 import { scanPdf } from '../support/scanPdf.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 const SCAN_PAGES = 4;
 // Computing four levels of a scan takes its time on a loaded machine.
 const LONG_TEST_MS = 300_000;
@@ -113,7 +113,7 @@ test("a 300 dpi scan computed at every level leaves none of its decoded pages in
   const maker = await app.chromium.newContext();
   const fineScan = await scanPdf(await maker.newPage(), { pageCount: 2, dpi: 300 });
   await maker.close();
-  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  const { context, page, errors } = await openAppPage(app, { width: 1400, freshContext: true });
   // One page decoded: 2480 × 3508 pixels of four bytes. The screen's own pictures are far smaller.
   const decodedPageMiB = (2480 * 3508 * 4) / 1024 / 1024;
   await openInCompression(page, fineScan);
