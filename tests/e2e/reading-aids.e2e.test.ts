@@ -5,7 +5,7 @@ import { choosePdfs, openAppPage, statusText, type AppPageOptions } from '../sup
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 /**
  * Three short pages, so that two sheets show at once: the first covered by squares of four colours
@@ -30,13 +30,8 @@ async function readingPdf(): Promise<Buffer> {
 }
 
 async function openEditor(options: AppPageOptions = {}, speech?: SpeechScript) {
-  const opened = await openAppPage(app, { width: 1400, ...options });
-  const { context, page } = opened;
-  await page.setViewportSize({ width: options.width ?? 1400, height: 900 });
-  if (speech) {
-    await context.addInitScript(installScriptedSpeech, speech);
-    await page.reload();
-  }
+  const opened = await openAppPage(app, { width: 1400, height: 900, ...options, initScript: speech && { script: installScriptedSpeech, arg: speech } });
+  const { page } = opened;
   await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
   await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Lesen.pdf', buffer: await readingPdf() }]);
   await page.locator('section[data-page-index="1"] .document-sheet:not(:has(.sheet-placeholder))').waitFor();
