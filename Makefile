@@ -105,16 +105,20 @@ test-web:
 # machine with twice as many runnable tasks as processors WebDriver stops answering, so the window
 # tests start once fewer are runnable. The machine is read as it is now: ctest's --test-load reads
 # the one-minute load average, which goes on counting for a minute the work that has just ended.
+# A window test is counted as three processors, so that beside the other tests few run at once;
+# in `make test` they run last, with little beside them but the niced fuzz build, and each uses
+# under two: there three run at a time on eight processors (four ended no sooner).
 CTEST_JOBS ?= $(shell nproc)
-CTEST := ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(CTEST_JOBS)
+WINDOW_TEST_JOBS ?= $(shell echo $$(( 9 * $(CTEST_JOBS) / 8 )))
+CTEST := ctest --test-dir $(BUILD_DIR) --output-on-failure
 test-desktop:
 	scripts/wait-for-quiet.sh $$(( 2 * $(CTEST_JOBS) ))
-	$(CTEST)
+	$(CTEST) -j$(CTEST_JOBS)
 test-desktop-alone:
-	$(CTEST) -LE window
+	$(CTEST) -j$(CTEST_JOBS) -LE window
 test-desktop-windows:
 	scripts/wait-for-quiet.sh $$(( 2 * $(CTEST_JOBS) ))
-	$(CTEST) -L window
+	$(CTEST) -j$(WINDOW_TEST_JOBS) -L window
 
 # `make install` into a folder of its own, checked with desktop-file-validate and appstreamcli.
 test-install:
