@@ -93,10 +93,7 @@ tested-install: compiled-desktop
 tested-fuzz: compiled-fuzz
 	@$(MAKE) --no-print-directory run-fuzz-seeds
 
-test-web:
-	npm run --silent check-dependencies
-	npx vitest run --project unit
-	npx vitest run --project browser
+test-web: tested-unit-browser
 	npx vitest run --project e2e
 
 # The tests wait for events, not times, and each desktop test has a display of its own, so they run

@@ -179,14 +179,15 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     if (state.busy || files.length === 0) return Promise.resolve();
     const startText = files.length >= 2 ? openTexts.startMany : openTexts.startOne(files[0].name);
 
-    // Whether the opened files will be shown in the editor, as decided below once they are open.
-    const forEditor =
-      mode !== 'split' && mode !== 'compress' && mode !== 'combine-queue' && !(mode === 'append' && isDocumentOpen(state));
+    // Whether the opened files go to the editor: not into the queue, not appended to an open
+    // document, not to the organizer's split or the compression screen.
+    const opensInEditor = (documentOpen: boolean) =>
+      mode !== 'split' && mode !== 'compress' && mode !== 'combine-queue' && !(mode === 'append' && documentOpen);
     // The editor's first page is asked for as soon as its file is parsed, while the file's
     // encryption is still being read and the other files opened: nothing of it is shown before
     // the editor is, and a failed open releases the document, which drops the drawing.
     const firstAsked = { sourceId: '', asked: Promise.resolve() };
-    const prepareEditor = forEditor ? deps.prepareEditor : undefined;
+    const prepareEditor = opensInEditor(isDocumentOpen(state)) ? deps.prepareEditor : undefined;
     const askFirstPage = prepareEditor
       ? (source: Source) => {
           if (source.pageCount === 0) return;
@@ -220,7 +221,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
 
       // Every other case replaces the document; the files just parsed stay parsed for their pages.
       const pages = pagesFromSources(sources);
-      if (mode !== 'split' && mode !== 'compress' && deps.prepareEditor && pages.length > 0) {
+      if (opensInEditor(isDocumentOpen(current)) && deps.prepareEditor && pages.length > 0) {
         // The editor's first page is asked for before the editor is built, if not already.
         const first = pages[0];
         const source = sources.find((each) => each.id === first.sourceId);
