@@ -90,10 +90,11 @@ describe('the built dist/', () => {
 
   test('only the document side asks Chromium to compile all its functions as it loads', () => {
     // The hint counts only as the script's first line; the minifier would drop it anywhere.
+    // A file's name is its chunk's and an eight-character hash, which may itself hold a '-'.
     const firstLines = Object.fromEntries(
       filesBelow(path.join(dist, 'assets'))
         .filter((file) => /\.m?js$/.test(file))
-        .map((file) => [file.replace(/-[^-]+$/, ''), readFileSync(path.join(dist, 'assets', file), 'utf8').slice(0, 40).split('\n', 1)[0]]),
+        .map((file) => [file.replace(/-[\w-]{8}\.m?js$/, ''), readFileSync(path.join(dist, 'assets', file), 'utf8').slice(0, 40).split('\n', 1)[0]]),
     );
     expect(firstLines.documentModules).toBe('//# allFunctionsCalledOnLoad');
     for (const [name, line] of Object.entries(firstLines)) if (name !== 'documentModules') expect(line, name).not.toMatch(/^\/\/#/);
