@@ -298,8 +298,14 @@ describe('the licence viewer', () => {
     // The key goes to the box only while it holds the focus: wait for that, then press on it.
     await viewer.focus();
     await expect.poll(() => viewer.evaluate((element) => element === document.activeElement)).toBe(true);
-    await viewer.press('PageDown');
-    await expect.poll(() => viewer.evaluate((element) => element.scrollTop)).toBeGreaterThan(0);
+    // Once, at load ~23 in a whole run, the box had not moved 30 s after the key: the key is
+    // pressed again until it moves, so a press the busy page dropped does not fail the test.
+    await expect
+      .poll(async () => {
+        await viewer.press('PageDown');
+        return viewer.evaluate((element) => element.scrollTop);
+      })
+      .toBeGreaterThan(0);
     await context.close();
   });
 
