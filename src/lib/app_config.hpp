@@ -87,9 +87,13 @@ struct CompiledAppConfig {
 // (which the program's own values never do).
 CompiledAppConfig create_app_config(const AssetTable& assets);
 
-// The update settings as compiled: the object stored under "updater". Defined apart from the rest
-// (build_settings.cpp) so that a test build can compile the program with its own values.
+// The update settings as compiled: the object stored under "updater".
 nlohmann::json compiled_updater_settings();
+// The values it is made of, defined apart from the rest (build_settings.cpp) so that a test build can
+// compile the program with its own: the manifest's address and the signing key's public-key file
+// in Base64.
+const char* compiled_update_endpoint();
+const char* compiled_update_pubkey();
 // The certificate bundle the update client trusts; empty: the system's store.
 std::string compiled_update_ca_bundle();
 // The program's version as compiled: the package's version, except in the update test build's

@@ -1,21 +1,13 @@
 #include "lib/app_config.hpp"
 
-#include <nlohmann/json.hpp>
-
 // The values of the CMake cache variables TORMELBROOK_UPDATE_* and the version; every program links exactly one
-// compiled copy of this file.
+// compiled copy of this file. It holds plain values only, as it is compiled once per program; the
+// update settings' JSON object is built from them in the core (compiled_updater_settings.cpp).
 namespace tormelbrook {
 
-nlohmann::json compiled_updater_settings() {
-  return nlohmann::json{
-      {"endpoints", nlohmann::json::array({TORMELBROOK_UPDATE_ENDPOINT})},
-      {"pubkey", TORMELBROOK_UPDATE_PUBKEY},
-      {"windows", {{"installMode", "passive"}}},
-      // Every package is signed with its version in the trusted comment; without this check an
-      // older, validly signed package could be served under a newer manifest.
-      {"requireSignedVersion", true},
-  };
-}
+const char* compiled_update_endpoint() { return TORMELBROOK_UPDATE_ENDPOINT; }
+
+const char* compiled_update_pubkey() { return TORMELBROOK_UPDATE_PUBKEY; }
 
 std::string compiled_update_ca_bundle() { return TORMELBROOK_UPDATE_CA_BUNDLE; }
 
