@@ -169,17 +169,24 @@ test('a page handed on to the next test starts as a fresh one would: nothing kep
   await context.close();
 });
 
-test("a test's own init script runs in its documents only, and a test that asks for a fresh context gets one", async () => {
+test("a test's own init script and fake desktop program run in its documents only, and a test that asks for a fresh context gets one", async () => {
   const marked = (page: Page) => page.evaluate(() => (window as unknown as { marked?: string }).marked ?? null);
-  const first = await openAppPage(app, { initScript: { script: (mark: string) => ((window as unknown as { marked: string }).marked = mark), arg: 'first' } });
+  const inShell = (page: Page) => page.evaluate(() => 'tormelbrookShell' in window);
+  const first = await openAppPage(app, {
+    initScript: { script: (mark: string) => ((window as unknown as { marked: string }).marked = mark), arg: 'first' },
+    fakeShell: {},
+  });
   expect(await marked(first.page)).toBe('first');
+  expect(await inShell(first.page)).toBe(true);
   await first.context.close();
 
   const second = await openAppPage(app);
   expect(second.page).toBe(first.page);
   expect(await marked(second.page)).toBeNull();
+  expect(await inShell(second.page)).toBe(false);
   await second.page.reload();
   expect(await marked(second.page)).toBeNull();
+  expect(await inShell(second.page)).toBe(false);
   await second.context.close();
 
   const third = await openAppPage(app, { freshContext: true });

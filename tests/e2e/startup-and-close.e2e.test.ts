@@ -3,7 +3,7 @@ import { openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.t
 import { fakeShellState, requestWindowClose } from '../support/fakeShell.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
-const app = useServedApp();
+const app = useServedApp({}, { reusePages: true });
 
 const pdfBase64 = async (pageCount: number) => (await pdfWithPageWidths(Array(pageCount).fill(300))).toString('base64');
 

@@ -50,15 +50,14 @@ const sparePages = new WeakMap<object, SparePage>();
  *
  * Where the file's `useServedApp` allows it, the page of an earlier test of the file that ended with
  * `context.close()` is navigated again instead, starting as a fresh context would: nothing stored,
- * this test's viewport and init script only, no listeners of the earlier test. A test that used its
- * context for anything but `close()`, or that runs the fake desktop program (its bindings belong to
- * the page), hands nothing on.
+ * this test's viewport, init scripts and fake desktop program only, no listeners of the earlier test.
+ * A test that used its context for anything but `close()` hands nothing on.
  */
 export async function openAppPage(
   app: ReturnType<typeof useServedApp>,
   options: AppPageOptions = {},
 ): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
-  const reuse = app.reusePages && !options.fakeShell;
+  const reuse = app.reusePages;
   const left = sparePages.get(app);
   sparePages.delete(app);
   const spare = reuse && !options.freshContext ? left : undefined;
@@ -101,7 +100,7 @@ export async function openAppPage(
   const inits = [init];
   if (options.initScript) inits.push(await context.addInitScript(options.initScript.script as (arg: unknown) => unknown, options.initScript.arg));
   const page = spare?.page ?? (await context.newPage());
-  if (options.fakeShell) await addFakeShell(page, options.fakeShell);
+  if (options.fakeShell) inits.push(await addFakeShell(page, options.fakeShell));
   const errors: string[] = [];
   // The earlier test's document may ask before it is left with unsaved changes.
   if (spare) page.on('dialog', (dialog) => void (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()));

@@ -317,9 +317,12 @@ export function installFakeShell(config: FakeShellConfig = {}): FakeShell {
   });
 }
 
-/** Installs the fake in every document the Playwright page loads from now on; a reload keeps its state. */
-export async function addFakeShell(page: Page, config: FakeShellConfig = {}): Promise<void> {
-  await page.addInitScript(defineFakeShell, completeFakeShellConfig(config));
+/**
+ * Installs the fake in every document the Playwright page loads from now on; a reload keeps its state.
+ * Disposing the result takes it out of the documents loaded afterwards.
+ */
+export function addFakeShell(page: Page, config: FakeShellConfig = {}): ReturnType<Page['addInitScript']> {
+  return page.addInitScript(defineFakeShell, completeFakeShellConfig(config));
 }
 
 /** The calls the page has made so far, in order. */
