@@ -33,14 +33,22 @@ const PROBE = `<!doctype html><html lang="de"><head><meta charset="UTF-8">
 
 const app = useServedApp({ '/probe.html': { type: 'text/html', body: PROBE } });
 
+let probePage: Promise<Page> | undefined;
+
+/**
+ * The probe loaded afresh at this width and motion preference. Every test loads it into the same
+ * page: a context per test cost most of the test, and nothing of a loaded probe outlives the next load.
+ */
 async function probe(width: number, root: Record<string, string> = {}, reducedMotion: 'reduce' | 'no-preference' = 'no-preference') {
-  const context = await app.chromium.newContext({ viewport: { width, height: 800 }, reducedMotion });
-  const page = await context.newPage();
+  probePage ??= app.chromium.newContext().then((context) => context.newPage());
+  const page = await probePage;
+  await page.setViewportSize({ width, height: 800 });
+  await page.emulateMedia({ reducedMotion });
   await page.goto(`${app.url}probe.html`);
   await page.evaluate((attributes) => {
     for (const [name, value] of Object.entries(attributes)) document.documentElement.setAttribute(name, value);
   }, root);
-  return { page, close: () => context.close() };
+  return page;
 }
 
 const style = (page: Page, selector: string, property: string) =>
@@ -54,11 +62,10 @@ describe('root attributes', () => {
     [{ 'data-font-scale': 'gross' }, '18.5px', 290, 325],
     [{ 'data-font-scale': 'sehr-gross' }, '21px', 290, 325],
   ])('font scale %o: root font %s, rails %d px and %d px', async (root, fontSize, pagesRail, toolsRail) => {
-    const { page, close } = await probe(1280, root);
+    const page = await probe(1280, root);
     expect(await style(page, 'html', 'font-size')).toBe(fontSize);
     expect(await width(page, '#pages')).toBeCloseTo(pagesRail, 1);
     expect(await width(page, '#tools')).toBeCloseTo(toolsRail, 1);
-    await close();
   });
 
   test.each([
@@ -67,7 +74,7 @@ describe('root attributes', () => {
     [{ 'data-theme': 'schonansicht' }, 'rgb(239, 230, 212)', 'rgb(36, 30, 22)', 'rgb(30, 74, 140)'],
     [{ 'data-theme': 'kontrast' }, 'rgb(11, 11, 11)', 'rgb(255, 255, 255)', 'rgb(255, 235, 59)'],
   ])('theme %o: page %s, text %s, keyboard focus outline %s', async (root, background, ink, focus) => {
-    const { page, close } = await probe(1280, root);
+    const page = await probe(1280, root);
     expect(await style(page, 'body', 'background-color')).toBe(background);
     expect(await style(page, 'body', 'color')).toBe(ink);
     await page.keyboard.press('Tab');
@@ -75,7 +82,6 @@ describe('root attributes', () => {
     expect(await style(page, '#start', 'outline-color')).toBe(focus);
     expect(await style(page, '#start', 'outline-width')).toBe('3px');
     expect(await style(page, '#start', 'outline-offset')).toBe('2px');
-    await close();
   });
 
   test.each([
@@ -83,10 +89,9 @@ describe('root attributes', () => {
     ['the setting', { 'data-reduced-motion': 'true' }, 'no-preference', true],
     ['the system preference', { 'data-reduced-motion': 'false' }, 'reduce', true],
   ] as const)('reduced motion from %s', async (_case, root, system, still) => {
-    const { page, close } = await probe(1280, root, system);
+    const page = await probe(1280, root, system);
     const durations = (await style(page, '#start', 'transition-duration')).split(', ');
     expect(durations.every((duration) => duration === '0s')).toBe(still);
-    await close();
   });
 });
 
@@ -96,7 +101,7 @@ describe('breakpoints', () => {
     [1040, 228, 254],
     [821, 228, 254],
   ])('at %d px the editor has three columns, the rails %s and %s', async (viewport, pagesRail, toolsRail) => {
-    const { page, close } = await probe(viewport);
+    const page = await probe(viewport);
     const columns = (await style(page, '#layout', 'grid-template-columns')).split(' ').map(parseFloat);
     expect(columns).toHaveLength(3);
     expect(columns[0]).toBeCloseTo(pagesRail, 1);
@@ -106,11 +111,10 @@ describe('breakpoints', () => {
     expect(await style(page, '#status', 'display')).not.toBe('none');
     await expect.poll(() => page.getByRole('button', { name: 'Speichern' }).isVisible()).toBe(true);
     expect(await page.locator('#start .topbar-label-short').isVisible()).toBe(false);
-    await close();
   });
 
   test('at 820 px the phone layout applies: bottom sheets, dock, short labels, no status bar', async () => {
-    const { page, close } = await probe(820);
+    const page = await probe(820);
     expect(await style(page, '#layout', 'display')).toBe('flex');
     expect(await style(page, '#status', 'display')).toBe('none');
     expect(await style(page, '#dock', 'display')).toBe('grid');
@@ -136,6 +140,5 @@ describe('breakpoints', () => {
     await page.locator('#in-tools').focus();
     await page.keyboard.press('Shift+Tab');
     expect(await page.evaluate(() => document.activeElement?.id)).not.toBe('in-pages');
-    await close();
   });
 });
