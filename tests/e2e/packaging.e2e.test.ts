@@ -1,10 +1,12 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readdir, readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { describe, expect, test } from 'vitest';
 import { useServedApp } from '../support/servedApp.ts';
 
 const dist = path.resolve(import.meta.dirname, '../../dist');
+const app = useServedApp();
 
 function filesBelow(dir: string, prefix = ''): string[] {
   return readdirSync(dir).flatMap((name) => {
@@ -144,9 +146,48 @@ describe('the built dist/', () => {
   });
 });
 
-describe('the installable web app', () => {
-  const app = useServedApp();
+describe('the PDF library as built', () => {
+  test('the document side names the worker and finds the library data; the entry script leaves the PDF libraries to it', async () => {
+    const assets = await readdir(path.join(dist, 'assets'));
+    expect(await readdir(path.join(dist, 'library', 'pdfjs-dist', 'wasm'))).toEqual(expect.arrayContaining(['openjpeg.wasm', 'jbig2.wasm']));
+    const worker = assets.find((name) => /^pdf\.worker-.+\.mjs$/.test(name))!;
+    const read = (name: string) => readFile(path.join(dist, 'assets', name), 'utf8');
+    const documentSide = await read(assets.find((name) => name.startsWith('documentModules-'))!);
+    expect(documentSide).toContain(worker);
+    expect(documentSide).toContain('library');
+    const entry = await read(assets.find((name) => name.startsWith('index-') && name.endsWith('.js'))!);
+    expect(entry).not.toContain(worker);
+    expect(entry).not.toContain('getDocument');
+  });
 
+  test('the built worker starts as a module worker and the decoders are served as wasm', async () => {
+    const assets = await readdir(path.join(dist, 'assets'));
+    const worker = assets.find((name) => name.endsWith('.mjs'))!;
+    for (const wasm of ['openjpeg.wasm', 'jbig2.wasm']) {
+      const response = await fetch(new URL(`library/pdfjs-dist/wasm/${wasm}`, app.url));
+      expect(response.status).toBe(200);
+      expect(response.headers.get('content-type')).toBe('application/wasm');
+    }
+    const context = await app.chromium.newContext();
+    const page = await context.newPage();
+    // Any page of the origin will do: the application itself plays no part here.
+    await page.goto(`${app.url}LIZENZEN.txt`);
+    const firstMessage = await page.evaluate(
+      (url) =>
+        new Promise<unknown>((resolve, reject) => {
+          const webWorker = new Worker(url, { type: 'module' });
+          webWorker.onmessage = (event) => resolve(event.data);
+          webWorker.onerror = (event) => reject(new Error(event.message));
+          setTimeout(() => reject(new Error('no message from the worker')), 15_000);
+        }),
+      `assets/${worker}`,
+    );
+    expect(firstMessage).toMatchObject({ action: 'ready' });
+    await context.close();
+  });
+});
+
+describe('the installable web app', () => {
   test('Chromium reads the manifest without errors and finds the app installable', async () => {
     const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
     const page = await context.newPage();
@@ -168,7 +209,8 @@ describe('the installable web app', () => {
   test('the icons are drawn at their sizes, the plain ones transparent outside the rounded square', async () => {
     const context = await app.chromium.newContext();
     const page = await context.newPage();
-    await page.goto(app.url);
+    // Any page of the origin will do: the application itself plays no part here.
+    await page.goto(`${app.url}LIZENZEN.txt`);
     const probe = (src: string) =>
       page.evaluate(async (url) => {
         const image = new Image();

@@ -2,14 +2,25 @@ import { PDFDocument } from '@cantoo/pdf-lib';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.ts';
+import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
 import { labelFaults } from '../support/labels.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp({}, { reusePages: true });
 
+const PNG_BYTES = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
+
 const focused = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.replaceAll('\u00AD', '').trim() ?? null);
 
 describe('start screen and intake screens', () => {
+  test('the built entry page renders the application in Chromium', async () => {
+    const { context, page, errors } = await openAppPage(app);
+    await expect.poll(() => page.getByRole('heading', { level: 1, name: 'Was möchten Sie tun?' }).count()).toBe(1);
+    expect(await statusText(page)).toBe('Bereit – wählen Sie eine Aufgabe aus.');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   test('each task and the sample lead on with the focus where it belongs', async () => {
     const { context, page, errors } = await openAppPage(app);
     await expect.poll(() => focused(page)).toBe('PDF bearbeiten Text, Unterschrift, Markieren & Schwärzen');
@@ -232,6 +243,122 @@ describe('themes, font scales and the phone layout in the application', () => {
     const topBar = page.getByRole('banner');
     expect(await topBar.getByRole('button', { name: 'Speichern', exact: true }).isVisible()).toBe(false);
     expect(await topBar.getByRole('button', { name: 'Senden', exact: true }).isVisible()).toBe(false);
+    await context.close();
+  });
+});
+
+describe('whole flows through the application', () => {
+  test('open, append, rotate, remove and undo; Ctrl+S downloads the copy with exactly those pages', async () => {
+    const { context, page, errors } = await openAppPage(app);
+    await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+    await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Bericht.pdf', buffer: await pdfWithPageWidths([200, 210, 220]) }]);
+    await expect.poll(() => statusText(page)).toBe('3 Seiten geöffnet – scrollen Sie in der Mitte einfach durch alle Seiten.');
+    await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
+
+    await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Anhang.pdf', buffer: await pdfWithPageWidths([300, 310]) }]);
+    await expect.poll(() => statusText(page)).toBe('2 weitere Seiten hinzugefügt.');
+
+    // The first appended page is current: turn it.
+    await page.getByRole('button', { name: 'Drehen', exact: true }).click();
+    await expect.poll(() => statusText(page)).toBe('Seite 4 um 90 Grad gedreht.');
+
+    // Two pages back to page 2 of the report, and remove it.
+    await page.keyboard.press('Control+PageUp');
+    await page.keyboard.press('Control+PageUp');
+    await page.getByRole('button', { name: 'Löschen', exact: true }).click();
+    await expect.poll(() => statusText(page)).toBe('Seite 2 entfernt (mit „Rückgängig“ holen Sie sie zurück).');
+
+    // A last turn, taken back with undo.
+    await page.getByRole('button', { name: 'Drehen', exact: true }).click();
+    await page.getByRole('button', { name: 'Rückgängig', exact: true }).click();
+    await expect.poll(() => statusText(page)).toBe('Letzter Schritt rückgängig gemacht.');
+    await expect.poll(() => page.locator('.unsaved-pill').textContent()).toBe('Ungespeichert');
+
+    const download = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+    expect(download.name).toBe('Zusammengefuegt-Kopie.pdf');
+    const written = await PDFDocument.load(download.bytes);
+    expect(written.getPages().map((sheet) => [sheet.getSize().width, sheet.getRotation().angle])).toEqual([
+      [200, 0],
+      [220, 0],
+      [300, 90],
+      [310, 0],
+    ]);
+    await expect.poll(() => statusText(page)).toBe(
+      'Als neue Kopie gespeichert: „Zusammengefuegt-Kopie.pdf“. Ihr Original blieb unverändert.',
+    );
+    await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('a file that is no PDF shows the German notice and nothing else changes', async () => {
+    const { context, page, errors } = await openAppPage(app);
+    await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
+    await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Foto.pdf', buffer: PNG_BYTES }]);
+    await expect
+      .poll(() => page.getByRole('alert').textContent())
+      .toBe('Die Datei „Foto.pdf“ ist eigentlich ein PNG-Bild – keine echte PDF (auch wenn sie auf .pdf endet).');
+    expect(await statusText(page)).toBe('Öffnen fehlgeschlagen.');
+    expect(await page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).isVisible()).toBe(true);
+
+    // With a document open, the document stays exactly as it was.
+    await choosePdfs(page, 'PDF vom Gerät wählen', [{ name: 'Bericht.pdf', buffer: await pdfWithPageWidths([200, 210]) }]);
+    await expect.poll(() => page.locator('.rail-count').textContent()).toBe('1 / 2');
+    expect(await page.getByRole('alert').count()).toBe(0);
+    await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Foto.pdf', buffer: PNG_BYTES }]);
+    await expect.poll(() => statusText(page)).toBe('Öffnen fehlgeschlagen.');
+    expect(await page.getByRole('alert').textContent()).toContain('„Foto.pdf“ ist eigentlich ein PNG-Bild');
+    expect(await page.locator('.rail-count').textContent()).toBe('1 / 2');
+    expect(await page.locator('.unsaved-pill').count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Rückgängig', exact: true }).isDisabled()).toBe(true);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
+describe.each(['sonnig', 'schonansicht', 'kontrast'])('no WCAG 2.2 A/AA violations in the theme "%s"', (theme) => {
+  test('on the start, intake and combine screens, and at phone width', async () => {
+    const { context, page } = await openAppPage(app, { settings: { themeMode: theme } });
+    await expect.poll(() => page.locator('html').getAttribute('data-theme')).toBe(theme);
+
+    const findings: Record<string, Finding[]> = {};
+    findings.start = await scan(page);
+
+    for (const [task, label] of [
+      ['PDF bearbeiten', 'edit'],
+      ['PDF aufteilen', 'split'],
+      ['PDF verkleinern', 'compress'],
+      ['PDFs zusammenfügen', 'combine-empty'],
+    ]) {
+      if ((await page.getByRole('main').getAttribute('aria-label')) !== 'Startseite') {
+        await page.getByRole('button', { name: 'Zur Startseite zurückkehren' }).click();
+      }
+      await page.getByRole('button', { name: task }).click();
+      await expect.poll(() => page.getByRole('main').getAttribute('aria-label')).toBe(task);
+      findings[label] = await scan(page);
+    }
+
+    for (const [button, name, widths] of [
+      ['Erste PDF auswählen', 'Antrag.pdf', [200]],
+      ['Weitere PDF hinzufügen', 'Belege.pdf', [300, 310]],
+    ] as const) {
+      await choosePdfs(page, button, [{ name, buffer: await pdfWithPageWidths([...widths]) }]);
+      await expect.poll(() => page.locator('.combine-name').filter({ hasText: name }).count()).toBe(1);
+      findings[`combine-${name}`] = await scan(page);
+    }
+
+    await page.setViewportSize({ width: 390, height: 800 });
+    findings['combine-phone'] = await scan(page);
+    await page.getByRole('button', { name: 'Zur Startseite zurückkehren' }).click();
+    const confirm = page.getByRole('dialog');
+    if (await confirm.count()) {
+      findings['confirm-dialog'] = await scan(page);
+      await confirm.getByRole('button', { name: 'Änderungen abbrechen' }).click();
+    }
+    await expect.poll(() => page.getByRole('main').getAttribute('aria-label')).toBe('Startseite');
+    findings['start-phone'] = await scan(page);
+
+    expect(findings).toEqual(noFindingsIn(findings));
     await context.close();
   });
 });
