@@ -1,7 +1,7 @@
 // Debian's own PDF tools as independent judges of what the engine writes. Node only:
 // browser tests reach them through the commands defined in vitest.config.ts.
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -141,17 +141,44 @@ export function pdfimagesList(bytes: Uint8Array): Promise<ListedImage[]> {
   });
 }
 
+export interface GreyPicture {
+  width: number;
+  height: number;
+  grey: Uint8Array;
+}
+
+/** A binary PGM: "P5", width, height and the largest value, separated by white space, then one byte per pixel. */
+function parsePgm(picture: Buffer): GreyPicture {
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(picture.subarray(0, 64).toString('latin1'));
+  if (!header) throw new Error('pdftoppm wrote no PGM picture');
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  return { width, height, grey: new Uint8Array(picture.subarray(header[0].length, header[0].length + width * height)) };
+}
+
 /** One page as pdftoppm draws it (its rotation applied), in grey levels, at `dpi` (72 = one pixel per point). */
-export function renderGrey(bytes: Uint8Array, pageNumber: number, dpi = 72): Promise<{ width: number; height: number; grey: Uint8Array }> {
+export function renderGrey(bytes: Uint8Array, pageNumber: number, dpi = 72): Promise<GreyPicture> {
   return withPdfFile(bytes, async (file, folder) => {
     const base = path.join(folder, 'page');
     await run('pdftoppm', ['-gray', '-r', String(dpi), '-f', String(pageNumber), '-l', String(pageNumber), '-singlefile', file, base]);
-    const picture = await readFile(`${base}.pgm`);
-    // A binary PGM: "P5", width, height and the largest value, separated by white space, then one byte per pixel.
-    const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(picture.subarray(0, 64).toString('latin1'));
-    if (!header) throw new Error('pdftoppm wrote no PGM picture');
-    const [width, height] = [Number(header[1]), Number(header[2])];
-    return { width, height, grey: new Uint8Array(picture.subarray(header[0].length, header[0].length + width * height)) };
+    return parsePgm(await readFile(`${base}.pgm`));
+  });
+}
+
+/**
+ * Every page as `renderGrey` draws it, in page order, from one pdftoppm run: each run of the
+ * tool costs its start, a tenth of a second of processor time, more than drawing a small page.
+ */
+export function renderGreyPages(bytes: Uint8Array, dpi = 72): Promise<GreyPicture[]> {
+  return withPdfFile(bytes, async (file, folder) => {
+    await run('pdftoppm', ['-gray', '-r', String(dpi), file, path.join(folder, 'page')]);
+    // pdftoppm names each page page-N.pgm, N padded with zeros to the width of the last page's number.
+    const pages = (await readdir(folder)).flatMap((name) => {
+      const match = /^page-(\d+)\.pgm$/.exec(name);
+      return match ? [{ name, number: Number(match[1]) }] : [];
+    });
+    pages.sort((a, b) => a.number - b.number);
+    if (pages.some(({ number }, index) => number !== index + 1)) throw new Error('pdftoppm did not draw every page');
+    return Promise.all(pages.map(async ({ name }) => parsePgm(await readFile(path.join(folder, name)))));
   });
 }
 

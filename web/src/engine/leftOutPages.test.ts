@@ -1,20 +1,23 @@
 import { describe, expect, test } from 'vitest';
 import { SECRET, formPaintingPdf, hostileShapes } from '../../../tests/support/hostilePdfs';
-import { decompressedText, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/pdfTools';
+import { decompressedText, pdftotext, qpdfCheck, renderGrey, renderGreyPages, type GreyPicture } from '../../../tests/support/pdfTools';
 import { pageList, pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
-import type { Page, Source } from './model';
+import type { Page } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { splitIntoParts } from './split';
 
 // The redacted copy of these files is tested in Chromium, where pages can be made flat.
 
-/** Each page of the output drawn by poppler exactly as the source page it copies. */
-async function expectSamePictures(output: Uint8Array, source: Source, pages: readonly Page[]): Promise<void> {
-  for (const [index, page] of pages.entries()) {
-    const [copy, original] = await Promise.all([renderGrey(output, index + 1), renderGrey(source.bytes, page.sourcePageIndex + 1)]);
-    expect([copy.width, copy.height]).toEqual([original.width, original.height]);
-    expect(Buffer.compare(Buffer.from(copy.grey), Buffer.from(original.grey))).toBe(0);
-  }
+function expectSamePicture(copy: GreyPicture, original: GreyPicture): void {
+  expect([copy.width, copy.height]).toEqual([original.width, original.height]);
+  expect(Buffer.compare(Buffer.from(copy.grey), Buffer.from(original.grey))).toBe(0);
+}
+
+/** Each page of the output drawn by poppler exactly as the source page it copies, of `originals`: the source's pages drawn. */
+async function expectSamePictures(output: Uint8Array, originals: readonly GreyPicture[], pages: readonly Page[]): Promise<void> {
+  const copies = await renderGreyPages(output);
+  expect(copies).toHaveLength(pages.length);
+  for (const [index, page] of pages.entries()) expectSamePicture(copies[index], originals[page.sourcePageIndex]);
 }
 
 async function expectNoSecret(output: Uint8Array): Promise<void> {
@@ -30,16 +33,17 @@ describe.concurrent.each(hostileShapes)('$shape', ({ make }) => {
     const bytes = await make();
     expect(await decompressedText(bytes)).toContain(SECRET);
     const source = sourceOf(bytes, 3);
+    const originals = await renderGreyPages(bytes);
     const extract = [pageOf(source, 0)];
     const [first, rest] = splitIntoParts(pageList(source, 3), [1]);
     for (const pages of [extract, first.pages]) {
       const { bytes: output } = await buildOutputPdf(pages, sourceMap(source));
       await expectNoSecret(output);
-      await expectSamePictures(output, source, pages);
+      await expectSamePictures(output, originals, pages);
     }
     const { bytes: second } = await buildOutputPdf(rest.pages, sourceMap(source));
     await qpdfCheck(second);
-    await expectSamePictures(second, source, rest.pages);
+    await expectSamePictures(second, originals, rest.pages);
   });
 });
 
@@ -58,6 +62,7 @@ describe.concurrent.each([
     const { bytes: output } = await buildOutputPdf(pages, sourceMap(source, other));
     await qpdfCheck(output);
     expect(await pdftotext(output, ['-f', '1', '-l', '1'])).toContain('Bild im Formular');
-    await expectSamePictures(output, source, pages.slice(0, 1));
+    const [copy, original] = await Promise.all([renderGrey(output, 1), renderGrey(source.bytes, pages[0].sourcePageIndex + 1)]);
+    expectSamePicture(copy, original);
   });
 });
