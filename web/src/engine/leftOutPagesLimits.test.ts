@@ -40,7 +40,8 @@ describe('content too large or unreadable', () => {
       content: context.flateStream(`q 300 0 0 300 0 0 cm /Im1 Do Q`),
       xObjects: {
         Im1: context.register(
-          context.stream(deflateSync(Buffer.alloc(side * side * 3), { level: 9 }), {
+          // The fastest level: the copy never looks at how well the picture packs, and level 9 cost 2.5 s.
+          context.stream(deflateSync(Buffer.alloc(side * side * 3), { level: 1 }), {
             Type: 'XObject',
             Subtype: 'Image',
             Width: side,
