@@ -6,14 +6,10 @@
  * PDF-side settings that change how a JPEG is read (ColorTransform, Decode). Node only; browser
  * tests and the engine benchmark reach them through a command.
  */
-import { execFile } from 'node:child_process';
 import { readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
-import { inTemporaryFolder } from './pdfTools.ts';
-
-const run = promisify(execFile);
+import { inTemporaryFolder, run } from './pdfTools.ts';
 
 /**
  * The first image of page 1 as poppler decodes it (pdfimages, libjpeg underneath), as RGB samples

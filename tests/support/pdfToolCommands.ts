@@ -6,7 +6,11 @@
 import { readFile } from 'node:fs/promises';
 import type { BrowserCommand } from 'vitest/node';
 import { jpegKindPdfs, popplerImageRgb } from './jpegKinds.ts';
-import { decompressedText, firstImageRgb, jpeg2000, lanczosRgb, pdfinfo, pdftotext, qpdfCheck, renderGrey } from './pdfTools.ts';
+import { decompressedText, firstImageRgb, jpeg2000, lanczosRgb, pdfinfo, pdftotext, qpdfCheck, renderGrey, runToolsWith } from './pdfTools.ts';
+import { runInToolProcess } from './toolProcess.ts';
+
+// vitest's process is large; a small one starts the tools for less.
+runToolsWith(runInToolProcess);
 
 const bytesOf = (base64: string) => new Uint8Array(Buffer.from(base64, 'base64'));
 

@@ -6,7 +6,15 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-const run = promisify(execFile);
+/** Runs a tool with its arguments; resolves with its output, rejects as execFile does. */
+export type ToolRunner = (file: string, args: string[]) => Promise<{ stdout: string; stderr: string }>;
+let runner: ToolRunner = promisify(execFile);
+/** Runs a tool through the runner in use: by default started from this process. */
+export const run: ToolRunner = (file, args) => runner(file, args);
+/** Starts the tools through `next` from now on. */
+export function runToolsWith(next: ToolRunner): void {
+  runner = next;
+}
 
 /** Runs `use` in a fresh temporary folder, removed afterwards. */
 export async function inTemporaryFolder<T>(use: (folder: string) => Promise<T>): Promise<T> {
