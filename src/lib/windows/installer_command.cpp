@@ -12,7 +12,7 @@ std::string join(const std::vector<std::string>& parts, char separator) {
   return out;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
+void replace_each(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
     text.replace(pos, from.size(), to);
   }
@@ -64,7 +64,7 @@ std::string escape_msi_argument(std::string_view argument) {
   if (argument.empty()) return "\"\"\"\"";
   if (argument.find_first_of(" \"") == std::string_view::npos) return std::string(argument);
   std::string quoted(argument);
-  replace_all(quoted, "\"", "\"\"\"\"");
+  replace_each(quoted, "\"", "\"\"\"\"");
   std::size_t equals = quoted.find('=');
   if (!quoted.empty() && quoted.front() == '-' && equals != std::string::npos) {
     return quoted.substr(0, equals) + "=\"\"" + quoted.substr(equals + 1) + "\"\"";
