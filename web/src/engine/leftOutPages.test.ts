@@ -1,12 +1,16 @@
 import { describe, expect, test } from 'vitest';
 import { SECRET, formPaintingPdf, hostileShapes } from '../../../tests/support/hostilePdfs';
-import { decompressedText, pdftotext, qpdfCheck, renderGrey, renderGreyPages, type GreyPicture } from '../../../tests/support/pdfTools';
+import { decompressedText, pdftotext, qpdfCheck, renderGrey, renderGreyPages, runToolsWith, type GreyPicture } from '../../../tests/support/pdfTools';
+import { runInToolProcess } from '../../../tests/support/toolProcess';
 import { pageList, pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
 import type { Page } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { splitIntoParts } from './split';
 
 // The redacted copy of these files is tested in Chromium, where pages can be made flat.
+
+// Some two hundred tool runs: started by a small process, each costs less than from this one.
+runToolsWith(runInToolProcess);
 
 function expectSamePicture(copy: GreyPicture, original: GreyPicture): void {
   expect([copy.width, copy.height]).toEqual([original.width, original.height]);
