@@ -189,6 +189,8 @@ describe('texts are saved as they are shown', () => {
     await page.getByRole('navigation', { name: 'Schnellzugriff' }).getByRole('button', { name: 'Werkzeuge' }).click();
     await toolButton(page, 'Text einfügen').click();
     await page.getByRole('button', { name: 'Werkzeuge schließen' }).first().click();
+    // The sheet slides away; until it is gone it would take the click meant for the page.
+    await expect.poll(() => page.getByRole('button', { name: 'Werkzeuge schließen' }).count()).toBe(0);
     const sheet = (await layer(page, 0).boundingBox())!;
     await page.mouse.click(sheet.x + sheet.width * 0.2, sheet.y + sheet.height * 0.3);
     await page.locator('.ann-text-editor').waitFor();
