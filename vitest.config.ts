@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
@@ -73,6 +74,9 @@ export default defineConfig({
           name: 'e2e',
           include: ['tests/e2e/**/*.e2e.test.ts'],
           environment: 'node',
+          // Each file drives a whole browser of its own, which takes more than one processor at
+          // its busiest: one file per processor oversubscribed the machine and every file got slower.
+          maxWorkers: Math.max(1, Math.floor(availableParallelism() / 2)),
           // Steps of a minute alone took four times as long beside the other browsers at load 55.
           testTimeout: 240_000,
           hookTimeout: 120_000,
