@@ -253,6 +253,15 @@ self.addEventListener('install', () => self.skipWaiting());
 self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
 `;
 
+/** A context that allows workers, on a page of `server` under the desktop host name that does not run the application. */
+async function desktopHostPage(server: Awaited<ReturnType<typeof serveDist>>) {
+  const origin = `http://${DESKTOP_HOST}:${server.port}`;
+  const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
+  const page = await context.newPage();
+  await page.goto(`${origin}/manifest.webmanifest`);
+  return { origin, context, page };
+}
+
 async function withServer(run: (server: Awaited<ReturnType<typeof serveDist>>) => Promise<void>) {
   const server = await serveDist({
     '/early-worker.js': { type: 'text/javascript', body: EARLY_WORKER },
@@ -394,11 +403,8 @@ describe('service worker in a browser', () => {
 describe('a page served under the desktop host name', () => {
   test('registers no worker and removes earlier registrations and caches', async () => {
     await withServer(async (server) => {
-      const origin = `http://${DESKTOP_HOST}:${server.port}`;
-      const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
-      const page = await context.newPage();
       // Leave a worker and a cache behind from a page that does not run the application.
-      await page.goto(`${origin}/manifest.webmanifest`);
+      const { origin, context, page } = await desktopHostPage(server);
       await page.evaluate(async () => {
         await navigator.serviceWorker.register('/early-worker.js');
         await navigator.serviceWorker.ready;
@@ -421,10 +427,7 @@ describe('a page served under the desktop host name', () => {
 
   test('the worker itself, started there, deletes every cache and unregisters', async () => {
     await withServer(async (server) => {
-      const origin = `http://${DESKTOP_HOST}:${server.port}`;
-      const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
-      const page = await context.newPage();
-      await page.goto(`${origin}/manifest.webmanifest`);
+      const { context, page } = await desktopHostPage(server);
       await page.evaluate(async () => {
         await (await caches.open('tormelbrook-pdf-v9')).put('/alt', new Response('alt'));
         await (await caches.open('tormelbrook-pdf-v1')).put('/alt', new Response('alt'));
