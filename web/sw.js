@@ -58,8 +58,10 @@ self.addEventListener('fetch', (event) => {
   }
 });
 
+// The app's own files are the same for every asker. A server that answers "Vary: Origin" would
+// otherwise hide each copy fetched at install from the page, whose scripts ask with an Origin.
 function cachedCopy(request) {
-  return caches.open(CACHE_NAME).then((cache) => cache.match(request));
+  return caches.open(CACHE_NAME).then((cache) => cache.match(request, { ignoreVary: true }));
 }
 
 /** Keeps a copy of a complete same-origin answer; the write is not waited for. */

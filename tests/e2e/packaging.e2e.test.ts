@@ -69,8 +69,10 @@ describe('the built dist/', () => {
       [
         ...shipped('cmaps', /\.bcmap$/),
         ...shipped('standard_fonts', /\.(pfb|ttf)$/),
+        'library/pdfjs-dist/iccs/CGATS001Compat-v2-micro.icc',
         'library/pdfjs-dist/wasm/jbig2.wasm',
         'library/pdfjs-dist/wasm/openjpeg.wasm',
+        'library/pdfjs-dist/wasm/qcms_bg.wasm',
         ...fontFiles.map((file) => file.built),
       ].sort(),
     );
@@ -108,12 +110,12 @@ describe('the built dist/', () => {
     for (const [name, line] of Object.entries(firstLines)) if (name !== 'documentModules') expect(line, name).not.toMatch(/^\/\/#/);
   });
 
-  test('the service worker fetches every library file and every script in advance', () => {
+  test('the service worker fetches the entry page, every library file, the style sheet and every script in advance', () => {
     const worker = readFileSync(path.join(dist, 'sw.js'), 'utf8');
     const precached = JSON.parse(worker.match(/^const PRECACHED = (.*);$/m)![1]);
-    const scripts = filesBelow(path.join(dist, 'assets'), 'assets/').filter((file) => /\.m?js$/.test(file));
-    expect(scripts).toHaveLength(4);
-    expect(precached).toEqual([...scripts, ...filesBelow(path.join(dist, 'library'), 'library/')].sort().map((file) => `./${file}`));
+    const assets = filesBelow(path.join(dist, 'assets'), 'assets/');
+    expect(assets).toHaveLength(5);
+    expect(precached).toEqual(['./', ...[...assets, ...filesBelow(path.join(dist, 'library'), 'library/')].sort().map((file) => `./${file}`)]);
   });
 
   test('the entry page head lists its parts in the fixed order', () => {
@@ -189,6 +191,56 @@ describe('the PDF library as built', () => {
       `assets/${worker}`,
     );
     expect(firstMessage).toMatchObject({ action: 'ready' });
+    await context.close();
+  });
+
+  test('colours given by an ICC profile and device CMYK draw without a failed request or a library warning', async () => {
+    // The library's own CMYK profile serves as the page's ICC profile: any profile makes it load its colour decoder.
+    const pdfjs = path.dirname(createRequire(import.meta.url).resolve('pdfjs-dist/package.json'));
+    const profile = readFileSync(path.join(pdfjs, 'iccs', 'CGATS001Compat-v2-micro.icc'));
+    const document = await PDFDocument.create();
+    const page = document.addPage([300, 300]);
+    const iccStream = document.context.register(document.context.flateStream(profile, { N: 4 }));
+    page.node.set(PDFName.of('Resources'), document.context.obj({ ColorSpace: { CS0: [PDFName.of('ICCBased'), iccStream] } }));
+    // Left half red through the profile, right half black in device CMYK.
+    page.node.set(PDFName.of('Contents'), document.context.register(document.context.stream('/CS0 cs 0 1 1 0 sc 0 0 150 300 re f 0 0 0 1 k 150 0 150 300 re f')));
+    const pdf = Buffer.from(await document.save());
+
+    const context = await app.chromium.newContext({ viewport: { width: 1280, height: 820 } });
+    const tab = await context.newPage();
+    const problems: string[] = [];
+    const listen = (source: { on(event: 'console', listener: (message: { type(): string; text(): string }) => void): unknown }) =>
+      source.on('console', (message) => {
+        // The test browser blocks service workers and says so; the test's own pixel reads make Chromium advise on them.
+        if (/Service Worker registration blocked|Multiple readback operations/.test(message.text())) return;
+        if (message.type() === 'warning' || message.type() === 'error' || /warning/i.test(message.text())) problems.push(message.text());
+      });
+    listen(tab);
+    tab.on('worker', listen);
+    tab.on('requestfailed', (request) => problems.push(`failed ${request.url()}`));
+    tab.on('response', (response) => {
+      if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
+    });
+    await tab.goto(app.url);
+    await tab.getByRole('button', { name: /^PDF bearbeiten / }).click();
+    await choosePdfs(tab, 'PDF vom Gerät wählen', [{ name: 'Farben.pdf', buffer: pdf }]);
+    const halves = () =>
+      tab
+        .locator('section[data-page-index="0"] .document-canvas')
+        .evaluate((canvas: HTMLCanvasElement) => {
+          if (canvas.width === 0) return null;
+          // One read of the row: repeated small reads make Chromium warn about them.
+          const row = canvas.getContext('2d')!.getImageData(0, canvas.height >> 1, canvas.width, 1).data;
+          const pixel = (x: number) => Array.from(row.slice(Math.round(canvas.width * x) * 4, Math.round(canvas.width * x) * 4 + 4));
+          return { left: pixel(0.25), right: pixel(0.75) };
+        })
+        .catch(() => null);
+    await expect.poll(halves, { timeout: 30_000 }).not.toBeNull();
+    const { left, right } = (await halves())!;
+    expect(left[0]).toBeGreaterThan(150);
+    expect(left[1]).toBeLessThan(100);
+    expect(Math.max(...right.slice(0, 3))).toBeLessThan(80);
+    expect(problems).toEqual([]);
     await context.close();
   });
 });
@@ -335,6 +387,26 @@ describe('service worker in a browser', () => {
       // A file never fetched under the worker is not there offline.
       const licences = await page.evaluate(() => fetch('./LIZENZEN.txt').then((r) => r.status, () => 'failed'));
       expect(licences).toBe('failed');
+      expect(errors).toEqual([]);
+      await context.close();
+    });
+  });
+
+  test('a reload after the first visit opens offline, styled', async () => {
+    await withServer(async (server) => {
+      const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
+      const page = await context.newPage();
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      await page.goto(server.url);
+      await waitForControl(page);
+
+      await context.setOffline(true);
+      await server.close();
+      await page.reload();
+      await expect.poll(() => page.locator('#root').textContent()).toContain('Tormelbrook');
+      const styled = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--teal').trim());
+      expect(styled).toBe('#1e4a8c');
       expect(errors).toEqual([]);
       await context.close();
     });

@@ -13,8 +13,11 @@ const libraryData = {
   cMapPacked: true,
   // Fonts for documents that name a standard font without embedding it.
   standardFontDataUrl: libraryAssetUrl('pdfjs-dist', 'standard_fonts'),
-  // JPEG 2000 and JBIG2 images decode in wasm; without it they would be left out.
+  // JPEG 2000 and JBIG2 images and ICC colours decode in wasm; without it the library asks for
+  // the missing file and warns, or leaves the images out.
   wasmUrl: libraryAssetUrl('pdfjs-dist', 'wasm'),
+  // The profile that device CMYK colours convert through once ICC colours are possible.
+  iccUrl: libraryAssetUrl('pdfjs-dist', 'iccs'),
 };
 
 /**

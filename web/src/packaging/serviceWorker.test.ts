@@ -112,7 +112,7 @@ const CACHE = 'tormelbrook-pdf-v9';
 
 describe('service worker in a browser', () => {
   test('installing skips waiting; activating deletes the other caches and claims the pages', async () => {
-    const worker = startWorker({ cached: { 'tormelbrook-pdf-v8': {}, [CACHE]: {}, 'someone-else': {} } });
+    const worker = startWorker({ network: () => answer('page'), cached: { 'tormelbrook-pdf-v8': {}, [CACHE]: {}, 'someone-else': {} } });
     await worker.lifecycle('install');
     expect(worker.self.skipWaiting).toHaveBeenCalled();
     await worker.lifecycle('activate');
@@ -121,14 +121,15 @@ describe('service worker in a browser', () => {
     expect(worker.self.registration.unregister).not.toHaveBeenCalled();
   });
 
-  test('installing fetches the library data in advance, relative to the worker', async () => {
+  test('installing fetches the entry page and the library data in advance, relative to the worker', async () => {
     const precached = ['library/pdfjs-dist/cmaps/UniJIS-UCS2-H.bcmap', 'library/pdfjs-dist/wasm/openjpeg.wasm'];
     const worker = startWorker({ precached, network: (url) => answer(`bytes of ${new URL(url).pathname}`) });
     await worker.lifecycle('install');
     for (const file of precached) expect(worker.entry(CACHE, `/${file}`)).toBe(`bytes of /${file}`);
-    // Offline afterwards, they come from the cache.
+    // Offline afterwards, they come from the cache, and so does the entry page on a reload.
     worker.network.mockRejectedValue(new TypeError('Failed to fetch'));
     expect((await worker.fetch(request(`/${precached[0]}`)))?.body).toBe(`bytes of /${precached[0]}`);
+    expect((await worker.fetch(request('/', { mode: 'navigate' })))?.body).toBe('bytes of /');
   });
 
   test('an install whose data cannot all be fetched fails, so the browser tries again later', async () => {
@@ -213,14 +214,20 @@ describe('service worker inside the desktop program', () => {
 
 test('the served worker carries the cache name, the desktop values and its list, with no placeholder left', () => {
   const source = renderServiceWorker(['library/a b.bcmap']);
-  expect(source).toContain('const PRECACHED = ["./library/a b.bcmap"];');
+  expect(source).toContain('const PRECACHED = ["./","./library/a b.bcmap"];');
   expect(source).toContain(`const CACHE_NAME = '${CACHE}';`);
   expect(source).toContain(`const DESKTOP_HOST = "${DESKTOP_HOST}";`);
   expect(source).toContain(`const DESKTOP_SCHEME = "${DESKTOP_SCHEME}";`);
   expect(source).not.toMatch(/__TORMELBROOK_\w+__/);
 });
 
-test('the worker fetches in advance the library data and the scripts loaded after the first paint', () => {
-  const files = ['index.html', 'sw.js', 'LIZENZEN.txt', 'assets/index-a1.js', 'assets/documentModules-b2.js', 'assets/pdf.worker-c3.mjs', 'assets/style-d4.css', 'library/pdfjs-dist/wasm/openjpeg.wasm'];
-  expect(files.filter(isFetchedInAdvance)).toEqual(['assets/index-a1.js', 'assets/documentModules-b2.js', 'assets/pdf.worker-c3.mjs', 'library/pdfjs-dist/wasm/openjpeg.wasm']);
+test('the worker fetches in advance the library data, the style sheet and the scripts', () => {
+  const files = ['index.html', 'sw.js', 'LIZENZEN.txt', 'icon-192.png', 'assets/index-a1.js', 'assets/documentModules-b2.js', 'assets/pdf.worker-c3.mjs', 'assets/style-d4.css', 'library/pdfjs-dist/wasm/openjpeg.wasm'];
+  expect(files.filter(isFetchedInAdvance)).toEqual([
+    'assets/index-a1.js',
+    'assets/documentModules-b2.js',
+    'assets/pdf.worker-c3.mjs',
+    'assets/style-d4.css',
+    'library/pdfjs-dist/wasm/openjpeg.wasm',
+  ]);
 });

@@ -23,8 +23,10 @@ export const LIBRARY_ASSET_FOLDERS: readonly LibraryAssetFolder[] = [
   { packageName: 'pdfjs-dist', folder: 'cmaps', files: /\.bcmap$/ },
   // The standard fonts, for documents that name one without embedding it.
   { packageName: 'pdfjs-dist', folder: 'standard_fonts', files: /\.(pfb|ttf)$/ },
-  // JPEG 2000 and JBIG2 images decode in wasm; without it they are left out.
-  { packageName: 'pdfjs-dist', folder: 'wasm', files: /^(openjpeg|jbig2)\.wasm$/ },
+  // JPEG 2000 and JBIG2 images decode in wasm; without it they are left out. Colours given by an
+  // ICC profile convert in wasm too, and device CMYK through the library's own CMYK profile.
+  { packageName: 'pdfjs-dist', folder: 'wasm', files: /^(openjpeg|jbig2|qcms_bg)\.wasm$/ },
+  { packageName: 'pdfjs-dist', folder: 'iccs', files: /\.icc$/ },
   // The faces placed texts are set in, on the sheet and in saved files: Liberation, whose letters
   // are as wide as the PDF standard fonts', and DejaVu Sans for the symbols Liberation lacks.
   {
