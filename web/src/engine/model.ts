@@ -99,7 +99,11 @@ export type Annotation = TextAnnotation | SignatureAnnotation | HighlightAnnotat
 /** Options of `buildOutputPdf`; absent means false. */
 export interface OutputOptions {
   readonly stripMetadata?: boolean;
+  /** Called now and then with the pages put in so far and their number; once more when saving begins. */
+  readonly onProgress?: (progress: BuildProgress) => void;
 }
+
+export type BuildProgress = { readonly step: 'pages'; readonly done: number; readonly total: number } | { readonly step: 'saving' };
 
 /** A resource that a copied page lacks: its entry in a resource dictionary, e.g. XObject /Fm1. */
 export interface LeftOutResource {

@@ -29,6 +29,7 @@ import {
   hasRedaction,
   type Annotation,
   type Box,
+  type BuildProgress,
   type BuiltPdf,
   type LeftOutResource,
   type OutputReport,
@@ -62,6 +63,11 @@ const FLAT_PAGES_AT_ONCE = 6;
 // Parsing and writing yield to the page now and then; the library's defaults yield so
 // often that a large merge spends most of its time waiting for timers.
 const OBJECTS_PER_TICK = 1500;
+/**
+ * The longest stretch the build works before it lets the page handle input and draw: a build
+ * of a hundred thousand pages must not freeze the app while it runs.
+ */
+const WORK_SLICE_MS = 40;
 
 /** The part of a page the user sees: crop box within media box, in user space. */
 interface VisibleBox {
@@ -86,6 +92,42 @@ interface Build {
   failed: boolean;
   /** Canvases of redacted pages already encoded, for the next ones to draw into. */
   spareCanvases: HTMLCanvasElement[];
+  pacer: Pacer;
+  /** The root of the output's page tree, which every page joins at its end. */
+  pageTree: { node: PDFPageTree; ref: PDFRef };
+}
+
+/**
+ * Gives the thread back to the page for a moment. The scheduler's yield comes before timers and
+ * is not slowed down in a hidden tab as timers are.
+ */
+function yieldToPage(): Promise<void> {
+  const scheduler = (globalThis as { scheduler?: { yield?: () => Promise<void> } }).scheduler;
+  if (typeof scheduler?.yield === 'function') return scheduler.yield();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** Splits a build into slices of work, saying how far it got at each break. */
+class Pacer {
+  private sliceStart = performance.now();
+
+  constructor(private readonly onProgress?: (progress: BuildProgress) => void) {}
+
+  /** Yields to the page once the current slice is used up. */
+  async pause(progress: () => BuildProgress): Promise<void> {
+    if (performance.now() - this.sliceStart < WORK_SLICE_MS) return;
+    this.onProgress?.(progress());
+    await this.yield();
+  }
+
+  async yield(): Promise<void> {
+    await yieldToPage();
+    this.sliceStart = performance.now();
+  }
+
+  report(progress: BuildProgress): void {
+    this.onProgress?.(progress);
+  }
 }
 
 /**
@@ -105,6 +147,7 @@ export async function buildOutputPdf(
     if (source) assertChangesAllowed(source);
   }
   const output = await PDFDocument.create();
+  const pageTreeRef = output.catalog.get(PDFName.of('Pages')) as PDFRef;
   const build: Build = {
     output,
     copiers: new Map(),
@@ -114,6 +157,8 @@ export async function buildOutputPdf(
     flatPages: [],
     failed: false,
     spareCanvases: [],
+    pacer: new Pacer(options?.onProgress),
+    pageTree: { node: output.catalog.Pages(), ref: pageTreeRef },
   };
   let report: OutputReport;
   try {
@@ -125,12 +170,18 @@ export async function buildOutputPdf(
   }
   await Promise.all(build.flatPages);
 
+  const { pacer } = build;
+  pacer.report({ step: 'saving' });
+  await pacer.yield();
   // An empty list gives one blank page, added here because the tree is plain dictionaries by the time of saving.
   if (pages.length === 0) output.addPage();
   if (options?.stripMetadata) stripDocumentInformation(output);
   await output.flush();
+  await pacer.yield();
   removeUnreachableObjects(output.context);
+  await pacer.yield();
   storeStructureAsPlainDictionaries(output.context);
+  await pacer.yield();
   const bytes = await output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK, addDefaultPage: false });
   return { bytes, report };
 }
@@ -149,6 +200,7 @@ async function addPages(build: Build, pages: readonly Page[], sources: SourceMap
   const report = { flatPages: [] as number[], leftOut: [] as LeftOutResource[] };
 
   for (const [position, entry] of pages.entries()) {
+    await build.pacer.pause(() => ({ step: 'pages', done: position, total: pages.length }));
     const source = sources.get(entry.sourceId);
     if (!source) throw new EngineFailure(engineMessages.sourceMissing(entry.sourceName));
     const copied =
@@ -238,11 +290,15 @@ async function copierFor(build: Build, source: Source, targets: PageTargets, cop
   return copier;
 }
 
+/**
+ * Puts a page at the end of the output. The writing library's own way looks at every page
+ * before it for each page it adds: a merge with a hundred thousand pages spent minutes there.
+ */
 function insertPage(build: Build, ref: PDFRef, leaf: PDFPageLeaf): PDFPage {
   build.output.context.assign(ref, leaf);
-  const page = PDFPage.of(leaf, ref, build.output);
-  build.output.addPage(page);
-  return page;
+  build.pageTree.node.pushLeafNode(ref);
+  leaf.setParent(build.pageTree.ref);
+  return PDFPage.of(leaf, ref, build.output);
 }
 
 /**
