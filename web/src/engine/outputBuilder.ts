@@ -98,13 +98,18 @@ interface Build {
 }
 
 /**
- * Gives the thread back to the page for a moment. The scheduler's yield comes before timers and
- * is not slowed down in a hidden tab as timers are.
+ * Gives the thread back to the page for a moment: the build goes on in a task queued behind
+ * what the page has to do. A message, not a timer: a hidden tab delays timers by up to a second.
  */
 function yieldToPage(): Promise<void> {
-  const scheduler = (globalThis as { scheduler?: { yield?: () => Promise<void> } }).scheduler;
-  if (typeof scheduler?.yield === 'function') return scheduler.yield();
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => {
+      port1.close();
+      resolve();
+    };
+    port2.postMessage(null);
+  });
 }
 
 /** Splits a build into slices of work, saying how far it got at each break. */
