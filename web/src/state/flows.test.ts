@@ -340,7 +340,7 @@ describe('the combine list', () => {
     await queueOf(t, 'PDF:1', 'PDF:2');
     const queue = t.state().combineQueue;
     await t.ops.combine.saveCombined();
-    expect(t.builds[0].options).toBeUndefined();
+    expect(t.builds[0].options?.stripMetadata).toBeUndefined();
     expect(t.builds[0].pages.map((page) => page.sourceId)).toEqual([queue[0].id, queue[1].id, queue[1].id]);
     expect(t.saved.map((file) => file.name)).toEqual(['Zusammengefuegt.pdf']);
     expect(t.state()).toMatchObject({ view: 'intake-combine', statusLine: 'Als neue Kopie gespeichert: „Zusammengefuegt.pdf“. Ihr Original blieb unverändert.' });
@@ -391,7 +391,7 @@ describe('the copy export', () => {
     expect(t.state()).toMatchObject({ busy: true, statusLine: 'Erstelle neue PDF-Kopie …' });
     gate.resolve();
     await saving;
-    expect(t.builds[0].options).toEqual({ stripMetadata: false });
+    expect(t.builds[0].options).toMatchObject({ stripMetadata: false });
     expect(t.saved.map((file) => file.name)).toEqual(['Bericht-Kopie.pdf']);
     expect(t.state()).toMatchObject({ busy: false, statusLine: 'Als neue Kopie gespeichert: „Bericht-Kopie.pdf“. Ihr Original blieb unverändert.' });
     expect(hasUnsavedChanges(t.state())).toBe(false);
@@ -502,7 +502,7 @@ describe('the copy export', () => {
     const exporting = t.ops.dialogs.confirmRedactedExport();
     expect(t.state()).toMatchObject({ redactExportIntent: null, statusLine: 'Baue geschwärzte Seiten sicher als Bild neu auf …' });
     await exporting;
-    expect(t.builds[0].options).toEqual({ stripMetadata: false });
+    expect(t.builds[0].options).toMatchObject({ stripMetadata: false });
     expect(t.saved.map((file) => file.name)).toEqual(['Vertrag-geschwaerzt.pdf']);
     // The choice stays for the next export in this page load.
     expect(t.state().stripMetadata).toBe(false);
@@ -669,7 +669,7 @@ describe('compressed, selected and split results', () => {
     const before = t.state();
     await t.ops.exports.extractPages([1, 3, 9]);
     expect(t.builds[0].pages.map((page) => page.sourcePageIndex)).toEqual([1, 3]);
-    expect(t.builds[0].options).toBeUndefined();
+    expect(t.builds[0].options?.stripMetadata).toBeUndefined();
     expect(t.saved.map((file) => file.name)).toEqual(['Bericht-Auswahl.pdf']);
     expect(t.state().savedFingerprint).toBe(before.savedFingerprint);
     expect(hasUnsavedChanges(t.state())).toBe(true);
@@ -829,6 +829,61 @@ describe('a copy that could not read everything says so after the save, in the s
     expect(t.state().statusLine).toBe(
       'Als neue Kopie gespeichert: „Bericht-klein.pdf“. Ihr Original blieb unverändert. Auf Seite 1 wurde weggelassen, was nicht gelesen werden konnte.',
     );
+  });
+});
+
+describe('a long build says how far it got', () => {
+  type TestApp = ReturnType<typeof createTestApp>;
+  test.each<[string, (t: TestApp) => Promise<unknown>, (t: TestApp) => Promise<void>, string]>([
+    [
+      'a direct merge',
+      async (t) => {
+        t.ops.views.startTask('combine');
+        await t.app.openFiles([fakeFile('a.pdf', 'PDF:2'), fakeFile('b.pdf', 'PDF:1')], 'combine-queue');
+      },
+      (t) => t.ops.combine.saveCombined(),
+      'Verbinde PDFs zu einer neuen Datei …',
+    ],
+    ['a copy', (t) => t.openDocument(fakeFile('Bericht.pdf', 'PDF:3')), (t) => t.ops.exports.saveCopy(), 'Erstelle neue PDF-Kopie …'],
+    [
+      'selected pages',
+      (t) => t.openDocument(fakeFile('Bericht.pdf', 'PDF:3')),
+      (t) => t.ops.exports.extractPages([0, 2]),
+      'Erstelle neue PDF aus den ausgewählten Seiten …',
+    ],
+    ['a split part', (t) => t.openDocument(fakeFile('Bericht.pdf', 'PDF:4')), (t) => t.ops.exports.saveSplitParts([1], [2]), 'Erstelle Teil 2 als eigene PDF …'],
+  ])('%s: pages done at most once a second, then the saving, in the status line', async (_name, open, run, startText) => {
+    const t = createTestApp();
+    await open(t);
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const running = run(t);
+    const report = t.builds[0].options!.onProgress!;
+    report({ step: 'pages', done: 1200, total: 100003 });
+    expect(t.state()).toMatchObject({ busy: true, statusLine: `${startText} 1200 von 100003 Seiten sind fertig.` });
+    // A screen reader reads the line out: the next report within the second is not shown.
+    report({ step: 'pages', done: 1300, total: 100003 });
+    expect(t.state().statusLine).toBe(`${startText} 1200 von 100003 Seiten sind fertig.`);
+    report({ step: 'saving' });
+    expect(t.state().statusLine).toBe('Alle Seiten sind fertig. Die neue PDF-Datei wird geschrieben …');
+    gate.resolve();
+    await running;
+    expect(t.state().busy).toBe(false);
+  });
+
+  test('a report of a build whose document was replaced meanwhile changes nothing', async () => {
+    const t = createTestApp();
+    await t.openDocument(fakeFile('Alt.pdf', 'PDF:2'));
+    const gate = deferred<void>();
+    t.control.buildGate = gate.promise;
+    const saving = t.ops.exports.saveCopy();
+    t.app.store.dispatch({ type: 'operation-ended' });
+    await t.openDocument(fakeFile('Neu.pdf', 'PDF:1'));
+    const replaced = t.state();
+    t.builds[0].options!.onProgress!({ step: 'saving' });
+    expect(t.state()).toBe(replaced);
+    gate.resolve();
+    await saving;
   });
 });
 

@@ -1,12 +1,22 @@
 import { isEngineFailure } from '../engine/failures';
 import { openMessages } from '../engine/messages';
-import { SAMPLE_FILE_NAME, outputBaseName, pageListFingerprint, pagesFromSources, type BuiltPdf, type Page, type Source } from '../engine/model';
+import {
+  SAMPLE_FILE_NAME,
+  outputBaseName,
+  pageListFingerprint,
+  pagesFromSources,
+  type BuildProgress,
+  type BuiltPdf,
+  type Page,
+  type Source,
+} from '../engine/model';
 import { Slots } from '../engine/slots';
 import { splitIntoParts, splitPartFileName } from '../engine/split';
 import type { NamedPdf } from '../shell/bridge';
 import { isDeliveryFailure } from '../shell/delivery';
 import { fingerprintOf, isDocumentOpen, redactedPageCount } from './appState';
 import {
+  buildProgressTexts,
   combineTexts,
   compressedTexts,
   copyTexts,
@@ -36,6 +46,8 @@ export type TaskFlows = ReturnType<typeof createTaskFlows>;
 
 /** Files read and opened at once when several are picked or dropped together. */
 const FILES_OPENED_AT_ONCE = 4;
+/** A long build says how far it got at most this often, so that a screen reader is not flooded. */
+export const PROGRESS_INTERVAL_MS = 1000;
 
 /**
  * What the user reads when a step fails: the engine's own sentence, the operation's sentence
@@ -73,6 +85,21 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     } finally {
       store.dispatch({ type: 'operation-ended' });
     }
+  }
+
+  /**
+   * Progress of a build in the status line, after `startText`: the pages done, then the saving.
+   * Reports of a flow that is no longer live change nothing.
+   */
+  function showBuildProgress(startText: string, live: () => boolean): (progress: BuildProgress) => void {
+    let shownAt = -Infinity;
+    return (progress) => {
+      const now = performance.now();
+      if (!live() || (progress.step === 'pages' && now - shownAt < PROGRESS_INTERVAL_MS)) return;
+      shownAt = now;
+      const text = progress.step === 'pages' ? buildProgressTexts.pages(startText, progress.done, progress.total) : buildProgressTexts.saving;
+      store.dispatch({ type: 'set-status', text });
+    };
   }
 
   /**
@@ -274,7 +301,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
       { startText: combineTexts.start, ownSentence: combineTexts.failed, failureText: combineTexts.failedStatus },
       async (live) => {
         const sources = new Map(queue.map((source) => [source.id, source]));
-        const built = await engine.buildOutputPdf(pagesFromSources(queue), sources);
+        const built = await engine.buildOutputPdf(pagesFromSources(queue), sources, { onProgress: showBuildProgress(combineTexts.start, live) });
         if (!live()) return;
         await deliverPdf(built, combineTexts.fileName, kind, null, store.getState().documentGeneration);
       },
@@ -292,7 +319,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     return runLongOperation(
       { startText, ownSentence: copyTexts.failed, failureText: copyTexts.failedStatus },
       async (live) => {
-        const built = await engine.buildOutputPdf(pages, sources, { stripMetadata });
+        const built = await engine.buildOutputPdf(pages, sources, { stripMetadata, onProgress: showBuildProgress(startText, live) });
         if (!live()) return;
         await deliverPdf(built, fileName, kind, fingerprint, documentGeneration);
       },
@@ -334,7 +361,7 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
     return runLongOperation(
       { startText: extractTexts.start, ownSentence: extractTexts.failed, failureText: extractTexts.failedStatus },
       async (live) => {
-        const built = await engine.buildOutputPdf(chosen, sources);
+        const built = await engine.buildOutputPdf(chosen, sources, { onProgress: showBuildProgress(extractTexts.start, live) });
         if (!live()) return;
         await deliverPdf(built, fileName, 'save', null, documentGeneration);
       },
@@ -356,7 +383,8 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
         const files: NamedPdf[] = [];
         const reports: ReportedFile[] = [];
         for (const part of chosen) {
-          const { bytes, report } = await engine.buildOutputPdf(part.pages, sources);
+          const onProgress = showBuildProgress(splitTexts.startOne(part.partNumber), live);
+          const { bytes, report } = await engine.buildOutputPdf(part.pages, sources, { onProgress });
           files.push({ name: splitPartFileName(base, part), bytes });
           reports.push({ report, part: part.partNumber });
           if (!live()) return;

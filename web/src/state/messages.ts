@@ -147,6 +147,12 @@ function savedFileWords(file: SavedFile): string {
   return file.folderName === undefined ? `„${file.name}“` : `„${file.name}“ im Ordner „${file.folderName}“`;
 }
 
+/** How far a long build got, after the operation's own start text. */
+export const buildProgressTexts = {
+  pages: (startText: string, done: number, total: number) => `${startText} ${done} von ${total} Seiten sind fertig.`,
+  saving: 'Alle Seiten sind fertig. Die neue PDF-Datei wird geschrieben …',
+} as const;
+
 export const deliveryTexts = {
   saveCancelled: 'Speichern abgebrochen. Ihr Dokument bleibt offen.',
   saved: (file: SavedFile) => `Als neue Kopie gespeichert: ${savedFileWords(file)}. Ihr Original blieb unverändert.`,
