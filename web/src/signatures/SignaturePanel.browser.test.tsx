@@ -79,6 +79,10 @@ describe('saved signatures', () => {
     const add = screen.getByRole('button', { name: 'Limit erreicht (6 / 6)' }) as HTMLButtonElement;
     expect(add.disabled).toBe(true);
     expect(add.title).toBe('Maximal 6 Unterschriften gespeichert – löschen Sie zuerst eine.');
+    // A disabled button shows no tip and takes no focus: the way on is written beside it.
+    const note = document.getElementById(add.getAttribute('aria-describedby') ?? '');
+    expect(note?.textContent).toBe('Für eine neue Unterschrift löschen Sie zuerst oben in der Liste eine alte: mit dem Papierkorb-Knopf neben ihr.');
+    expect(note?.checkVisibility()).toBe(true);
     // Deleting every entry opens the creator again.
     rerender({ savedSignatures: [] });
     expect(screen.getByRole('tablist')).toBeTruthy();

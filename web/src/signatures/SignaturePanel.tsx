@@ -290,15 +290,23 @@ export function SignaturePanel(props: SignaturePanelProps) {
           </label>
         </div>
       ) : (
-        <button
-          type="button"
-          className="btn btn-full"
-          disabled={atLimit}
-          title={atLimit ? text.limitTip : text.addTip}
-          onClick={() => setCreatorOpen(true)}
-        >
-          <Plus size={16} aria-hidden="true" /> {atLimit ? text.limit : text.add}
-        </button>
+        <>
+          <button
+            type="button"
+            className="btn btn-full"
+            disabled={atLimit}
+            title={atLimit ? text.limitTip : text.addTip}
+            aria-describedby={atLimit ? 'sig-limit-note' : undefined}
+            onClick={() => setCreatorOpen(true)}
+          >
+            <Plus size={16} aria-hidden="true" /> {atLimit ? text.limit : text.add}
+          </button>
+          {atLimit ? (
+            <p id="sig-limit-note" className="panel-desc">
+              {text.limitNote}
+            </p>
+          ) : null}
+        </>
       )}
 
       {panelError !== null ? (

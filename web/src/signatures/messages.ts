@@ -19,6 +19,8 @@ export const panelText = {
   addTip: 'Eine weitere Unterschrift (z. B. Kürzel oder Firma) anlegen und speichern',
   limit: `Limit erreicht (${MAX_SAVED_SIGNATURES} / ${MAX_SAVED_SIGNATURES})`,
   limitTip: `Maximal ${MAX_SAVED_SIGNATURES} Unterschriften gespeichert – löschen Sie zuerst eine.`,
+  /** Shown under the disabled button: a disabled button shows no tip and takes no focus. */
+  limitNote: 'Für eine neue Unterschrift löschen Sie zuerst oben in der Liste eine alte: mit dem Papierkorb-Knopf neben ihr.',
   creatorHead: 'Neue Unterschrift anlegen',
   creatorClose: 'Neue Unterschrift schließen',
   nameLabel: 'Name (optional):',

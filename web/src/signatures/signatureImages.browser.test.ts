@@ -215,19 +215,19 @@ describe('a photographed signature', () => {
   });
 });
 
-describe('the drawn signature', () => {
-  /** First and last column and row with alpha above 12. */
-  function inkBox(image: Awaited<ReturnType<typeof pixelsOf>>) {
-    let [x0, y0, x1, y1] = [Infinity, Infinity, -1, -1];
-    for (let y = 0; y < image.height; y += 1) {
-      for (let x = 0; x < image.width; x += 1) {
-        if (image.at(x, y)[3] <= 12) continue;
-        [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
-      }
+/** Columns and rows from each edge to the first pixel with alpha above 12. */
+function inkBox(image: Awaited<ReturnType<typeof pixelsOf>>) {
+  let [x0, y0, x1, y1] = [Infinity, Infinity, -1, -1];
+  for (let y = 0; y < image.height; y += 1) {
+    for (let x = 0; x < image.width; x += 1) {
+      if (image.at(x, y)[3] <= 12) continue;
+      [x0, y0, x1, y1] = [Math.min(x0, x), Math.min(y0, y), Math.max(x1, x), Math.max(y1, y)];
     }
-    return { left: x0, top: y0, right: image.width - 1 - x1, bottom: image.height - 1 - y1 };
   }
+  return { left: x0, top: y0, right: image.width - 1 - x1, bottom: image.height - 1 - y1 };
+}
 
+describe('the drawn signature', () => {
   test.each([
     ['a single dot gets 10 px on every side', 300, 100, { left: 10, top: 10, right: 10, bottom: 10 }],
     ['ink at the left edge starts at column 0; the right margin takes the rest of 20', 3, 100, { left: 0, top: 10, right: 20, bottom: 10 }],
@@ -264,37 +264,25 @@ describe('the drawn signature', () => {
 });
 
 describe('the typed signature', () => {
-  /** Columns from the left and the right edge to the first ink. */
-  function inkMargins(image: Awaited<ReturnType<typeof pixelsOf>>) {
-    let [left, right] = [image.width, -1];
-    for (let y = 0; y < image.height; y += 1) {
-      for (let x = 0; x < image.width; x += 1) {
-        if (image.data[(y * image.width + x) * 4 + 3] <= 12) continue;
-        left = Math.min(left, x);
-        right = Math.max(right, x);
-      }
-    }
-    return { left, right: image.width - 1 - right };
-  }
-
   test.each([
-    ['one letter is 160 px wide', 'M', 160],
-    ['a long name is drawn smaller, whole, in 720 px', 'Maximilian Alexander von Mustermann-Lüdenscheid', 720],
-    ['a very long name too', 'Prof. Dr. Maximiliane Alexandra Friederike von Mustermann-Lüdenscheid zu Oberhausen', 720],
-    ['a title and a double name', 'Dr. Anna-Lena Müller', undefined],
-    ['a name with ß and a double surname', 'Jürgen Weiß-Öztürk', undefined],
-  ])('%s', async (_name, name, expectedWidth) => {
+    ['one letter', 'M', 'full'],
+    ['a long name is drawn smaller, whole', 'Maximilian Alexander von Mustermann-Lüdenscheid', 'smaller'],
+    ['a 72-character name too', 'Prof. Dr. Maximiliane Alexandra Friederike von Mustermann-Lüdenscheid', 'smaller'],
+    ['a title and a double name', 'Dr. Anna-Lena Müller', 'full'],
+    ['a name with ß and a double surname', 'Jürgen Weiß-Öztürk', 'full'],
+  ])('%s is cut to its ink with the drawing’s margin', async (_name, name, size) => {
     const image = await pixelsOf(renderTypedSignature(`  ${name} `));
-    expect(image.height).toBe(220);
-    if (expectedWidth !== undefined) expect(image.width).toBe(expectedWidth);
-    expect(image.width).toBeLessThanOrEqual(720);
     let ink = 0;
     for (let p = 3; p < image.data.length; p += 4) if (image.data[p] > 200) ink += 1;
     expect(ink).toBeGreaterThan(50);
-    // Nothing cut at either side: the last letter ends well before the right edge.
-    const margins = inkMargins(image);
-    expect(margins.left).toBeGreaterThan(4);
-    expect(margins.right).toBeGreaterThan(8);
+    // As a drawing is trimmed: 10 px around the ink, so a placed name fills its box. Nothing is
+    // cut: the canvas the name was drawn on had room on every side.
+    expect(inkBox(image)).toEqual({ left: 10, top: 10, right: 10, bottom: 10 });
+    expect(image.width).toBeLessThanOrEqual(720);
+    // The letters' height against the picture's: a long name is drawn smaller, never lost in a big empty picture.
+    if (size === 'full') expect(image.height).toBeGreaterThan(60);
+    else expect(image.height).toBeLessThan(70);
+    expect(image.width / image.height).toBeGreaterThan(size === 'full' ? 0.5 : 6);
   });
 
   test('names that differ only at their end give different pictures', () => {

@@ -66,10 +66,11 @@ function touchesSide(context: CanvasRenderingContext2D, width: number, height: n
 }
 
 /**
- * The trimmed name in the script face, 220 px high and 160..720 px wide. A name too wide for
- * 720 px is drawn smaller until it fits whole: letters are never cut, so two names never give
- * the same picture. An empty text when the page offers no 2D canvas or nothing visible was
- * drawn, so no blank image is ever placed.
+ * The trimmed name in the script face, drawn 76 px high on a canvas of 160..720 × 220 px and then
+ * cut to its ink with the drawing's margin, so that a placed name fills its box as a drawn
+ * signature does. A name too wide for 720 px is drawn smaller until it fits whole: letters are
+ * never cut, so two names never give the same picture. An empty text when the page offers no 2D
+ * canvas or nothing visible was drawn, so no blank image is ever placed.
  */
 export function renderTypedSignature(name: string): string {
   const text = name.trim();
@@ -95,6 +96,5 @@ export function renderTypedSignature(name: string): string {
     if (!touchesSide(context, canvas.width, canvas.height)) break;
     size *= 0.9;
   }
-  if (!inkBounds(context, canvas.width, canvas.height)) return '';
-  return canvas.toDataURL('image/png');
+  return trimSignatureCanvas(canvas) ?? '';
 }

@@ -102,7 +102,7 @@ export function AboutSection({ updates, licenceViewer, settings, operations, onA
       </SettingsCard>
       <SettingsCard title={aboutTexts.licencesCard}>
         <p className="a11y-update-note">
-          {aboutTexts.licencesNoteBefore}
+          {aboutTexts.licencesNoteBefore(updates.appInfo !== null)}
           <code>{LICENCES_FILE}</code>
           {aboutTexts.licencesNoteAfter}
         </p>

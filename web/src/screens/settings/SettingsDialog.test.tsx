@@ -577,6 +577,16 @@ describe('the licence viewer', () => {
     expect(viewerTexts()).toEqual(['PRE licenses-viewer: Liste']);
   });
 
+  test.each([
+    ['in a browser', NO_UPDATES, 'Enthält freie Open-Source-Komponenten (u. a. React, PDF.js, pdf-lib und Lucide Icons).'],
+    ['in the desktop program', { ...NO_UPDATES, appInfo: DESKTOP }, 'Enthält freie Open-Source-Komponenten (u. a. React, PDF.js, pdf-lib, Lucide Icons und WebKitGTK).'],
+  ])('%s the note names the components that are there', (_, updates, first) => {
+    renderDialog({ updates });
+    show('Über die App');
+    const note = Array.from(document.querySelectorAll('.a11y-update-note'), (element) => element.textContent!).find((text) => text.startsWith('Enthält'));
+    expect(note).toBe(`${first} Alle Namen, Versionen, Urheber-Hinweise, NOTICE-Dateien und vollständigen Lizenztexte liegen in LIZENZEN.txt vor.`);
+  });
+
   test('in the desktop program a failed load names the folder where make install put the list', async () => {
     const requests = stubFetch();
     renderDialog({ updates: { ...NO_UPDATES, appInfo: DESKTOP } });

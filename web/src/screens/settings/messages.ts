@@ -110,7 +110,9 @@ export const aboutTexts = {
   securityBefore: 'Sicherheitsproblem gefunden? Bitte an ',
   securityAfter: ' melden.',
   licencesCard: 'Lizenzen der verwendeten Bausteine',
-  licencesNoteBefore: `Enthält freie Open-Source-Komponenten (u. a. React, PDF.js, pdf-lib, Lucide Icons und ${DESKTOP_FRAMEWORK_NAME}). Alle Namen, Versionen, Urheber-Hinweise, NOTICE-Dateien und vollständigen Lizenztexte liegen in `,
+  /** Only the desktop program contains the web view; in a browser the note leaves it out. */
+  licencesNoteBefore: (inDesktopApp: boolean) =>
+    `Enthält freie Open-Source-Komponenten (u. a. ${inDesktopApp ? `React, PDF.js, pdf-lib, Lucide Icons und ${DESKTOP_FRAMEWORK_NAME}` : 'React, PDF.js, pdf-lib und Lucide Icons'}). Alle Namen, Versionen, Urheber-Hinweise, NOTICE-Dateien und vollständigen Lizenztexte liegen in `,
   licencesNoteAfter: ' vor.',
   showLicences: 'Lizenzen der verwendeten Bausteine anzeigen',
   hideLicences: 'Lizenzen ausblenden',
