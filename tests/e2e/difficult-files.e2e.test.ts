@@ -105,6 +105,10 @@ test('a file protected against changes opens, is shown and says so; saving a cop
   await openInEditor(page, 'Auszug.pdf', await qpdfEncrypt(await textPdf(['Kontostand']), { modify: 'none' }));
   await expect.poll(() => statusText(page)).toBe(`1 Seite geöffnet („Auszug.pdf“). ${RESTRICTED}`);
   await expect.poll(() => sheetHasInk(page, 0)).toBe(true);
+  // Phones show no status line: the notice says it there, before anything is edited.
+  await page.setViewportSize({ width: 390, height: 820 });
+  expect(await page.locator('.statusbar').isVisible()).toBe(false);
+  expect(await page.getByRole('status').filter({ hasText: RESTRICTED }).isVisible()).toBe(true);
 
   await page.keyboard.press('Control+s');
   await expect.poll(() => page.getByRole('alert').textContent()).toBe(RESTRICTED);

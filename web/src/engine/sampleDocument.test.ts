@@ -41,6 +41,27 @@ test('page 1 places the materials list as laid out', async () => {
   expect(bbox).toContain('>Willkommen<');
 });
 
+test('the welcome box holds its three lines, with room on every side', async () => {
+  const bbox = await pdftotext(await createSampleDocument(), ['-f', '1', '-l', '1', '-bbox']);
+  const words = [...bbox.matchAll(/xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</g)].map(([, x0, y0, x1, y1, text]) => ({
+    text,
+    x0: Number(x0),
+    y0: Number(y0),
+    x1: Number(x1),
+    y1: Number(y1),
+  }));
+  // The box: 64..531 across, 355..447 up from the bottom (395..487 from the top).
+  const inBox = words.filter((word) => word.y0 > 842 - 447 && word.y1 < 842 - 355 + 10);
+  expect(inBox.map((word) => word.text).join(' ')).toBe(
+    'Willkommen bei Tormelbrook PDF! Das ist eine sichere Beispiel-Datei zum Ausprobieren. Scrollen Sie einfach nach unten zu Seite 2 oder probieren Sie die Werkzeuge aus!',
+  );
+  for (const word of inBox) {
+    expect(word.x0, word.text).toBeGreaterThan(64 + 10);
+    expect(word.x1, word.text).toBeLessThan(531 - 10);
+    expect(word.y1, word.text).toBeLessThan(842 - 355);
+  }
+});
+
 test('the test line looks like an IBAN but is none', () => {
   const match = SAMPLE_TEST_LINE.match(/^ {4}Geheimcode-Test: (DE\d{2}(?: \d{4}){4} \d{2})$/);
   expect(match).not.toBeNull();

@@ -58,12 +58,13 @@ export async function createSampleDocument(): Promise<Uint8Array> {
   });
   write(list, 'Willkommen bei Tormelbrook PDF!', 84, 416, 15, bold, ACCENT);
   write(list, 'Das ist eine sichere Beispiel-Datei zum Ausprobieren.', 84, 392, 13, regular, WELCOME_TEXT);
+  // 11.5 pt: at 12.5 the line ran 7 pt past the box's right edge; now it keeps the 20 pt margin of its left side.
   write(
     list,
     'Scrollen Sie einfach nach unten zu Seite 2 oder probieren Sie die Werkzeuge aus!',
     84,
     372,
-    12.5,
+    11.5,
     regular,
     WELCOME_TEXT,
   );

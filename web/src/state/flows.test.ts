@@ -34,13 +34,15 @@ describe('opening files', () => {
     ['edit', [], '1 Seite geöffnet („Auszug.pdf“).'],
     ['append', ['PDF:1'], '1 weitere Seite hinzugefügt.'],
     ['combine-queue', [], '„Auszug.pdf“ zur Liste hinzugefügt.'],
-  ] as const)('a file protected against changes, opened in mode "%s", says so in the status at once', async (mode, before, statusText) => {
+  ] as const)('a file protected against changes, opened in mode "%s", says so at once in the status and in a notice, which phones show', async (mode, before, statusText) => {
     const t = createTestApp();
     for (const content of before) await t.app.openFiles([fakeFile('Brief.pdf', content)], 'edit');
+    const restriction = 'Die Datei „Auszug.pdf“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.';
     await t.app.openFiles([fakeFile('Auszug.pdf', 'PDF:1:geschützt')], mode);
-    expect(t.state().statusLine).toBe(
-      `${statusText} Die Datei „Auszug.pdf“ ist verschlüsselt und gegen Änderungen geschützt. Bitte öffnen Sie zuerst eine ungeschützte Kopie.`,
-    );
+    expect(t.state().statusLine).toBe(`${statusText} ${restriction}`);
+    expect(t.state().notice).toEqual({ kind: 'info', text: restriction });
+    // An unprotected file opened next clears it with its own start.
+    await t.app.openFiles([fakeFile('Brief.pdf', 'PDF:1')], 'edit');
     expect(t.state().notice).toBeNull();
   });
 

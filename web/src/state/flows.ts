@@ -230,9 +230,12 @@ export function createTaskFlows(store: AppStore, deps: AppDependencies) {
         return;
       }
       const current = store.getState();
-      // A file whose permissions forbid changes opens for reading; say at once that nothing can be written from it.
+      // A file whose permissions forbid changes opens for reading; say at once that nothing can be
+      // written from it, in the status line and in a notice, since phones show no status line.
       const restricted = sources.find((source) => source.encryption === 'changes-forbidden');
-      const withRestriction = (text: string) => (restricted ? `${text} ${openMessages.editingRestricted(restricted.name)}` : text);
+      const restriction = restricted ? openMessages.editingRestricted(restricted.name) : '';
+      const withRestriction = (text: string) => (restricted ? `${text} ${restriction}` : text);
+      if (restricted) store.dispatch({ type: 'set-notice', notice: { kind: 'info', text: restriction } });
 
       if (mode === 'combine-queue') {
         const statusText = sources.length === 1 ? openTexts.queuedOne(sources[0].name) : openTexts.queuedMany(sources.length);
