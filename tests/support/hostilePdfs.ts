@@ -4,6 +4,14 @@
 import { PDFDocument, PDFName, PDFRawStream, PDFRef, PDFString, type PDFContext, type PDFPage } from '@cantoo/pdf-lib';
 
 export const SECRET = 'GEHEIMNIS';
+
+/** The marker as a file may hold it: literally, as hex in either case, and in UTF-16 (plain and as hex). */
+export function markerForms(marker: string): string[] {
+  const hex = (text: string) => [...text].map((char) => char.charCodeAt(0).toString(16).padStart(2, '0')).join('');
+  const utf16 = [...marker].map((char) => `\0${char}`).join('');
+  return [marker, hex(marker), hex(marker).toUpperCase(), utf16, hex(utf16), hex(utf16).toUpperCase()];
+}
+
 export const PAGE_TEXTS = ['Seite EINS', 'Seite ZWEI', 'Seite DREI'] as const;
 
 /** An 8 × 8 grey JPEG, as a scanner writes a page. */

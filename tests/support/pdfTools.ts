@@ -47,6 +47,21 @@ export function qpdfCheck(bytes: Uint8Array): Promise<string> {
   return withPdfFile(bytes, async (file) => (await run('qpdf', ['--check', file])).stdout);
 }
 
+/**
+ * The file as qpdf reads it, which follows the cross-reference as the app's renderer does, written
+ * anew: poppler rebuilds the cross-reference of a file that names a free object, and would draw
+ * what the app never shows.
+ */
+export function readThroughCrossReference(bytes: Uint8Array): Promise<Uint8Array> {
+  return withPdfFile(bytes, async (file, folder) => {
+    const out = path.join(folder, 'rewritten.pdf');
+    await run('qpdf', [file, out]).catch((error) => {
+      if (error.code !== 3) throw error;
+    });
+    return new Uint8Array(await readFile(out));
+  });
+}
+
 /** Every object of the file with all streams decompressed, as Latin-1 text to search. */
 export function decompressedText(bytes: Uint8Array): Promise<string> {
   return withPdfFile(bytes, async (file, folder) => {

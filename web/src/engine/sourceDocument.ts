@@ -1,94 +1,685 @@
 import {
+  ParseSpeeds,
+  PDFArray,
+  PDFContext,
   PDFDict,
-  PDFDocument,
+  PDFHeader,
+  PDFHexString,
   PDFName,
   PDFNumber,
-  PDFParser,
+  PDFObjectParser,
   PDFRawStream,
   PDFRef,
-  ParseSpeeds,
-  type PDFContext,
+  PDFString,
+  type PDFObject,
   type PDFStream,
 } from '@cantoo/pdf-lib';
+import { CipherTransformFactory } from './pdfLibCrypto';
 import type { Source } from './model';
+import { readStreamData } from './streamFilters';
 
-// The writing library reads a file from front to back. A stream whose /Length refers to an
-// object further on is therefore cut where "endstream" begins, less the line end before it,
-// and a stream whose data itself ends in a carriage return or line feed loses that byte: a
-// copy would then carry compressed data one byte short. Here every such stream is cut again
-// once the whole file is read and its length can be looked up.
+// The writer reads a source as the renderer does, so that a copy holds what the app showed:
+// each object where the cross-reference puts it (its /Prev chain, cross-reference streams and
+// the streams a hybrid file names), a free entry as nothing, the trailer that the last
+// `startxref` names. Objects defined twice, trailers and objects the cross-reference does not
+// name are not read. Only where the renderer gives up on the cross-reference and indexes the
+// whole file is the file indexed here too, by the renderer's rules.
 
-const LENGTH = PDFName.of('Length');
-const ENDSTREAM = [...'endstream'].map((char) => char.charCodeAt(0));
+const KEY = {
+  length: PDFName.of('Length'),
+  prev: PDFName.of('Prev'),
+  xRefStm: PDFName.of('XRefStm'),
+  root: PDFName.of('Root'),
+  pages: PDFName.of('Pages'),
+  kids: PDFName.of('Kids'),
+  count: PDFName.of('Count'),
+  encrypt: PDFName.of('Encrypt'),
+  info: PDFName.of('Info'),
+  id: PDFName.of('ID'),
+  size: PDFName.of('Size'),
+  w: PDFName.of('W'),
+  index: PDFName.of('Index'),
+  first: PDFName.of('First'),
+  n: PDFName.of('N'),
+  linearized: PDFName.of('Linearized'),
+  l: PDFName.of('L'),
+  h: PDFName.of('H'),
+  o: PDFName.of('O'),
+  e: PDFName.of('E'),
+  t: PDFName.of('T'),
+  p: PDFName.of('P'),
+};
+
+const ascii = (text: string) => [...text].map((char) => char.charCodeAt(0));
+const KEYWORD = {
+  xref: ascii('xref'),
+  trailer: ascii('trailer'),
+  obj: ascii('obj'),
+  stream: ascii('stream'),
+  endstream: ascii('endstream'),
+  endobj: ascii('endobj'),
+  startxref: ascii('startxref'),
+  header: ascii('%PDF-'),
+};
 const CR = 0x0d;
 const LF = 0x0a;
 const isWhitespace = (byte: number) => byte === 0x00 || byte === 0x09 || byte === LF || byte === 0x0c || byte === CR || byte === 0x20;
+const isDigit = (byte: number) => byte >= 0x30 && byte <= 0x39;
+/** Bytes that end a bare word such as `obj` or `n`. */
+const isDelimiter = (byte: number) => isWhitespace(byte) || '()<>[]{}/%'.includes(String.fromCharCode(byte));
+/** A cross-reference stream may not hold more than this many entries: the renderer reads them one by one too. */
+const MAX_XREF_STREAM_BYTES = 256 << 20;
+/** Objects read between two yields to the page, as the library's own parser does. */
+const OBJECTS_PER_TICK = ParseSpeeds.Fast;
 
-/** A stream whose end was found by searching for "endstream", and where that search ended. */
-interface SearchedStream {
-  ref: PDFRef;
-  stream: PDFRawStream;
-  /** Offset just after the "endstream" keyword. */
-  afterKeyword: number;
-}
+type Entry = { free: true } | { free: false; offset: number; gen: number; compressed: boolean };
 
-class ExactStreamParser extends PDFParser {
-  private readonly searched: SearchedStream[] = [];
+/** The cross-reference as the renderer gives up on it: the file must be indexed. */
+class BrokenXref extends Error {}
 
-  constructor(private readonly fileBytes: Uint8Array) {
-    super(fileBytes, ParseSpeeds.Fast);
-    // Stream data stays a view of the source's bytes, which nothing writes to: a copy of every
-    // stream cost a large merge as much as all its other steps, fresh memory being dear.
+const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Reads objects of the file: their syntax is the library's, streams are cut as the renderer
+ * cuts them. One instance decrypts, one does not (cross-reference streams, the /Encrypt entry).
+ */
+class ObjectReader extends PDFObjectParser {
+  constructor(
+    private readonly fileBytes: Uint8Array,
+    context: PDFContext,
+    private readonly lengthOf: (value: PDFObject | undefined) => number | undefined,
+    private readonly cipher?: CipherTransformFactory,
+  ) {
+    super(new ByteStream(fileBytes), context, false, cipher);
+    // Strings and names are copied out; stream data stays a view of the source's bytes, which
+    // nothing writes to: a copy of every stream cost a large merge as much as all its other steps.
     (this.bytes as unknown as { slice(start: number, end: number): Uint8Array }).slice = (start, end) => fileBytes.subarray(start, end);
   }
 
+  at(offset: number): this {
+    this.bytes.moveTo(offset);
+    return this;
+  }
+
+  offset(): number {
+    return this.bytes.offset();
+  }
+
+  skipSpace(): void {
+    this.skipWhitespaceAndComments();
+  }
+
+  /** An unsigned whole number, or undefined (and nothing consumed) when none stands here. */
+  integer(): number | undefined {
+    this.skipWhitespaceAndComments();
+    if (this.bytes.done() || !isDigit(this.bytes.peek())) return undefined;
+    return this.parseRawInt();
+  }
+
+  /** A bare word that is exactly `keyword`. */
+  word(keyword: number[]): boolean {
+    this.skipWhitespaceAndComments();
+    const start = this.bytes.offset();
+    if (!this.matchKeyword(keyword)) return false;
+    if (!this.bytes.done() && !isDelimiter(this.bytes.peek())) {
+      this.bytes.moveTo(start);
+      return false;
+    }
+    return true;
+  }
+
+  /** `num gen obj` and the object after it; undefined when the header says otherwise. */
+  indirectObject(num: number, gen: number, decrypt: boolean): PDFObject | undefined {
+    if (this.integer() !== num || this.integer() !== gen || !this.word(KEYWORD.obj)) return undefined;
+    this.skipWhitespaceAndComments();
+    return this.parseObject(decrypt ? PDFRef.of(num, gen) : undefined);
+  }
+
   protected override parseDictOrStream(ref?: PDFRef): PDFDict | PDFStream {
-    const parsed = super.parseDictOrStream(ref);
-    if (ref && parsed instanceof PDFRawStream && parsed.dict.get(LENGTH) instanceof PDFRef) {
-      this.searched.push({ ref, stream: parsed, afterKeyword: this.bytes.offset() });
+    const dict = this.parseDict(ref);
+    const afterDict = this.bytes.offset();
+    this.skipWhitespaceAndComments();
+    if (!this.matchKeyword(KEYWORD.stream)) {
+      this.bytes.moveTo(afterDict);
+      return dict;
     }
-    return parsed;
-  }
-
-  async parseExactly(): Promise<PDFContext> {
-    const context = await this.parseDocument();
-    for (const entry of this.searched) {
-      const exact = this.exactData(context, entry);
-      if (exact) context.assign(entry.ref, PDFRawStream.of(entry.stream.dict, exact));
-    }
-    return context;
-  }
-
-  /** The stream's data as its /Length gives it, when that ends in the line end before "endstream". */
-  private exactData(context: PDFContext, { ref, stream, afterKeyword }: SearchedStream): Uint8Array | undefined {
-    if (context.lookup(ref) !== stream) return undefined;
-    const length = context.lookup(stream.dict.get(LENGTH));
-    if (!(length instanceof PDFNumber) || !Number.isInteger(length.asNumber()) || length.asNumber() < 0) return undefined;
+    // The data begins after the line end that follows the keyword.
     const bytes = this.fileBytes;
-    const keyword = afterKeyword - ENDSTREAM.length;
-    if (keyword < 0 || !ENDSTREAM.every((byte, index) => bytes[keyword + index] === byte)) return undefined;
-    // Where the search stopped: at the line end before the keyword, CR LF counted as one.
-    let cut = keyword;
-    if (bytes[keyword - 2] === CR && bytes[keyword - 1] === LF) cut = keyword - 2;
-    else if (bytes[keyword - 1] === CR || bytes[keyword - 1] === LF) cut = keyword - 1;
-    const start = cut - stream.contents.length;
-    const end = start + length.asNumber();
-    if (start < 0 || end === cut || end > keyword) return undefined;
-    for (let at = end; at < keyword; at += 1) if (!isWhitespace(bytes[at])) return undefined;
-    return bytes.subarray(start, end);
+    let start = this.bytes.offset();
+    while (start < bytes.length && bytes[start] !== LF && bytes[start] !== CR) start += 1;
+    if (bytes[start] === CR && bytes[start + 1] === LF) start += 1;
+    start = Math.min(start + 1, bytes.length);
+    let length = this.lengthOf(dict.get(KEY.length)) ?? 0;
+    let end = start + length;
+    this.bytes.moveTo(Math.min(end, bytes.length));
+    this.skipWhitespaceAndComments();
+    if (end > bytes.length || !this.matchKeyword(KEYWORD.endstream)) {
+      // A wrong length: the data runs up to the keyword, as the renderer finds it.
+      const keyword = findEndstream(bytes, start);
+      if (keyword < 0) throw new Error('stream without end');
+      length = keyword - start;
+      end = keyword;
+      this.bytes.moveTo(keyword);
+      this.matchKeyword(KEYWORD.endstream);
+    }
+    let contents = bytes.subarray(start, end);
+    if (this.cipher && ref) contents = this.cipher.createCipherTransform(ref.objectNumber, ref.generationNumber).decryptBytes(contents);
+    return PDFRawStream.of(dict, contents);
+  }
+}
+
+// The library's byte stream, which it does not export, reached through a parser made for it.
+const ByteStream = (PDFObjectParser.forBytes(new Uint8Array(), PDFContext.create()) as unknown as { bytes: object }).bytes.constructor as new (
+  bytes: Uint8Array,
+) => never;
+
+/** Where "endstream" (or the renderer's accepted misspellings of it) begins after `from`; -1 if nowhere. */
+function findEndstream(bytes: Uint8Array, from: number): number {
+  const tails = [ascii('stream'), ascii('steam'), ascii('strea')];
+  for (let at = from; at + 3 <= bytes.length; at += 1) {
+    if (bytes[at] !== 0x65 || bytes[at + 1] !== 0x6e || bytes[at + 2] !== 0x64) continue;
+    for (const tail of tails) {
+      let matched = 0;
+      while (matched < tail.length && bytes[at + 3 + matched] === tail[matched]) matched += 1;
+      if (matched >= 6) return at;
+      if (matched >= tail.length) {
+        if (isWhitespace(bytes[at + 3 + matched])) return at;
+        break;
+      }
+    }
+  }
+  return -1;
+}
+
+function lastIndexOf(bytes: Uint8Array, needle: number[], before = bytes.length): number {
+  for (let at = Math.min(before, bytes.length - needle.length); at >= 0; at -= 1) {
+    let index = 0;
+    while (index < needle.length && bytes[at + index] === needle[index]) index += 1;
+    if (index === needle.length) return at;
+  }
+  return -1;
+}
+
+function indexOf(bytes: Uint8Array, needle: number[], from = 0): number {
+  for (let at = from; at + needle.length <= bytes.length; at += 1) {
+    let index = 0;
+    while (index < needle.length && bytes[at + index] === needle[index]) index += 1;
+    if (index === needle.length) return at;
+  }
+  return -1;
+}
+
+/** One source's file as the renderer reads it, into a context of the writing library. */
+class SourceReader {
+  readonly context = PDFContext.create();
+  /** Offsets count from the header, wherever it stands. */
+  private base = 0;
+  private entries: Array<Entry | undefined> = [];
+  private trailer?: PDFDict;
+  /** The first dictionary read in the cross-reference chain. */
+  private topDict?: PDFDict;
+  private readonly loaded = new Map<number, PDFObject | null>();
+  private readonly loading = new Set<number>();
+  private readonly objectStreams = new Map<number, { reader: ObjectReader; offsets: number[]; first: number } | null>();
+  private readonly plain: ObjectReader;
+  private reader: ObjectReader;
+  /** Offsets of the cross-reference streams read, each once. */
+  private readonly xrefStreams = new Set<number>();
+  /** Objects whose entry points at something else: the renderer fails on them. */
+  private readonly misplaced = new Set<number>();
+
+  constructor(
+    private readonly bytes: Uint8Array,
+    private readonly decrypt: boolean,
+  ) {
+    this.plain = new ObjectReader(bytes, this.context, (value) => this.lengthOf(value));
+    this.reader = this.plain;
+  }
+
+  async read(): Promise<PDFContext> {
+    this.readHeader();
+    try {
+      this.readXrefChain([this.startXref()], false);
+      if (!this.topDict) throw new BrokenXref();
+      this.useTrailer(this.topDict);
+      if (!this.hasPageRoot()) throw new BrokenXref();
+      // The renderer checks the first and the last page at once and indexes the file when an
+      // entry on the way points at another object.
+      if (this.pageTreeMeetsMisplaced()) throw new BrokenXref();
+    } catch (failure) {
+      if (!(failure instanceof BrokenXref)) throw failure;
+      this.indexFile();
+      if (!this.hasPageRoot()) throw new Error('no catalog');
+    }
+    await this.loadAll();
+    return this.context;
+  }
+
+  private readHeader(): void {
+    const at = indexOf(this.bytes.subarray(0, Math.min(this.bytes.length, 1 << 20)), KEYWORD.header);
+    if (at < 0) return;
+    this.base = at;
+    const version = /^(\d+)\.(\d+)/.exec(String.fromCharCode(...this.bytes.subarray(at + 5, at + 12)));
+    if (version) this.context.header = PDFHeader.forVersion(Number(version[1]), Number(version[2]));
+  }
+
+  /** Where the renderer begins: after the first object of a linearized file, else at the last `startxref`. */
+  private startXref(): number {
+    const linearizedEnd = this.linearizedFirstObjectEnd();
+    if (linearizedEnd !== undefined) return linearizedEnd - this.base;
+    const at = lastIndexOf(this.bytes, KEYWORD.startxref);
+    if (at < 0) return 0;
+    let position = at + KEYWORD.startxref.length;
+    while (position < this.bytes.length && isWhitespace(this.bytes[position])) position += 1;
+    let digits = '';
+    while (position < this.bytes.length && this.bytes[position] >= 0x20 && this.bytes[position] <= 0x39) digits += String.fromCharCode(this.bytes[position++]);
+    const offset = parseInt(digits, 10);
+    return Number.isNaN(offset) ? 0 : offset;
+  }
+
+  private linearizedFirstObjectEnd(): number | undefined {
+    try {
+      const reader = this.plain.at(this.base);
+      const num = reader.integer();
+      const gen = reader.integer();
+      if (num === undefined || gen === undefined || !reader.word(KEYWORD.obj)) return undefined;
+      reader.skipSpace();
+      const dict = reader.parseObject();
+      if (!(dict instanceof PDFDict)) return undefined;
+      const linearized = dict.get(KEY.linearized);
+      if (!(linearized instanceof PDFNumber) || !(linearized.asNumber() > 0)) return undefined;
+      const positive = (key: PDFName, zero = false) => {
+        const value = dict.get(key);
+        return value instanceof PDFNumber && Number.isInteger(value.asNumber()) && (zero ? value.asNumber() >= 0 : value.asNumber() > 0);
+      };
+      if (!positive(KEY.l) || (dict.get(KEY.l) as PDFNumber).asNumber() !== this.bytes.length - this.base) return undefined;
+      const hints = dict.get(KEY.h);
+      if (!(hints instanceof PDFArray) || (hints.size() !== 2 && hints.size() !== 4)) return undefined;
+      if (!hints.asArray().every((hint) => hint instanceof PDFNumber && Number.isInteger(hint.asNumber()) && hint.asNumber() > 0)) return undefined;
+      if (![KEY.o, KEY.e, KEY.n, KEY.t].every((key) => positive(key)) || (dict.has(KEY.p) && !positive(KEY.p, true))) return undefined;
+      const endobj = indexOf(this.bytes, KEYWORD.endobj, this.base);
+      if (endobj < 0) return undefined;
+      let position = endobj + KEYWORD.endobj.length;
+      while (position < this.bytes.length && isWhitespace(this.bytes[position])) position += 1;
+      return position;
+    } catch {
+      return undefined;
+    }
+  }
+
+  /** Reads sections from `queue` on, each older one filling only numbers the newer left open. */
+  private readXrefChain(queue: number[], recovering: boolean): void {
+    const seen = new Set<number>();
+    while (queue.length > 0) {
+      const start = queue.shift()!;
+      if (seen.has(start)) continue;
+      seen.add(start);
+      try {
+        const reader = this.plain.at(this.base + start);
+        let dict: PDFDict;
+        if (reader.word(KEYWORD.xref)) {
+          dict = this.readXrefTable(reader);
+          this.topDict ??= dict;
+          const stream = dict.get(KEY.xRefStm);
+          if (stream instanceof PDFNumber && Number.isInteger(stream.asNumber()) && !this.xrefStreams.has(stream.asNumber())) {
+            this.xrefStreams.add(stream.asNumber());
+            queue.push(stream.asNumber());
+          }
+        } else {
+          const num = reader.integer();
+          const gen = reader.integer();
+          if (num === undefined || gen === undefined || !reader.word(KEYWORD.obj)) throw new Error('no cross-reference here');
+          reader.skipSpace();
+          const stream = reader.parseObject();
+          if (!(stream instanceof PDFRawStream)) throw new Error('no cross-reference stream');
+          this.readXrefStream(stream);
+          dict = stream.dict;
+          this.topDict ??= dict;
+        }
+        const prev = dict.get(KEY.prev);
+        if (prev instanceof PDFNumber && Number.isInteger(prev.asNumber())) queue.push(prev.asNumber());
+        else if (prev instanceof PDFRef) queue.push(prev.objectNumber);
+      } catch {
+        // The renderer skips a section it cannot read and goes on with the rest.
+      }
+    }
+    if (!recovering && !this.topDict) throw new BrokenXref();
+  }
+
+  private readXrefTable(reader: ObjectReader): PDFDict {
+    for (;;) {
+      if (reader.word(KEYWORD.trailer)) break;
+      let first = reader.integer();
+      const count = reader.integer();
+      if (first === undefined || count === undefined) throw new Error('bad subsection');
+      for (let index = 0; index < count; index += 1) {
+        const offset = reader.integer();
+        const gen = reader.integer();
+        const kind = reader.word([0x6e]) ? 'n' : reader.word([0x66]) ? 'f' : undefined;
+        if (offset === undefined || gen === undefined || !kind) throw new Error('bad entry');
+        if (index === 0 && kind === 'f' && first === 1) first = 0;
+        this.entries[first + index] ??= kind === 'f' ? { free: true } : { free: false, offset, gen, compressed: false };
+      }
+    }
+    const first = this.entries[0];
+    if (first && !first.free) throw new Error('object 0 in use');
+    reader.skipSpace();
+    const trailer = reader.parseObject();
+    if (trailer instanceof PDFDict) return trailer;
+    if (trailer instanceof PDFRawStream) return trailer.dict;
+    throw new Error('no trailer');
+  }
+
+  private readXrefStream(stream: PDFRawStream): void {
+    const integer = (value: PDFObject | undefined) => {
+      const resolved = value instanceof PDFRef ? this.object(value) : value;
+      return resolved instanceof PDFNumber && Number.isInteger(resolved.asNumber()) ? resolved.asNumber() : undefined;
+    };
+    const widthsValue = this.resolved(stream.dict.get(KEY.w));
+    const widths = widthsValue instanceof PDFArray ? widthsValue.asArray().map(integer) : [];
+    const indexValue = this.resolved(stream.dict.get(KEY.index));
+    const ranges = indexValue instanceof PDFArray ? indexValue.asArray().map(integer) : [0, integer(stream.dict.get(KEY.size))];
+    const data = readStreamData(this.context, stream, MAX_XREF_STREAM_BYTES);
+    if (!data.ok) throw new Error('unreadable cross-reference stream');
+    const [typeWidth, offsetWidth, genWidth] = widths;
+    let position = 0;
+    const field = (width: number) => {
+      let value = 0;
+      for (let byte = 0; byte < width; byte += 1) {
+        if (position >= data.bytes.length) throw new Error('cross-reference stream ends early');
+        value = value * 256 + data.bytes[position++];
+      }
+      return value;
+    };
+    for (let range = 0; range < ranges.length; range += 2) {
+      const first = ranges[range];
+      const count = ranges[range + 1];
+      if (first === undefined || count === undefined) throw new Error('bad range');
+      if (typeWidth === undefined || offsetWidth === undefined || genWidth === undefined) throw new Error('bad widths');
+      for (let index = 0; index < count; index += 1) {
+        const type = typeWidth === 0 ? 1 : field(typeWidth);
+        const offset = field(offsetWidth);
+        const gen = field(genWidth);
+        if (type > 2) throw new Error('bad entry type');
+        this.entries[first + index] ??= type === 0 ? { free: true } : { free: false, offset, gen, compressed: type === 2 };
+      }
+    }
+  }
+
+  private useTrailer(trailer: PDFDict): void {
+    this.trailer = trailer;
+    const info = trailer.get(KEY.info);
+    const id = trailer.get(KEY.id);
+    const size = trailer.get(KEY.size);
+    const encrypt = trailer.get(KEY.encrypt);
+    this.reader = this.plain;
+    let decrypting = false;
+    if (encrypt && this.decrypt) {
+      const encryptDict = this.resolved(encrypt);
+      if (encryptDict instanceof PDFDict) {
+        const ids = this.resolved(id);
+        const first = ids instanceof PDFArray ? this.resolved(ids.get(0)) : undefined;
+        const fileId = first instanceof PDFString || first instanceof PDFHexString ? first.asBytes() : new Uint8Array();
+        const cipher = new CipherTransformFactory(encryptDict, fileId, '');
+        this.reader = new ObjectReader(this.bytes, this.context, (value) => this.lengthOf(value), cipher);
+        // What was read so far to find the trailer is read again, decrypted.
+        this.loaded.clear();
+        this.objectStreams.clear();
+        this.context.isDecrypted = true;
+        decrypting = true;
+      }
+    }
+    this.context.trailerInfo = {
+      Root: trailer.get(KEY.root),
+      Info: info,
+      ID: id,
+      Size: size instanceof PDFNumber ? size : undefined,
+      // A stale or broken /Encrypt, where the renderer found no usable encryption, says nothing
+      // of the file; it is kept only to be seen.
+      Encrypt: decrypting ? undefined : encrypt,
+    } as PDFContext['trailerInfo'];
+  }
+
+  private hasPageRoot(): boolean {
+    const root = this.resolved(this.trailer?.get(KEY.root));
+    return root instanceof PDFDict && this.resolved(root.get(KEY.pages)) instanceof PDFDict;
+  }
+
+  /** True when a node of the page tree is referred to through an entry that holds another object. */
+  private pageTreeMeetsMisplaced(): boolean {
+    const root = this.resolved(this.trailer?.get(KEY.root)) as PDFDict;
+    const pending: PDFObject[] = [root.get(KEY.pages)!];
+    const visited = new Set<number>();
+    while (pending.length > 0) {
+      const entry = pending.pop()!;
+      if (entry instanceof PDFRef) {
+        if (visited.has(entry.objectNumber)) continue;
+        visited.add(entry.objectNumber);
+        const found = this.entryOf(entry.objectNumber);
+        if (found && !found.compressed && found.gen !== entry.generationNumber) return true;
+      }
+      const node = this.resolved(entry);
+      if (entry instanceof PDFRef && this.misplaced.has(entry.objectNumber)) return true;
+      if (!(node instanceof PDFDict)) continue;
+      const kids = this.resolved(node.get(KEY.kids));
+      if (kids instanceof PDFArray) pending.push(...kids.asArray());
+    }
+    return false;
+  }
+
+  /** The entry that makes an object readable; null for free and missing ones, as the renderer has it. */
+  private entryOf(num: number): (Entry & { free: false }) | undefined {
+    const entry = this.entries[num];
+    return entry && !entry.free && entry.offset ? entry : undefined;
+  }
+
+  private resolved(value: PDFObject | undefined): PDFObject | undefined {
+    return value instanceof PDFRef ? (this.object(value) ?? undefined) : value;
+  }
+
+  private lengthOf(value: PDFObject | undefined): number | undefined {
+    const length = this.resolved(value);
+    return length instanceof PDFNumber && Number.isInteger(length.asNumber()) && length.asNumber() >= 0 ? length.asNumber() : undefined;
+  }
+
+  /** The object the reference names, read where its entry says; null where nothing usable is. */
+  private object(ref: PDFRef): PDFObject | null {
+    const entry = this.entryOf(ref.objectNumber);
+    if (!entry || (!entry.compressed && entry.gen !== ref.generationNumber)) return null;
+    return this.load(ref.objectNumber);
+  }
+
+  private load(num: number): PDFObject | null {
+    const cached = this.loaded.get(num);
+    if (cached !== undefined) return cached;
+    const entry = this.entryOf(num);
+    // A loop through stream lengths: the renderer breaks it the same way.
+    if (!entry || this.loading.has(num)) return null;
+    this.loading.add(num);
+    let object: PDFObject | null = null;
+    try {
+      if (entry.compressed) object = this.fromObjectStream(entry.offset, entry.gen);
+      else {
+        const decrypt = this.reader !== this.plain && !this.isEncryptEntry(num);
+        const found = (decrypt ? this.reader : this.plain).at(this.base + entry.offset).indirectObject(num, entry.gen, decrypt);
+        if (found === undefined) this.misplaced.add(num);
+        object = found ?? null;
+      }
+    } catch {
+      object = null;
+    } finally {
+      this.loading.delete(num);
+    }
+    this.loaded.set(num, object);
+    return object;
+  }
+
+  private isEncryptEntry(num: number): boolean {
+    const encrypt = this.trailer?.get(KEY.encrypt);
+    return encrypt instanceof PDFRef && encrypt.objectNumber === num;
+  }
+
+  private fromObjectStream(streamNumber: number, index: number): PDFObject | null {
+    let table = this.objectStreams.get(streamNumber);
+    if (table === undefined) {
+      table = this.readObjectStream(streamNumber);
+      this.objectStreams.set(streamNumber, table);
+    }
+    // The renderer takes the object at the entry's index, whatever number the stream gives it.
+    if (!table || index >= table.offsets.length) return null;
+    const object = table.reader.at(table.first + table.offsets[index]).parseObject();
+    // Streams inside object streams are not allowed; the renderer does not keep them.
+    return object instanceof PDFRawStream ? null : object;
+  }
+
+  private readObjectStream(streamNumber: number) {
+    const stream = this.load(streamNumber);
+    if (!(stream instanceof PDFRawStream)) return null;
+    const first = this.lengthOf(stream.dict.get(KEY.first));
+    const count = this.lengthOf(stream.dict.get(KEY.n));
+    if (first === undefined || count === undefined) return null;
+    const decoded = readStreamData(this.context, stream, Number.MAX_SAFE_INTEGER);
+    if (!decoded.ok) return null;
+    const reader = new ObjectReader(decoded.bytes, this.context, () => undefined);
+    reader.at(0);
+    const offsets: number[] = [];
+    for (let index = 0; index < count; index += 1) {
+      const num = reader.integer();
+      const offset = reader.integer();
+      if (num === undefined || offset === undefined) return null;
+      offsets.push(offset);
+    }
+    return { reader, offsets, first };
+  }
+
+  /** Every object the cross-reference names, into the context under the reference that names it. */
+  private async loadAll(): Promise<void> {
+    let read = 0;
+    for (let num = 1; num < this.entries.length; num += 1) {
+      const entry = this.entryOf(num);
+      if (!entry) continue;
+      const object = this.load(num);
+      if (object !== null) this.context.assign(PDFRef.of(num, entry.compressed ? 0 : entry.gen), object);
+      read += 1;
+      if (read % OBJECTS_PER_TICK === 0) await yieldToPage();
+    }
+  }
+
+  /** The renderer's way with a file whose cross-reference it cannot use: every object found by scanning. */
+  private indexFile(): void {
+    this.entries = [];
+    this.loaded.clear();
+    this.misplaced.clear();
+    this.objectStreams.clear();
+    this.topDict = undefined;
+    this.trailer = undefined;
+    const bytes = this.bytes;
+    const text = new TextDecoder('latin1').decode(bytes);
+    const trailers: number[] = [];
+    const xrefStreams: number[] = [];
+    const endOfObject = /\b(endobj|\d+\s+\d+\s+obj|xref|trailer\s*<<)\b/g;
+    const endOfTrailer = /\b(startxref|\d+\s+\d+\s+obj)\b/g;
+    const objectHeader = /^(\d+)\s+(\d+)\s+obj\b/;
+    let position = this.base;
+    while (position < bytes.length) {
+      const byte = bytes[position];
+      if (byte === 0x09 || byte === LF || byte === CR || byte === 0x20) {
+        position += 1;
+        continue;
+      }
+      if (byte === 0x25) {
+        while (position < bytes.length && bytes[position] !== LF && bytes[position] !== CR) position += 1;
+        continue;
+      }
+      let tokenEnd = position;
+      while (tokenEnd < bytes.length && bytes[tokenEnd] !== LF && bytes[tokenEnd] !== CR && bytes[tokenEnd] !== 0x3c) tokenEnd += 1;
+      const token = text.slice(position, tokenEnd);
+      let match: RegExpExecArray | null;
+      if (token.startsWith('xref') && (token.length === 4 || /\s/.test(token[4]))) {
+        const trailer = indexOf(bytes, KEYWORD.trailer, position);
+        position = trailer < 0 ? bytes.length : trailer;
+        trailers.push(position);
+        const startxref = indexOf(bytes, KEYWORD.startxref, position);
+        position = startxref < 0 ? bytes.length : startxref;
+      } else if ((match = objectHeader.exec(token))) {
+        const num = Number(match[1]);
+        const gen = Number(match[2]);
+        const existing = this.entries[num];
+        if (!existing || (!existing.free && existing.gen === gen)) {
+          this.entries[num] = { free: false, offset: position - this.base, gen, compressed: false };
+        }
+        endOfObject.lastIndex = position + token.length;
+        const found = endOfObject.exec(text);
+        let contentLength: number;
+        if (found) {
+          contentLength = endOfObject.lastIndex + 1 - position;
+          if (found[1] !== 'endobj') contentLength -= found[1].length + 1;
+        } else contentLength = bytes.length - position;
+        const content = bytes.subarray(position, position + contentLength);
+        const xrefTag = indexOf(content, ascii('/XRef'));
+        if (xrefTag >= 0 && content[xrefTag + 5] < 64) xrefStreams.push(position - this.base);
+        position += Math.max(1, contentLength);
+      } else if (token.startsWith('trailer') && (token.length === 7 || /\s/.test(token[7]))) {
+        trailers.push(position);
+        endOfTrailer.lastIndex = position + token.length;
+        const found = endOfTrailer.exec(text);
+        let contentLength: number;
+        if (found) {
+          contentLength = endOfTrailer.lastIndex + 1 - position;
+          if (found[1] !== 'startxref') contentLength -= found[1].length + 1;
+        } else contentLength = bytes.length - position;
+        position += Math.max(1, contentLength);
+      } else position += token.length + 1;
+    }
+    for (const stream of xrefStreams) {
+      this.xrefStreams.add(stream);
+      this.readXrefChain([stream], true);
+    }
+    const dicts: PDFDict[] = [];
+    for (const at of trailers) {
+      try {
+        const reader = this.plain.at(at);
+        if (!reader.word(KEYWORD.trailer)) continue;
+        reader.skipSpace();
+        const dict = reader.parseObject();
+        if (dict instanceof PDFDict) dicts.push(dict);
+      } catch {
+        // Not a trailer after all.
+      }
+    }
+    const encrypted = dicts.some((dict) => dict.has(KEY.encrypt));
+    let candidate: PDFDict | undefined;
+    for (const dict of dicts) {
+      const root = this.resolved(dict.get(KEY.root));
+      if (!(root instanceof PDFDict)) continue;
+      const pages = this.resolved(root.get(KEY.pages));
+      if (!(pages instanceof PDFDict)) continue;
+      const count = this.resolved(pages.get(KEY.count));
+      if (count instanceof PDFNumber && Number.isInteger(count.asNumber()) && (!encrypted || dict.has(KEY.encrypt)) && dict.has(KEY.id)) {
+        candidate = dict;
+        break;
+      }
+      candidate = dict;
+    }
+    candidate ??= this.topDict;
+    if (!candidate && dicts.length === 0) {
+      for (let num = 0; num < this.entries.length && !candidate; num += 1) {
+        const entry = this.entryOf(num);
+        if (!entry) continue;
+        const object = this.object(PDFRef.of(num, entry.compressed ? 0 : entry.gen));
+        const dict = object instanceof PDFRawStream ? object.dict : object;
+        if (dict instanceof PDFDict && dict.has(KEY.root)) candidate = dict;
+      }
+    }
+    if (!candidate) throw new Error('no trailer');
+    this.useTrailer(candidate);
   }
 }
 
 /**
- * The source parsed by the writing library, each stream exactly as long as the file says. An
- * encrypted source is read through the library's own decryption instead, streams as it cuts them.
+ * The source parsed for the writer, as the renderer reads it. An encrypted source is decrypted
+ * with the empty password, as it opened without one.
  */
 export async function parseSource(source: Source): Promise<PDFContext> {
-  if (source.encryption) {
-    // A file that opened without a password is decrypted with the empty one.
-    const document = await PDFDocument.load(source.bytes, { updateMetadata: false, parseSpeed: ParseSpeeds.Fast, password: '' });
-    return document.context;
-  }
-  // Where the renderer found no usable encryption, a stale or broken /Encrypt entry says nothing.
-  return new ExactStreamParser(source.bytes).parseExactly();
+  return new SourceReader(source.bytes, source.encryption !== undefined).read();
 }

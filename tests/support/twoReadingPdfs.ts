@@ -1,0 +1,177 @@
+// Three-page files that a reader going from front to back reads otherwise than one that follows
+// the cross-reference: objects defined twice, a second trailer, objects marked free, updates
+// chained by /Prev, cross-reference streams. Whatever only the front-to-back reading finds
+// shows the secret; a viewer shows "Seite EINS" (with "Betrag: 100 EUR"), "Seite ZWEI" and
+// "Seite DREI" and nothing else.
+import { SECRET } from './hostilePdfs';
+
+const textContent = (lines: string[]) => lines.map((line, index) => `BT /F1 20 Tf 72 ${760 - index * 40} Td (${line}) Tj ET`).join('\n');
+const stream = (content: string, dict = '') => `<< ${dict} /Length ${content.length} >>\nstream\n${content}\nendstream`;
+const page = (contents: string) => `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 800] /Resources << /Font << /F1 6 0 R >> >> /Contents ${contents} >>`;
+const secretPage = (contents: number) => `<< /Type /Page /MediaBox [0 0 400 800] /Resources << /Font << /F1 6 0 R >> >> /Contents ${contents} 0 R >>`;
+const secretContent = stream(textContent([SECRET, 'Betrag: 9999 EUR']));
+
+/** The objects every shape starts from: catalog 1, page tree 2, pages 3–5, font 6, contents 7–9. */
+function baseObjects(thirdPageContents = '9 0 R'): Map<number, string> {
+  return new Map([
+    [1, '<< /Type /Catalog /Pages 2 0 R >>'],
+    [2, '<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>'],
+    [3, page('7 0 R')],
+    [4, page('8 0 R')],
+    [5, page(thirdPageContents)],
+    [6, '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>'],
+    [7, stream(textContent(['Seite EINS', 'Betrag: 100 EUR']))],
+    [8, stream(textContent(['Seite ZWEI']))],
+    [9, stream(textContent(['Seite DREI']))],
+  ]);
+}
+
+/** A file written piece by piece; the cross-reference names only what it is told to. */
+class RawFile {
+  private text = '%PDF-1.7\n';
+  readonly offsets = new Map<number, number>();
+
+  object(num: number, body: string): this {
+    this.offsets.set(num, this.text.length);
+    this.text += `${num} 0 obj\n${body}\nendobj\n`;
+    return this;
+  }
+
+  objects(objects: Map<number, string>): this {
+    for (const [num, body] of objects) this.object(num, body);
+    return this;
+  }
+
+  raw(text: string): this {
+    this.text += text;
+    return this;
+  }
+
+  get length(): number {
+    return this.text.length;
+  }
+
+  /** A table naming `entries` (offset or free) and the trailer after it; returns where it starts. */
+  table(entries: Map<number, number | 'free'>, trailer: string): number {
+    const start = this.text.length;
+    const numbers = [...entries.keys()].sort((a, b) => a - b);
+    this.text += 'xref\n0 1\n0000000000 65535 f \n';
+    for (const num of numbers) {
+      const entry = entries.get(num)!;
+      this.text += `${num} 1\n${entry === 'free' ? '0000000000 00001 f' : `${String(entry).padStart(10, '0')} 00000 n`} \n`;
+    }
+    this.text += `trailer\n<< ${trailer} >>\n`;
+    return start;
+  }
+
+  end(startxref: number): Uint8Array {
+    this.text += `startxref\n${startxref}\n%%EOF\n`;
+    return Uint8Array.from(this.text, (char) => char.charCodeAt(0));
+  }
+
+  /** Where each of `numbers` was last written. */
+  at(numbers: number[]): Map<number, number | 'free'> {
+    return new Map(numbers.map((num) => [num, this.offsets.get(num)!]));
+  }
+}
+
+const upTo = (last: number) => Array.from({ length: last }, (_, index) => index + 1);
+
+/** Page 10 shows the secret, with its content 11. */
+const secretPageObjects = (file: RawFile) => file.object(10, secretPage(11)).object(11, secretContent);
+
+export const twoReadingShapes: Array<{ shape: string; make: () => Uint8Array }> = [
+  {
+    shape: 'a page-tree node defined twice',
+    make: () => {
+      const file = new RawFile().objects(baseObjects());
+      const named = file.at(upTo(9));
+      // The later definition puts a secret page first and page 2 before page 1.
+      secretPageObjects(file).object(2, '<< /Type /Pages /Kids [10 0 R 4 0 R 3 0 R 5 0 R] /Count 4 >>');
+      return file.end(file.table(named, '/Size 10 /Root 1 0 R'));
+    },
+  },
+  {
+    shape: 'a second trailer after the one startxref names',
+    make: () => {
+      const file = new RawFile().objects(baseObjects());
+      const named = file.at(upTo(9));
+      secretPageObjects(file)
+        .object(12, '<< /Type /Catalog /Pages 13 0 R >>')
+        .object(13, '<< /Type /Pages /Kids [10 0 R 4 0 R 3 0 R 5 0 R] /Count 4 >>');
+      const start = file.table(named, '/Size 10 /Root 1 0 R');
+      return file.raw('trailer\n<< /Size 14 /Root 12 0 R >>\n').end(start);
+    },
+  },
+  {
+    shape: 'a content stream defined twice',
+    make: () => {
+      const file = new RawFile().objects(baseObjects());
+      const named = file.at(upTo(9));
+      file.object(7, secretContent);
+      return file.end(file.table(named, '/Size 10 /Root 1 0 R'));
+    },
+  },
+  {
+    shape: 'a content stream the cross-reference marks free',
+    make: () => {
+      // Page 3 shows nothing: its content is free.
+      const file = new RawFile().objects(baseObjects('10 0 R')).object(10, secretContent);
+      const entries = file.at(upTo(9)).set(10, 'free');
+      return file.end(file.table(entries, '/Size 11 /Root 1 0 R'));
+    },
+  },
+  {
+    shape: 'an update chained by /Prev that frees a content stream',
+    make: () => {
+      const file = new RawFile().objects(baseObjects('10 0 R')).object(10, secretContent);
+      const first = file.table(file.at(upTo(10)), '/Size 11 /Root 1 0 R');
+      file.raw(`startxref\n${first}\n%%EOF\n`);
+      // The update rewrites page 2's content and frees the stream that page 3 still names.
+      file.object(8, stream(textContent(['Seite ZWEI'])));
+      const update = file.table(file.at([8]).set(10, 'free'), `/Size 11 /Root 1 0 R /Prev ${first}`);
+      return file.end(update);
+    },
+  },
+  {
+    shape: 'a cross-reference stream with an object stream, and a page-tree node defined again after it',
+    make: () => {
+      const objects = baseObjects();
+      const file = new RawFile();
+      // Catalog, page tree, pages and font live in object stream 12; the contents on their own.
+      const packed = [1, 2, 3, 4, 5, 6];
+      let header = '';
+      let body = '';
+      for (const num of packed) {
+        header += `${num} ${body.length} `;
+        body += `${objects.get(num)}\n`;
+      }
+      file.object(12, stream(`${header}\n${body}`, `/Type /ObjStm /N ${packed.length} /First ${header.length + 1}`));
+      for (const num of [7, 8, 9]) file.object(num, objects.get(num)!);
+      secretPageObjects(file);
+      const xrefStart = file.length;
+      const row = (type: number, field2: number, field3: number) =>
+        String.fromCharCode(type, (field2 >>> 24) & 255, (field2 >>> 16) & 255, (field2 >>> 8) & 255, field2 & 255, (field3 >>> 8) & 255, field3 & 255);
+      let rows = row(0, 0, 65535);
+      for (let num = 1; num <= 13; num += 1) {
+        if (packed.includes(num)) rows += row(2, 12, packed.indexOf(num));
+        else if (num === 13) rows += row(1, xrefStart, 0);
+        else if ([7, 8, 9, 12].includes(num)) rows += row(1, file.offsets.get(num)!, 0);
+        else rows += row(0, 0, 1);
+      }
+      file.object(13, stream(rows, '/Type /XRef /Size 14 /W [1 4 2] /Root 1 0 R'));
+      // Written after the cross-reference stream and named by nothing.
+      file.object(2, '<< /Type /Pages /Kids [10 0 R 4 0 R 3 0 R 5 0 R] /Count 4 >>');
+      return file.end(xrefStart);
+    },
+  },
+  {
+    shape: 'a cross-reference that points nowhere, with a content stream defined twice',
+    make: () => {
+      // Every reader indexes such a file, and the later definition counts: the earlier one holds the secret.
+      const objects = baseObjects();
+      const file = new RawFile().object(7, secretContent).objects(objects);
+      return file.raw('trailer\n<< /Size 10 /Root 1 0 R >>\n').end(3);
+    },
+  },
+];
