@@ -3,6 +3,7 @@ import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { EngineFailure, assertChangesAllowed } from './failures';
 import { normalizeDegrees } from './geometry';
 import type { Annotation, Source } from './model';
+import { drawingPage } from './pageKeeping';
 import { PAGE_WORK_BUDGET_MS, runPageWork } from './pageWork';
 import { paintAnnotations } from './painter';
 
@@ -42,7 +43,8 @@ export async function rasterizePage(
   spare?: HTMLCanvasElement,
 ): Promise<PageRaster> {
   assertChangesAllowed(source);
-  const draw = (page: PDFPageProxy, givenUp: AbortSignal) => drawFlat(page, givenUp, rotation, scale, annotations, noCanvasMessage, spare);
+  const draw = (page: PDFPageProxy, givenUp: AbortSignal) =>
+    drawingPage(source, pageIndex, page, () => drawFlat(page, givenUp, rotation, scale, annotations, noCanvasMessage, spare));
   return runPageWork(source, pageIndex, draw, { budgetMs: RASTER_BUDGET_MS });
 }
 
@@ -55,36 +57,30 @@ async function drawFlat(
   noCanvasMessage: string,
   spare: HTMLCanvasElement | undefined,
 ): Promise<PageRaster> {
+  const totalRotation = normalizeDegrees(page.rotate + rotation);
+  const pageViewport = page.getViewport({ scale: 1, rotation: totalRotation });
+  const fitted = fitCanvasScale(pageViewport.width, pageViewport.height, scale);
+  const viewport = page.getViewport({ scale: fitted, rotation: totalRotation });
+  const canvas = spare ?? globalThis.document.createElement('canvas');
+  const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
+  // Setting the size clears a spare canvas of its earlier page, also when the size stays.
+  canvas.width = pixels.width;
+  canvas.height = pixels.height;
+  // Opaque, so that its PNG holds RGB rows without an alpha channel.
+  const context = canvas.getContext('2d', { alpha: false });
+  if (!context) throw new EngineFailure(noCanvasMessage);
+  context.fillStyle = '#ffffff';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  const task = page.render({ canvasContext: context, canvas, viewport });
+  const cancel = () => task.cancel();
+  givenUp.addEventListener('abort', cancel, { once: true });
   try {
-    const totalRotation = normalizeDegrees(page.rotate + rotation);
-    const pageViewport = page.getViewport({ scale: 1, rotation: totalRotation });
-    const fitted = fitCanvasScale(pageViewport.width, pageViewport.height, scale);
-    const viewport = page.getViewport({ scale: fitted, rotation: totalRotation });
-    const canvas = spare ?? globalThis.document.createElement('canvas');
-    const pixels = canvasPixelSize(viewport.width, viewport.height, 1);
-    // Setting the size clears a spare canvas of its earlier page, also when the size stays.
-    canvas.width = pixels.width;
-    canvas.height = pixels.height;
-    // Opaque, so that its PNG holds RGB rows without an alpha channel.
-    const context = canvas.getContext('2d', { alpha: false });
-    if (!context) throw new EngineFailure(noCanvasMessage);
-    context.fillStyle = '#ffffff';
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    const task = page.render({ canvasContext: context, canvas, viewport });
-    const cancel = () => task.cancel();
-    givenUp.addEventListener('abort', cancel, { once: true });
-    try {
-      await task.promise;
-    } finally {
-      givenUp.removeEventListener('abort', cancel);
-    }
-    await paintAnnotations(context, canvas.width, canvas.height, annotations, pageViewport);
-    return { canvas, pageWidth: pageViewport.width, pageHeight: pageViewport.height };
+    await task.promise;
   } finally {
-    // Drops the page's decoded images and fonts once nothing else draws it, so that
-    // rasterising a long document keeps memory bounded.
-    page.cleanup();
+    givenUp.removeEventListener('abort', cancel);
   }
+  await paintAnnotations(context, canvas.width, canvas.height, annotations, pageViewport);
+  return { canvas, pageWidth: pageViewport.width, pageHeight: pageViewport.height };
 }
 
 /** Width and height in points of the page as displayed, turned by its own rotation plus `rotation`. */

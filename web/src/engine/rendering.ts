@@ -5,6 +5,7 @@ import { EngineFailure } from './failures';
 import { normalizeDegrees } from './geometry';
 import { engineMessages } from './messages';
 import type { Source } from './model';
+import { drawingPage } from './pageKeeping';
 import { runPageWork } from './pageWork';
 
 /** A drawing stopped because it took too long on a busy machine; drawing the page again may work. */
@@ -127,9 +128,12 @@ async function renderInto(
   throwIfAborted(signal);
   await cancelRenderInto(canvas);
   throwIfAborted(signal);
-  return runPageWork(source, pageIndex, (page, givenUp) => drawInto(page, rotation, cssWidth, canvas, isThumbnail, givenUp, options), {
-    signal,
-  });
+  return runPageWork(
+    source,
+    pageIndex,
+    (page, givenUp) => drawingPage(source, pageIndex, page, () => drawInto(page, rotation, cssWidth, canvas, isThumbnail, givenUp, options)),
+    { signal },
+  );
 }
 
 async function drawInto(
