@@ -1,5 +1,6 @@
 import { useLayoutEffect, useMemo, useRef, type RefObject } from 'react';
 import type { Box, Page } from '../engine/model';
+import { releaseCanvas } from '../pageViews/canvasRelease';
 import type { MagnifierZoom } from '../preferences/settings';
 import type { Draft } from './editorModel';
 import { magnifierZoomText } from './messages';
@@ -54,6 +55,13 @@ export function MagnifierLens(props: MagnifierLensProps) {
       devicePixelRatio: window.devicePixelRatio,
     });
   }, [shown, pointer, zoom, redactions]);
+  // The lens's picture goes with it when it hides.
+  useLayoutEffect(() => {
+    const lens = canvasRef.current;
+    return () => {
+      if (lens) releaseCanvas(lens);
+    };
+  }, [shown]);
 
   if (!shown) return null;
   const { left, top } = lensPlacement(stageElement.getBoundingClientRect(), pointer.clientX, pointer.clientY);

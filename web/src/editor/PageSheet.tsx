@@ -3,6 +3,7 @@ import { flushSync } from 'react-dom';
 import { isCancellation } from '../engine/documents';
 import { takeEarlyDrawing } from '../engine/earlyDrawing';
 import { hasRedaction, type Annotation, type HighlightColor, type HighlightStrength, type Page, type Source } from '../engine/model';
+import { keepPageNearView } from '../engine/pageKeeping';
 import { isDrawingTooSlow, renderPageToCanvas, renderTextLayer, type RenderResult } from '../engine/rendering';
 import { releaseCanvas } from '../pageViews/canvasRelease';
 import { usePictureWanted, type PictureZones } from '../pageViews/nearView';
@@ -113,6 +114,20 @@ export const PageSheet = memo(function PageSheet(props: PageSheetProps) {
   useLayoutEffect(() => {
     canvasRef.current?.setAttribute('aria-label', canvasLabel);
   }, [canvasLabel]);
+  // A sheet taken out of the list gives its picture back at once, not at some later collection.
+  useLayoutEffect(
+    () => () => {
+      if (canvasRef.current) releaseCanvas(canvasRef.current, false);
+    },
+    [],
+  );
+  // Near the view the library keeps what it made for the page, within its budget of kept pages,
+  // so that drawing it again at another width need not decode it anew; apart from the drawing's
+  // width, so that a new width does not let go of it just before it is drawn again.
+  useEffect(() => {
+    if (!wanted || !source) return undefined;
+    return keepPageNearView(source, page.sourcePageIndex);
+  }, [wanted, source, page.sourcePageIndex]);
 
   // Before the browser lays the page out again: a picture given up in a later effect would leave
   // the sheet without its height for a frame, and the pages below would jump.

@@ -95,15 +95,21 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
     return () => attempt.abort();
   }, [source, page.sourcePageIndex, page.rotation, pageKey]);
 
+  // A thumbnail taken out of its list gives its picture back at once, not at some later collection.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    return () => {
+      if (canvas) releaseCanvas(canvas);
+    };
+  }, []);
+
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas || !source || failed || !shapeKnown) return undefined;
     if (!wanted) {
-      // A thumbnail never drawn has nothing to give back and no state to change.
-      if (drawnRef.current) {
-        releaseCanvas(canvas);
-        setDrawn(false);
-      }
+      // Also a drawing called off part way, which has sized the canvas already.
+      releaseCanvas(canvas);
+      if (drawnRef.current) setDrawn(false);
       return undefined;
     }
     const attempt = new AbortController();
