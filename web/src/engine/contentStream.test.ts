@@ -1,5 +1,7 @@
 import { expect, test } from 'vitest';
-import { resourceNamesUsed, type ResourceCategory } from './contentStream';
+import { ContentNotFollowed, resourceNamesUsed, type ResourceCategory } from './contentStream';
+
+const latin1 = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
 
 const used = (content: string | Uint8Array) => {
   const names = resourceNamesUsed(typeof content === 'string' ? new TextEncoder().encode(content) : content);
@@ -32,4 +34,30 @@ test('binary inline image data does not throw the reading off', () => {
   const data = new Uint8Array([0x28, 0x28, 0x2f, 0x25]);
   const tail = new TextEncoder().encode('\nEI /Im7 Do');
   expect(used(new Uint8Array([...head, ...data, ...tail]))).toEqual({ ColorSpace: ['G'], XObject: ['Im7'] });
+});
+
+// Each as the app's renderer runs it: what it draws is named, what it passes over is not.
+test.each([
+  ['operators written together, split where the renderer splits them', 'q/Fm1 DoQ q/Fm2 Do/Fm3 DoQBT/F1 9 TfET', { Font: ['F1'], XObject: ['Fm1', 'Fm2', 'Fm3'] }],
+  ['a name inside inline image data, text until binary follows', latin1('BI /W 24 /H 1 /BPC 8 /CS /G ID \nEI /Fm2 Do\n\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\nEI /Fm1 Do'), { ColorSpace: ['G'], XObject: ['Fm1'] }],
+  ['inline image data ending in "EI" without white space before it', latin1('BI /W 3 /H 1 /BPC 8 /CS /G ID \x01\x02\x03EI\n/Fm1 Do'), { ColorSpace: ['G'], XObject: ['Fm1'] }],
+  ['inline image data that holds "EI" followed by no operator the renderer knows', 'BI /W 9 /H 1 /CS /G ID EI /Fm2 Xx EI /Fm1 Do', { ColorSpace: ['G'], XObject: ['Fm1'] }],
+  ['hexadecimal inline image data, which ends at ">"', 'BI /W 1 /H 1 /F /AHx ID 0a EI /Fm2 Do> EI /Fm1 Do', { XObject: ['Fm1'] }],
+  ['JPEG inline image data, whose segments are skipped by their lengths', latin1('BI /W 1 /H 1 /F /DCT ID \xff\xd8\xff\xfe\x00\x10 EI /Fm2 Do \xff\xd9 EI /Fm1 Do'), { XObject: ['Fm1'] }],
+  ['names in an array or dictionary before the operator', '[/Fm2] Do [/Fm3 Do] <</P /MC2>> BDC', {}],
+  ['marked content with one operand, and a font without a size', '/MC2 BDC EMC /MC3 DP /F2 Tf', {}],
+  ['operands left over from one operator lent to the next that lacks them', '/Fm1 /GS1 gs Do /Sh1 0 0 1 rg sh', { ExtGState: ['GS1'], Shading: ['Sh1'], XObject: ['Fm1'] }],
+  ['an unknown command and null between a name and its operator', '/Fm1 foo Do /Fm2 null Do', { XObject: ['Fm1', 'Fm2'] }],
+])('%s', (_, content, names) => {
+  expect(used(content)).toEqual(names);
+});
+
+test.each([
+  ['a closing parenthesis outside a string', '/Fm1 Do ) /Fm2 Do'],
+  ['an array that never ends', '/Fm1 Do [ /Fm2 Do'],
+  ['more operands than any operator takes', `${'1 '.repeat(34)}/Fm2 Do`],
+  ['more than ten path operators in a row without operands', `${'m '.repeat(11)}/Fm2 Do`],
+  ['an inline image whose key is no name', 'BI 1 /W ID x EI /Fm2 Do'],
+])('content the renderer gives up on part way cannot be followed: %s', (_, content) => {
+  expect(() => used(content)).toThrow(ContentNotFollowed);
 });

@@ -76,3 +76,14 @@ test('an item whose content cannot be read is left out and named; content that c
     { category: 'Font', name: 'F1' },
   ]);
 });
+
+test('content in parts counts what runs when the parts are joined as they are, as the app does, and when each part ends a word, as other viewers do', () => {
+  const { context, stream, names } = setting();
+  const form = () => context.register(stream('', { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 1, 1] }));
+  const resources = context.obj({ XObject: { Fm: form(), Fm1: form(), Fm2: form(), Fm3: form() }, ProcSet: ['PDF', context.register(context.obj({ Geheim: 1 }))] }) as PDFDict;
+  const parts = ['/Fm', '1 Do /Fm2', 'Do'].map((content) => stream(content) as PDFRawStream);
+  const narrowed = new ResourcePruner(context).narrow(resources, parts).resources;
+  expect(names(narrowed, 'XObject')).toEqual(['Fm1', 'Fm2']);
+  // A procedure set holds names only.
+  expect(context.lookup(narrowed.get(PDFName.of('ProcSet')))?.toString()).toBe('[ /PDF ]');
+});

@@ -1,6 +1,6 @@
-import { PDFDict, PDFName, PDFRawStream, PDFStream, type PDFContext, type PDFObject } from '@cantoo/pdf-lib';
-import { RESOURCE_CATEGORIES, noResourceNames, resourceNamesUsed, type ResourceCategory, type ResourceNames } from './contentStream';
-import { readStreamData, readStreamsTogether } from './streamFilters';
+import { PDFArray, PDFDict, PDFName, PDFRawStream, PDFStream, type PDFContext, type PDFObject } from '@cantoo/pdf-lib';
+import { ContentNotFollowed, RESOURCE_CATEGORIES, noResourceNames, resourceNamesUsed, type ResourceCategory, type ResourceNames } from './contentStream';
+import { readStreamData } from './streamFilters';
 
 // Narrows a resource dictionary to what some content really uses. Pages of one file often
 // share one dictionary that lists the fonts, pictures, forms, patterns, graphics states and
@@ -101,8 +101,10 @@ export class ResourcePruner {
     }
 
     const narrowed = PDFDict.withContext(this.context);
-    for (const [key, value] of resources.entries()) {
-      if (key === PROC_SET) narrowed.set(key, value);
+    const procedureSets = this.context.lookup(resources.get(PROC_SET));
+    // A list of names and nothing else: a reference in it could lead anywhere.
+    if (procedureSets instanceof PDFArray) {
+      narrowed.set(PROC_SET, this.context.obj(procedureSets.asArray().filter((entry) => entry instanceof PDFName)));
     }
     for (const [category, dict] of dicts) {
       const names = category === 'ColorSpace' ? new Set([...kept[category], ...IMPLIED_COLOUR_SPACES]) : kept[category];
@@ -204,7 +206,7 @@ export class ResourcePruner {
     let reading = this.readings.get(stream);
     if (!reading) {
       const data = readStreamData(this.context, stream, this.limit);
-      reading = data.ok ? resourceNamesUsed(data.bytes) : data.reason;
+      reading = data.ok ? namesRun([data.bytes]) : data.reason;
       this.readings.set(stream, reading);
     }
     return reading;
@@ -213,8 +215,45 @@ export class ResourcePruner {
   /** What several streams name, read as one: a page's content split over several streams. */
   private readTogether(streams: readonly PDFRawStream[]): Reading {
     if (streams.length === 1) return this.reading(streams[0]);
-    const data = readStreamsTogether(this.context, streams, this.limit);
-    return data.ok ? resourceNamesUsed(data.bytes) : data.reason;
+    const parts: Uint8Array[] = [];
+    let total = 0;
+    for (const stream of streams) {
+      const data = readStreamData(this.context, stream, this.limit - total);
+      if (!data.ok) return data.reason;
+      parts.push(data.bytes);
+      total += data.bytes.length;
+    }
+    return namesRun(parts);
   }
 
+}
+
+const isWhiteSpace = (byte: number | undefined) => byte === 0x00 || byte === 0x09 || byte === 0x0a || byte === 0x0c || byte === 0x0d || byte === 0x20;
+
+/**
+ * What content in one or more parts names where it runs. The app's renderer joins the parts of a
+ * page as they are; other viewers end a word where a part ends. Where that can matter, what
+ * either way runs counts. Content that a viewer stops reading part way is unreadable.
+ */
+function namesRun(parts: readonly Uint8Array[]): Reading {
+  try {
+    const names = resourceNamesUsed(joined(parts, false));
+    const wordsSpan = parts.some((part, index) => index > 0 && !isWhiteSpace(parts[index - 1].at(-1)) && !isWhiteSpace(part[0]));
+    return wordsSpan ? resourceNamesUsed(joined(parts, true), names) : names;
+  } catch (failure) {
+    if (failure instanceof ContentNotFollowed) return 'unreadable';
+    throw failure;
+  }
+}
+
+function joined(parts: readonly Uint8Array[], separated: boolean): Uint8Array {
+  if (parts.length === 1) return parts[0];
+  const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length + (separated ? 1 : 0), 0));
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.length;
+    if (separated) bytes[at++] = 0x0a;
+  }
+  return bytes;
 }
