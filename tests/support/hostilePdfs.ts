@@ -28,8 +28,8 @@ interface Parts {
 
 interface Shape {
   /** Resource categories that all pages share, besides /Font /F1. */
-  resources?: (parts: Parts) => Record<string, Record<string, unknown>>;
-  /** What each page paints after its line of text. */
+  resources?: (parts: Parts) => Record<string, unknown>;
+  /** What each page paints after its line of text; a string's characters are its bytes. */
   paints?: [string?, string?, string?];
   /** The shared resources are the page tree's, inherited by the pages. */
   inherited?: boolean;
@@ -59,7 +59,7 @@ async function threePages(shape: Shape): Promise<Uint8Array> {
       ),
   };
   const extra = shape.resources?.(parts) ?? {};
-  const shared = context.register(context.obj({ ...extra, Font: { F1: font, ...(extra.Font ?? {}) } }));
+  const shared = context.register(context.obj({ ...extra, Font: { F1: font, ...((extra.Font as object | undefined) ?? {}) } } as never));
   if (shape.inherited) document.catalog.Pages().set(PDFName.of('Resources'), shared);
   const pages = PAGE_TEXTS.map((line, index) => {
     const page = document.addPage([400, 800]);
@@ -81,6 +81,13 @@ function annotation(context: PDFContext, fields: Record<string, unknown>): PDFRe
   // No border: a link left out of a copy must not change how the page looks.
   return context.register(context.obj({ Type: 'Annot', Rect: [72, 100, 200, 130], Border: [0, 0, 0], ...fields } as never));
 }
+
+/** Bytes that no viewer takes for text: inline image data after them is not where an image ends. */
+const BINARY = Array.from({ length: 12 }, (_, index) => String.fromCharCode(0x80 + index)).join('');
+
+/** A form that page 1 shows, a blue box with a word, drawing from the resources it is painted with. */
+const shownForm = (context: PDFContext) =>
+  context.register(context.flateStream(`0 0 1 rg 0 0 150 40 re f 1 g ${text('Formular', 10, 12, 14)}`, { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 150, 40] }));
 
 export const hostileShapes: Array<{ shape: string; make: () => Promise<Uint8Array> }> = [
   {
@@ -280,6 +287,94 @@ export const hostileShapes: Array<{ shape: string; make: () => Promise<Uint8Arra
           first.node.set(PDFName.of('DPart'), part);
           first.node.set(PDFName.of('Annots'), context.obj([annotation(context, { Subtype: 'Link', DPart: part, A: { S: 'GoToDp', Dp: part } })]));
         },
+      }),
+  },
+  {
+    shape: 'layers hidden by default: one hides text and a note of page 1, one only page 2 uses',
+    make: () => {
+      let groups: PDFRef[] = [];
+      return threePages({
+        resources: ({ context }) => {
+          groups = [PDFString.of('Ebene Eins'), PDFString.of(SECRET)].map((label) => context.register(context.obj({ Type: 'OCG', Name: label })));
+          return { Properties: { OC1: groups[0], OC2: groups[1] } };
+        },
+        paints: [`/OC /OC1 BDC ${text('Verborgen', 72, 600)}EMC\n`, `/OC /OC2 BDC 0 0 1 rg 72 400 100 100 re f EMC\n`],
+        tie: ({ context }, [first], document) => {
+          const look = context.register(context.flateStream('0 0.5 0 rg 0 0 120 30 re f\n', { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 120, 30] }));
+          first.node.set(PDFName.of('Annots'), context.obj([annotation(context, { Subtype: 'Square', F: 4, OC: groups[0], AP: { N: look } })]));
+          document.catalog.set(PDFName.of('OCProperties'), context.obj({ OCGs: groups, D: { OFF: groups, Order: groups, Locked: [groups[1]] } }));
+        },
+      });
+    },
+  },
+  {
+    shape: 'a link of page 1 to itself whose structure destination leads into a tree with page 2’s texts',
+    make: () =>
+      threePages({
+        tie: ({ context }, [first, second], document) => {
+          const root = context.nextRef();
+          const own = context.register(context.obj({ Type: 'StructElem', S: 'P', P: root, Pg: first.ref, K: 0 }));
+          const secret = PDFString.of(SECRET);
+          const other = context.register(context.obj({ Type: 'StructElem', S: 'Figure', P: root, Pg: second.ref, Alt: secret, ActualText: secret, E: secret, T: secret, K: 0 }));
+          context.assign(root, context.obj({ Type: 'StructTreeRoot', K: [own, other], RoleMap: { [SECRET]: 'P' } }));
+          document.catalog.set(PDFName.of('StructTreeRoot'), root);
+          const link = { Subtype: 'Link', A: { S: 'GoTo', D: [first.ref, 'Fit'], SD: [own, 'Fit'] } };
+          first.node.set(PDFName.of('Annots'), context.obj([annotation(context, link)]));
+        },
+      }),
+  },
+  {
+    shape: 'a link of page 1 whose web address runs on into media, 3D, layer, movie and sound actions',
+    make: () =>
+      threePages({
+        tie: ({ context }, [first, second]) => {
+          const secret = PDFString.of(SECRET);
+          const payload = context.register(context.flateStream(SECRET, { Type: 'EmbeddedFile' }));
+          const screen = annotation(context, { Subtype: 'Screen', T: secret });
+          second.node.set(PDFName.of('Annots'), context.obj([screen]));
+          const clip = { Type: 'Filespec', F: secret, UF: secret, EF: { F: payload } };
+          const actions = [
+            { S: 'Rendition', OP: 0, AN: screen, R: { S: 'MR', N: secret, C: { S: 'MCD', N: secret, CT: PDFString.of('video/mp4'), D: clip } } },
+            { S: 'RichMediaExecute', TA: screen, CMD: { C: secret, A: secret } },
+            { S: 'SetOCGState', State: ['OFF', context.register(context.obj({ Type: 'OCG', Name: secret }))] },
+            { S: 'GoTo3DView', TA: screen, V: secret },
+            { S: 'Movie', T: secret, Operation: 'Play' },
+            { S: 'Sound', Sound: context.register(context.flateStream(SECRET, { Type: 'Sound', R: 8000 })) },
+          ];
+          const link = { Subtype: 'Link', A: { S: 'URI', URI: PDFString.of('https://www.tormelbrook.example/'), Next: actions } };
+          first.node.set(PDFName.of('Annots'), context.obj([annotation(context, link as never)]));
+        },
+      }),
+  },
+  {
+    shape: 'page 2’s form named inside inline image data of page 1',
+    make: () =>
+      threePages({
+        resources: secretFormOnPage2,
+        paints: [`q 240 0 0 10 72 500 cm BI /W 24 /H 1 /BPC 8 /CS /G ID \nEI /Fm2 Do\n${BINARY}\nEI Q\n`, paintFm2[1]],
+      }),
+  },
+  {
+    shape: 'page 2’s form and property list named by page 1 in an array and with too few operands',
+    make: () =>
+      threePages({
+        resources: (parts) => ({ ...secretFormOnPage2(parts), Properties: { MC2: { ActualText: PDFString.of(SECRET) } } }),
+        paints: ['/Fm2 [Do]\n/MC2 BDC\n', `/Span /MC2 BDC ${text('x', 72, 500)}EMC\n${paintFm2[1]}`],
+      }),
+  },
+  {
+    shape: 'a form that page 1 paints through operators written together, beside page 2’s',
+    make: () =>
+      threePages({
+        resources: (parts) => ({ XObject: { ...secretFormOnPage2(parts).XObject, Fm1: shownForm(parts.context) } }),
+        paints: ['q 1 0 0 1 72 400 cm/Fm1 DoQ\n', paintFm2[1]],
+      }),
+  },
+  {
+    shape: 'a procedure set that holds a reference to page 2’s marker',
+    make: () =>
+      threePages({
+        resources: ({ context }) => ({ ProcSet: ['PDF', 'Text', context.register(context.obj({ Geheim: PDFString.of(SECRET) }))] }),
       }),
   },
 ];

@@ -4,8 +4,9 @@ import { decompressedCounts, pdftotext, qpdfCheck, renderGrey } from '../../../t
 import { SECRET, hostileShapes, unreadablePartsPdf, unreadableStream } from '../../../tests/support/hostilePdfs';
 import { pageOf, sourceMap } from '../../../tests/support/testPdfs';
 import { openPdfSource, releasePdfDocuments } from './documents';
-import type { Annotation } from './model';
+import type { Annotation, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
+import { rasterizePage } from './pageRaster';
 
 // The redacted column of the table in leftOutPages.test.ts: page 2 blacked out becomes a
 // picture, and pages 1 and 3 are copies that must carry nothing of what page 2 had.
@@ -20,8 +21,14 @@ async function expectSamePicture(output: Uint8Array, outputPage: number, source:
   expect(copy.grey.every((grey, index) => grey === original.grey[index])).toBe(true);
 }
 
+/** The page as the app draws it, one pixel per point. */
+async function appPixels(source: Source, pageIndex: number): Promise<Uint8ClampedArray> {
+  const { canvas } = await rasterizePage(source, pageIndex, 0, 1, [], 'Keine Zeichenfläche');
+  return canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+}
+
 describe.each(hostileShapes)('$shape', ({ make }) => {
-  test('a copy with page 2 redacted carries nothing of it', async () => {
+  test('a copy with page 2 redacted carries nothing of it, and the app and poppler draw its other pages as the source’s', async () => {
     const bytes = await make();
     const source = await openPdfSource('Geheim.pdf', bytes);
     const { bytes: output } = await buildOutputPdf([pageOf(source, 0), pageOf(source, 1, { annotations: [bar] }), pageOf(source, 2)], sourceMap(source));
@@ -30,6 +37,12 @@ describe.each(hostileShapes)('$shape', ({ make }) => {
     expect(await pdftotext(output)).not.toContain(SECRET);
     await expectSamePicture(output, 1, bytes, 1);
     await expectSamePicture(output, 3, bytes, 3);
+    const copy = await openPdfSource('Kopie.pdf', output);
+    for (const [copied, original] of [[0, 0], [2, 2]]) {
+      const [drawn, shown] = await Promise.all([appPixels(copy, copied), appPixels(source, original)]);
+      expect(drawn.length).toBe(shown.length);
+      expect(drawn.every((value, index) => value === shown[index])).toBe(true);
+    }
   });
 });
 

@@ -39,7 +39,7 @@ import {
   type SourceMap,
   type TextAnnotation,
 } from './model';
-import { PageContentUnreadable, SourceCopier, removeUnreachableObjects, type CopiedPage, type PageTargets } from './pageCopier';
+import { PageContentUnreadable, SourceCopier, carryLayers, removeUnreachableObjects, type CopiedPage, type PageTargets } from './pageCopier';
 import type { ResourceEntry } from './resourcePruner';
 import { encodeCanvas, rasterizePage, releaseCanvas } from './pageRaster';
 import { pngRowsElsewhere } from './pictureEncoding';
@@ -180,6 +180,7 @@ export async function buildOutputPdf(
   await pacer.yield();
   // An empty list gives one blank page, added here because the tree is plain dictionaries by the time of saving.
   if (pages.length === 0) output.addPage();
+  carryLayers(output.catalog, output.context, build.copiers.values());
   if (options?.stripMetadata) stripDocumentInformation(output);
   await output.flush();
   await pacer.yield();

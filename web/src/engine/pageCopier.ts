@@ -45,6 +45,7 @@ const KEY = {
   action: name('A'),
   actionType: name('S'),
   destination: name('D'),
+  structureDestination: name('SD'),
   names: name('Names'),
   dests: name('Dests'),
   kids: name('Kids'),
@@ -59,15 +60,28 @@ const KEY = {
   target: name('T'),
   fields: name('Fields'),
   acroForm: name('AcroForm'),
+  ocProperties: name('OCProperties'),
+  ocgs: name('OCGs'),
+  defaultConfig: name('D'),
+  baseState: name('BaseState'),
+  on: name('ON'),
+  off: name('OFF'),
+  order: name('Order'),
+  locked: name('Locked'),
+  rbGroups: name('RBGroups'),
 };
 const INHERITABLE_ENTRIES = PDFPageLeaf.InheritableEntries.map(name);
 /** The resource groups the writer adds to when it draws on a page. */
 const DRAWING_RESOURCES = [KEY.font, KEY.xObject, name('ExtGState')];
 const PAGE_ONLY_ENTRIES = ['B', 'AA', 'PieceInfo', 'Metadata', 'Thumb', 'DPart'].map(name);
 const ANNOTATION_BACK_REFERENCES = ['P', 'Parent', 'IRT', 'Popup', 'DPart'].map(name);
-/** Actions that only work with what a copy never carries: document parts and article threads. */
-const ACTIONS_OUTSIDE_ANY_COPY = ['GoToDp', 'Thread'].map(name);
 const FORM_ACTIONS = ['ResetForm', 'SubmitForm'].map(name);
+/**
+ * Actions whose whole payload stays inside a copy. Every other kind (media, 3D views, layer
+ * states, scripts, other files, threads, document parts) carries what it plays or names along,
+ * whether or not its target is copied, and goes.
+ */
+const ACTIONS_KEPT = ['URI', 'Named', 'GoTo', 'Hide', ...FORM_ACTIONS.map((type) => type.decodeText())].map(name);
 
 /** The value, or the object it refers to, when that is of the given type. */
 function resolveAs<T>(context: PDFContext, value: PDFObject | undefined, type: Function & { prototype: T }): T | undefined {
@@ -82,6 +96,18 @@ export type PageTargets = ReadonlyMap<number, PDFRef>;
 export interface CopiedPage {
   leaf: PDFPageLeaf;
   unread: ResourceEntry[];
+}
+
+/**
+ * The optional-content groups (layers) of one source that its copies carry, as the output's
+ * references, with what the source's default configuration says of them.
+ */
+export interface CarriedLayers {
+  groups: PDFRef[];
+  hidden: Set<PDFRef>;
+  order?: PDFObject[];
+  locked: PDFRef[];
+  radioButtons: PDFRef[][];
 }
 
 /** The page is not in the source as the writer reads it. */
@@ -186,6 +212,68 @@ export class SourceCopier {
       (ref) => !this.targetRefs.has(ref),
     );
     return unread;
+  }
+
+  /**
+   * The layers of this source that the copies made so far use (in content, forms or
+   * annotations), with their default states, order, locks and radio-button groups; nothing of
+   * the others, not even their names. Undefined when the copies use none.
+   */
+  carriedLayers(): CarriedLayers | undefined {
+    const catalog = resolveAs(this.context, this.context.trailerInfo.Root, PDFDict);
+    const properties = catalog && this.dictAt(catalog, KEY.ocProperties);
+    const listed = resolveAs(this.context, properties?.get(KEY.ocgs), PDFArray)?.asArray() ?? [];
+    const carried = new Map<PDFRef, PDFRef>();
+    for (const group of listed) {
+      const copy = group instanceof PDFRef ? this.copies.get(group) : undefined;
+      if (copy && !carried.has(group as PDFRef)) carried.set(group as PDFRef, copy);
+    }
+    if (carried.size === 0) return undefined;
+    const config = this.dictAt(properties!, KEY.defaultConfig);
+    const refsIn = (key: PDFName, within: PDFDict | undefined = config) =>
+      (resolveAs(this.context, within?.get(key), PDFArray)?.asArray() ?? []).flatMap((entry) => {
+        const copy = entry instanceof PDFRef ? carried.get(entry) : undefined;
+        return copy ? [copy] : [];
+      });
+    // As viewers read it: the base state, then the groups turned on, then those turned off.
+    const hidden = new Set(this.context.lookup(config?.get(KEY.baseState)) === KEY.off ? carried.values() : []);
+    for (const group of refsIn(KEY.on)) hidden.delete(group);
+    for (const group of refsIn(KEY.off)) hidden.add(group);
+    const radioButtons = (resolveAs(this.context, config?.get(KEY.rbGroups), PDFArray)?.asArray() ?? []).flatMap((entry) => {
+      const set = resolveAs(this.context, entry, PDFArray);
+      const kept = set ? set.asArray().flatMap((group) => (group instanceof PDFRef && carried.has(group) ? [carried.get(group)!] : [])) : [];
+      return kept.length > 0 ? [kept] : [];
+    });
+    const order = config?.has(KEY.order) ? this.narrowedOrder(config.get(KEY.order)!, carried, 0) : undefined;
+    return { groups: [...carried.values()], hidden, order: order ?? (config?.has(KEY.order) ? [] : undefined), locked: refsIn(KEY.locked), radioButtons };
+  }
+
+  /**
+   * The layer panel's order with only the carried groups; a list whose groups all went goes
+   * with its label. Undefined when nothing of it stays.
+   */
+  private narrowedOrder(value: PDFObject, carried: ReadonlyMap<PDFRef, PDFRef>, depth: number): PDFObject[] | undefined {
+    const list = resolveAs(this.context, value, PDFArray);
+    if (!list || depth > 32) return undefined;
+    const kept: PDFObject[] = [];
+    let groups = 0;
+    for (const [index, entry] of list.asArray().entries()) {
+      const resolved = this.context.lookup(entry);
+      if (entry instanceof PDFRef && carried.has(entry)) {
+        kept.push(carried.get(entry)!);
+        groups += 1;
+      } else if (resolved instanceof PDFArray) {
+        const nested = this.narrowedOrder(resolved, carried, depth + 1);
+        if (nested) {
+          kept.push(this.dest.obj(nested));
+          groups += 1;
+        }
+      } else if (index === 0 && (resolved instanceof PDFString || resolved instanceof PDFHexString)) {
+        // The label of a nested list: it stays while a group of the list stays.
+        kept.push(resolved.clone());
+      }
+    }
+    return groups > 0 ? kept : undefined;
   }
 
   /**
@@ -307,15 +395,17 @@ export class SourceCopier {
   /** The action as it may stay, a changed copy of it, or undefined when it reaches only what the copy lacks. */
   private actionInBuild(action: PDFDict): PDFDict | undefined {
     const type = this.context.lookup(action.get(KEY.actionType));
+    if (!ACTIONS_KEPT.includes(type as PDFName)) return undefined;
     if (type === name('GoTo')) {
       const target = this.explicitDestination(action.get(KEY.destination));
       if (!target || !this.isInBuild(target)) return undefined;
-      if (action.get(KEY.destination) === target) return action;
+      // A structure destination leads through its element's parents to the whole structure tree.
+      if (action.get(KEY.destination) === target && !action.has(KEY.structureDestination)) return action;
       const copy = action.clone();
       copy.set(KEY.destination, target);
+      copy.delete(KEY.structureDestination);
       return copy;
     }
-    if (ACTIONS_OUTSIDE_ANY_COPY.includes(type as PDFName)) return undefined;
     // Annotations to hide, fields to reset or submit: only those in the copy may stay.
     const key = type === name('Hide') ? KEY.target : FORM_ACTIONS.includes(type as PDFName) ? KEY.fields : undefined;
     if (!key || !action.has(key)) return action;
@@ -488,6 +578,29 @@ export class SourceCopier {
     if (narrowed?.unread.length) this.unreadByCopy.set(copy, narrowed.unread);
     return narrowed?.resources;
   }
+}
+
+/**
+ * The output's optional-content configuration: every layer that its copies use, each shown or
+ * hidden by default as in its source, in its source's order, locked where its source locks it.
+ * Without it every layer would show, also what the sources hide.
+ */
+export function carryLayers(catalog: PDFDict, context: PDFContext, copiers: Iterable<SourceCopier>): void {
+  const carried = [...copiers].flatMap((copier) => copier.carriedLayers() ?? []);
+  if (carried.length === 0) return;
+  const groups = carried.flatMap((layers) => layers.groups);
+  const hidden = carried.flatMap((layers) => layers.groups.filter((group) => layers.hidden.has(group)));
+  const config: Record<string, PDFObject[] | PDFName> = {
+    BaseState: KEY.on,
+    ON: groups.filter((group) => !hidden.includes(group)),
+    OFF: hidden,
+  };
+  if (carried.some((layers) => layers.order)) config.Order = carried.flatMap((layers) => layers.order ?? layers.groups);
+  const locked = carried.flatMap((layers) => layers.locked);
+  if (locked.length > 0) config.Locked = locked;
+  const radioButtons = carried.flatMap((layers) => layers.radioButtons.map((set) => context.obj(set)));
+  if (radioButtons.length > 0) config.RBGroups = radioButtons;
+  catalog.set(KEY.ocProperties, context.obj({ OCGs: groups, D: config }));
 }
 
 function bytesKey(text: PDFString | PDFHexString): string {
