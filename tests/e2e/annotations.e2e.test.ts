@@ -275,6 +275,44 @@ describe('highlights and redactions', () => {
   });
 });
 
+describe('the keyboard after placing', () => {
+  test('Ctrl+Enter on a text and Enter on a redaction leave the focus on the placed element; Escape on a new one gives it to its tool', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Konto.pdf', await secretPdf());
+    const focusedLabel = () => page.evaluate(() => (document.activeElement === document.body ? 'body' : (document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent)));
+
+    await toolButton(page, 'Text einfügen').focus();
+    await page.keyboard.press('Enter');
+    await tools(page).getByRole('button', { name: 'Textfeld mittig einfügen' }).focus();
+    await page.keyboard.press('Enter');
+    expect(await isFocused(page, '.ann-text-editor')).toBe(true);
+    await page.keyboard.type('Geprüft');
+    await page.keyboard.press('Control+Enter');
+    await expect.poll(() => statusText(page)).toBe('Text auf Seite 1 übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.');
+    await expect.poll(focusedLabel).toBe('Text „Geprüft“ auswählen zum Bearbeiten oder Verschieben');
+
+    await toolButton(page, 'Schwärzen').focus();
+    await page.keyboard.press('Enter');
+    const centre = tools(page).getByRole('button', { name: 'Ohne Ziehen: mittig einfügen' });
+    await centre.focus();
+    await page.keyboard.press('Enter');
+    expect(await isFocused(page, '.draft-frame')).toBe(true);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => statusText(page)).toBe('Schwärzung auf Seite 1 übernommen. Erst „Speichern“ oder „Senden“ schreibt fest in die neue PDF.');
+    await expect.poll(focusedLabel).toBe('Schwärzung auswählen');
+
+    await centre.focus();
+    await page.keyboard.press('Enter');
+    expect(await isFocused(page, '.draft-frame')).toBe(true);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => statusText(page)).toBe('Platzierung abgebrochen.');
+    await expect.poll(focusedLabel).toBe('Schwärzen');
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
 describe('copy, paste, undo and delete', () => {
   test('an element copied on page 1 pastes at the same place on page 2 and a little offset on page 1; undo and Delete take elements away', async () => {
     const { context, page, errors } = await openAppPage(app, { width: 1400 });

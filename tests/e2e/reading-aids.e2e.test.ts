@@ -115,12 +115,11 @@ describe('reading ruler', () => {
     await expect.poll(() => rulerTop(page)).toBe('10%');
     expect(await tools(page).locator('.reading-aids-paused').count()).toBe(0);
 
-    // The pill switches it off, without a status of its own.
-    const status = await statusText(page);
+    // The pill switches it off, and the status says so as the rail's switch would: it no longer says the ruler is on.
     await rulerPill(page).getByRole('button', { name: 'Leselineal ausschalten' }).click();
     await expect.poll(() => page.locator('.reading-ruler').count()).toBe(0);
     expect(await storedSettings(page)).toMatchObject({ readingRuler: false, readingRulerFollowMouse: false });
-    expect(await statusText(page)).toBe(status);
+    await expect.poll(() => statusText(page)).toBe('Leselineal ausgeschaltet.');
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -220,6 +220,7 @@ export const AnnotationOverlay = memo(function AnnotationOverlay(props: Annotati
             key={annotation.id}
             type="button"
             className={`ann-committed ann-kind-${annotation.kind}`}
+            data-annotation-id={annotation.id}
             style={boxStyle(annotation)}
             title={text.committedTitle}
             aria-label={committedLabel(annotation)}

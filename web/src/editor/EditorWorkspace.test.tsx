@@ -1063,6 +1063,31 @@ describe('focus reading and the phone dock', () => {
     expect(operations.settings.changeSettings).toHaveBeenLastCalledWith({ ...now, magnifierEnabled: false });
   });
 
+  test('the status follows every switch of a reading aid, whichever control made it', async () => {
+    const user = setupUser();
+    const opened: Settings = { ...DEFAULT_SETTINGS, readingRuler: false, magnifierEnabled: true };
+    const { operations, rerender } = renderWorkspace({ settings: opened });
+    await settle();
+    const said = () => vi.mocked(operations.status.showStatus).mock.calls.map(([text]) => text);
+    expect(said()).toEqual([]);
+    // The pill's ×, as the application then hands the changed settings back.
+    await user.click(button('Lese-Lupe ausschalten'));
+    rerender({ settings: vi.mocked(operations.settings.changeSettings).mock.lastCall![0] });
+    expect(said()).toEqual(['Lese-Lupe ausgeschaltet.']);
+    // The tools rail's switch.
+    await user.click(screen.getByRole('button', { name: /^Leselineal/ }));
+    rerender({ settings: vi.mocked(operations.settings.changeSettings).mock.lastCall![0] });
+    expect(said()).toEqual(['Lese-Lupe ausgeschaltet.', 'Leselineal eingeschaltet.']);
+    // The settings dialog, which the editor only hears of as new settings.
+    rerender({ settings: { ...opened, readingRuler: false, magnifierEnabled: true } });
+    expect(said()).toEqual([
+      'Lese-Lupe ausgeschaltet.',
+      'Leselineal eingeschaltet.',
+      'Leselineal ausgeschaltet.',
+      'Lese-Lupe eingeschaltet – fahren Sie mit der Maus über die Seite.',
+    ]);
+  });
+
   test('the dock opens and closes the sheets, and saves and sends with the sheets closed', async () => {
     const user = setupUser();
     const { calls } = renderWorkspace({ selectedIndex: 1 });

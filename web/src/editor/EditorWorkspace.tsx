@@ -17,7 +17,7 @@ import { clickToPlaceActive, editorReducer, fitWidth, initialEditorState, readin
 import { FloatingControls } from './FloatingControls';
 import { withSpacers } from './listWindow';
 import { MagnifierLens } from './MagnifierLens';
-import { focusStatus, stage as stageText } from './messages';
+import { focusStatus, readingAidStatus, stage as stageText } from './messages';
 import { MobileDock } from './MobileDock';
 import { PagesRail } from './PagesRail';
 import { PageSheet } from './PageSheet';
@@ -246,6 +246,39 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const element = uid === undefined ? undefined : sheetElements.current.get(uid);
     element?.focus({ preventScroll: true });
   }, [sheetsPlaced]);
+
+  // The status says what the reading aids are now, whichever control switched one: the tools
+  // rail, a pill's ×, or the settings dialog.
+  const aidsSaid = useRef({ ruler: settings.readingRuler, magnifier: settings.magnifierEnabled });
+  useEffect(() => {
+    const said = aidsSaid.current;
+    aidsSaid.current = { ruler: settings.readingRuler, magnifier: settings.magnifierEnabled };
+    const { showStatus } = latest.current.props.operations.status;
+    if (said.ruler !== settings.readingRuler) showStatus(settings.readingRuler ? readingAidStatus.rulerOn : readingAidStatus.rulerOff);
+    if (said.magnifier !== settings.magnifierEnabled) {
+      showStatus(settings.magnifierEnabled ? readingAidStatus.magnifierOn : readingAidStatus.magnifierOff);
+    }
+  }, [settings.readingRuler, settings.magnifierEnabled]);
+
+  // A draft that ends takes its frame and buttons along, and the focus would fall to the page's body:
+  // it goes to the element as placed, else to the tool that placed it, else to the draft's page.
+  const endedDraft = useRef<{ id: string; pageUid: string } | null>(null);
+  const draftNow = state.draft ? { id: state.draft.annotation.id, pageUid: state.draft.pageUid } : null;
+  useEffect(() => {
+    const ended = endedDraft.current;
+    endedDraft.current = draftNow;
+    if (!ended || draftNow) return;
+    // The placed element is drawn once the application has taken it, a moment after the draft ends.
+    const frame = requestAnimationFrame(() => {
+      const focused = document.activeElement;
+      if (focused && focused !== document.body && focused.isConnected) return;
+      const placed = document.querySelector<HTMLElement>(`.ann-committed[data-annotation-id="${CSS.escape(ended.id)}"]`);
+      const tool = document.querySelector<HTMLElement>('#editor-tools-rail .tool-btn[aria-pressed="true"]');
+      const target = [placed, tool].find((element) => element?.checkVisibility()) ?? sheetElements.current.get(ended.pageUid);
+      target?.focus({ preventScroll: true });
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [draftNow?.id]);
 
   // The user's own scrolling takes over from a requested scroll still on its way.
   const userScrolls = () => {

@@ -417,10 +417,7 @@ describe('reading-aid switches', () => {
   test('switching the ruler on ends a tool without a draft, quietly, and stores the setting', () => {
     const { state, calls } = run({ ...start(), activeTool: 'signature', armedSignatureUrl: 'x' }, { type: 'toggle-reading-aid', aid: 'ruler' });
     expect([state.activeTool, state.armedSignatureUrl]).toEqual(['none', null]);
-    expect(calls).toEqual([
-      { kind: 'change-settings', settings: { ...DEFAULT_SETTINGS, readingRuler: true } },
-      { kind: 'status', text: 'Leselineal eingeschaltet.' },
-    ]);
+    expect(calls).toEqual([{ kind: 'change-settings', settings: { ...DEFAULT_SETTINGS, readingRuler: true } }]);
   });
 
   test('with a draft open the draft and its tool stay and the aids stay paused', () => {
@@ -431,15 +428,12 @@ describe('reading-aid switches', () => {
   });
 
   test.each([
-    ['ruler', { readingRuler: true }, { readingRuler: false }, 'Leselineal ausgeschaltet.'],
-    ['magnifier', {}, { magnifierEnabled: true }, 'Lese-Lupe eingeschaltet – fahren Sie mit der Maus über die Seite.'],
-    ['magnifier', { magnifierEnabled: true }, { magnifierEnabled: false }, 'Lese-Lupe ausgeschaltet.'],
-  ] as const)('%s from %j', (aid, before, after, status) => {
+    ['ruler', { readingRuler: true }, { readingRuler: false }],
+    ['magnifier', {}, { magnifierEnabled: true }],
+    ['magnifier', { magnifierEnabled: true }, { magnifierEnabled: false }],
+  ] as const)('%s from %j', (aid, before, after) => {
     const { calls } = run(start(before), { type: 'toggle-reading-aid', aid });
-    expect(calls).toEqual([
-      { kind: 'change-settings', settings: { ...DEFAULT_SETTINGS, ...before, ...after } },
-      { kind: 'status', text: status },
-    ]);
+    expect(calls).toEqual([{ kind: 'change-settings', settings: { ...DEFAULT_SETTINGS, ...before, ...after } }]);
   });
 });
 

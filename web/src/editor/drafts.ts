@@ -4,7 +4,7 @@ import type { Settings } from '../preferences/settings';
 import { annotationKindWord } from '../shared/annotationWords';
 import { CENTRED_BOX, nudged, scaled, shiftedForPaste, signatureDraftBox, textDraftBox, type Point } from './draftGeometry';
 import type { AppCall, Draft, EditorState, ToolKind } from './editorModel';
-import { draftStatus, readingAidStatus, toolStatus } from './messages';
+import { draftStatus, toolStatus } from './messages';
 
 export type BoxKind = 'highlight' | 'redact';
 
@@ -222,15 +222,8 @@ function toggleReadingAid(state: EditorState, aid: 'ruler' | 'magnifier'): Edito
   // Switching an aid on shows it at once, so a tool without a draft ends quietly; a draft keeps it paused.
   const next = on && state.draft === null && state.activeTool !== 'none' ? { ...state, activeTool: 'none' as const, armedSignatureUrl: null } : state;
   const changed: Settings = aid === 'ruler' ? { ...settings, readingRuler: on } : { ...settings, magnifierEnabled: on };
-  const text =
-    aid === 'ruler'
-      ? on
-        ? readingAidStatus.rulerOn
-        : readingAidStatus.rulerOff
-      : on
-        ? readingAidStatus.magnifierOn
-        : readingAidStatus.magnifierOff;
-  return call(next, { kind: 'change-settings', settings: changed }, status(text));
+  // The status follows the setting itself, whichever control changed it (the workspace says it).
+  return call(next, { kind: 'change-settings', settings: changed });
 }
 
 /**
