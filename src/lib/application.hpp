@@ -5,9 +5,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/app_config.hpp"
@@ -116,6 +118,15 @@ class Application {
   // window is asked to close, and dropped when the page's process ends.
   bool has_unsaved_changes() const { return unsaved_changes_.load(); }
   void set_unsaved_changes(bool has_unsaved) { unsaved_changes_.store(has_unsaved); }
+  // The names of the files the page last reported open, kept to be named again if its process ends.
+  void set_open_files(std::vector<std::string> names) {
+    const std::lock_guard lock(open_files_mutex_);
+    open_files_ = std::move(names);
+  }
+  std::vector<std::string> take_open_files() {
+    const std::lock_guard lock(open_files_mutex_);
+    return std::exchange(open_files_, {});
+  }
   TaskRuntime& task_runtime() { return *task_runtime_; }
   const TaskCommandTable& task_commands() const { return task_commands_; }
   const PlatformServices& platform() const { return services_; }
@@ -144,6 +155,8 @@ class Application {
   std::unique_ptr<TaskRuntime> task_runtime_;
   StartupPdfBudget startup_pdf_budget_{1ULL << 30};
   std::atomic<bool> unsaved_changes_{false};
+  std::mutex open_files_mutex_;
+  std::vector<std::string> open_files_;
 };
 
 }  // namespace tormelbrook

@@ -37,7 +37,9 @@ CommandOutcome run_short_command(Command command, Invocation& invocation, Applic
       if (auto refused = oversized_arguments(invocation, "hasUnsaved")) return CommandOutcome::rejected(*refused);
       auto has_unsaved = read_bool_argument(invocation.arguments, invocation.command, "hasUnsaved");
       if (!has_unsaved) return CommandOutcome::rejected(has_unsaved.error());
-      return set_unsaved_changes(app, *has_unsaved);
+      auto open_files = read_open_files(invocation.arguments, invocation.command);
+      if (!open_files) return CommandOutcome::rejected(open_files.error());
+      return set_unsaved_changes(app, *has_unsaved, std::move(*open_files));
     }
     case Command::confirm_close_window: {
       if (!invocation.calling_window) {

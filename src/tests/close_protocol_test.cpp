@@ -73,3 +73,28 @@ TEST(CloseProtocol, ConfirmClosesAlsoWithoutAnEarlierRequest) {
   EXPECT_EQ(confirm_close_window(*app, window).text(), "null");
   EXPECT_EQ(window.close_requests, 1);
 }
+
+// The page's process ended: what it held is gone, so the close guard no longer holds the window,
+// and the reloaded page learns what was lost. The report is taken once.
+TEST(CloseProtocol, AnEndedPageClearsTheGuardAndIsToldWhatItHeld) {
+  auto window = std::make_shared<fakes::FakeWindow>("main");
+  auto app = app_with(window);
+  set_unsaved_changes(*app, true, std::vector<std::string>{"Bericht.pdf", "Anlage \"2\".pdf", "\xC3(kaputt.pdf"});
+
+  const EndedPage ended = take_ended_page(*app);
+  EXPECT_TRUE(ended.had_unsaved_changes);
+  EXPECT_EQ(ended.open_files.size(), 3u);
+  WindowEvent close{WindowEvent::Kind::CloseRequested};
+  on_window_event(*window, close, *app);
+  EXPECT_FALSE(close.close_prevented);
+  EXPECT_TRUE(window->scripts.empty());
+
+  EXPECT_EQ(page_ended_script(ended),
+            "window.tormelbrookPageEnded = {\"hadUnsavedChanges\":true,\"openFiles\":[\"Bericht.pdf\","
+            "\"Anlage \\\"2\\\".pdf\",\"\\ufffd(kaputt.pdf\"]}; "
+            "window.dispatchEvent(new CustomEvent('tormelbrook-page-ended'));");
+
+  const EndedPage again = take_ended_page(*app);
+  EXPECT_FALSE(again.had_unsaved_changes);
+  EXPECT_TRUE(again.open_files.empty());
+}

@@ -113,6 +113,33 @@ TEST(Dispatcher, ReadsSetUnsavedChangesOnlyFromABoolean) {
   EXPECT_FALSE(outcome->first);
 }
 
+TEST(Dispatcher, KeepsTheOpenFilesWithTheFlagOrRefusesBoth) {
+  struct Case {
+    std::string arguments;
+    bool accepted;
+    std::vector<std::string> kept;  // what the program would name after a crash of the page
+  };
+  Harness harness;
+  for (const auto& [arguments, accepted, kept] : std::vector<Case>{
+           {R"({"hasUnsaved":true,"openFiles":["Bericht.pdf","Zeile\nzwei.pdf"]})", true, {"Bericht.pdf", "Zeile\nzwei.pdf"}},
+           {R"({"hasUnsaved":true,"openFiles":[]})", true, {}},
+           // A report of the flag alone leaves the names as they were.
+           {R"({"hasUnsaved":true})", true, {"vorher.pdf"}},
+           {R"({"hasUnsaved":true,"openFiles":"Bericht.pdf"})", false, {"vorher.pdf"}},
+           {R"({"hasUnsaved":true,"openFiles":["a.pdf",7]})", false, {"vorher.pdf"}},
+           {R"({"hasUnsaved":true,"openFiles":null})", false, {"vorher.pdf"}},
+       }) {
+    harness.app->set_unsaved_changes(false);
+    harness.app->set_open_files({"vorher.pdf"});
+    auto [handled, outcome] = harness.call("set_unsaved_changes", args(arguments));
+    ASSERT_TRUE(handled && outcome.has_value());
+    EXPECT_EQ(outcome->first, accepted) << arguments << " " << outcome->second;
+    if (!accepted) EXPECT_NE(outcome->second.find("`openFiles`"), std::string::npos) << outcome->second;
+    EXPECT_EQ(harness.app->has_unsaved_changes(), accepted) << "the flag goes with the names: " << arguments;
+    EXPECT_EQ(harness.app->take_open_files(), kept) << arguments;
+  }
+}
+
 TEST(Dispatcher, ReadsTheUrlOnlyFromAString) {
   Harness harness;
   auto [handled, outcome] = harness.call("open_external_url", args(R"({"url":42})"));

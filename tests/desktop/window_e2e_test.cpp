@@ -153,3 +153,36 @@ TEST(DesktopWindow, TheOpenDialogIsTheProgramsOwn) {
   program->stop();
   if (window_manager) window_manager->stop();
 }
+
+// The page's process ends while a changed document is open (as when the system ends it for want
+// of memory): the reloaded page says so, that the changes are lost, and names the file to open
+// again; closing then ends the program without a question about changes that no longer exist.
+TEST(DesktopWindow, APageWhoseProcessEndedSaysWhatWasLost) {
+  TemporaryFolder files;
+  const fs::path report = files.write("Bericht vom März.pdf", pdf_with_words({"EINS", "ZWEI"}));
+  DesktopProgram program({.binary = TORMELBROOK_SHIPPED_PROGRAM, .arguments = {report.string()}});
+  const auto pages = [&] { return program.execute("return document.querySelectorAll('section[data-page-index]').length") == 2; };
+  ASSERT_TRUE(eventually(pages)) << program.standard_error();
+  ASSERT_TRUE(program.click("Drehen"));
+  ASSERT_TRUE(eventually([&] {
+    return program.execute("return document.querySelector('.unsaved-pill')?.textContent === 'Ungespeichert'") == true;
+  }));
+
+  ASSERT_FALSE(program.kill_web_content_process().empty());
+  // The automation session ends with the page's process: a new one reaches the reloaded page.
+  AttachedProgram reloaded(program.inspector_address(), program.home() / "attached.log");
+  const auto notice = [&] {
+    const json text = reloaded.execute("return document.querySelector('.notice-banner')?.textContent ?? ''");
+    return text.is_string() ? text.get<std::string>() : std::string();
+  };
+  ASSERT_TRUE(eventually([&] { return !notice().empty(); })) << program.standard_error();
+  const std::string told = notice();
+  EXPECT_NE(told.find("Die Anzeige der App ist unerwartet abgestürzt"), std::string::npos) << told;
+  EXPECT_NE(told.find("Ungespeicherte Änderungen sind dabei verloren gegangen."), std::string::npos) << told;
+  EXPECT_NE(told.find("Geöffnet war „Bericht vom März.pdf“ – bitte öffnen Sie die Datei erneut."), std::string::npos) << told;
+  EXPECT_EQ(reloaded.status_line(), "Bereit – wählen Sie eine Aufgabe aus.");
+
+  program.close_window_like_a_user();
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
+  EXPECT_EQ(read_file(report), pdf_with_words({"EINS", "ZWEI"}));
+}

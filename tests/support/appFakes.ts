@@ -2,7 +2,7 @@
 import { EngineFailure } from '../../web/src/engine/failures.ts';
 import { openMessages } from '../../web/src/engine/messages.ts';
 import { NOTHING_TO_REPORT, type OutputOptions, type OutputReport, type Page, type Source, type SourceMap } from '../../web/src/engine/model.ts';
-import type { NamedPdf, SaveToFolderResult, SkippedFile } from '../../web/src/shell/bridge.ts';
+import type { NamedPdf, PageEndedReport, SaveToFolderResult, SkippedFile } from '../../web/src/shell/bridge.ts';
 import type { SavedFile, ShareOutcome } from '../../web/src/shell/delivery.ts';
 import type { DesktopAppInfo, UpdateCheckResult } from '../../web/src/shared/desktopProgram.ts';
 import { createAppController } from '../../web/src/state/controller.ts';
@@ -55,6 +55,9 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
   const savedMany: NamedPdf[][] = [];
   const shared: string[] = [];
   const reports: boolean[] = [];
+  /** The open files' names sent with each report. */
+  const openFileReports: string[][] = [];
+  const pageEndedListeners = new Set<(report: PageEndedReport) => void>();
   const storedSignatures: (readonly SavedSignature[])[] = [];
   const appliedSettings: Settings[] = [];
   const counters = { closeConfirmations: 0 };
@@ -135,8 +138,13 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
         shared.push(fileName);
         return control.shareAnswers.shift() ?? 'shared';
       },
-      reportUnsavedChanges(value) {
+      reportUnsavedChanges(value, openFiles) {
         reports.push(value);
+        openFileReports.push([...openFiles]);
+      },
+      watchPageEnded(_target, listener) {
+        pageEndedListeners.add(listener);
+        return () => pageEndedListeners.delete(listener);
       },
       confirmCloseWindow() {
         counters.closeConfirmations += 1;
@@ -176,6 +184,9 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     savedMany,
     shared,
     reports,
+    openFileReports,
+    /** Tells the page, as the program does, that its former process ended. */
+    reportPageEnded: (report: PageEndedReport) => pageEndedListeners.forEach((listener) => listener(report)),
     storedSignatures,
     appliedSettings,
     counters,

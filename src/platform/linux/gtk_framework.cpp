@@ -296,13 +296,21 @@ class Host {
                        const char* page = webkit_web_view_get_uri(view);
                        if (event == WEBKIT_LOAD_FINISHED && !host->load_failed_ && page && is_own_page(page)) {
                          update::confirm_start();
+                         if (host->ended_page_) {
+                           host->main_->evaluate_script(page_ended_script(*host->ended_page_));
+                           host->ended_page_.reset();
+                         }
                        }
                      }),
                      this);
     g_signal_connect(view, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
-                       // The page that held unsaved work is gone; keep the window closable.
-                       static_cast<Host*>(data)->app_->set_unsaved_changes(false);
+                       // The page and its work are gone: the window stays closable, and the
+                       // reloaded page is told what was lost. A page that ends again before it
+                       // has loaded keeps the first report.
+                       auto* host = static_cast<Host*>(data);
+                       EndedPage ended = take_ended_page(*host->app_);
+                       if (!host->ended_page_) host->ended_page_ = std::move(ended);
                        webkit_web_view_reload(view);
                      }),
                      this);
@@ -488,6 +496,7 @@ class Host {
   std::shared_ptr<MainWindow> main_;
   guint pending_watch_ = 0;
   bool load_failed_ = false;
+  std::optional<EndedPage> ended_page_;  // to be told once the reloaded page is up
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-import { checkForUpdate, confirmCloseWindow, getDesktopAppInfo, installUpdate, isDesktopShell, reportUnsavedChanges, takeStartupPdfs } from '../shell/bridge';
+import { checkForUpdate, confirmCloseWindow, getDesktopAppInfo, installUpdate, isDesktopShell, reportUnsavedChanges, takeStartupPdfs, watchPageEnded } from '../shell/bridge';
 import { savePdfFile, savePdfFiles, sharePdfFile } from '../shell/delivery';
 import { loadSavedSignatures, storeSavedSignatures } from '../preferences/savedSignatures';
 import { applyAndStoreSettings, loadSettings } from '../preferences/settings';
@@ -29,6 +29,7 @@ export function browserDependencies(): AppDependencies {
       savePdfFiles,
       sharePdfFile,
       reportUnsavedChanges,
+      watchPageEnded,
       confirmCloseWindow,
       takeStartupPdfs,
       getDesktopAppInfo,

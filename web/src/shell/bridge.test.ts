@@ -10,7 +10,10 @@ import {
   reportUnsavedChanges,
   savePdfsToFolder,
   takeStartupPdfs,
+  watchPageEnded,
+  PAGE_ENDED_EVENT,
   type NamedPdf,
+  type PageEndedReport,
 } from './bridge';
 import { installFakeShell, type FakeShell } from '../../../tests/support/fakeShell';
 
@@ -68,7 +71,14 @@ const ANSWERED: [string, () => Promise<unknown>, string, unknown, unknown, unkno
   ['getDesktopAppInfo', () => getDesktopAppInfo(), 'desktop_app_info', undefined, APP_INFO, APP_INFO],
   ['checkForUpdate', () => checkForUpdate(), 'check_for_update', undefined, AVAILABLE, AVAILABLE],
   ['installUpdate', () => installUpdate(), 'install_update', undefined, null, undefined],
-  ['reportUnsavedChanges', () => reportUnsavedChanges(false), 'set_unsaved_changes', { hasUnsaved: false }, null, undefined],
+  [
+    'reportUnsavedChanges',
+    () => reportUnsavedChanges(false, ['Bericht.pdf']),
+    'set_unsaved_changes',
+    { hasUnsaved: false, openFiles: ['Bericht.pdf'] },
+    null,
+    undefined,
+  ],
   ['confirmCloseWindow', () => confirmCloseWindow(), 'confirm_close_window', undefined, null, undefined],
   [
     'openExternalUrl',
@@ -238,5 +248,40 @@ describe('the fake shell itself', () => {
     expect(await getDesktopAppInfo()).toBeNull();
     expect(await getDesktopAppInfo()).toEqual(APP_INFO);
     expect(await getDesktopAppInfo()).toEqual(APP_INFO);
+  });
+});
+
+describe('the open files and the end of the page process', () => {
+  test('names that would make the report too large for the shell are left out, the flag is still sent', async () => {
+    shell = installFakeShell();
+    const long = 'ä'.repeat(240) + '.pdf';
+    const names = Array.from({ length: 40 }, (_, index) => `${index}-${long}`);
+    await reportUnsavedChanges(true, names);
+    const args = shell.calls[0].args as { hasUnsaved: boolean; openFiles: string[] };
+    expect(args.hasUnsaved).toBe(true);
+    expect(args.openFiles).toEqual(names.slice(0, args.openFiles.length));
+    expect(args.openFiles.length).toBeGreaterThan(5);
+    // The shell refuses arguments of more than 16384 bytes, which would drop the flag too.
+    expect(new TextEncoder().encode(JSON.stringify(args)).length).toBeLessThan(16384);
+  });
+
+  test('the report reaches the page whether it came before the page listened or after, once each', () => {
+    const heard: PageEndedReport[] = [];
+    window.tormelbrookPageEnded = { hadUnsavedChanges: true, openFiles: ['a.pdf'] };
+    const stop = watchPageEnded(window, (report) => heard.push(report));
+    expect(heard).toEqual([{ hadUnsavedChanges: true, openFiles: ['a.pdf'] }]);
+    expect('tormelbrookPageEnded' in window).toBe(false);
+
+    // Malformed parts read as nothing lost and nothing open.
+    window.tormelbrookPageEnded = { hadUnsavedChanges: 'ja', openFiles: ['b.pdf', 7] };
+    window.dispatchEvent(new CustomEvent(PAGE_ENDED_EVENT));
+    window.dispatchEvent(new CustomEvent(PAGE_ENDED_EVENT));
+    expect(heard.slice(1)).toEqual([{ hadUnsavedChanges: false, openFiles: ['b.pdf'] }]);
+
+    stop();
+    window.tormelbrookPageEnded = { hadUnsavedChanges: true, openFiles: [] };
+    window.dispatchEvent(new CustomEvent(PAGE_ENDED_EVENT));
+    expect(heard).toHaveLength(2);
+    delete window.tormelbrookPageEnded;
   });
 });

@@ -70,10 +70,33 @@ export async function installUpdate(): Promise<void> {
   await invoke('install_update');
 }
 
-export async function reportUnsavedChanges(hasUnsaved: boolean): Promise<void> {
+/**
+ * The most bytes of names the page reports as open: the shell refuses a larger argument of this
+ * command whole, and with it the unsaved flag.
+ */
+const OPEN_FILES_REPORT_BYTES = 8192;
+
+/** The leading names whose JSON text fits the report. */
+function namesWithinReport(names: readonly string[]): string[] {
+  const encoder = new TextEncoder();
+  const kept: string[] = [];
+  let bytes = 0;
+  for (const name of names) {
+    bytes += encoder.encode(JSON.stringify(name)).length + 1;
+    if (bytes > OPEN_FILES_REPORT_BYTES) break;
+    kept.push(name);
+  }
+  return kept;
+}
+
+/**
+ * Tells the shell whether closing must ask first, and which files are open, so that the program
+ * can name them again should the page's process end.
+ */
+export async function reportUnsavedChanges(hasUnsaved: boolean, openFiles: readonly string[] = []): Promise<void> {
   if (!isDesktopShell()) return;
   try {
-    await invoke('set_unsaved_changes', { hasUnsaved });
+    await invoke('set_unsaved_changes', { hasUnsaved, openFiles: namesWithinReport(openFiles) });
   } catch {
     // The close guard then works from the last value the shell heard.
   }
@@ -149,6 +172,46 @@ export async function takeStartupPdfs(): Promise<StartupFiles> {
     // One unreadable payload drops the whole hand-over rather than opening part of it.
     return nothing;
   }
+}
+
+/** What the desktop program reports when the page's former process ended and it was reloaded. */
+export interface PageEndedReport {
+  hadUnsavedChanges: boolean;
+  openFiles: string[];
+}
+
+/** The event with which the desktop program tells the reloaded page; the report lies in the window. */
+export const PAGE_ENDED_EVENT = 'tormelbrook-page-ended';
+
+declare global {
+  interface Window {
+    tormelbrookPageEnded?: unknown;
+  }
+}
+
+function takePageEndedReport(target: Window): PageEndedReport | null {
+  const report = target.tormelbrookPageEnded;
+  if (report === undefined) return null;
+  delete target.tormelbrookPageEnded;
+  const { hadUnsavedChanges, openFiles } = (report ?? {}) as Partial<Record<keyof PageEndedReport, unknown>>;
+  return {
+    hadUnsavedChanges: hadUnsavedChanges === true,
+    openFiles: Array.isArray(openFiles) ? openFiles.filter((name): name is string => typeof name === 'string') : [],
+  };
+}
+
+/**
+ * Calls `listener` with the desktop program's report that the page's former process ended,
+ * whether it came before this call or comes later; returns the cleanup.
+ */
+export function watchPageEnded(target: Window, listener: (report: PageEndedReport) => void): () => void {
+  const take = () => {
+    const report = takePageEndedReport(target);
+    if (report) listener(report);
+  };
+  target.addEventListener(PAGE_ENDED_EVENT, take);
+  take();
+  return () => target.removeEventListener(PAGE_ENDED_EVENT, take);
 }
 
 /** The event with which the desktop program says how a download ended. */

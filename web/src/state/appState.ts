@@ -76,6 +76,23 @@ export function needsCloseQuestion(state: AppState): boolean {
   return state.busy || draftOpen || hasUnsavedChanges(state);
 }
 
+const pageFileNames = new WeakMap<readonly Page[], readonly string[]>();
+
+/**
+ * The names of the files the user has open, each once: those the document's pages come from, or
+ * the PDFs waiting to be combined.
+ */
+export function openFileNames(state: AppState): readonly string[] {
+  if (state.view === 'intake-combine') return [...new Set(state.combineQueue.map((source) => source.name))];
+  if (!isDocumentOpen(state)) return [];
+  let names = pageFileNames.get(state.pages);
+  if (names === undefined) {
+    names = [...new Set(state.pages.map((page) => page.sourceName))];
+    pageFileNames.set(state.pages, names);
+  }
+  return names;
+}
+
 export function redactedPageCount(state: AppState): number {
   return state.pages.filter(hasRedaction).length;
 }

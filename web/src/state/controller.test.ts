@@ -34,18 +34,62 @@ function mounted(options: Parameters<typeof createTestApp>[0] = {}) {
 describe('reports and storage while mounted', () => {
   test('the shell hears false once at start and then every change of the unsaved state', async () => {
     const t = mounted();
-    expect(t.reports).toEqual([false]);
+    // A report repeats the flag when only the open files changed.
+    const flags = () => t.reports.filter((value, index) => index === 0 || value !== t.reports[index - 1]);
+    expect(flags()).toEqual([false]);
     await t.openDocument();
     // Opening is a long operation: the guard stands while it runs.
-    expect(t.reports).toEqual([false, true, false]);
+    expect(flags()).toEqual([false, true, false]);
     t.ops.pages.rotatePage(t.state().selectedIndex);
     t.ops.pages.rotatePage(t.state().selectedIndex);
-    expect(t.reports).toEqual([false, true, false, true]);
+    expect(flags()).toEqual([false, true, false, true]);
     await t.ops.exports.saveCopy();
     expect(t.reports.at(-1)).toBe(false);
     t.ops.pages.removePage(t.state().selectedIndex);
     t.ops.pages.undo();
-    expect(t.reports.slice(-2)).toEqual([true, false]);
+    expect(flags().slice(-2)).toEqual([true, false]);
+  });
+
+  test('every report carries the names of the open files, and a change of them alone is reported too', async () => {
+    const t = mounted();
+    expect(t.openFileReports).toEqual([[]]);
+    await t.openDocument(fakeFile('Bericht.pdf', 'PDF:2'), fakeFile('Anlage.pdf', 'PDF:1'), fakeFile('Bericht.pdf', 'PDF:1'));
+    expect(t.openFileReports.at(-1)).toEqual(['Bericht.pdf', 'Anlage.pdf']);
+    await t.ops.exports.saveCopy();
+    const before = t.openFileReports.length;
+    expect(t.reports.at(-1)).toBe(false);
+    // Nothing unsaved before or after: only the names change.
+    t.app.store.dispatch({ type: 'reset-to-welcome' });
+    expect(t.reports.slice(before)).toEqual([false]);
+    expect(t.openFileReports.slice(before)).toEqual([[]]);
+    expect(t.reports).toHaveLength(t.openFileReports.length);
+  });
+
+  test.each([
+    [
+      { hadUnsavedChanges: true, openFiles: ['Bericht.pdf', 'Anlage 2.pdf'] },
+      'Die Anzeige der App ist unerwartet abgestürzt (zum Beispiel weil der Arbeitsspeicher knapp wurde) und wurde neu gestartet. ' +
+        'Ungespeicherte Änderungen sind dabei verloren gegangen. Geöffnet waren „Bericht.pdf“, „Anlage 2.pdf“ – bitte öffnen Sie die Dateien erneut. ' +
+        'Ihre Originaldateien sind unverändert.',
+    ],
+    [
+      { hadUnsavedChanges: false, openFiles: ['Bericht.pdf'] },
+      'Die Anzeige der App ist unerwartet abgestürzt (zum Beispiel weil der Arbeitsspeicher knapp wurde) und wurde neu gestartet. ' +
+        'Geöffnet war „Bericht.pdf“ – bitte öffnen Sie die Datei erneut. Ihre Originaldateien sind unverändert.',
+    ],
+    [
+      { hadUnsavedChanges: false, openFiles: [] },
+      'Die Anzeige der App ist unerwartet abgestürzt (zum Beispiel weil der Arbeitsspeicher knapp wurde) und wurde neu gestartet. ' +
+        'Ihre Originaldateien sind unverändert.',
+    ],
+  ])('after the page process ended the notice says what was lost: %j', (report, text) => {
+    const t = mounted();
+    t.reportPageEnded(report);
+    expect(t.state().notice).toEqual({ kind: 'error', text });
+    t.unmount();
+    t.app.store.dispatch({ type: 'clear-notice' });
+    t.reportPageEnded(report);
+    expect(t.state().notice).toBeNull();
   });
 
   test('a running operation counts for the close guard, so the shell asks before a save is cut off', async () => {

@@ -5,12 +5,12 @@ import type { Settings } from '../preferences/settings';
 import { carriesFiles } from '../shared/fileDrags';
 import { isModalDialogOpen } from '../shared/modalLayers';
 import { offeredVersion, type DesktopAppInfo } from '../shared/desktopProgram';
-import type { StartupFiles } from '../shell/bridge';
+import type { PageEndedReport, StartupFiles } from '../shell/bridge';
 import type { SavedFile } from '../shell/delivery';
-import { createInitialState, isDocumentOpen, needsCloseQuestion } from './appState';
+import { createInitialState, isDocumentOpen, needsCloseQuestion, openFileNames } from './appState';
 import { routeDrop } from './drops';
 import { createTaskFlows, failureSentence } from './flows';
-import { closeDialog, combineTexts, copyTexts, deliveryTexts, discardDialog, startupStatus, updateTexts } from './messages';
+import { closeDialog, combineTexts, copyTexts, deliveryTexts, discardDialog, pageEndedNotice, startupStatus, updateTexts } from './messages';
 import type { AppDependencies, PickedFile } from './ports';
 import { discardConfirmation } from './reducer';
 import { shortcutFor } from './shortcuts';
@@ -44,6 +44,10 @@ export type AppController = ReturnType<typeof createAppController>;
  * beyond reading storage, so React may create and drop one freely; `mount` starts
  * the listeners and reports, and its cleanup undoes them (safe to run twice).
  */
+function sameNames(a: readonly string[], b: readonly string[]): boolean {
+  return a === b || (a.length === b.length && a.every((name, index) => name === b[index]));
+}
+
 export function createAppController(deps: AppDependencies) {
   const { engine, shell, storage } = deps;
   const now = deps.now ?? Date.now;
@@ -492,6 +496,11 @@ export function createAppController(deps: AppDependencies) {
     });
   }
 
+  /** The program reloaded the page after its process ended: the user learns what was lost. */
+  function onPageEnded(report: PageEndedReport): void {
+    dispatch({ type: 'set-notice', notice: { kind: 'error', text: pageEndedNotice(report) } });
+  }
+
   function requestStartupFiles(): void {
     if (startupRequested) return;
     startupRequested = true;
@@ -528,10 +537,11 @@ export function createAppController(deps: AppDependencies) {
   function mount(target: Window): () => void {
     mountCount += 1;
     let reported = needsCloseQuestion(get());
+    let reportedFiles = openFileNames(get());
     let settings = get().settings;
     let signatures = get().savedSignatures;
 
-    void shell.reportUnsavedChanges(reported);
+    void shell.reportUnsavedChanges(reported, reportedFiles);
     storage.applySettings(settings);
     void learnAppInfo();
     scheduleAutomaticCheck(settings.autoCheckUpdates);
@@ -539,9 +549,11 @@ export function createAppController(deps: AppDependencies) {
     const unsubscribe = store.subscribe(() => {
       const state = get();
       const unsaved = needsCloseQuestion(state);
-      if (unsaved !== reported) {
+      const files = openFileNames(state);
+      if (unsaved !== reported || !sameNames(files, reportedFiles)) {
         reported = unsaved;
-        void shell.reportUnsavedChanges(unsaved);
+        reportedFiles = files;
+        void shell.reportUnsavedChanges(unsaved, files);
       }
       if (state.settings !== settings) {
         const autoCheckChanged = state.settings.autoCheckUpdates !== settings.autoCheckUpdates;
@@ -558,10 +570,12 @@ export function createAppController(deps: AppDependencies) {
     target.addEventListener('beforeunload', onBeforeUnload);
     target.addEventListener(CLOSE_REQUEST_EVENT, onCloseRequested);
     requestStartupFiles();
+    const stopWatchingPageEnd = shell.watchPageEnded(target, onPageEnded);
 
     return () => {
       mountCount -= 1;
       unsubscribe();
+      stopWatchingPageEnd();
       endAutomaticCheck();
       target.removeEventListener('keydown', onKeyDown);
       target.removeEventListener('beforeunload', onBeforeUnload);

@@ -1,7 +1,7 @@
 import type { OutputReport } from '../engine/model';
 import type { TaskKind } from '../operations';
 import { annotationKindWord } from '../shared/annotationWords';
-import type { SkippedFile, SkipReason } from '../shell/bridge';
+import type { PageEndedReport, SkippedFile, SkipReason } from '../shell/bridge';
 import type { SavedFile } from '../shell/delivery';
 
 /** Every text of the application state and its task flows that the user reads. */
@@ -42,6 +42,20 @@ export const startupStatus = {
   /** The status of the opened start-up files, followed by that sentence. */
   withSkipped: (status: string, files: readonly SkippedFile[]) => `${status} ${startupStatus.skipped(files)}`,
 } as const;
+
+/** The notice after the page's process ended and the program loaded it afresh. */
+export function pageEndedNotice({ hadUnsavedChanges, openFiles }: PageEndedReport): string {
+  const named = openFiles.map((name) => `„${name}“`).join(', ');
+  return [
+    'Die Anzeige der App ist unerwartet abgestürzt (zum Beispiel weil der Arbeitsspeicher knapp wurde) und wurde neu gestartet.',
+    hadUnsavedChanges ? 'Ungespeicherte Änderungen sind dabei verloren gegangen.' : '',
+    openFiles.length === 1 ? `Geöffnet war ${named} – bitte öffnen Sie die Datei erneut.` : '',
+    openFiles.length > 1 ? `Geöffnet waren ${named} – bitte öffnen Sie die Dateien erneut.` : '',
+    'Ihre Originaldateien sind unverändert.',
+  ]
+    .filter(Boolean)
+    .join(' ');
+}
 
 export const updateTexts = {
   installFailed: 'Das Update konnte leider nicht installiert werden.',

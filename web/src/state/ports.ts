@@ -2,7 +2,7 @@ import type { BuiltPdf, OpenOptions, OutputOptions, Page, Source, SourceMap } fr
 import type { SavedSignature } from '../preferences/savedSignatures';
 import type { Settings } from '../preferences/settings';
 import type { DesktopAppInfo, UpdateCheckResult } from '../shared/desktopProgram';
-import type { NamedPdf, SaveToFolderResult, StartupFiles } from '../shell/bridge';
+import type { NamedPdf, PageEndedReport, SaveToFolderResult, StartupFiles } from '../shell/bridge';
 import type { SavedFile, ShareOutcome } from '../shell/delivery';
 
 /**
@@ -23,7 +23,9 @@ export interface ShellServices {
   savePdfFile(bytes: Uint8Array, fileName: string): Promise<SavedFile | null>;
   savePdfFiles(files: readonly NamedPdf[]): Promise<SaveToFolderResult | null>;
   sharePdfFile(bytes: Uint8Array, fileName: string): Promise<ShareOutcome>;
-  reportUnsavedChanges(hasUnsaved: boolean): unknown;
+  reportUnsavedChanges(hasUnsaved: boolean, openFiles: readonly string[]): unknown;
+  /** Calls `listener` when the desktop program reports that the page's former process ended; returns the cleanup. */
+  watchPageEnded(target: Window, listener: (report: PageEndedReport) => void): () => void;
   confirmCloseWindow(): unknown;
   takeStartupPdfs(): Promise<StartupFiles>;
   /** Null in a browser or when the program does not answer. */
