@@ -275,6 +275,89 @@ describe('highlights and redactions', () => {
   });
 });
 
+describe('the small pictures of a page', () => {
+  /** The share of dark pixels of a canvas inside a box given in fractions of the page, 1 px in from its edges. */
+  const darkShare = (canvas: ReturnType<Page['locator']>, box: { x: number; y: number; width: number; height: number }) =>
+    canvas.evaluate((element: HTMLCanvasElement, { x, y, width, height }) => {
+      if (element.width === 0) return 0;
+      const [left, top] = [Math.ceil(x * element.width) + 1, Math.ceil(y * element.height) + 1];
+      const [right, bottom] = [Math.floor((x + width) * element.width) - 1, Math.floor((y + height) * element.height) - 1];
+      const { data } = element.getContext('2d')!.getImageData(left, top, right - left, bottom - top);
+      let dark = 0;
+      for (let at = 0; at < data.length; at += 4) if (data[at] < 40 && data[at + 1] < 40 && data[at + 2] < 40) dark += 1;
+      return dark / (data.length / 4);
+    }, box);
+
+  test('a redacted page’s thumbnail and organizer card show the black box where the saved file has it', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Konto.pdf', await secretPdf());
+    const thumbnail = page.locator('.rail-pages .thumb-canvas').first();
+    // Over the secret line (20 pt letters, baseline 82 pt from the top, from x 72).
+    const box = { x: 60 / 595, y: 58 / 842, width: 280 / 595, height: 34 / 842 };
+    await expect.poll(() => darkShare(thumbnail, box)).toBeLessThan(0.5);
+    await toolButton(page, 'Schwärzen').click();
+    const from = await pointOn(page, 0, box.x, box.y);
+    const to = await pointOn(page, 0, box.x + box.width, box.y + box.height);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+    await page.mouse.up();
+    await page.getByRole('button', { name: 'Übernehmen' }).click();
+    const [redaction] = await shownBoxes(page, 0);
+    await expect.poll(() => darkShare(thumbnail, redaction)).toBeGreaterThan(0.97);
+    // Outside the box the page is as before: white above it.
+    expect(await darkShare(thumbnail, { ...redaction, y: 0.01, height: 0.03 })).toBeLessThan(0.05);
+
+    await page.getByRole('button', { name: 'Alle Seiten / Aufteilen' }).click();
+    const card = page.locator('.org-card .thumb-canvas').first();
+    await expect.poll(() => darkShare(card, redaction)).toBeGreaterThan(0.97);
+    expect(await darkShare(card, { ...redaction, y: 0.01, height: 0.03 })).toBeLessThan(0.05);
+
+    await page.getByRole('button', { name: 'Zurück zum Bearbeiten' }).click();
+    await page.keyboard.press('Control+s');
+    const { bytes } = await downloadFrom(page, () => page.getByRole('dialog').getByRole('button', { name: 'Sichere Kopie speichern' }).click());
+    // The saved page, as poppler draws it at one pixel a point: black in the same box.
+    const saved = await renderGrey(bytes, 1);
+    let dark = 0;
+    let all = 0;
+    for (let y = Math.ceil(redaction.y * 842) + 1; y < Math.floor((redaction.y + redaction.height) * 842) - 1; y += 1) {
+      for (let x = Math.ceil(redaction.x * 595) + 1; x < Math.floor((redaction.x + redaction.width) * 595) - 1; x += 1) {
+        all += 1;
+        if (saved.grey[y * saved.width + x] < 40) dark += 1;
+      }
+    }
+    expect(dark / all).toBeGreaterThan(0.97);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('a placed text shows on the thumbnail too', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Konto.pdf', await secretPdf());
+    const thumbnail = page.locator('.rail-pages .thumb-canvas').nth(1);
+    const inked = (box: { x: number; y: number; width: number; height: number }) =>
+      thumbnail.evaluate((element: HTMLCanvasElement, { x, y, width, height }) => {
+        if (element.width === 0) return -1;
+        const { data } = element.getContext('2d')!.getImageData(x * element.width, y * element.height, width * element.width, height * element.height);
+        let ink = 0;
+        for (let at = 0; at < data.length; at += 4) if (Math.min(data[at], data[at + 1], data[at + 2]) < 200) ink += 1;
+        return ink;
+      }, box);
+    // An empty stretch of page 2, below its line.
+    const area = { x: 0.1, y: 0.4, width: 0.6, height: 0.2 };
+    await expect.poll(() => inked(area)).toBe(0);
+    await showPage(page, 1);
+    await toolButton(page, 'Text einfügen').click();
+    const point = await pointOn(page, 1, 0.15, 0.45);
+    await page.mouse.click(point.x, point.y);
+    await page.keyboard.type('Geprüft und freigegeben');
+    await page.keyboard.press('Control+Enter');
+    await expect.poll(() => inked(area)).toBeGreaterThan(20);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
+
 describe('the keyboard after placing', () => {
   test('Ctrl+Enter on a text and Enter on a redaction leave the focus on the placed element; Escape on a new one gives it to its tool', async () => {
     const { context, page, errors } = await openAppPage(app, { width: 1400 });

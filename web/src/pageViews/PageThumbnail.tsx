@@ -2,11 +2,12 @@ import { memo, useEffect, useRef, useState, type DragEvent } from 'react';
 import { GripVertical } from 'lucide-react';
 import { isCancellation } from '../engine/documents';
 import type { Page, Source } from '../engine/model';
-import { isDrawingTooSlow, pageAspect, renderPageToCanvas } from '../engine/rendering';
+import { isDrawingTooSlow, pageAspect } from '../engine/rendering';
 import { carriesFiles } from '../shared/fileDrags';
 import { thumbnail as text } from './messages';
 import { usePictureWanted, useThumbnailZones } from './nearView';
 import { releaseCanvas } from './canvasRelease';
+import { drawThumbnail } from './thumbnailDrawing';
 
 export interface PageThumbnailProps {
   page: Page;
@@ -113,10 +114,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
       return undefined;
     }
     const attempt = new AbortController();
-    renderPageToCanvas(source, page.sourcePageIndex, page.rotation, width, canvas, {
-      signal: attempt.signal,
-      isThumbnail: true,
-    }).then(
+    drawThumbnail(source, page, width, canvas, attempt.signal).then(
       () => {
         if (!attempt.signal.aborted) setDrawn(true);
       },
@@ -126,7 +124,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
       },
     );
     return () => attempt.abort();
-  }, [wanted, source, page.sourcePageIndex, page.rotation, width, failed, shapeKnown]);
+  }, [wanted, source, page, width, failed, shapeKnown]);
 
   const label = `${text.label(displayNumber, page.sourceName, page.sourcePageIndex + 1, page.rotation)}${draggable ? ` ${moveHint}` : ''}`;
 
