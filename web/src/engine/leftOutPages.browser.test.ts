@@ -1,7 +1,7 @@
 import { PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test } from 'vitest';
 import { decompressedCounts, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
-import { SECRET, hostileShapes, unreadablePartsPdf, unreadableStream } from '../../../tests/support/hostilePdfs';
+import { SECRET, hostileShapes, markerForms, unreadablePartsPdf, unreadableStream } from '../../../tests/support/hostilePdfs';
 import { pageOf, sourceMap } from '../../../tests/support/testPdfs';
 import { openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation, Source } from './model';
@@ -33,7 +33,8 @@ describe.each(hostileShapes)('$shape', ({ make }) => {
     const source = await openPdfSource('Geheim.pdf', bytes);
     const { bytes: output } = await buildOutputPdf([pageOf(source, 0), pageOf(source, 1, { annotations: [bar] }), pageOf(source, 2)], sourceMap(source));
     await qpdfCheck(output);
-    expect(await decompressedCounts(output, [SECRET])).toEqual({ [SECRET]: 0 });
+    const forms = markerForms(SECRET);
+    expect(await decompressedCounts(output, forms)).toEqual(Object.fromEntries(forms.map((form) => [form, 0])));
     expect(await pdftotext(output)).not.toContain(SECRET);
     await expectSamePicture(output, 1, bytes, 1);
     await expectSamePicture(output, 3, bytes, 3);

@@ -1,9 +1,9 @@
 import { describe, expect, test } from 'vitest';
-import { SECRET, formPaintingPdf, hostileShapes } from '../../../tests/support/hostilePdfs';
+import { SECRET, formPaintingPdf, hostileShapes, markerForms } from '../../../tests/support/hostilePdfs';
 import { decompressedText, pdftotext, qpdfCheck, renderGrey, renderGreyPages, runToolsWith, type GreyPicture } from '../../../tests/support/pdfTools';
 import { runInToolProcess } from '../../../tests/support/toolProcess';
 import { pageList, pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
-import type { Page } from './model';
+import type { OutputOptions, Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { splitIntoParts } from './split';
 
@@ -17,37 +17,52 @@ function expectSamePicture(copy: GreyPicture, original: GreyPicture): void {
   expect(Buffer.compare(Buffer.from(copy.grey), Buffer.from(original.grey))).toBe(0);
 }
 
-/** Each page of the output drawn by poppler exactly as the source page it copies, of `originals`: the source's pages drawn. */
-async function expectSamePictures(output: Uint8Array, originals: readonly GreyPicture[], pages: readonly Page[]): Promise<void> {
+/** Each page of the output drawn by poppler exactly as the source page it copies; `originalOf` gives that page drawn. */
+async function expectSamePictures(output: Uint8Array, pages: readonly Page[], originalOf: (page: Page) => GreyPicture): Promise<void> {
   const copies = await renderGreyPages(output);
   expect(copies).toHaveLength(pages.length);
-  for (const [index, page] of pages.entries()) expectSamePicture(copies[index], originals[page.sourcePageIndex]);
+  for (const [index, page] of pages.entries()) expectSamePicture(copies[index], originalOf(page));
 }
 
 async function expectNoSecret(output: Uint8Array): Promise<void> {
   await qpdfCheck(output);
-  expect(await decompressedText(output)).not.toContain(SECRET);
+  const bytes = await decompressedText(output);
+  for (const form of markerForms(SECRET)) expect(bytes.includes(form), JSON.stringify(form)).toBe(false);
   expect(await pdftotext(output)).not.toContain(SECRET);
 }
+
+/** The operations of the app on a three-page file, and whether each leaves page 2 out. */
+const operations: Array<[string, (source: Source, other: Source) => { pages: readonly Page[]; options?: OutputOptions }, boolean]> = [
+  ['a plain copy', (source) => ({ pages: pageList(source, 3) }), false],
+  ['a merge with another file', (source, other) => ({ pages: [...pageList(source, 3), pageOf(other, 0)] }), false],
+  ['an extract of page 1', (source) => ({ pages: [pageOf(source, 0)] }), true],
+  ['the first part of a split after page 1', (source) => ({ pages: splitIntoParts(pageList(source, 3), [1])[0].pages }), true],
+  ['the second part of that split', (source) => ({ pages: splitIntoParts(pageList(source, 3), [1])[1].pages }), false],
+  ['a compressed copy of pages 1 and 3', (source) => ({ pages: [pageOf(source, 0), pageOf(source, 2)], options: { stripMetadata: true } }), true],
+];
 
 // Each shape is a file of its own, and poppler and qpdf run as processes of their own: the
 // shapes run side by side, so the file is not the last one its layer waits for.
 describe.concurrent.each(hostileShapes)('$shape', ({ make }) => {
-  test('an extract of page 1 and the first part of a split after it carry nothing of page 2', async () => {
-    const bytes = await make();
-    expect(await decompressedText(bytes)).toContain(SECRET);
-    const source = sourceOf(bytes, 3);
-    const originals = await renderGreyPages(bytes);
-    const extract = [pageOf(source, 0)];
-    const [first, rest] = splitIntoParts(pageList(source, 3), [1]);
-    for (const pages of [extract, first.pages]) {
-      const { bytes: output } = await buildOutputPdf(pages, sourceMap(source));
-      await expectNoSecret(output);
-      await expectSamePictures(output, originals, pages);
-    }
-    const { bytes: second } = await buildOutputPdf(rest.pages, sourceMap(source));
-    await qpdfCheck(second);
-    await expectSamePictures(second, originals, rest.pages);
+  // Made and drawn once for all operations.
+  let files: Promise<{ source: Source; other: Source; drawn: (page: Page) => GreyPicture }> | undefined;
+  const prepared = () =>
+    (files ??= (async () => {
+      const bytes = await make();
+      expect(await decompressedText(bytes)).toContain(SECRET);
+      const source = sourceOf(bytes, 3);
+      const other = sourceOf(await formPaintingPdf('split'), 2, 'Andere.pdf', 'src-andere');
+      const [originals, others] = await Promise.all([renderGreyPages(bytes), renderGreyPages(other.bytes)]);
+      return { source, other, drawn: (page: Page) => (page.sourceId === other.id ? others : originals)[page.sourcePageIndex] };
+    })());
+
+  test.each(operations)('%s draws as the source; one that leaves page 2 out carries nothing of it', async (_, chosen, leavesOut) => {
+    const { source, other, drawn } = await prepared();
+    const { pages, options } = chosen(source, other);
+    const { bytes: output } = await buildOutputPdf(pages, sourceMap(source, other), options);
+    if (leavesOut) await expectNoSecret(output);
+    else await qpdfCheck(output);
+    await expectSamePictures(output, pages, drawn);
   });
 });
 

@@ -1,7 +1,7 @@
 import { deflateSync, inflateSync } from 'node:zlib';
-import { PDFDocument, type PDFRawStream } from '@cantoo/pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString, type PDFRawStream, type PDFRef } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test } from 'vitest';
-import { pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
+import { decompressedText, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
 import { openPdfSource, releasePdfDocuments } from './documents';
 import { buildOutputPdf } from './outputBuilder';
 import { pageOf, rawPdf, rawStream, rawTextContent, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
@@ -191,5 +191,57 @@ describe('streams whose length is written after them', () => {
       expect(Buffer.from(copied.contents)).toEqual(compressed);
       expect(inflateSync(copied.contents).toString('latin1')).toBe(text);
     }
+  });
+});
+
+describe('layers', () => {
+  /** A one-page file whose page shows a box in each used layer; `config` gets the layers by name. */
+  async function layeredPdf(names: string[], used: string[], config: (groups: Record<string, PDFRef>) => Record<string, unknown>): Promise<Uint8Array> {
+    const document = await PDFDocument.create();
+    const context = document.context;
+    const groups = Object.fromEntries(names.map((label) => [label, context.register(context.obj({ Type: 'OCG', Name: PDFString.of(label) }))]));
+    const page = document.addPage([200, 200]);
+    page.node.set(PDFName.of('Resources'), context.obj({ Properties: Object.fromEntries(used.map((label) => [label, groups[label]])) }));
+    const content = used.map((label, index) => `/OC /${label} BDC ${index * 30} 0 20 20 re f EMC`).join('\n');
+    page.node.set(PDFName.of('Contents'), context.register(context.flateStream(content)));
+    document.catalog.set(PDFName.of('OCProperties'), context.obj({ OCGs: Object.values(groups), D: config(groups) } as never));
+    return document.save();
+  }
+
+  test('a merge carries the layers its pages use, each with its default state, order, lock and radio group; nothing of the others', async () => {
+    const first = sourceOf(
+      await layeredPdf(['Aus', 'An', 'Ungenutzt'], ['Aus', 'An'], (g) => ({
+        BaseState: 'OFF',
+        ON: [g.An, g.Ungenutzt],
+        Order: [g.An, [PDFString.of('Gruppe'), g.Aus], [PDFString.of('Leer'), g.Ungenutzt]],
+        Locked: [g.Aus, g.Ungenutzt],
+        RBGroups: [[g.Aus, g.An, g.Ungenutzt], [g.Ungenutzt]],
+      })),
+      1,
+    );
+    const second = sourceOf(await layeredPdf(['Zweite'], ['Zweite'], () => ({})), 1, 'Zweite.pdf', 'src-2');
+    const { bytes } = await buildOutputPdf([pageOf(first, 0), pageOf(second, 0)], sourceMap(first, second));
+    await qpdfCheck(bytes);
+    const output = await PDFDocument.load(bytes);
+    const context = output.context;
+    // Every layer by its name, every list by its entries: what the configuration says, readably.
+    const named = (value: unknown): unknown => {
+      const resolved = context.lookup(value as PDFRef);
+      if (resolved instanceof PDFArray) return resolved.asArray().map(named);
+      if (resolved instanceof PDFDict) return (resolved.lookup(PDFName.of('Name')) as PDFString).decodeText();
+      return resolved instanceof PDFString ? resolved.decodeText() : String(resolved);
+    };
+    const properties = output.catalog.lookup(PDFName.of('OCProperties'), PDFDict);
+    const config = properties.lookup(PDFName.of('D'), PDFDict);
+    expect(named(properties.get(PDFName.of('OCGs')))).toEqual(['Aus', 'An', 'Zweite']);
+    expect(Object.fromEntries(['BaseState', 'ON', 'OFF', 'Order', 'Locked', 'RBGroups'].map((key) => [key, named(config.get(PDFName.of(key)))]))).toEqual({
+      BaseState: '/ON',
+      ON: ['An', 'Zweite'],
+      OFF: ['Aus'],
+      Order: ['An', ['Gruppe', 'Aus'], 'Zweite'],
+      Locked: ['Aus'],
+      RBGroups: [['Aus', 'An']],
+    });
+    expect(await decompressedText(bytes)).not.toMatch(/Ungenutzt|Leer/);
   });
 });
