@@ -56,10 +56,10 @@ ProgramOptions InstalledUpdateBuild::options(std::vector<std::string> arguments)
   };
 }
 
-std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder) {
+std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder, const fs::path& build) {
   const fs::path file = folder.path() / "tormelbrook-pdf";
   const fs::path archive = folder.path() / "package.zip";
-  const std::string command = "install -m755 -s " + shell_quote(TORMELBROOK_UPDATE_E2E_RELEASE) + " " +
+  const std::string command = "install -m755 -s " + shell_quote(build.string()) + " " +
                               shell_quote(file.string()) + " && zip -q -0 -j " + shell_quote(archive.string()) + " " +
                               shell_quote(file.string());
   if (std::system(command.c_str()) != 0) throw std::runtime_error("zip failed");

@@ -35,12 +35,16 @@ class InstalledUpdateBuild {
   TemporaryFolder temporary;  // the program's TMPDIR
   TemporaryFolder installed;
   std::filesystem::path program = installed.path() / "tormelbrook-pdf";
+  // Where an update keeps the program it replaced, and its record of the new one's trial.
+  std::filesystem::path previous = installed.path() / "tormelbrook-pdf.previous";
+  std::filesystem::path trial_record = installed.path() / ".tormelbrook-pdf.update-trial";
   const std::string release;  // the 0.4.0 program file
   std::vector<int> started;
 };
 
-// The release's package as the README makes it: the program file stripped, named tormelbrook-pdf,
-// and stored in a ZIP archive (`zip -0`), made in `folder`.
-std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder);
+// The release's package as the README makes it: the program file (`build`) stripped, named
+// tormelbrook-pdf, and stored in a ZIP archive (`zip -0`), made in `folder`.
+std::vector<std::uint8_t> zipped_release(const TemporaryFolder& folder,
+                                         const std::filesystem::path& build = TORMELBROOK_UPDATE_E2E_RELEASE);
 
 }  // namespace tormelbrook::e2e

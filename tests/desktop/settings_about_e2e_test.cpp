@@ -79,7 +79,8 @@ TEST(SettingsAbout, UpdateTestBuildOffersTheNewVersionAndInstallsIt) {
   ASSERT_TRUE(program.click("Jetzt aktualisieren"));
   EXPECT_EQ(program.wait_for_exit(std::chrono::seconds(120)), 0) << program.standard_error();
   EXPECT_TRUE(read_file(build.program) == read_file(packing.path() / "tormelbrook-pdf")) << "the program file is the new release";
-  EXPECT_EQ(std::distance(fs::directory_iterator(build.installed.path()), {}), 1) << "nothing is left beside the program";
+  EXPECT_TRUE(read_file(build.previous) == read_file(TORMELBROOK_UPDATE_APP_E2E_PROGRAM))
+      << "the previous program is kept until the new one has proven itself";
   ASSERT_TRUE(eventually([&] { return !processes_running(build.program).empty(); }));
   build.started = processes_running(build.program);
   EXPECT_EQ(build.started.size(), 1u);

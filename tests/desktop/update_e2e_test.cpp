@@ -41,7 +41,9 @@ TEST_F(UpdateEndToEnd, InstallsTheNewProgramWhichThenRunsInItsPlace) {
   EXPECT_EQ(running.wait_for_exit(std::chrono::seconds(120)), 0) << running.standard_error();
   EXPECT_TRUE(read_file(program) == read_file(packing.path() / "tormelbrook-pdf")) << "the program file is the new release";
   EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
-  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1) << "nothing is left beside the program";
+  // The former program stays beside it until the new one has proven itself.
+  EXPECT_TRUE(read_file(previous) == read_file(TORMELBROOK_UPDATE_E2E_PROGRAM)) << "the previous program is kept";
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 3);
   EXPECT_TRUE(fs::is_empty(temporary.path())) << "the download leaves nothing behind";
 
   // The process that runs now is the new program, started with the same arguments. (It cannot be
@@ -60,6 +62,40 @@ TEST_F(UpdateEndToEnd, InstallsTheNewProgramWhichThenRunsInItsPlace) {
   auto [code, version] = run_directly(program, {"--version"}, {});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(version, "Tormelbrook PDF 0.4.0\n");
+
+  // Its window closed normally, the new program has proven itself: the previous one goes.
+  // (The window manager's close reaches every window of the program's title.)
+  ASSERT_TRUE(eventually([&] { return fs::exists(trial_record) && read_file(trial_record).starts_with("started "); }));
+  running.close_window_like_a_user();
+  ASSERT_TRUE(eventually([&] { return processes_running(program).empty(); }));
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1) << "nothing is left beside the program";
+  EXPECT_TRUE(read_file(program) == read_file(packing.path() / "tormelbrook-pdf"));
+}
+
+// A signed update whose program shows its page and then ends, at every start: the update itself
+// looks done, but the next start brings the previous program back, which then runs as before.
+TEST_F(UpdateEndToEnd, ANewProgramThatEndsAfterItsWindowGivesWayToThePreviousOne) {
+  TemporaryFolder packing;
+  const auto package = zipped_release(packing, TORMELBROOK_UPDATE_E2E_FAILING_RELEASE);
+  announce(package, package);
+  {
+    DesktopProgram running(options({}));
+    running.execute("window.tormelbrookShell.invoke('install_update', {}); return true;");
+    EXPECT_EQ(running.wait_for_exit(std::chrono::seconds(120)), 0) << running.standard_error();
+  }
+  ASSERT_TRUE(eventually([&] { return processes_running(program).empty(); })) << "the new program ends by itself";
+  EXPECT_TRUE(read_file(program) == read_file(packing.path() / "tormelbrook-pdf")) << "the update was installed";
+  EXPECT_TRUE(read_file(previous) == read_file(TORMELBROOK_UPDATE_E2E_PROGRAM));
+  EXPECT_TRUE(read_file(trial_record).starts_with("started ")) << read_file(trial_record);
+
+  DesktopProgram again(options({}));
+  InvokeResult info = again.invoke("desktop_app_info");
+  EXPECT_EQ(nlohmann::json::parse(info.value_json)["version"], "0.3.9") << again.standard_error();
+  EXPECT_NE(again.standard_error().find("Das Update wurde zurückgenommen, die vorige Version startet."), std::string::npos);
+  EXPECT_TRUE(read_file(program) == read_file(TORMELBROOK_UPDATE_E2E_PROGRAM)) << "the previous program is back";
+  EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1) << "nothing is left beside the program";
+  EXPECT_EQ(processes_running(program), std::vector<int>{again.pid()});
 }
 
 TEST_F(UpdateEndToEnd, ATamperedPackageChangesNothing) {

@@ -64,8 +64,4 @@ void restore_former_program(const ReplacedProgram& replaced) {
   }
 }
 
-void remove_former_program(const ReplacedProgram& replaced) {
-  if (replaced.former) ::unlink(replaced.former->c_str());
-}
-
 }  // namespace tormelbrook::update

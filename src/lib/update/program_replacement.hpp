@@ -30,7 +30,4 @@ Expected<ReplacedProgram> replace_program_file(const std::filesystem::path& prog
 // Puts the former file back, after the new program could not be started.
 void restore_former_program(const ReplacedProgram& replaced);
 
-// Removes the former file, after the new program has started.
-void remove_former_program(const ReplacedProgram& replaced);
-
 }  // namespace tormelbrook::update

@@ -1,5 +1,6 @@
 #include "lib/update/start_confirmation.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex confirmation_mutex;
 FileDescriptor confirmation;
+std::atomic<bool> shown{false};
 
 }  // namespace
 
@@ -25,7 +27,10 @@ void take_start_confirmation() {
   confirmation = std::move(taken);
 }
 
+bool page_was_shown() { return shown.load(); }
+
 void confirm_start() {
+  shown.store(true);
   FileDescriptor once;
   {
     const std::lock_guard lock(confirmation_mutex);

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <string_view>
 
-// An update keeps the former program until the new one has started: the program that installs
-// it starts the new one with the write end of a pipe, whose number the environment variable
-// below names, and the new program writes one byte there once its window shows the page. A new program that ends first, or stays silent past the limit, is stopped and the
-// former program put back.
+// An update stops a new program that cannot show its window: the program that installs it starts
+// the new one with the write end of a pipe, whose number the environment variable below names, and
+// the new program writes one byte there once its window shows the page. A new program that ends
+// first, or stays silent past the limit, is stopped and the former program put back (a later
+// failure is the trial's business, update_trial.hpp).
 namespace tormelbrook::update {
 
 inline constexpr std::string_view START_CONFIRMATION_VARIABLE = "TORMELBROOK_UPDATE_START_FD";
@@ -19,7 +20,11 @@ inline constexpr std::chrono::seconds START_CONFIRMATION_LIMIT{120};
 // start, before any other thread runs.
 void take_start_confirmation();
 
-// Confirms the start once, through the descriptor taken above; later calls do nothing.
+// Confirms the start once, through the descriptor taken above; later calls do nothing. Called
+// whenever the window shows the page, also in a session that no update started.
 void confirm_start();
+
+// Whether the window of this session has shown its page.
+bool page_was_shown();
 
 }  // namespace tormelbrook::update

@@ -8,6 +8,7 @@
 #include "lib/update/package.hpp"
 #include "lib/update/program_replacement.hpp"
 #include "lib/update/start_confirmation.hpp"
+#include "lib/update/update_trial.hpp"
 #include "lib/update/url.hpp"
 
 namespace tormelbrook::update {
@@ -226,8 +227,14 @@ Expected<bool> Updater::replace_program(const PackageFile& package) const {
 
   auto executable = platform_.executable_path ? platform_.executable_path() : std::nullopt;
   if (!executable) return Failure{"the program's own file cannot be determined"};
-  auto replaced = replace_program_file(*executable, package, program_entry->data_offset, program_entry->size);
-  if (!replaced) return Failure{replaced.error()};
+  auto placed = replace_program_file(*executable, package, program_entry->data_offset, program_entry->size);
+  if (!placed) return Failure{placed.error()};
+  // The former program stays as the previous one until the new one has proven itself.
+  auto replaced = begin_trial(*placed);
+  if (!replaced) {
+    restore_former_program(*placed);
+    return Failure{replaced.error()};
+  }
 
   if (platform_.cleanup_before_exit) platform_.cleanup_before_exit();
   const std::vector<std::string> arguments(program_->arguments.size() > 1 ? program_->arguments.begin() + 1
@@ -236,17 +243,16 @@ Expected<bool> Updater::replace_program(const PackageFile& package) const {
   std::unique_ptr<StartedProgram> started =
       platform_.program_starter ? platform_.program_starter->start(*executable, arguments) : nullptr;
   if (!started) {
-    restore_former_program(*replaced);
+    abandon_trial(*replaced);
     return Failure{"the new program could not be started"};
   }
-  // The former program stays until the new one has shown its window: one that cannot (a library
-  // it needs is missing) would leave the user with no program that works.
+  // A new program that cannot show its window (a library it needs is missing) is stopped here and
+  // the former one keeps running; one that fails later is undone at the next start.
   if (started->wait_for_confirmation(START_CONFIRMATION_LIMIT) != StartedProgram::Confirmation::confirmed) {
     started->stop();
-    restore_former_program(*replaced);
+    abandon_trial(*replaced);
     return Failure{"the new program did not confirm its start"};
   }
-  remove_former_program(*replaced);
   if (platform_.exit_process) platform_.exit_process();
   return true;
 }

@@ -526,13 +526,7 @@ int GtkFramework::run(ApplicationBuilder builder, CompiledAppConfig config) {
   services.process = &process;
   // An update replaces the program file here; there is no installer to start.
   services.program_starter = &program_starter;
-  services.executable_path = []() -> std::optional<std::filesystem::path> {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    // A program file removed or replaced since the start has no path of its own any more.
-    if (error || path.string().ends_with(" (deleted)")) return std::nullopt;
-    return path;
-  };
+  services.executable_path = own_program_file;
   services.webview_window = [&host](const std::string& label) { return host ? host->window_of(label) : nullptr; };
   services.folder_dialog = [] { return make_folder_dialog(ui_thread); };
   std::unique_ptr<Application> app;

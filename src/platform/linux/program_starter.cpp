@@ -107,4 +107,20 @@ std::unique_ptr<StartedProgram> SpawnProgramStarter::start(const std::filesystem
   return std::make_unique<SpawnedProgram>(child, std::move(confirmations));
 }
 
+std::optional<std::filesystem::path> own_program_file() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || path.string().ends_with(" (deleted)")) return std::nullopt;
+  return path;
+}
+
+void start_in_place_of_this_process(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> texts = arguments;
+  if (texts.empty()) texts.push_back(program.string());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+}
+
 }  // namespace tormelbrook::linux_host

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "lib/platform.hpp"
 
 namespace tormelbrook::linux_host {
@@ -13,5 +18,13 @@ class SpawnProgramStarter final : public ProgramStarter {
   std::unique_ptr<StartedProgram> start(const std::filesystem::path& program,
                                         const std::vector<std::string>& arguments) override;
 };
+
+// The program file this process runs, or nothing when it cannot be told (removed or replaced
+// since the start).
+std::optional<std::filesystem::path> own_program_file();
+
+// Runs `program` in this process's place with the same arguments (`arguments`, the program path
+// first) and environment; comes back only when it could not.
+void start_in_place_of_this_process(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 }  // namespace tormelbrook::linux_host

@@ -627,8 +627,11 @@ TEST_F(ReplaceProgramTest, ReplacesTheProgramAndStartsItWithTheProgramsArguments
   // The program ends only once the new one has confirmed its start.
   EXPECT_EQ(harness->events, (std::vector<std::string>{"cleanup", "start", "confirmed", "exit"}));
   EXPECT_EQ(harness->starter->waited_at_most, std::chrono::seconds(120));
-  // Nothing is left: no former program beside it, nothing in the temporary folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 1);
+  // The former program stays beside it until the new one has proven itself; nothing is left in
+  // the temporary folder.
+  EXPECT_EQ(read_file(installed.path() / "tormelbrook-pdf.previous"), former);
+  EXPECT_TRUE(read_file(installed.path() / ".tormelbrook-pdf.update-trial").starts_with("installed "));
+  EXPECT_EQ(std::distance(fs::directory_iterator(installed.path()), {}), 3);
   EXPECT_EQ(harness->temp_entries(), 0u);
   EXPECT_TRUE(harness->launcher->started.empty());
 }
