@@ -8,3 +8,4 @@ export interface TreeMemory {
 export function treePids(rootPid: number): number[];
 export function processesMemory(pids: readonly number[]): TreeMemory;
 export function treeMemory(rootPid: number): TreeMemory;
+export function chromiumPids(): number[];

@@ -86,3 +86,14 @@ export function processesMemory(pids) {
 export function treeMemory(rootPid) {
   return processesMemory(treePids(rootPid));
 }
+
+/** The Chromium processes this Node process started, directly or not. */
+export function chromiumPids() {
+  return treePids(process.pid).filter((pid) => {
+    try {
+      return /chrom/i.test(readFileSync(`/proc/${pid}/comm`, 'utf8'));
+    } catch {
+      return false;
+    }
+  });
+}
