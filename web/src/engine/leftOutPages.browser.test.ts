@@ -1,4 +1,4 @@
-import { PDFDict, PDFDocument, PDFName, PDFRawStream } from '@cantoo/pdf-lib';
+import { PDFDict, PDFDocument, PDFName, PDFRawStream, type PDFContext } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test } from 'vitest';
 import { decompressedCounts, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
 import { SECRET, hostileShapes, markerForms, unreadablePartsPdf, unreadableStream } from '../../../tests/support/hostilePdfs';
@@ -47,19 +47,24 @@ describe.each(hostileShapes)('$shape', ({ make }) => {
   });
 });
 
-test('a page whose content cannot be read is made flat in a copy that leaves pages out', async () => {
+test.each([
+  ['cannot be read', (context: PDFContext) => unreadableStream(context, '0 0 1 rg 20 20 100 100 re f\n')],
+  // The app's renderer stops at the stray parenthesis; other viewers go on and paint page 2's form.
+  ['is given up on part way by the app', (context: PDFContext) => context.flateStream('0 0 1 rg 20 20 100 100 re f\nq Q\n) q 1 0 0 1 50 50 cm /Fm1 Do Q')],
+])('a page whose content %s is made flat in a copy that leaves pages out', async (_, firstContent) => {
   const document = await PDFDocument.create();
   const context = document.context;
   const secret = context.register(context.flateStream(`0 0 1 rg 0 0 100 100 re f BT /F1 9 Tf (${SECRET}) Tj ET`, { Type: 'XObject', Subtype: 'Form', BBox: [0, 0, 100, 100] }));
   const font = context.register(context.obj({ Type: 'Font', Subtype: 'Type1', BaseFont: 'Helvetica' }));
   const shared = context.register(context.obj({ Font: { F1: font }, XObject: { Fm1: secret } }));
-  for (const content of [unreadableStream(context, '0 0 1 rg 20 20 100 100 re f\n'), context.flateStream('q 1 0 0 1 50 50 cm /Fm1 Do Q')]) {
+  for (const content of [firstContent(context), context.flateStream('q 1 0 0 1 50 50 cm /Fm1 Do Q')]) {
     const page = document.addPage([200, 200]);
     page.node.set(PDFName.of('Resources'), shared);
     page.node.set(PDFName.of('Contents'), context.register(content));
   }
   const source = await openPdfSource('Kaputt.pdf', await document.save());
-  const { bytes: output } = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
+  const { bytes: output, report } = await buildOutputPdf([pageOf(source, 0)], sourceMap(source));
+  expect(report.flatPages).toEqual([1]);
   expect(await decompressedCounts(output, [SECRET])).toEqual({ [SECRET]: 0 });
   // One picture of the page, drawn by the renderer from what it could read.
   const flat = await PDFDocument.load(output);
