@@ -43,6 +43,7 @@ test.each([
   ['inline image data ending in "EI" without white space before it', latin1('BI /W 3 /H 1 /BPC 8 /CS /G ID \x01\x02\x03EI\n/Fm1 Do'), { ColorSpace: ['G'], XObject: ['Fm1'] }],
   ['inline image data that holds "EI" followed by no operator the renderer knows', 'BI /W 9 /H 1 /CS /G ID EI /Fm2 Xx EI /Fm1 Do', { ColorSpace: ['G'], XObject: ['Fm1'] }],
   ['hexadecimal inline image data, which ends at ">"', 'BI /W 1 /H 1 /F /AHx ID 0a EI /Fm2 Do> EI /Fm1 Do', { XObject: ['Fm1'] }],
+  ['ASCII85 inline image data, which ends at "~>"', 'BI /W 1 /H 1 /F [/A85] ID z EI /Fm2 Do~> EI /Fm1 Do', { XObject: ['Fm1'] }],
   ['JPEG inline image data, whose segments are skipped by their lengths', latin1('BI /W 1 /H 1 /F /DCT ID \xff\xd8\xff\xfe\x00\x10 EI /Fm2 Do \xff\xd9 EI /Fm1 Do'), { XObject: ['Fm1'] }],
   ['names in an array or dictionary before the operator', '[/Fm2] Do [/Fm3 Do] <</P /MC2>> BDC', {}],
   ['marked content with one operand, and a font without a size', '/MC2 BDC EMC /MC3 DP /F2 Tf', {}],

@@ -373,15 +373,15 @@ class Parser {
     switch (first instanceof Name ? first.name : undefined) {
       case 'DCT':
       case 'DCTDecode':
-        findJpegEnd(stream);
+        findMarkedEnd(stream, jpegEndFound);
         break;
       case 'A85':
       case 'ASCII85Decode':
-        findAscii85End(stream);
+        findMarkedEnd(stream, ascii85EndFound);
         break;
       case 'AHx':
       case 'ASCIIHexDecode':
-        findAsciiHexEnd(stream);
+        findMarkedEnd(stream, asciiHexEndFound);
         break;
       default:
         findDataEnd(stream);
@@ -450,34 +450,39 @@ function findDataEnd(stream: ByteStream): void {
 /** JPEG markers followed by a segment length. */
 const JPEG_SEGMENTS = new Set([0xfe, ...[...Array(0x30).keys()].map((offset) => 0xc0 + offset).filter((marker) => marker !== 0xc8 && (marker < 0xd0 || marker > 0xd9))]);
 
-/** Past the "EI" after the first end marker of JPEG data. */
-function findJpegEnd(stream: ByteStream): void {
+/**
+ * Past the "EI" after data whose filter marks its end, found by `markFound`; without that mark,
+ * from the data's start as for data of no particular filter.
+ */
+function findMarkedEnd(stream: ByteStream, markFound: (stream: ByteStream) => boolean): void {
   const start = stream.pos;
+  if (markFound(stream)) {
+    skipPastEI(stream);
+    return;
+  }
+  stream.skip(-(stream.pos - start));
+  findDataEnd(stream);
+}
+
+/** Past the end marker of JPEG data, segments skipped by their lengths. */
+function jpegEndFound(stream: ByteStream): boolean {
   let byte: number;
-  let ended = false;
   while ((byte = stream.getByte()) !== -1) {
     if (byte !== 0xff) continue;
     const marker = stream.getByte();
-    if (marker === 0xff) stream.skip(-1);
-    else if (marker === 0xd9) ended = true;
-    else if (JPEG_SEGMENTS.has(marker)) {
+    if (marker === 0xd9) return true;
+    if (marker === 0xff) {
+      stream.skip(-1);
+    } else if (JPEG_SEGMENTS.has(marker)) {
       const length = stream.getUint16();
-      if (length > 2) stream.skip(length - 2);
-      else stream.skip(-2);
+      stream.skip(length > 2 ? length - 2 : -2);
     }
-    if (ended) break;
   }
-  if (byte === -1) {
-    stream.skip(-(stream.pos - start));
-    findDataEnd(stream);
-    return;
-  }
-  skipPastEI(stream);
+  return false;
 }
 
-/** Past the "EI" after ASCII85 data, which ends with "~>". */
-function findAscii85End(stream: ByteStream): void {
-  const start = stream.pos;
+/** Past the "~>" that ends ASCII85 data, or at an "EI" after a "~" and white space. */
+function ascii85EndFound(stream: ByteStream): boolean {
   let ch: number;
   while ((ch = stream.getByte()) !== -1) {
     if (ch !== 0x7e) continue;
@@ -489,32 +494,21 @@ function findAscii85End(stream: ByteStream): void {
     }
     if (ch === 0x3e) {
       stream.skip();
-      break;
+      return true;
     }
     if (stream.pos > tilde) {
       const next = stream.peekBytes(2);
-      if (next[0] === 0x45 && next[1] === 0x49) break;
+      if (next[0] === 0x45 && next[1] === 0x49) return true;
     }
   }
-  if (ch === -1) {
-    stream.skip(-(stream.pos - start));
-    findDataEnd(stream);
-    return;
-  }
-  skipPastEI(stream);
+  return false;
 }
 
-/** Past the "EI" after hexadecimal data, which ends with ">". */
-function findAsciiHexEnd(stream: ByteStream): void {
-  const start = stream.pos;
+/** Past the ">" that ends hexadecimal data. */
+function asciiHexEndFound(stream: ByteStream): boolean {
   let ch: number;
-  while ((ch = stream.getByte()) !== -1 && ch !== 0x3e);
-  if (ch === -1) {
-    stream.skip(-(stream.pos - start));
-    findDataEnd(stream);
-    return;
-  }
-  skipPastEI(stream);
+  while ((ch = stream.getByte()) !== -1) if (ch === 0x3e) return true;
+  return false;
 }
 
 /** Past the next "EI" and the byte after it. */
