@@ -2,7 +2,8 @@
 # make run:   build, then start the program.
 # make test:  build, then run every test layer.
 # make serve: build the web application and serve it on http://127.0.0.1:4173/.
-# make install: build, then install the desktop program below ~/.local (PREFIX=… elsewhere).
+# make install: build, then install the desktop program below ~/.local (PREFIX=… elsewhere,
+#   DESTDIR=… to stage it for a package).
 SHELL := /bin/bash
 BUILD_DIR := build
 FUZZ_DIR := build-fuzz
@@ -45,8 +46,10 @@ screenshots: setup
 	npx vitest run --config scripts/screenshots/vitest.config.ts
 
 # Where `make install` puts the program; ~/.local installs it for the current user only, so that
-# the program can update itself.
+# the program can update itself. A package build stages it with DESTDIR (`make install
+# DESTDIR=… PREFIX=/usr`): the files go below DESTDIR, and name PREFIX where they name a path.
 PREFIX ?= $(HOME)/.local
+DESTDIR ?=
 # What `make install` builds: the program alone (its front end is inside it; the licence list
 # it installs beside it is made on the way).
 INSTALLED_TARGETS := tormelbrook-pdf
@@ -55,7 +58,7 @@ INSTALLED_TARGETS := tormelbrook-pdf
 install: setup
 	@$(MAKE) --no-print-directory build-web configure-desktop
 	cmake --build $(BUILD_DIR) --target $(INSTALLED_TARGETS)
-	scripts/install-linux.sh "$(PREFIX)" $(BUILD_DIR)
+	DESTDIR="$(DESTDIR)" scripts/install-linux.sh "$(PREFIX)" $(BUILD_DIR)
 
 # The steps of `make test` run side by side as far as each has what it needs.
 # The C++ builds need only dist/, which the web tests only read: they compile at a lower priority

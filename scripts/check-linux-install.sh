@@ -46,6 +46,24 @@ code=$?
 set -e
 [ "$code" -eq 101 ] && [[ $output == "Tormelbrook PDF konnte nicht gestartet werden: Es ist keine grafische Oberfläche erreichbar"* ]] ||
   fail "the installed program did not start as the program (exit $code): $output"
+# A package build's staging (DESTDIR, PREFIX=/usr): every file below the staging folder, every path
+# written into them names /usr, and no cache is made there for the package tools to trip over.
+stage="$work/Paket bau"
+DESTDIR="$stage" scripts/install-linux.sh /usr "$build" >/dev/null
+staged="$stage/usr/share/applications/$id.desktop"
+desktop-file-validate "$staged"
+appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml" >/dev/null ||
+  appstreamcli validate --no-net --explain "$stage/usr/share/metainfo/$id.metainfo.xml" >&2
+grep -qx 'Exec="/usr/bin/tormelbrook-pdf" %F' "$staged" || fail "the staged entry does not start /usr/bin/tormelbrook-pdf: $(grep ^Exec= "$staged")"
+[ "$(ls -A "$stage")" = usr ] || fail "staging put files beside usr: $(ls -A "$stage")"
+! grep -rlF "$stage" "$stage/usr/share" || fail "a staged file names the staging folder"
+! find "$stage" \( -name mimeinfo.cache -o -name icon-theme.cache \) | grep -q . || fail "staging made a cache"
+expected_files=$(cd "$prefix" && find . -type f ! -name mimeinfo.cache ! -name icon-theme.cache | sort)
+[ "$(cd "$stage/usr" && find . -type f | sort)" = "$expected_files" ] || fail "staging installs other files than an install"
+cmp -s "$stage/usr/bin/tormelbrook-pdf" "$prefix/bin/tormelbrook-pdf" || fail "the staged program is another"
+# A prefix that is no absolute path would give an entry that starts nothing.
+if scripts/install-linux.sh "relative/usr" "$build" >/dev/null 2>&1; then fail "a relative prefix was taken"; fi
+
 # `make install` builds what it installs and nothing else: from nothing, the commands that make
 # its targets compile no test and no benchmark.
 probe="$work/probe"
