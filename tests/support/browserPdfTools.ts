@@ -7,6 +7,7 @@ declare module 'vitest/browser' {
     qpdfCheck: (base64: string) => Promise<string>;
     decompressedCounts: (base64: string, needles: string[]) => Promise<Record<string, number>>;
     pdftotext: (base64: string, args?: string[]) => Promise<string>;
+    readThroughCrossReference: (base64: string) => Promise<string>;
     pdfinfo: (base64: string, args?: string[]) => Promise<string>;
     jpeg2000: (width: number, height: number, rgb: [number, number, number]) => Promise<string>;
     firstImageRgb: (base64: string) => Promise<{ width: number; height: number; rgb: string }>;
@@ -20,6 +21,8 @@ export const qpdfCheck = (bytes: Uint8Array) => commands.qpdfCheck(bytesToBase64
 /** How often each text occurs in the file with all streams decompressed (see decompressedText). */
 export const decompressedCounts = (bytes: Uint8Array, needles: string[]) => commands.decompressedCounts(bytesToBase64(bytes), needles);
 export const pdftotext = (bytes: Uint8Array, args?: string[]) => commands.pdftotext(bytesToBase64(bytes), args);
+/** The file as qpdf reads it through its cross-reference, written anew (see pdfTools.ts). */
+export const readThroughCrossReference = async (bytes: Uint8Array) => base64ToBytes(await commands.readThroughCrossReference(bytesToBase64(bytes)));
 export const pdfinfo = (bytes: Uint8Array, args?: string[]) => commands.pdfinfo(bytesToBase64(bytes), args);
 export const jpeg2000 = async (width: number, height: number, rgb: [number, number, number]) =>
   base64ToBytes(await commands.jpeg2000(width, height, rgb));

@@ -6,7 +6,7 @@
 import { readFile } from 'node:fs/promises';
 import type { BrowserCommand } from 'vitest/node';
 import { jpegKindPdfs, popplerImageRgb } from './jpegKinds.ts';
-import { decompressedText, firstImageRgb, jpeg2000, lanczosRgb, pdfinfo, pdftotext, qpdfCheck, renderGrey, runToolsWith } from './pdfTools.ts';
+import { decompressedText, firstImageRgb, jpeg2000, lanczosRgb, pdfinfo, pdftotext, qpdfCheck, readThroughCrossReference, renderGrey, runToolsWith } from './pdfTools.ts';
 import { runInToolProcess } from './toolProcess.ts';
 
 // vitest's process is large; a small one starts the tools for less.
@@ -22,6 +22,7 @@ const commands = {
     return Object.fromEntries(needles.map((needle) => [needle, text.split(needle).length - 1]));
   },
   pdftotext: (_, base64, args = []) => pdftotext(bytesOf(base64), args),
+  readThroughCrossReference: async (_, base64) => Buffer.from(await readThroughCrossReference(bytesOf(base64))).toString('base64'),
   pdfinfo: (_, base64, args = []) => pdfinfo(bytesOf(base64), args),
   jpeg2000: async (_, width, height, rgb) => Buffer.from(await jpeg2000(width, height, rgb)).toString('base64'),
   renderGrey: async (_, base64, pageNumber, dpi) => {
@@ -40,6 +41,7 @@ const commands = {
   qpdfCheck: BrowserCommand<[base64: string]>;
   decompressedCounts: BrowserCommand<[base64: string, needles: string[]]>;
   pdftotext: BrowserCommand<[base64: string, args?: string[]]>;
+  readThroughCrossReference: BrowserCommand<[base64: string]>;
   pdfinfo: BrowserCommand<[base64: string, args?: string[]]>;
   jpeg2000: BrowserCommand<[width: number, height: number, rgb: [number, number, number]]>;
   jpegKindPdfs: BrowserCommand<[]>;

@@ -5,11 +5,12 @@
 // "Seite DREI" and nothing else.
 import { SECRET } from './hostilePdfs';
 
-const textContent = (lines: string[]) => lines.map((line, index) => `BT /F1 20 Tf 72 ${760 - index * 40} Td (${line}) Tj ET`).join('\n');
+const textContent = (lines: string[], top = 760) => lines.map((line, index) => `BT /F1 20 Tf 72 ${top - index * 40} Td (${line}) Tj ET`).join('\n');
 const stream = (content: string, dict = '') => `<< ${dict} /Length ${content.length} >>\nstream\n${content}\nendstream`;
 const page = (contents: string) => `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 800] /Resources << /Font << /F1 6 0 R >> >> /Contents ${contents} >>`;
 const secretPage = (contents: number) => `<< /Type /Page /MediaBox [0 0 400 800] /Resources << /Font << /F1 6 0 R >> >> /Contents ${contents} 0 R >>`;
-const secretContent = stream(textContent([SECRET, 'Betrag: 9999 EUR']));
+/** Drawn halfway down the page, where no page the app shows has ink. */
+const secretContent = stream(textContent([SECRET, 'Betrag: 9999 EUR'], 400));
 
 /** The objects every shape starts from: catalog 1, page tree 2, pages 3–5, font 6, contents 7–9. */
 function baseObjects(thirdPageContents = '9 0 R'): Map<number, string> {
@@ -175,3 +176,46 @@ export const twoReadingShapes: Array<{ shape: string; make: () => Uint8Array }> 
     },
   },
 ];
+
+/**
+ * A linearized file whose linearization names another page object as page 1 than its page tree
+ * does: the app shows that object first, "Seite EINS"; the tree's first page, which holds the
+ * secret, is shown nowhere. Both readers follow the same cross-reference here: only asking the
+ * renderer which object it shows tells the writer. With `unreadable`, that page object begins with
+ * a stray number, which the renderer skips and the writer cannot read: the page can only be drawn.
+ */
+export function linearizedElsewherePdf(unreadable = false): Uint8Array {
+  const bodies = new Map<number, string>([
+    [2, '<< /Type /Catalog /Pages 3 0 R >>'],
+    [3, '<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>'],
+    [4, '<< /Type /Page /Parent 3 0 R /MediaBox [0 0 400 800] /Resources << /Font << /F1 7 0 R >> >> /Contents 8 0 R >>'],
+    [5, '<< /Type /Page /Parent 3 0 R /MediaBox [0 0 400 800] /Resources << /Font << /F1 7 0 R >> >> /Contents 9 0 R >>'],
+    [6, '<< /Type /Page /Parent 3 0 R /MediaBox [0 0 400 800] /Resources << /Font << /F1 7 0 R >> >> /Contents 10 0 R >>'],
+    [7, '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>'],
+    [8, secretContent],
+    [9, stream(textContent(['Seite ZWEI']))],
+    [10, stream(textContent(['Seite DREI']))],
+    [11, `<< ${unreadable ? '42 ' : ''}/Type /Page /Parent 3 0 R /MediaBox [0 0 400 800] /Resources << /Font << /F1 7 0 R >> >> /Contents 12 0 R >>`],
+    [12, stream(textContent(['Seite EINS', 'Betrag: 100 EUR']))],
+  ]);
+  const size = bodies.size + 2;
+  const objectText = (num: number, body: string) => `${num} 0 obj\n${body}\nendobj\n`;
+  const linearization = (length: number) =>
+    objectText(1, `<< /Linearized 1 /L ${String(length).padStart(10, '0')} /H [1 1] /O 11 /E 1 /N 3 /T 1 >>`);
+  const head = `%PDF-1.7\n${linearization(0)}`;
+  const trailer = `trailer\n<< /Size ${size} /Root 2 0 R >>\n`;
+  const tableLength = `xref\n0 ${size}\n`.length + size * 20 + trailer.length;
+  const offsets = new Map<number, number>([[1, '%PDF-1.7\n'.length]]);
+  let body = '';
+  for (const [num, text] of bodies) {
+    offsets.set(num, head.length + tableLength + body.length);
+    body += objectText(num, text);
+  }
+  let table = `xref\n0 ${size}\n0000000000 65535 f \n`;
+  for (let num = 1; num < size; num += 1) table += `${String(offsets.get(num)).padStart(10, '0')} 00000 n \n`;
+  table += trailer;
+  const tail = `startxref\n${head.length}\n%%EOF\n`;
+  const total = head.length + table.length + body.length + tail.length;
+  const text = `%PDF-1.7\n${linearization(total)}${table}${body}${tail}`;
+  return Uint8Array.from(text, (char) => char.charCodeAt(0));
+}

@@ -94,6 +94,11 @@ async function loadOnCurrentParser(bytes: Uint8Array, loadedIn: (generation: num
   }
 }
 
+/** The cached document of a source, or undefined when none is loaded or loading. */
+export function cachedPdfDocument(sourceId: string): Promise<PDFDocumentProxy> | undefined {
+  return documentCache.get(sourceId)?.load;
+}
+
 /** Releases the given cached documents, or all of them; the entries leave the cache at once. */
 export function releasePdfDocuments(sourceIds?: readonly string[]): void {
   releaseEach(sourceIds ?? [...documentCache.keys()]);

@@ -19,6 +19,7 @@ import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Source } from './model';
 import { pagesAsViewed, type SourcePage } from './pageTree';
+import { agreedPages, type AgreedPages } from './readingAgreement';
 import { ContentTooLarge, ContentUnreadable, ResourcePruner, type Narrowed, type ResourceEntry } from './resourcePruner';
 import { parseSource } from './sourceDocument';
 
@@ -119,6 +120,9 @@ export class PageNotFound extends Error {}
  */
 export class PageContentUnreadable extends Error {}
 
+/** The writer cannot read the page as the renderer shows it: it must not be copied as it reads it. */
+export class PageReadOtherwise extends PageContentUnreadable {}
+
 /** An entry of the page or of the nearest node above it that has one; a loop of parents ends the search. */
 function inheritedEntry(context: PDFContext, page: PDFDict, key: PDFName): PDFObject | undefined {
   const visited = new Set<PDFDict>();
@@ -144,6 +148,8 @@ export class SourceCopier {
   /** Copies of forms, patterns, appearances and Type 3 fonts that lack resources they could not read. */
   private readonly unreadByCopy = new Map<PDFObject, readonly ResourceEntry[]>();
   private readonly targetRefs: ReadonlySet<PDFRef>;
+  /** Copied pages that the writer reads otherwise than the renderer shows them. */
+  private readonly readOtherwise: ReadonlySet<number>;
 
   /**
    * `copiedPages`: the pages of this source that the output holds as copies; every other
@@ -152,11 +158,15 @@ export class SourceCopier {
   private constructor(
     private readonly sourceName: string,
     private readonly context: PDFContext,
+    { pages, disagreeing }: AgreedPages,
     private readonly dest: PDFContext,
     private readonly targets: PageTargets,
-    copiedPages: ReadonlySet<number>,
+    wantedPages: ReadonlySet<number>,
   ) {
-    this.pages = pagesAsViewed(context);
+    this.pages = pages;
+    this.readOtherwise = disagreeing;
+    // A page read otherwise than the renderer shows it goes out as a picture: nothing of it is copied.
+    const copiedPages = new Set([...wantedPages].filter((index) => !disagreeing.has(index)));
     this.pages.forEach((page, index) => {
       if (page?.ref && !this.pageIndexByRef.has(page.ref)) this.pageIndexByRef.set(page.ref, index);
     });
@@ -167,11 +177,14 @@ export class SourceCopier {
   }
 
   static async load(source: Source, dest: PDFContext, targets: PageTargets, copiedPages: ReadonlySet<number>): Promise<SourceCopier> {
-    return new SourceCopier(source.name, await parseSource(source), dest, targets, copiedPages);
+    const context = await parseSource(source);
+    const agreed = await agreedPages(source, context, pagesAsViewed(context), copiedPages);
+    return new SourceCopier(source.name, context, agreed, dest, targets, copiedPages);
   }
 
   /** A copy of page `pageIndex` for the output, with only what belongs to it. */
   copyPage(pageIndex: number): CopiedPage {
+    if (this.readOtherwise.has(pageIndex)) throw new PageReadOtherwise(`page ${pageIndex + 1}`);
     const original = this.pages[pageIndex]?.node;
     if (!original) throw new PageNotFound(`page ${pageIndex + 1} of ${this.pages.length}`);
     const page = original.clone();

@@ -8,6 +8,7 @@ import type { PagePicture } from './pageRaster';
 import { scanPictureElsewhere, type ScanBuffers } from './pictureEncoding';
 import { scanBitmap, type PixelSize } from './scanDrawing';
 import { Slots } from './slots';
+import { agreedPages } from './readingAgreement';
 import { parseSource } from './sourceDocument';
 import { readStreamsTogether } from './streamFilters';
 
@@ -132,9 +133,11 @@ async function findPlainScans(source: Source): Promise<Array<PlainScan | null>> 
   if (source.encryption) return [];
   const context = await parseSource(source);
   if (context.lookup(context.trailerInfo.Encrypt) !== undefined) return [];
-  return pagesAsViewed(context).map((page) => {
+  // A page the writer reads otherwise than the renderer shows it is drawn by the renderer.
+  const { pages, disagreeing } = await agreedPages(source, context, pagesAsViewed(context), Array.from({ length: source.pageCount }, (_, index) => index));
+  return pages.map((page, index) => {
     try {
-      return page && page.node instanceof PDFPageLeaf ? plainScan(page.node) : null;
+      return page && !disagreeing.has(index) && page.node instanceof PDFPageLeaf ? plainScan(page.node) : null;
     } catch {
       return null;
     }

@@ -3,7 +3,7 @@ import { SECRET, markerForms } from '../../../tests/support/hostilePdfs';
 import { decompressedText, pdftotext, qpdfCheck, readThroughCrossReference, renderGreyPages, runToolsWith, type GreyPicture } from '../../../tests/support/pdfTools';
 import { runInToolProcess } from '../../../tests/support/toolProcess';
 import { pageList, pageOf, sourceMap, sourceOf, textPdf } from '../../../tests/support/testPdfs';
-import { twoReadingShapes } from '../../../tests/support/twoReadingPdfs';
+import { linearizedElsewherePdf, twoReadingShapes } from '../../../tests/support/twoReadingPdfs';
 import { loadPdfDocument, releasePdfDocuments } from './documents';
 import type { Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
@@ -72,4 +72,25 @@ describe.concurrent.each(twoReadingShapes)('$shape', ({ make }) => {
       }
     }
   });
+});
+
+test('where the renderer shows another object as a page than the writer reads, every copy takes the object the renderer shows', async () => {
+  const bytes = linearizedElsewherePdf();
+  const source = sourceOf(bytes, 3, 'Linearisiert.pdf', 'src-linearisiert');
+  const other = sourceOf(await textPdf(['Anderes Blatt']), 1, 'Andere.pdf', 'src-linearisiert-andere');
+  const shown = await rendererTexts(source);
+  expect(shown.map((text) => text.split(' ').slice(0, 2).join(' '))).toEqual(['Seite EINS', 'Seite ZWEI', 'Seite DREI']);
+  const [firstPart] = splitIntoParts(pageList(source, 3), [1]);
+  for (const pages of [pageList(source, 3), [pageOf(source, 0), pageOf(source, 2)], [pageOf(other, 0), pageOf(source, 0)], firstPart.pages]) {
+    const { bytes: output, report } = await buildOutputPdf(pages, sourceMap(source, other));
+    expect(report.flatPages).toEqual([]);
+    await qpdfCheck(output);
+    const text = await decompressedText(output);
+    for (const form of markerForms(SECRET)) expect(text.includes(form), JSON.stringify(form)).toBe(false);
+    const pageTexts = (await pdftotext(output)).split('\f');
+    for (const [index, page] of pages.entries()) {
+      const expected = page.sourceId === other.id ? 'Anderes Blatt' : shown[page.sourcePageIndex].split(' ').slice(0, 2).join(' ');
+      expect(pageTexts[index]).toContain(expected);
+    }
+  }
 });

@@ -1,0 +1,72 @@
+import { PDFDict, PDFRef, type PDFContext } from '@cantoo/pdf-lib';
+import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { cachedPdfDocument } from './documents';
+import { openRenderingDocument } from './pdfjs';
+import type { Source } from './model';
+import type { SourcePage } from './pageTree';
+
+// The writer reads a source as the renderer does, but by other code: before a page is copied,
+// the renderer is asked which object it shows as that page. Where the two differ, the writer
+// takes the renderer's object; where it cannot, the page is not copied but drawn.
+
+/** The writer's pages, made to agree with the renderer's, and the copied pages that could not be. */
+export interface AgreedPages {
+  pages: Array<SourcePage | undefined>;
+  disagreeing: Set<number>;
+}
+
+/**
+ * Checks the copied pages of a source against the renderer's: each must be the very object the
+ * renderer shows under its number. The renderer looks a page's object up in the index it keeps,
+ * which is cheap for every page of a long file; where that says otherwise, and always for the
+ * first page (a linearized file shows the object its linearization names there), it is asked
+ * for the page itself.
+ */
+export async function agreedPages(source: Source, context: PDFContext, writer: ReadonlyArray<SourcePage | undefined>, copied: Iterable<number>): Promise<AgreedPages> {
+  // A file queued for combining is not kept parsed: it is read once more, and let go after.
+  const cached = cachedPdfDocument(source.id);
+  const document = await (cached ?? openRenderingDocument(source.bytes.slice()));
+  try {
+    const pages = [...writer];
+    const disagreeing = new Set<number>();
+    await Promise.all(
+      [...new Set(copied)].map(async (index) => {
+        const page = pages[index];
+        if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
+        const shown = await rendererPage(document, index);
+        if (shown === undefined) {
+          disagreeing.add(index);
+        } else if (shown === null) {
+          // A page written inline in the tree has no object of its own, in either reading.
+          if (!page || page.ref) disagreeing.add(index);
+        } else if (shown !== page?.ref) {
+          const node = context.lookup(shown);
+          if (node instanceof PDFDict) pages[index] = { node, ref: shown };
+          else disagreeing.add(index);
+        }
+      }),
+    );
+    return { pages, disagreeing };
+  } finally {
+    if (!cached) void document.destroy();
+  }
+}
+
+async function rendererIndexOf(document: PDFDocumentProxy, ref: PDFRef): Promise<number | undefined> {
+  try {
+    return await document.getPageIndex({ num: ref.objectNumber, gen: ref.generationNumber });
+  } catch {
+    return undefined;
+  }
+}
+
+/** The object the renderer shows as page `index`; null for a page without one, undefined when it shows none. */
+async function rendererPage(document: PDFDocumentProxy, index: number): Promise<PDFRef | null | undefined> {
+  if (index >= document.numPages) return undefined;
+  try {
+    const { ref } = await document.getPage(index + 1);
+    return ref ? PDFRef.of(ref.num, ref.gen) : null;
+  } catch {
+    return undefined;
+  }
+}
