@@ -122,12 +122,12 @@ TrialStart check_trial_at_start(const fs::path& program) {
   return outcome;
 }
 
-void note_normal_close(bool page_shown) {
+void end_trial_session(bool proven) {
   if (held_trial_record < 0) return;
   const fs::path record = trial_record_path(held_trial_program);
   if (record_still_at(held_trial_record, record)) {
     struct stat current {};
-    if (!page_shown) {
+    if (!proven) {
       // Nothing proven either way: the next start is the trial again.
       if (::stat(held_trial_program.c_str(), &current) == 0) rewrite_record(held_trial_record, trial_record_text(TRIAL_INSTALLED, current));
     } else {

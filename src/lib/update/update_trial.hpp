@@ -37,9 +37,10 @@ enum class TrialStart {
 // before any other thread runs.
 TrialStart check_trial_at_start(const std::filesystem::path& program);
 
-// At the end of a session whose window was closed normally, when this session is the trial: once
-// its page had been shown (`page_shown`), the new program has proven itself and the previous one
-// goes; a window closed before its page showed proves nothing, and the next start is the trial.
-void note_normal_close(bool page_shown);
+// At the end of a session that was not cut off (its window closed, or its start refused with a
+// message), when this session is the trial: `proven` when its window was closed normally after its
+// page had shown, and the previous program then goes; otherwise nothing is proven either way and
+// the next start is the trial again.
+void end_trial_session(bool proven);
 
 }  // namespace tormelbrook::update

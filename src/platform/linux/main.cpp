@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
                        linux_webview_profile(APP_IDENTIFIER), update::linux_update_target()};
   linux_host::GtkFramework framework(arguments);
   const int code = run(inputs, framework, std::cerr);
-  if (code == EXIT_NORMAL) update::note_normal_close(update::page_was_shown());
+  // Only a crash or a kill never gets here: that is what fails an update's trial.
+  update::end_trial_session(code == EXIT_NORMAL && update::page_was_shown());
   linux_host::end_process(code);
 }

@@ -19,7 +19,11 @@ const std::string TRIAL_FORMER = "\x7F" "ELF 0.3.9";
 const std::string TRIAL_RELEASE = "\x7F" "ELF 0.4.0";
 
 // How a session of the program ends.
-enum class SessionEnd { closed_after_page, closed_before_page, crashed };
+enum class SessionEnd {
+  closed_after_page,
+  closed_before_page,  // or a start refused with a message (no display)
+  crashed,
+};
 
 // A folder with the program just updated: 0.4.0 in its place, 0.3.9 under the temporary name the
 // replacement leaves it at, then the trial begun.
@@ -48,7 +52,7 @@ TrialStart trial_session(const fs::path& program, SessionEnd end) {
   const pid_t child = ::fork();
   if (child == 0) {
     const TrialStart found = check_trial_at_start(program);
-    if (end != SessionEnd::crashed) note_normal_close(end == SessionEnd::closed_after_page);
+    if (end != SessionEnd::crashed) end_trial_session(end == SessionEnd::closed_after_page);
     ::_exit(static_cast<int>(found));
   }
   int status = 0;
@@ -66,7 +70,7 @@ TEST(UpdateTrial, TheNewProgramProvesItselfOverOneWholeSession) {
   EXPECT_EQ(read_file(updated.installed.path() / "tormelbrook-pdf.previous"), TRIAL_FORMER);
   EXPECT_TRUE(updated.record().starts_with("installed ")) << updated.record();
 
-  // A window closed before its page showed proves nothing either way.
+  // A window closed before its page showed, or a start without a display, proves nothing either way.
   EXPECT_EQ(trial_session(updated.program, SessionEnd::closed_before_page), TrialStart::on_trial);
   EXPECT_EQ(updated.entries(), TRIAL_FILES);
   EXPECT_TRUE(updated.record().starts_with("installed ")) << updated.record();
@@ -104,7 +108,7 @@ TEST(UpdateTrial, ASecondStartBesideTheRunningTrialLeavesItAlone) {
     char byte = 1;
     (void)!::write(ready[1], &byte, 1);
     (void)!::read(finish[0], &byte, 1);
-    note_normal_close(true);
+    end_trial_session(true);
     ::_exit(static_cast<int>(found));
   }
   char byte = 0;
