@@ -3,7 +3,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { textPdf } from '../support/testPdfs.ts';
 import { pdftotext } from '../support/pdfTools.ts';
-import { choosePdfs, downloadFrom, openAppPage, statusText } from '../support/appPage.ts';
+import { choosePdfs, downloadFrom, openAppPage, pdfWithPageWidths, statusText } from '../support/appPage.ts';
 import { noFindingsIn, scan, type Finding } from '../support/axe.ts';
 import { labelFaults } from '../support/labels.ts';
 import { useServedApp } from '../support/servedApp.ts';
@@ -191,6 +191,44 @@ test('Ctrl+PageDown makes the next page current and brings it to the top of the 
   await expect.poll(() => railCount(page)).toBe('1 / 2');
   expect(errors).toEqual([]);
   await context.close();
+});
+
+describe('the layout holds still', () => {
+  /** The appended page's top against the stage's top, less the sheet's scroll margin: 0 when it shows whole at the top. */
+  const offsetFromTop = (page: Page, index: number) =>
+    page.evaluate((wanted) => {
+      const sheet = document.querySelector(`section[data-page-index="${wanted}"]`);
+      if (!sheet) return null;
+      const stage = document.querySelector('.document-scroll')!.getBoundingClientRect();
+      return Math.round(sheet.getBoundingClientRect().top - stage.top - parseFloat(getComputedStyle(sheet).scrollMarginTop));
+    }, index);
+
+  test('an appended page shows with its top at the stage’s top, also when the pages before it are drawn only on the way there', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    // Pages narrower than A4, of full height: drawn, each is shorter than the room kept for it.
+    await openPdf(page, 'Bericht.pdf', await pdfWithPageWidths(Array.from({ length: 12 }, (_, index) => 300 + 40 * (index % 5))));
+    await choosePdfs(page, 'PDF hinzufügen', [{ name: 'Anhang.pdf', buffer: Buffer.from(await textPdf(['Anhang'])) }]);
+    await expect.poll(() => statusText(page)).toBe('1 weitere Seite hinzugefügt.');
+    await expect.poll(() => offsetFromTop(page, 12), { timeout: 20_000 }).toBe(0);
+    // And it stays there once every sheet near it is drawn.
+    await page.locator('section[data-page-index="12"] .document-sheet:not(:has(.sheet-placeholder))').waitFor();
+    await page.locator('section[data-page-index="11"] .document-sheet:not(:has(.sheet-placeholder))').waitFor();
+    await expect.poll(() => offsetFromTop(page, 12)).toBe(0);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('the first change’s "Ungespeichert" pill leaves the status bar as high as it was', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openSample(page);
+    const barHeight = () => page.locator('.statusbar').evaluate((bar) => bar.getBoundingClientRect().height);
+    const before = await barHeight();
+    await page.getByRole('button', { name: 'Drehen' }).click();
+    await page.locator('.unsaved-pill').waitFor();
+    expect(await barHeight()).toBe(before);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
 });
 
 test('text in the text layer can be selected', async () => {

@@ -27,6 +27,19 @@ const pills = (page: Page) => page.locator('.split-part-pill').allTextContents()
 const pressedCuts = (page: Page) => page.locator('.cut-divider[aria-pressed="true"]').evaluateAll((markers) => markers.map((marker) => marker.getAttribute('aria-label')));
 const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
 
+
+test.each([1400, 1000, 900])('at %i px the first tick neither wraps the toolbar nor moves the pages', async (width) => {
+  const { context, page, errors } = await openAppPage(app, { width });
+  await openInOrganizer(page, 3);
+  const gridTop = () => page.locator('.organizer-grid').evaluate((grid) => Math.round(grid.getBoundingClientRect().top));
+  const before = await gridTop();
+  await card(page, 1).getByRole('button', { name: 'Auswählen' }).click();
+  await page.getByRole('button', { name: '1 gewählte Seite als PDF speichern', exact: true }).waitFor();
+  expect(await gridTop()).toBe(before);
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
 /** The number words of a PDF's pages, in page order, and their rotations. */
 async function pagesOf(bytes: Buffer): Promise<{ words: string[]; rotations: number[] }> {
   const texts = (await pdftotext(bytes)).split('\f').slice(0, -1);

@@ -25,7 +25,7 @@ import { browserSpeechEngine, createReadAloud } from './readAloud';
 import { createReadingPositionStore, type ReadingAidsRules } from './readingPosition';
 import { createSheetQueue } from './sheetQueue';
 import { useSheetWindow } from './sheetWindow';
-import { keyScrolls, reducedMotionWanted, revealInScroller, revealSpan, scrollMarginTop } from './scrolling';
+import { keyScrolls, reducedMotionWanted, scrollMarginTop } from './scrolling';
 import { ToolsRail } from './ToolsRail';
 import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type Zoom } from './zoom';
 
@@ -103,7 +103,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // After a scroll request the requested page stays current until the user scrolls himself. Neither its
   // arrival nor a time limit ends that: on a busy machine the scroll takes seconds, pages whose size
   // settles meanwhile move it back and forth, and near the end the page below may sit nearer the probe.
-  const pendingScroll = useRef<{ target: number } | null>(null);
+  const pendingScroll = useRef<{ target: number; uid: string } | null>(null);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
   // A document just opened shows the stage with its first sheet alone, drawn at the measured width;
   // the other sheets are placed, and the thumbnails and the tools column laid out, once that page
@@ -216,23 +216,35 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     if (!sheetsPlaced || !windowCurrent || scrollRequestToken === 0 || scrollRequestToken === lastScrollToken.current) return;
     lastScrollToken.current = scrollRequestToken;
     const uid = pages[selectedIndex]?.uid;
-    const element = uid === undefined ? undefined : sheetElements.current.get(uid);
     const scroller = scrollerRef.current;
-    if (!scroller) return;
-    const behavior = reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth';
-    let target: number | null;
+    if (!scroller || uid === undefined) return;
+    const target = pageTarget(uid, selectedIndex);
+    if (target !== null) scroller.scrollTo({ top: target, behavior: reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth' });
+    pendingScroll.current = target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target, uid };
+  }, [sheetsPlaced, windowCurrent, scrollRequestToken, selectedIndex, pages, settings.reducedMotion, sheetWindow.spanOf]);
+
+  /** Where the stage scrolls to show the page's top at its own top, as far as it can; null when unknown. */
+  function pageTarget(uid: string, index: number): number | null {
+    const scroller = scrollerRef.current;
+    if (!scroller) return null;
+    const element = sheetElements.current.get(uid);
+    let top: number;
+    let margin: number;
     if (element) {
-      target = revealInScroller(element, scroller, 'start', behavior);
+      top = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top - scroller.clientTop + scroller.scrollTop;
+      margin = scrollMarginTop(element);
     } else {
       // Not placed yet: its place follows from the heights of the sheets before it.
-      const span = sheetWindow.spanOf(selectedIndex);
-      if (!span) return;
+      const span = sheetWindow.spanOf(index);
+      if (!span) return null;
       const placed = sheetElements.current.values().next().value;
-      target = revealSpan(scroller, span, placed ? scrollMarginTop(placed) : 0, 'start', behavior);
+      top = span.top;
+      margin = placed ? scrollMarginTop(placed) : 0;
     }
-    pendingScroll.current =
-      target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target };
-  }, [sheetsPlaced, windowCurrent, scrollRequestToken, selectedIndex, pages, settings.reducedMotion, sheetWindow.spanOf]);
+    return Math.max(0, Math.min(top - margin, scroller.scrollHeight - scroller.clientHeight));
+  }
+  const targetAgain = useRef(pageTarget);
+  targetAgain.current = pageTarget;
 
   // A document opened from the keyboard: the button that opened it is gone with its screen and the
   // focus would fall to the page's body; it goes to the current page instead.
@@ -332,6 +344,18 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   useEffect(() => {
     if (sheetWindow.window !== firstWindow.current) trackAgain.current();
   }, [sheetWindow.window]);
+  // The requested page's place was reckoned from sheets not measured or drawn yet; as they are,
+  // its place moves, and the scroll follows it instead of stopping where the guess put the page.
+  useEffect(() => {
+    const pending = pendingScroll.current;
+    const index = pending ? latest.current.props.pages.findIndex((page) => page.uid === pending.uid) : -1;
+    const target = pending && index !== -1 ? targetAgain.current(pending.uid, index) : null;
+    if (pending && target !== null && Math.abs(target - pending.target) > 1) {
+      pending.target = target;
+      const behavior = reducedMotionWanted(latest.current.props.settings.reducedMotion) ? 'instant' : 'smooth';
+      scrollerRef.current?.scrollTo({ top: target, behavior });
+    }
+  }, [sheetWindow.window, sheetWindow.measured]);
 
   const [overlayCalls] = useState(() => ({
     onDraftChange: (annotation: Annotation) => dispatch({ type: 'change-draft', annotation }),

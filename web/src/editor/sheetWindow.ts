@@ -24,7 +24,7 @@ export interface SheetWindowOptions {
   sheetElements: RefObject<Map<string, HTMLElement>>;
 }
 
-export interface SheetWindow extends Pick<ListWindowResult, 'window' | 'spanOf' | 'itemNear'> {
+export interface SheetWindow extends Pick<ListWindowResult, 'window' | 'spanOf' | 'itemNear' | 'measured'> {
   /** Attach to a placed sheet's section element. */
   measure: (uid: string) => (element: HTMLElement | null) => void;
   /** The page's height per width from its last drawing at its current turn. */
@@ -88,5 +88,5 @@ export function useSheetWindow(options: SheetWindowOptions): SheetWindow {
     }
   }, [stack, placed.measured, sheetElements, targetWidth]);
 
-  return { window: placed.window, spanOf: placed.spanOf, itemNear: placed.itemNear, measure: placed.measure, knownAspect, recordDrawn };
+  return { window: placed.window, spanOf: placed.spanOf, itemNear: placed.itemNear, measured: placed.measured, measure: placed.measure, knownAspect, recordDrawn };
 }

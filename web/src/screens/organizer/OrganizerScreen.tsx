@@ -104,12 +104,17 @@ export function OrganizerScreen(props: OrganizerScreenProps) {
                 <FilePlus size={17} aria-hidden="true" />
                 {text.addPdf}
               </button>
-              {ticked.length > 0 ? (
-                <button type="button" className="btn btn-primary" disabled={busy} onClick={() => operations.exports.extractPages(ticked)}>
-                  <Download size={17} aria-hidden="true" />
-                  {text.extract(ticked.length)}
-                </button>
-              ) : null}
+              {/* Its room is kept while nothing is ticked, so the first tick neither wraps the bar nor moves the pages. */}
+              <button
+                type="button"
+                className="btn btn-primary"
+                disabled={busy || ticked.length === 0}
+                style={ticked.length === 0 ? { visibility: 'hidden' } : undefined}
+                onClick={() => operations.exports.extractPages(ticked)}
+              >
+                <Download size={17} aria-hidden="true" />
+                {text.extract(Math.max(1, ticked.length))}
+              </button>
             </>
           ) : (
             <button
