@@ -167,6 +167,19 @@ export const twoReadingShapes: Array<{ shape: string; make: () => Uint8Array }> 
     },
   },
   {
+    shape: 'an entry on the way to page 1 that holds another object, with a content stream defined twice',
+    make: () => {
+      // The renderer indexes the whole file when it meets such an entry while opening it: then
+      // the later definition counts, and the earlier one, which the cross-reference names, holds the secret.
+      const file = new RawFile().object(7, secretContent);
+      const named = file.at([7]);
+      file.objects(baseObjects());
+      for (const num of [1, 2, 4, 5, 6, 8, 9]) named.set(num, file.offsets.get(num)!);
+      named.set(3, file.offsets.get(4)!);
+      return file.end(file.table(named, '/Size 10 /Root 1 0 R'));
+    },
+  },
+  {
     shape: 'a cross-reference that points nowhere, with a content stream defined twice',
     make: () => {
       // Every reader indexes such a file, and the later definition counts: the earlier one holds the secret.
@@ -218,4 +231,22 @@ export function linearizedElsewherePdf(unreadable = false): Uint8Array {
   const total = head.length + table.length + body.length + tail.length;
   const text = `%PDF-1.7\n${linearization(total)}${table}${body}${tail}`;
   return Uint8Array.from(text, (char) => char.charCodeAt(0));
+}
+
+/**
+ * Page 2's entry holds another object. The renderer looks up only the first and the last page
+ * while opening, and finds the last by the counts of the two branches, past page 2: it reads the
+ * file through its cross-reference and cannot show page 2. Page 1's content is defined again later
+ * with the secret, which only indexing the whole file would find.
+ */
+export function misplacedMiddlePagePdf(): Uint8Array {
+  const objects = baseObjects();
+  objects.set(2, '<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 3 >>');
+  objects.set(10, '<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>');
+  objects.set(11, '<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>');
+  const file = new RawFile().objects(objects);
+  const named = file.at([...objects.keys()]);
+  named.set(4, file.offsets.get(5)!);
+  file.object(7, secretContent);
+  return file.end(file.table(named, '/Size 12 /Root 1 0 R'));
 }

@@ -48,6 +48,8 @@ const KEY = {
   e: PDFName.of('E'),
   t: PDFName.of('T'),
   p: PDFName.of('P'),
+  type: PDFName.of('Type'),
+  page: PDFName.of('Page'),
 };
 
 const ascii = (text: string) => [...text].map((char) => char.charCodeAt(0));
@@ -243,9 +245,7 @@ class SourceReader {
       if (!this.topDict) throw new BrokenXref();
       this.useTrailer(this.topDict);
       if (!this.hasPageRoot()) throw new BrokenXref();
-      // The renderer checks the first and the last page at once and indexes the file when an
-      // entry on the way points at another object.
-      if (this.pageTreeMeetsMisplaced()) throw new BrokenXref();
+      if (this.rendererIndexesFile()) throw new BrokenXref();
     } catch (failure) {
       if (!(failure instanceof BrokenXref)) throw failure;
       this.indexFile();
@@ -445,21 +445,94 @@ class SourceReader {
     return root instanceof PDFDict && this.resolved(root.get(KEY.pages)) instanceof PDFDict;
   }
 
-  /** True when a node of the page tree is referred to through an entry that holds another object. */
-  private pageTreeMeetsMisplaced(): boolean {
+  /**
+   * The renderer looks up the first and the last page as soon as it opens a file, and indexes the
+   * whole file when an entry on the way points at another object than the one asked for. Where the
+   * last page cannot be found, it walks the whole tree.
+   */
+  private rendererIndexesFile(): boolean {
+    const first = this.walkToPage(0);
+    if (first === 'misplaced') return true;
     const root = this.resolved(this.trailer?.get(KEY.root)) as PDFDict;
-    const pending: PDFObject[] = [root.get(KEY.pages)!];
+    const pages = this.resolved(root.get(KEY.pages)) as PDFDict;
+    const count = this.throwsInRenderer(pages.get(KEY.count)) ? undefined : this.resolved(pages.get(KEY.count));
+    if (count instanceof PDFNumber && Number.isInteger(count.asNumber())) {
+      if (count.asNumber() <= 1) return false;
+      const last = this.walkToPage(count.asNumber() - 1);
+      if (last !== 'failed') return last === 'misplaced';
+    }
+    return this.treeMeetsMisplaced(root.get(KEY.pages)!);
+  }
+
+  /** True when the renderer fails on fetching `value` for an entry that holds another object. */
+  private throwsInRenderer(value: PDFObject | undefined): boolean {
+    if (!(value instanceof PDFRef)) return false;
+    const entry = this.entryOf(value.objectNumber);
+    if (!entry) return false;
+    if (!entry.compressed && entry.gen !== value.generationNumber) return true;
+    this.load(value.objectNumber);
+    return this.misplaced.has(value.objectNumber);
+  }
+
+  /** The renderer's way down the tree to page `index`, counting by the branches' counts. */
+  private walkToPage(index: number): 'found' | 'misplaced' | 'failed' {
+    const root = this.resolved(this.trailer?.get(KEY.root)) as PDFDict;
+    const rootEntry = root.get(KEY.pages);
+    const pending: PDFObject[] = [this.resolved(rootEntry)!];
+    const visited = new Set<PDFRef>(rootEntry instanceof PDFRef ? [rootEntry] : []);
+    const isPage = (node: PDFDict) => this.resolved(node.get(KEY.type)) === KEY.page || !node.has(KEY.kids);
+    let current = 0;
+    while (pending.length > 0) {
+      const entry = pending.pop()!;
+      if (entry instanceof PDFRef) {
+        if (visited.has(entry)) return 'failed';
+        visited.add(entry);
+        if (this.throwsInRenderer(entry)) return 'misplaced';
+        const node = this.resolved(entry);
+        if (node instanceof PDFDict) {
+          if (this.throwsInRenderer(node.get(KEY.type))) return 'misplaced';
+          if (isPage(node)) {
+            if (current === index) return 'found';
+            current += 1;
+            continue;
+          }
+        }
+        if (node === undefined) return 'failed';
+        pending.push(node);
+        continue;
+      }
+      if (!(entry instanceof PDFDict)) return 'failed';
+      if (this.throwsInRenderer(entry.get(KEY.count))) return 'misplaced';
+      const count = this.resolved(entry.get(KEY.count));
+      if (count instanceof PDFNumber && Number.isInteger(count.asNumber()) && count.asNumber() >= 0 && current + count.asNumber() <= index) {
+        current += count.asNumber();
+        continue;
+      }
+      if (this.throwsInRenderer(entry.get(KEY.kids))) return 'misplaced';
+      const kids = this.resolved(entry.get(KEY.kids));
+      if (!(kids instanceof PDFArray)) {
+        if (!isPage(entry)) return 'failed';
+        if (current === index) return 'found';
+        current += 1;
+        continue;
+      }
+      for (let kid = kids.size() - 1; kid >= 0; kid -= 1) pending.push(kids.get(kid));
+    }
+    return 'failed';
+  }
+
+  /** True when a node of the page tree is referred to through an entry that holds another object. */
+  private treeMeetsMisplaced(rootEntry: PDFObject): boolean {
+    const pending: PDFObject[] = [rootEntry];
     const visited = new Set<number>();
     while (pending.length > 0) {
       const entry = pending.pop()!;
       if (entry instanceof PDFRef) {
         if (visited.has(entry.objectNumber)) continue;
         visited.add(entry.objectNumber);
-        const found = this.entryOf(entry.objectNumber);
-        if (found && !found.compressed && found.gen !== entry.generationNumber) return true;
+        if (this.throwsInRenderer(entry)) return true;
       }
       const node = this.resolved(entry);
-      if (entry instanceof PDFRef && this.misplaced.has(entry.objectNumber)) return true;
       if (!(node instanceof PDFDict)) continue;
       const kids = this.resolved(node.get(KEY.kids));
       if (kids instanceof PDFArray) pending.push(...kids.asArray());

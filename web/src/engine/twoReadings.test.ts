@@ -3,7 +3,7 @@ import { SECRET, markerForms } from '../../../tests/support/hostilePdfs';
 import { decompressedText, pdftotext, qpdfCheck, readThroughCrossReference, renderGreyPages, runToolsWith, type GreyPicture } from '../../../tests/support/pdfTools';
 import { runInToolProcess } from '../../../tests/support/toolProcess';
 import { pageList, pageOf, sourceMap, sourceOf, textPdf } from '../../../tests/support/testPdfs';
-import { linearizedElsewherePdf, twoReadingShapes } from '../../../tests/support/twoReadingPdfs';
+import { linearizedElsewherePdf, misplacedMiddlePagePdf, twoReadingShapes } from '../../../tests/support/twoReadingPdfs';
 import { loadPdfDocument, releasePdfDocuments } from './documents';
 import type { Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
@@ -93,4 +93,16 @@ test('where the renderer shows another object as a page than the writer reads, e
       expect(pageTexts[index]).toContain(expected);
     }
   }
+});
+
+test('a broken entry that the renderer meets only when it shows that page does not make the writer index the file', async () => {
+  const source = sourceOf(misplacedMiddlePagePdf(), 3, 'Teils-kaputt.pdf', 'src-teils-kaputt');
+  const document = await loadPdfDocument(source.id, source.bytes);
+  expect(document.numPages).toBe(3);
+  await expect(document.getPage(2)).rejects.toThrow();
+  const { bytes: output } = await buildOutputPdf([pageOf(source, 0), pageOf(source, 2)], sourceMap(source));
+  await qpdfCheck(output);
+  const text = await pdftotext(output);
+  expect(text).toContain('Betrag: 100 EUR');
+  expect(text).not.toContain(SECRET);
 });
