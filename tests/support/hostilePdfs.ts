@@ -82,6 +82,25 @@ function annotation(context: PDFContext, fields: Record<string, unknown>): PDFRe
   return context.register(context.obj({ Type: 'Annot', Rect: [72, 100, 200, 130], Border: [0, 0, 0], ...fields } as never));
 }
 
+/** A tiling pattern that shows the secret, as page 2 paints it. */
+const secretPattern = ({ context, font }: Parts) => ({
+  Pattern: {
+    P2: context.register(
+      context.flateStream(text(SECRET, 0, 10, 8), {
+        Type: 'Pattern',
+        PatternType: 1,
+        PaintType: 1,
+        TilingType: 1,
+        BBox: [0, 0, 100, 30],
+        XStep: 100,
+        YStep: 30,
+        Resources: { Font: { F1: font } },
+      }),
+    ),
+  },
+});
+const paintP2 = '/Pattern cs /P2 scn 72 400 200 100 re f\n';
+
 /** Bytes that no viewer takes for text: inline image data after them is not where an image ends. */
 const BINARY = Array.from({ length: 12 }, (_, index) => String.fromCharCode(0x80 + index)).join('');
 
@@ -92,26 +111,11 @@ const shownForm = (context: PDFContext) =>
 export const hostileShapes: Array<{ shape: string; make: () => Promise<Uint8Array> }> = [
   {
     shape: 'a tiling pattern in the shared resources',
-    make: () =>
-      threePages({
-        resources: ({ context, font }) => ({
-          Pattern: {
-            P2: context.register(
-              context.flateStream(text(SECRET, 0, 10, 8), {
-                Type: 'Pattern',
-                PatternType: 1,
-                PaintType: 1,
-                TilingType: 1,
-                BBox: [0, 0, 100, 30],
-                XStep: 100,
-                YStep: 30,
-                Resources: { Font: { F1: font } },
-              }),
-            ),
-          },
-        }),
-        paints: [undefined, '/Pattern cs /P2 scn 72 400 200 100 re f\n'],
-      }),
+    make: () => threePages({ resources: secretPattern, paints: [undefined, paintP2] }),
+  },
+  {
+    shape: 'page 2’s pattern named by page 1 in a device colour space',
+    make: () => threePages({ resources: secretPattern, paints: ['0 0 1 rg /P2 scn\n', paintP2] }),
   },
   {
     shape: 'a graphics state whose soft mask paints a group',

@@ -62,3 +62,10 @@ test.each([
 ])('content the renderer gives up on part way cannot be followed: %s', (_, content) => {
   expect(() => used(content)).toThrow(ContentNotFollowed);
 });
+
+test('a pattern is named only in a colour space that may be one: a page starts without any, a form with what paints it', () => {
+  const content = new TextEncoder().encode('/P1 scn /Cs1 cs /P2 scn q 0 g /P3 scn Q /P4 scn /DeviceRGB CS /P5 SCN /Pattern CS /P6 SCN');
+  const patterns = (pageContent: boolean) => [...resourceNamesUsed(content, undefined, pageContent).Pattern].sort();
+  expect(patterns(true)).toEqual(['P2', 'P4', 'P6']);
+  expect(patterns(false)).toEqual(['P1', 'P2', 'P4', 'P6']);
+});

@@ -537,12 +537,43 @@ const NAMING_OPERATORS: Readonly<Record<string, { category: ResourceCategory; op
   DP: { category: 'Properties', operand: 'second' },
 };
 
+/** Colour space names that never paint with a pattern. */
+const DEVICE_SPACES = new Set(['G', 'DeviceGray', 'RGB', 'DeviceRGB', 'DeviceRGBA', 'CMYK', 'DeviceCMYK']);
+const FILL_DEVICE = new Set(['g', 'rg', 'k']);
+const STROKE_DEVICE = new Set(['G', 'RG', 'K']);
+
+/**
+ * Whether a colour set by name may paint a pattern: not before any colour space is set on a
+ * page's own content, not in a device colour space; otherwise it may (a colour space by name, or
+ * one that a form inherits from where it is painted).
+ */
+class PatternSpaces {
+  private saved: Array<[boolean, boolean]> = [];
+
+  constructor(
+    public fill: boolean,
+    public stroke: boolean,
+  ) {}
+
+  follow(operator: string, args: readonly Operand[]): void {
+    if (operator === 'q') this.saved.push([this.fill, this.stroke]);
+    else if (operator === 'Q') [this.fill, this.stroke] = this.saved.pop() ?? [this.fill, this.stroke];
+    else if (operator === 'cs') this.fill = !(args[0] instanceof Name && DEVICE_SPACES.has(args[0].name));
+    else if (operator === 'CS') this.stroke = !(args[0] instanceof Name && DEVICE_SPACES.has(args[0].name));
+    else if (FILL_DEVICE.has(operator)) this.fill = false;
+    else if (STROKE_DEVICE.has(operator)) this.stroke = false;
+  }
+}
+
 /**
  * The resources a content stream names in the operators the renderer runs, by category. Streams
- * of one page are read as one. Throws `ContentNotFollowed` where the renderer gives up on the rest.
+ * of one page are read as one; `pageContent` says they are, so they start with no colour space
+ * set, where a form starts with that of the content painting it. Throws `ContentNotFollowed`
+ * where the renderer gives up on the rest.
  */
-export function resourceNamesUsed(bytes: Uint8Array, into: ResourceNames = noResourceNames()): ResourceNames {
+export function resourceNamesUsed(bytes: Uint8Array, into: ResourceNames = noResourceNames(), pageContent = false): ResourceNames {
   const parser = new Parser(new Lexer(new ByteStream(bytes)));
+  const patterns = new PatternSpaces(!pageContent, !pageContent);
   // Operands an operator had too many of, lent to a later one that has too few.
   const leftOver: Operand[] = [];
   let pathOperator = false;
@@ -571,7 +602,9 @@ export function resourceNamesUsed(bytes: Uint8Array, into: ResourceNames = noRes
         continue;
       }
     }
-    noteNamed(token.cmd, args, into);
+    // The renderer reads a pattern's name only in a pattern colour space.
+    if (!(token.cmd === 'scn' && !patterns.fill) && !(token.cmd === 'SCN' && !patterns.stroke)) noteNamed(token.cmd, args, into);
+    patterns.follow(token.cmd, args);
     args = [];
   }
 }

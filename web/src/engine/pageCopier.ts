@@ -495,7 +495,7 @@ export class SourceCopier {
     const streams = entries.map((entry) => this.context.lookup(entry));
     try {
       if (!streams.every((stream): stream is PDFRawStream => stream instanceof PDFRawStream)) throw new ContentUnreadable();
-      return this.pruner!.narrow(resources, streams);
+      return this.pruner!.narrow(resources, streams, true);
     } catch (failure) {
       if (failure instanceof ContentUnreadable) throw new PageContentUnreadable(`page ${pageIndex + 1}`);
       if (failure instanceof ContentTooLarge) throw new EngineFailure(engineMessages.pageContentTooLarge(this.sourceName, pageIndex + 1));

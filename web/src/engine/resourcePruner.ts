@@ -64,12 +64,13 @@ export class ResourcePruner {
 
   /**
    * `resources` narrowed to what `contents`, read as one, and everything it paints name.
+   * `pageContent`: the contents are a page's own, which start with no colour space set.
    * Throws `ContentUnreadable` or `ContentTooLarge` when the contents themselves cannot be
    * looked through; an item that cannot is left out, and named in `unread`, or
    * `ContentTooLarge` when too large.
    */
-  narrow(resources: PDFDict, contents: readonly PDFRawStream[]): Narrowed {
-    const start = this.readTogether(contents);
+  narrow(resources: PDFDict, contents: readonly PDFRawStream[], pageContent = false): Narrowed {
+    const start = this.readTogether(contents, pageContent);
     if (start === 'unreadable') throw new ContentUnreadable();
     if (start === 'too-large') throw new ContentTooLarge();
 
@@ -213,8 +214,8 @@ export class ResourcePruner {
   }
 
   /** What several streams name, read as one: a page's content split over several streams. */
-  private readTogether(streams: readonly PDFRawStream[]): Reading {
-    if (streams.length === 1) return this.reading(streams[0]);
+  private readTogether(streams: readonly PDFRawStream[], pageContent: boolean): Reading {
+    if (streams.length === 1 && !pageContent) return this.reading(streams[0]);
     const parts: Uint8Array[] = [];
     let total = 0;
     for (const stream of streams) {
@@ -223,7 +224,7 @@ export class ResourcePruner {
       parts.push(data.bytes);
       total += data.bytes.length;
     }
-    return namesRun(parts);
+    return namesRun(parts, pageContent);
   }
 
 }
@@ -235,11 +236,11 @@ const isWhiteSpace = (byte: number | undefined) => byte === 0x00 || byte === 0x0
  * page as they are; other viewers end a word where a part ends. Where that can matter, what
  * either way runs counts. Content that a viewer stops reading part way is unreadable.
  */
-function namesRun(parts: readonly Uint8Array[]): Reading {
+function namesRun(parts: readonly Uint8Array[], pageContent = false): Reading {
   try {
-    const names = resourceNamesUsed(joined(parts, false));
+    const names = resourceNamesUsed(joined(parts, false), undefined, pageContent);
     const wordsSpan = parts.some((part, index) => index > 0 && !isWhiteSpace(parts[index - 1].at(-1)) && !isWhiteSpace(part[0]));
-    return wordsSpan ? resourceNamesUsed(joined(parts, true), names) : names;
+    return wordsSpan ? resourceNamesUsed(joined(parts, true), names, pageContent) : names;
   } catch (failure) {
     if (failure instanceof ContentNotFollowed) return 'unreadable';
     throw failure;
