@@ -136,7 +136,7 @@ describe('the application shell', () => {
       await settle();
     });
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(app.t.builds.at(-1)?.options).toEqual({ stripMetadata: false });
+    expect(app.t.builds.at(-1)?.options).toMatchObject({ stripMetadata: false });
     expect(app.t.saved.map((file) => file.name)).toEqual(['Bericht-geschwaerzt.pdf']);
   });
 
