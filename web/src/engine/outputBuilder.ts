@@ -48,7 +48,7 @@ import { loadFaceChain, type LoadedFace } from './textFonts';
 import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
 import { pngRgbRows, type PngRows } from './pngRows';
 import { Slots } from './slots';
-import './writerSpeed';
+import { WORK_SLICE_MS } from './writerSpeed';
 
 /** Pixels per point of a redacted page's image. */
 const REDACTION_SCALE = 2.4;
@@ -63,11 +63,6 @@ const FLAT_PAGES_AT_ONCE = 6;
 // Parsing and writing yield to the page now and then; the library's defaults yield so
 // often that a large merge spends most of its time waiting for timers.
 const OBJECTS_PER_TICK = 1500;
-/**
- * The longest stretch the build works before it lets the page handle input and draw: a build
- * of a hundred thousand pages must not freeze the app while it runs.
- */
-const WORK_SLICE_MS = 40;
 
 /** The part of a page the user sees: crop box within media box, in user space. */
 interface VisibleBox {

@@ -1,8 +1,57 @@
-import { PDFCrossRefStream, PDFStream } from '@cantoo/pdf-lib';
+import { PDFCrossRefStream, PDFParser, PDFStream, PDFStreamWriter, PDFWriter } from '@cantoo/pdf-lib';
 
 // Two of the writing library's steps take time in proportion to the square of a file or copy
 // it byte by byte; a merge of large files spent most of its saving there. Both are replaced
-// here by steps that write exactly the same bytes. Importing this module applies them.
+// here by steps that write exactly the same bytes. Its reading and writing also pause for the
+// page by the clock rather than by counting objects. Importing this module applies them.
+
+/**
+ * The longest stretch that reading, building or writing a file works before it lets the page
+ * handle input and draw.
+ */
+export const WORK_SLICE_MS = 40;
+/** In a hidden tab each timer waits up to a second: there the library pauses less often. */
+const HIDDEN_SLICE_MS = 1000;
+
+/**
+ * A replacement for the library's test whether to pause now, asked before each object: true
+ * once a slice of work is used up. The library pauses as soon as it hears true, so the next
+ * question starts the next slice.
+ */
+export function slicedTicks(): () => boolean {
+  let sliceStart = performance.now();
+  let pausing = false;
+  return () => {
+    const now = performance.now();
+    if (pausing) {
+      pausing = false;
+      sliceStart = now;
+      return false;
+    }
+    const limit = typeof document !== 'undefined' && document.hidden ? HIDDEN_SLICE_MS : WORK_SLICE_MS;
+    if (now - sliceStart < limit) return false;
+    pausing = true;
+    return true;
+  };
+}
+
+type Ticking = { shouldWaitForTick: () => boolean };
+
+// The library's writers paused when their count of objects written was a multiple of a number;
+// they count an object stream as its fifty objects, so after an odd count of other objects that
+// never happened again, and a twenty-thousand-page copy compressed all its object streams in one
+// task of three seconds.
+for (const Writer of [PDFWriter, PDFStreamWriter] as unknown as Array<{ forContext: (...args: unknown[]) => Ticking }>) {
+  const forContext = Writer.forContext;
+  Writer.forContext = (...args) => Object.assign(forContext(...args), { shouldWaitForTick: slicedTicks() });
+}
+// The parser's count (of every fifteen hundred objects) took up to a second between pauses.
+const parser = PDFParser.prototype as unknown as { parseDocument: (this: Ticking) => Promise<unknown> };
+const parseDocument = parser.parseDocument;
+parser.parseDocument = function (this: Ticking) {
+  this.shouldWaitForTick = slicedTicks();
+  return parseDocument.call(this);
+};
 
 const ascii = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
 const STREAM_START = ascii('\nstream\n');
