@@ -163,7 +163,8 @@ bench-update: build
 	bench/update/run.sh
 bench-desktop: build
 	bench/desktop/run.sh
-bench-engine:
+bench-engine: setup
+	@$(MAKE) --no-print-directory build-web
 	bench/engine/run.sh
 bench-editor: setup
 	@$(MAKE) --no-print-directory build-web

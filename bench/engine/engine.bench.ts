@@ -20,6 +20,7 @@ import { compareJpegDecoders, decoderTable } from '../../tests/support/jpegDecod
 import { median } from '../figures';
 import { report, scannedPages, textPages, type BenchInput } from './inputs';
 import type { ToolTiming } from './referenceTools';
+import type { LongTaskFigures, UserPathMerge } from './userPath';
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
@@ -32,6 +33,8 @@ declare module 'vitest/browser' {
     benchProcessStart: (command: string, runs: number) => Promise<ToolTiming>;
     benchLoadAverage: () => Promise<string>;
     benchWriteReport: (markdown: string) => Promise<string>;
+    benchUserPathMerge: (files: string[], runs: number) => Promise<UserPathMerge>;
+    benchLongDocumentTasks: (kind: 'merge' | 'redaction', pageCount: number) => Promise<LongTaskFigures>;
   }
 }
 
@@ -185,6 +188,48 @@ test('merging', async () => {
         `| ${kind} | ${count} | ${count * input.pageCount} | ${ms(run.ours)} | ${ms(qpdf.ms)} | ${ms(mutool.ms)} | ${ratio(run.ours, qpdf.ms)} | ${ratio(run.ours, mutool.ms)} | ${kb(run.result.length)} | ${kb(qpdf.bytes)} | ${kb(qpdfStreams.bytes)} | ${kb(mutool.bytes)} | ${ratio(run.result.length, qpdf.bytes)} | ${ratio(run.result.length, qpdfStreams.bytes)} | ${load.split(' ')[0]} |`,
       );
     }
+  }
+});
+
+test("merging on the user's path", async () => {
+  const inputs = { large: await report(90, font), small: await textPages(2) };
+  const counts = { large: 20, small: 200 };
+  lines.push(
+    '',
+    "## Merging through the screen, from the click on \"Direkt speichern\" to the file written",
+    '',
+    "Ours: the built app (dist/) in a Chromium of its own with the tests' flags; the files picked into the merge list beforehand (not timed, nor the list step that reads them); the page's first merge, which compiles the code, is shown apart and left out of the median; each figure runs from the click event to the download written to disk by the browser (building, the status line, handing the file over). qpdf: `qpdf --empty --pages … -- out.pdf`, from starting the process to its exit with the file written, so it includes the process start as ours includes the delivery. Turns: each run of ours is followed by one of qpdf.",
+    '',
+    '| input | N | pages | ours | qpdf | ratio | ours, first merge of the page | size: ours | qpdf | load |',
+    '|---|---|---|---|---|---|---|---|---|---|',
+  );
+  for (const [kind, input] of Object.entries(inputs) as Array<[keyof typeof counts, BenchInput]>) {
+    const files = await commands.benchStoreInput(`path-${kind}`, bytesToBase64(input.bytes), counts[kind]);
+    const load = await commands.benchLoadAverage();
+    const run = await commands.benchUserPathMerge(files, RUNS);
+    expect(run.oursBytes).toBeGreaterThan(0);
+    lines.push(
+      `| ${kind} | ${counts[kind]} | ${counts[kind] * input.pageCount} | ${ms(run.ours)} | ${ms(run.qpdf)} | ${ratio(run.ours, run.qpdf)} | ${ms(run.first)} | ${kb(run.oursBytes)} | ${kb(run.qpdfBytes)} | ${load.split(' ')[0]} |`,
+    );
+  }
+});
+
+test('long documents', async () => {
+  // Generated pages, each with its own content: merged with a two-page file, and one page blacked out and saved.
+  const pageCount = 100_000;
+  lines.push(
+    '',
+    `## The page's thread while a ${pageCount.toLocaleString('en')}-page file is merged or saved with a page blacked out`,
+    '',
+    "Through the built app as above; the longest task is the longest main-thread task Chromium reports (PerformanceObserver 'longtask') from the click to the file written.",
+    '',
+    '| operation | click to file | longest task | tasks over 250 ms | progress lines shown | load |',
+    '|---|---|---|---|---|---|',
+  );
+  for (const kind of ['merge', 'redaction'] as const) {
+    const load = await commands.benchLoadAverage();
+    const run = await commands.benchLongDocumentTasks(kind, pageCount);
+    lines.push(`| ${kind} | ${ms(run.ms)} | ${ms(run.longestTask)} | ${run.tasksOver250} | ${run.progressLines} | ${load.split(' ')[0]} |`);
   }
 });
 
