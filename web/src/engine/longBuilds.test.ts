@@ -1,7 +1,7 @@
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { expect, test } from 'vitest';
 import { manyPagesPdf } from '../../../tests/support/manyPagesPdf';
-import { pdftotext } from '../../../tests/support/pdfTools';
+import { pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
 import { pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
 import type { BuildProgress } from './model';
 import { buildOutputPdf } from './outputBuilder';
@@ -34,6 +34,7 @@ test('a long merge gives the page its turns while it builds, says how far it got
   expect(reports.at(-1)).toEqual({ step: 'saving' });
   expect(turns.every((turn) => turn.ranAt !== undefined && turn.ranAt <= turn.queuedAt + 1)).toBe(true);
 
+  await qpdfCheck(bytes);
   const merged = await PDFDocument.load(bytes);
   expect(merged.getPageCount()).toBe(PAGES + 2);
   const text = (await pdftotext(bytes)).split('\f').map((page) => page.trim());

@@ -1,7 +1,6 @@
 import fontkit from '@cantoo/fontkit';
 import {
   PDFArray,
-  PDFCatalog,
   PDFDict,
   PDFDocument,
   PDFName,
@@ -16,7 +15,6 @@ import {
   popGraphicsState,
   pushGraphicsState,
   rgb,
-  type PDFContext,
   type PDFFont,
   type PDFImage,
   type StandardFonts,
@@ -39,7 +37,7 @@ import {
   type SourceMap,
   type TextAnnotation,
 } from './model';
-import { PageContentUnreadable, SourceCopier, carryLayers, removeUnreachableObjects, type CopiedPage, type PageTargets } from './pageCopier';
+import { PageContentUnreadable, SourceCopier, carryLayers, type CopiedPage, type PageTargets } from './pageCopier';
 import type { ResourceEntry } from './resourcePruner';
 import { encodeCanvas, rasterizePage, releaseCanvas } from './pageRaster';
 import { pngRowsElsewhere } from './pictureEncoding';
@@ -48,7 +46,7 @@ import { loadFaceChain, type LoadedFace } from './textFonts';
 import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
 import { pngRgbRows, type PngRows } from './pngRows';
 import { Slots } from './slots';
-import { WORK_SLICE_MS } from './writerSpeed';
+import { WORK_SLICE_MS, writeDocument } from './writerSpeed';
 
 /** Pixels per point of a redacted page's image. */
 const REDACTION_SCALE = 2.4;
@@ -60,9 +58,7 @@ const REDACTION_SCALE = 2.4;
  * back through the browser, so fewer left the encoders idle between pages.
  */
 const FLAT_PAGES_AT_ONCE = 6;
-// Parsing and writing yield to the page now and then; the library's defaults yield so
-// often that a large merge spends most of its time waiting for timers.
-const OBJECTS_PER_TICK = 1500;
+const KIDS_PER_NODE = 64;
 
 /** The part of a page the user sees: crop box within media box, in user space. */
 interface VisibleBox {
@@ -113,10 +109,10 @@ class Pacer {
 
   constructor(private readonly onProgress?: (progress: BuildProgress) => void) {}
 
-  /** Yields to the page once the current slice is used up. */
-  async pause(progress: () => BuildProgress): Promise<void> {
+  /** Yields to the page once the current slice is used up, saying how far the build got. */
+  async pause(progress?: () => BuildProgress): Promise<void> {
     if (performance.now() - this.sliceStart < WORK_SLICE_MS) return;
-    this.onProgress?.(progress());
+    if (progress) this.onProgress?.(progress());
     await this.yield();
   }
 
@@ -173,17 +169,12 @@ export async function buildOutputPdf(
   const { pacer } = build;
   pacer.report({ step: 'saving' });
   await pacer.yield();
-  // An empty list gives one blank page, added here because the tree is plain dictionaries by the time of saving.
   if (pages.length === 0) output.addPage();
+  else await balancePageTree(build);
   carryLayers(output.catalog, output.context, build.copiers.values());
   if (options?.stripMetadata) stripDocumentInformation(output);
   await output.flush();
-  await pacer.yield();
-  removeUnreachableObjects(output.context);
-  await pacer.yield();
-  storeStructureAsPlainDictionaries(output.context);
-  await pacer.yield();
-  const bytes = await output.save({ useObjectStreams: true, objectsPerTick: OBJECTS_PER_TICK, addDefaultPage: false });
+  const bytes = await writeDocument(output.context, () => pacer.pause());
   return { bytes, report };
 }
 
@@ -193,11 +184,7 @@ export async function buildOutputPdf(
  */
 async function addPages(build: Build, pages: readonly Page[], sources: SourceMap): Promise<OutputReport> {
   const { output } = build;
-  // Every output page has its reference from the start, so a link to a later page of
-  // this build can point at it.
-  const pageRefs = pages.map(() => output.context.nextRef());
-  const targets = pageTargetsBySource(pages, pageRefs);
-  const copiedPages = copiedPagesBySource(pages);
+  const { pageRefs, targets, copiedPages } = await plannedPages(build, pages);
   const report = { flatPages: [] as number[], leftOut: [] as LeftOutResource[] };
 
   for (const [position, entry] of pages.entries()) {
@@ -235,37 +222,54 @@ async function addPages(build: Build, pages: readonly Page[], sources: SourceMap
 }
 
 /**
- * The writing library keeps its catalog, page tree and page objects out of object streams,
- * for the sake of later incremental saves. A new file has none, and those dictionaries are
- * a good part of a small one; as plain dictionaries they are packed like the rest.
+ * Groups the pages under nodes of at most `KIDS_PER_NODE` kids, level by level. A flat list of a
+ * hundred thousand pages is one object of over a megabyte, written in one step, that a viewer
+ * searches from the front for each page.
  */
-function storeStructureAsPlainDictionaries(context: PDFContext): void {
-  for (const [ref, object] of context.enumerateIndirectObjects()) {
-    if (object instanceof PDFCatalog || object instanceof PDFPageTree || object instanceof PDFPageLeaf) {
-      context.assign(ref, PDFDict.fromMapWithContext(new Map(object.entries()), context));
+async function balancePageTree(build: Build): Promise<void> {
+  const { context } = build.output;
+  const { node: root, ref: rootRef } = build.pageTree;
+  let level = root.Kids().asArray() as PDFRef[];
+  let counts = level.map(() => 1);
+  while (level.length > KIDS_PER_NODE) {
+    const nodes: PDFRef[] = [];
+    const nodeCounts: number[] = [];
+    for (let start = 0; start < level.length; start += KIDS_PER_NODE) {
+      await build.pacer.pause();
+      const kids = level.slice(start, start + KIDS_PER_NODE);
+      const count = counts.slice(start, start + KIDS_PER_NODE).reduce((sum, each) => sum + each, 0);
+      const ref = context.nextRef();
+      context.assign(ref, context.obj({ Type: 'Pages', Parent: rootRef, Kids: kids, Count: count }));
+      for (const kid of kids) context.lookup(kid, PDFDict).set(PDFName.of('Parent'), ref);
+      nodes.push(ref);
+      nodeCounts.push(count);
     }
+    [level, counts] = [nodes, nodeCounts];
   }
+  root.set(PDFName.of('Kids'), context.obj(level));
 }
 
-function pageTargetsBySource(pages: readonly Page[], pageRefs: readonly PDFRef[]): Map<string, PageTargets> {
+/**
+ * Every output page's reference, given from the start so that a link to a later page of this
+ * build can point at it; per source, where its pages land and which of them the output holds as
+ * copies rather than as pictures.
+ */
+async function plannedPages(build: Build, pages: readonly Page[]) {
+  const pageRefs: PDFRef[] = [];
   const targets = new Map<string, Map<number, PDFRef>>();
-  pages.forEach((page, position) => {
+  const copiedPages = new Map<string, Set<number>>();
+  for (const page of pages) {
+    await build.pacer.pause();
+    const ref = build.output.context.nextRef();
+    pageRefs.push(ref);
     let forSource = targets.get(page.sourceId);
     if (!forSource) targets.set(page.sourceId, (forSource = new Map()));
-    if (!forSource.has(page.sourcePageIndex)) forSource.set(page.sourcePageIndex, pageRefs[position]);
-  });
-  return targets;
-}
-
-/** Per source, the pages that the output holds as copies rather than as pictures. */
-function copiedPagesBySource(pages: readonly Page[]): Map<string, Set<number>> {
-  const copied = new Map<string, Set<number>>();
-  for (const page of pages) {
-    let forSource = copied.get(page.sourceId);
-    if (!forSource) copied.set(page.sourceId, (forSource = new Set()));
-    if (!hasRedaction(page)) forSource.add(page.sourcePageIndex);
+    if (!forSource.has(page.sourcePageIndex)) forSource.set(page.sourcePageIndex, ref);
+    let copied = copiedPages.get(page.sourceId);
+    if (!copied) copiedPages.set(page.sourceId, (copied = new Set()));
+    if (!hasRedaction(page)) copied.add(page.sourcePageIndex);
   }
-  return copied;
+  return { pageRefs, targets: targets as Map<string, PageTargets>, copiedPages };
 }
 
 /**

@@ -1,4 +1,17 @@
-import { PDFCrossRefStream, PDFParser, PDFStream, PDFStreamWriter, PDFWriter } from '@cantoo/pdf-lib';
+import {
+  PDFArray,
+  PDFCrossRefStream,
+  PDFDict,
+  PDFInvalidObject,
+  PDFObject,
+  PDFObjectStream,
+  PDFParser,
+  PDFRef,
+  PDFStream,
+  PDFStreamWriter,
+  PDFWriter,
+  type PDFContext,
+} from '@cantoo/pdf-lib';
 
 // Two of the writing library's steps take time in proportion to the square of a file or copy
 // it byte by byte; a merge of large files spent most of its saving there. Both are replaced
@@ -92,3 +105,149 @@ crossRefStream.appendEntry = function appendEntry(this: { entries: CrossRefEntry
   }
   entries.splice(low, 0, entry);
 };
+
+/** Objects packed into one object stream. */
+const OBJECTS_PER_STREAM = 100;
+/** Steps of a loop between two questions whether to pause. */
+const STEPS_BETWEEN_PAUSES = 256;
+
+const encodeAscii = (text: string) => Uint8Array.from(text, (char) => char.charCodeAt(0));
+
+/** The bytes of one indirect object as written outside any object stream. */
+function indirectObjectBytes(ref: PDFRef, object: PDFObject): Uint8Array {
+  const head = encodeAscii(`${ref.objectNumber} ${ref.generationNumber} obj\n`);
+  const tail = encodeAscii('\nendobj\n\n');
+  const bytes = new Uint8Array(head.length + object.sizeInBytes() + tail.length);
+  bytes.set(head, 0);
+  const written = object.copyBytesInto(bytes, head.length);
+  bytes.set(tail, head.length + written);
+  return bytes;
+}
+
+/** Every object reachable from the trailer, by object number; what nothing refers to is not written. */
+async function reachableObjects(context: PDFContext, pause: () => Promise<void>): Promise<Array<[PDFRef, PDFObject]>> {
+  const found = new Map<number, [PDFRef, PDFObject]>();
+  const seen = new Set<PDFRef>();
+  const pending: PDFObject[] = Object.values(context.trailerInfo).filter((value): value is PDFObject => value instanceof PDFObject);
+  for (let steps = 1; pending.length > 0; steps += 1) {
+    if (steps % STEPS_BETWEEN_PAUSES === 0) await pause();
+    const value = pending.pop()!;
+    if (value instanceof PDFRef) {
+      if (seen.has(value)) continue;
+      seen.add(value);
+      const resolved = context.lookup(value);
+      if (!resolved) continue;
+      found.set(value.objectNumber, [value, resolved]);
+      pending.push(resolved);
+    } else if (value instanceof PDFDict) {
+      pending.push(...value.values());
+    } else if (value instanceof PDFArray) {
+      pending.push(...value.asArray());
+    } else if (value instanceof PDFStream) {
+      pending.push(...value.dict.values());
+    }
+  }
+  const numbers = Float64Array.from(found.keys()).sort();
+  return Array.from(numbers, (number) => found.get(number)!);
+}
+
+/**
+ * The bytes compressed as FlateDecode reads them, by the browser's compressor where there is one:
+ * it takes them piece by piece, where the library's compressor took the cross-reference of a
+ * hundred thousand pages (over a megabyte) in one step.
+ */
+async function deflated(context: PDFContext, bytes: Uint8Array): Promise<Uint8Array> {
+  if (typeof CompressionStream !== 'function') return context.flateStream(bytes).getContents();
+  const compressed = new Blob([bytes as Uint8Array<ArrayBuffer>]).stream().pipeThrough(new CompressionStream('deflate'));
+  return new Uint8Array(await new Response(compressed).arrayBuffer());
+}
+
+/** Big-endian bytes of `value` in `width` bytes. */
+function putNumber(target: Uint8Array, at: number, value: number, width: number): void {
+  for (let place = width - 1; place >= 0; place -= 1) {
+    target[at + place] = value % 256;
+    value = Math.floor(value / 256);
+  }
+}
+
+const bytesFor = (value: number) => Math.max(1, Math.ceil(Math.log2(value + 1) / 8));
+
+/**
+ * Writes the document as the library's own writer does with object streams (every object
+ * reachable from the trailer; streams outside object streams; a compressed cross-reference
+ * stream), asking `pause` between every few steps so that no step holds the page for long: the
+ * library's writer sorted, walked and encoded a hundred thousand pages' objects in tasks of
+ * seconds.
+ */
+export async function writeDocument(context: PDFContext, pause: () => Promise<void>): Promise<Uint8Array> {
+  if (context.security) throw new Error('encrypted output is written by the library');
+  const objects = await reachableObjects(context, pause);
+  const parts: Uint8Array[] = [];
+  let length = 0;
+  const append = (bytes: Uint8Array) => {
+    parts.push(bytes);
+    length += bytes.length;
+  };
+  const header = new Uint8Array(context.header.sizeInBytes() + 1);
+  header[context.header.copyBytesInto(header, 0)] = 0x0a;
+  append(header);
+
+  /** Per object number: [type, second field, third field] of its cross-reference entry. */
+  const entries = new Map<number, [number, number, number]>();
+  const packed: Array<Array<[PDFRef, PDFObject]>> = [];
+  for (const [index, [ref, object]] of objects.entries()) {
+    if (index % STEPS_BETWEEN_PAUSES === 0) await pause();
+    if (object instanceof PDFStream || object instanceof PDFInvalidObject || ref.generationNumber !== 0) {
+      entries.set(ref.objectNumber, [1, length, ref.generationNumber]);
+      append(indirectObjectBytes(ref, object));
+      continue;
+    }
+    const chunk = packed.at(-1);
+    if (chunk && chunk.length < OBJECTS_PER_STREAM) chunk.push([ref, object]);
+    else packed.push([[ref, object]]);
+  }
+  for (const chunk of packed) {
+    await pause();
+    const ref = context.nextRef();
+    chunk.forEach(([member], index) => entries.set(member.objectNumber, [2, ref.objectNumber, index]));
+    entries.set(ref.objectNumber, [1, length, 0]);
+    append(indirectObjectBytes(ref, PDFObjectStream.withContextAndObjects(context, chunk, true)));
+  }
+
+  const xrefRef = context.nextRef();
+  const xrefOffset = length;
+  entries.set(xrefRef.objectNumber, [1, xrefOffset, 0]);
+  entries.set(0, [0, 0, 65535]);
+  const numbers = Float64Array.from(entries.keys()).sort();
+  // Runs of consecutive numbers: the objects not written take no entries.
+  const index: number[] = [];
+  for (const number of numbers) {
+    if (index.length > 0 && index[index.length - 2] + index[index.length - 1] === number) index[index.length - 1] += 1;
+    else index.push(number, 1);
+  }
+  const widths = [1, bytesFor(Math.max(xrefOffset, xrefRef.objectNumber)), bytesFor(65535)];
+  const rowSize = widths[0] + widths[1] + widths[2];
+  const rows = new Uint8Array(numbers.length * rowSize);
+  for (const [position, number] of numbers.entries()) {
+    if (position % (STEPS_BETWEEN_PAUSES * 16) === 0) await pause();
+    const [type, second, third] = entries.get(number)!;
+    const at = position * rowSize;
+    rows[at] = type;
+    putNumber(rows, at + widths[0], second, widths[1]);
+    putNumber(rows, at + widths[0] + widths[1], third, widths[2]);
+  }
+  await pause();
+  const { Root, Info, ID } = context.trailerInfo;
+  const xrefStream = context.stream(await deflated(context, rows), { Type: 'XRef', Size: xrefRef.objectNumber + 1, Index: index, W: widths, Root, Info, ID, Filter: 'FlateDecode' });
+  append(indirectObjectBytes(xrefRef, xrefStream));
+  append(encodeAscii(`startxref\n${xrefOffset}\n%%EOF`));
+
+  const file = new Uint8Array(length);
+  let at = 0;
+  for (const [position, part] of parts.entries()) {
+    if (position % STEPS_BETWEEN_PAUSES === 0) await pause();
+    file.set(part, at);
+    at += part.length;
+  }
+  return file;
+}
