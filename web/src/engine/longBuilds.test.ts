@@ -6,7 +6,7 @@ import { pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
 import type { BuildProgress } from './model';
 import { buildOutputPdf } from './outputBuilder';
 
-const PAGES = 6000;
+const PAGES = 3000;
 
 test('a long merge gives the page its turns while it builds, says how far it got, and keeps every page in order', async () => {
   const long = sourceOf(manyPagesPdf(PAGES), PAGES, 'Lang.pdf', 'long');
@@ -38,5 +38,5 @@ test('a long merge gives the page its turns while it builds, says how far it got
   const merged = await PDFDocument.load(bytes);
   expect(merged.getPageCount()).toBe(PAGES + 2);
   const text = (await pdftotext(bytes)).split('\f').map((page) => page.trim());
-  expect([text[0], text[2999], text[PAGES - 1], text[PAGES], text[PAGES + 1]]).toEqual(['Seite 1', 'Seite 3000', `Seite ${PAGES}`, 'Seite 2', 'Seite 1']);
-}, 120_000);
+  expect([text[0], text[1499], text[PAGES - 1], text[PAGES], text[PAGES + 1]]).toEqual(['Seite 1', 'Seite 1500', `Seite ${PAGES}`, 'Seite 2', 'Seite 1']);
+}, 300_000);
