@@ -353,6 +353,16 @@ async function waitForControl(page: Page) {
   });
 }
 
+/** Cuts the network and the server, reloads, and expects the application drawn with its style sheet. */
+async function reloadOffline(page: Page, server: Awaited<ReturnType<typeof serveDist>>) {
+  await page.context().setOffline(true);
+  await server.close();
+  await page.reload();
+  await expect.poll(() => page.locator('#root').textContent()).toContain('Tormelbrook');
+  const styled = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--teal').trim());
+  expect(styled).toBe('#1e4a8c');
+}
+
 describe('service worker in a browser', () => {
   test('after a visit under the worker the entry page and its files load with the network cut off', async () => {
     await withServer(async (server) => {
@@ -378,12 +388,7 @@ describe('service worker in a browser', () => {
         ]),
       );
 
-      await context.setOffline(true);
-      await server.close();
-      await page.reload();
-      await expect.poll(() => page.locator('#root').textContent()).toContain('Tormelbrook');
-      const styled = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--teal').trim());
-      expect(styled).toBe('#1e4a8c');
+      await reloadOffline(page, server);
       // A file never fetched under the worker is not there offline.
       const licences = await page.evaluate(() => fetch('./LIZENZEN.txt').then((r) => r.status, () => 'failed'));
       expect(licences).toBe('failed');
@@ -401,12 +406,7 @@ describe('service worker in a browser', () => {
       await page.goto(server.url);
       await waitForControl(page);
 
-      await context.setOffline(true);
-      await server.close();
-      await page.reload();
-      await expect.poll(() => page.locator('#root').textContent()).toContain('Tormelbrook');
-      const styled = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--teal').trim());
-      expect(styled).toBe('#1e4a8c');
+      await reloadOffline(page, server);
       expect(errors).toEqual([]);
       await context.close();
     });
