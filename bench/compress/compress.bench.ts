@@ -326,7 +326,11 @@ function table(report: InputReport): string {
   ].join('\n');
 }
 
-test('the compression screen on a text document, a scan and a mix, beside Ghostscript and qpdf', async () => {
+/** Inputs to measure, by name (`BENCH_INPUTS=text,scan,scan-100`); all when unset. */
+const chosenInputs = process.env.BENCH_INPUTS?.split(',').map((name) => name.trim());
+const wanted = (name: string) => !chosenInputs || chosenInputs.includes(name);
+
+test('the compression screen on a text document, scans of 10, 20 and 100 pages and a mix, beside Ghostscript and qpdf', async () => {
   await rm(results, { recursive: true, force: true });
   await mkdir(results, { recursive: true });
   const server = await serveDist();
@@ -337,32 +341,49 @@ test('the compression screen on a text document, a scan and a mix, beside Ghosts
     const makerPage = await maker.newPage();
     const text = await textDocument(90);
     const scan = await scanDocument(makerPage, 20);
-    const halfScan = await scanDocument(makerPage, 10);
-    await maker.close();
     const inputs = [
-      { name: 'text', pages: 90, bytes: text },
-      { name: 'scan', pages: 20, bytes: scan },
-      { name: 'mix', pages: 50, bytes: await mixedDocument(text, scan, 40, 10) },
-    ];
-    const reports: InputReport[] = [];
+      { name: 'text', pages: 90, bytes: async () => text },
+      { name: 'scan', pages: 20, bytes: async () => scan },
+      { name: 'scan-100', pages: 100, bytes: () => scanDocument(makerPage, 100) },
+      { name: 'mix', pages: 50, bytes: () => mixedDocument(text, scan, 40, 10) },
+      { name: 'scan-10', pages: 10, bytes: () => scanDocument(makerPage, 10) },
+    ].filter((input) => wanted(input.name));
+    const files: Array<{ name: string; pages: number; file: string }> = [];
     for (const input of inputs) {
       const file = path.join(results, `${input.name}.pdf`);
-      await writeFile(file, input.bytes);
-      reports.push(await measureInput(chromium.browser, server.url, input.name, file, input.pages));
+      await writeFile(file, await input.bytes());
+      files.push({ name: input.name, pages: input.pages, file });
     }
-    const halfFile = path.join(results, 'scan-10.pdf');
-    await writeFile(halfFile, halfScan);
-    const half = await measureInput(chromium.browser, server.url, 'scan-10', halfFile, 10);
+    await maker.close();
+    const reports: InputReport[] = [];
+    for (const input of files) reports.push(await measureInput(chromium.browser, server.url, input.name, input.file, input.pages));
 
-    const scanReport = reports[1];
-    const of = (report: InputReport, tool: string) => report.outputs.find((output) => output.tool === tool)!;
-    const gsBoth = of(scanReport, 'gs /screen').ms + of(scanReport, 'gs /ebook').ms;
-    const goals = [
-      `- Whole screen on the scan: ${Math.round(scanReport.wholeScreenMs)} ms against gs /screen + /ebook ${Math.round(gsBoth)} ms: ratio ${round(scanReport.wholeScreenMs / gsBoth, 2)} (goal: at most 2).`,
-      `- First size on the scan: ${Math.round(scanReport.firstSizeMs)} ms, ${round(scanReport.firstSizeMs / gsBoth, 2)} × gs /screen + /ebook, load average ${scanReport.loads.join(', ')} (goal: within 3000 ms on a quiet machine).`,
-      `- "under-2mb" on the scan: ${megabytes(of(scanReport, 'ours under-2mb').bytes)} at ${decibels(of(scanReport, 'ours under-2mb').psnr)} against gs /screen ${megabytes(of(scanReport, 'gs /screen').bytes)} at ${decibels(of(scanReport, 'gs /screen').psnr)}: size ratio ${round(of(scanReport, 'ours under-2mb').bytes / of(scanReport, 'gs /screen').bytes, 3)} (goal: no worse than before, 1.90 MiB at 21.2 dB).`,
-      `- Peak Chromium footprint while computing: ${round(half.memory.footprint)} MiB for 10 scanned pages, ${round(scanReport.memory.footprint)} MiB for 20 (PSS ${round(half.memory.pss)} and ${round(scanReport.memory.pss)} MiB; goal: not above before, 702 MiB for 10 and 735 MiB for 20 in the same benchmark).`,
-    ];
+    const report = (name: string) => reports.find((candidate) => candidate.name === name);
+    const of = (input: InputReport, tool: string) => input.outputs.find((output) => output.tool === tool)!;
+    const gsBoth = (input: InputReport) => of(input, 'gs /screen').ms + of(input, 'gs /ebook').ms;
+    const goals: string[] = [];
+    const [text20, scan20, scan100, scan10] = [report('text'), report('scan'), report('scan-100'), report('scan-10')];
+    for (const input of [scan20, scan100].filter((candidate) => candidate !== undefined)) {
+      goals.push(
+        `- Whole screen on the ${input.pages}-page scan: ${Math.round(input.wholeScreenMs)} ms against gs /screen + /ebook ${Math.round(gsBoth(input))} ms: ratio ${round(input.wholeScreenMs / gsBoth(input), 2)} (goal for 100 pages: at most 1); first size ${Math.round(input.firstSizeMs)} ms; peak footprint ${round(input.memory.footprint)} MiB.`,
+      );
+    }
+    if (scan20 && scan100) {
+      goals.push(
+        `- 100 pages against 20: ours ${round(scan100.wholeScreenMs / scan20.wholeScreenMs, 2)}× (goal: at most 5.5), gs /screen + /ebook ${round(gsBoth(scan100) / gsBoth(scan20), 2)}×.`,
+      );
+    }
+    if (scan20) {
+      goals.push(
+        `- "under-2mb" on the 20-page scan: ${megabytes(of(scan20, 'ours under-2mb').bytes)} at ${decibels(of(scan20, 'ours under-2mb').psnr)} against gs /screen ${megabytes(of(scan20, 'gs /screen').bytes)} at ${decibels(of(scan20, 'gs /screen').psnr)}.`,
+      );
+    }
+    if (text20) {
+      goals.push(
+        `- Text file: first size ${Math.round(text20.firstSizeMs)} ms, whole screen ${Math.round(text20.wholeScreenMs)} ms (goal: within 3000 ms) against gs /screen ${Math.round(of(text20, 'gs /screen').ms)} ms; peak footprint ${round(text20.memory.footprint)} MiB (goal: at most 700).`,
+      );
+    }
+    if (scan10 && scan20) goals.push(`- Peak footprint for 10 scanned pages ${round(scan10.memory.footprint)} MiB, for 20 ${round(scan20.memory.footprint)} MiB.`);
     const markdown = [
       '# Compression benchmark',
       '',
@@ -371,7 +392,7 @@ test('the compression screen on a text document, a scan and a mix, beside Ghosts
       '',
       ...goals,
       '',
-      ...[...reports, half].map(table),
+      ...reports.map(table),
     ].join('\n');
     await writeFile(path.join(results, '..', 'compress.md'), `${markdown}\n`);
     console.log(markdown);

@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedCounts, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { unreadablePartsPdf } from '../../../tests/support/hostilePdfs';
-import { pageImages, pageOf, sourceMap, textPdf } from '../../../tests/support/testPdfs';
+import { pageImages, pageOf, rawPdf, rawTextContent, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
-import { compressForLevel, compressionPictures, pageListPreview, rasterizePages } from './compression';
+import { CompressionKnowledge, compressForLevel, compressionPictures, pageListPreview, rasterizePages } from './compression';
+import { compressionLadders, samplePositions } from './compressionLevels';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation, Page, Source } from './model';
 import { renderPageToCanvas } from './rendering';
@@ -244,7 +245,7 @@ describe('one level', () => {
       onProgress: (done, total, text) => reports.push(`${done}/${total} ${text}`),
     });
     expect(reports).toEqual(['0/2 Optimiere Dokumentstruktur …', '2/2 Fertig']);
-    expect(result).toMatchObject({ textPreserved: true, usedLabel: 'Text erhalten (schonend)', missedTarget: false });
+    expect(result).toMatchObject({ textPreserved: true, usedLabel: 'Text erhalten, schonend', missedTarget: false });
     expect(result.byteLength).toBe(result.bytes.length);
     expect(await pdftotext(result.bytes)).toContain('Rechnung Nummer zwei');
     expect(result.previewDataUrl).toMatch(/^data:image\/jpeg;base64,/);
@@ -294,5 +295,59 @@ describe('one level', () => {
     expect(reports).toEqual([`1/1 Prüfe Stufe „${label}“ (1/4) …`]);
     expect(result).toMatchObject({ usedLabel: label, textPreserved: false, missedTarget: false });
     expect((await pageImages(result.bytes))[0][0].width).toBe(Math.round(595 * scale));
+  });
+});
+
+describe('a picture level past its sample', () => {
+  // Twelve pages of different widths: more than the sample, and a JPEG in the wrong place shows.
+  const widths = Array.from({ length: 12 }, (_, index) => 300 + index * 20);
+  async function twelvePages() {
+    const source = await opened(widths.map((width, index) => ({ text: `Seite ${index + 1}`, size: [width, 400] as [number, number] })));
+    return { source, pages: widths.map((_, index) => pageOf(source, index)) };
+  }
+
+  test('is the file it reports: the sample pages made before are in their places, as a copy made at once has them', async () => {
+    const { source, pages } = await twelvePages();
+    const knowledge = new CompressionKnowledge(pages.length);
+    const progress: number[] = [];
+    const result = await compressForLevel(pages, sourceMap(source), 'under-2mb', { knowledge, originalSize: 10 * 1024 * 1024, onProgress: (done) => progress.push(done) });
+    expect(result).toMatchObject({ usedLabel: 'Kompakt', savesNothing: false, byteLength: result.bytes.length });
+    await qpdfCheck(result.bytes);
+    expect((await pageImages(result.bytes)).map(([image]) => image.width)).toEqual(widths.map((width) => Math.round(width * 1.3)));
+    const atOnce = await rasterizePages(pages, sourceMap(source), 1.3, 0.65);
+    expect(result.bytes.length).toBe(atOnce.bytes.length);
+    // Every page counts once, the sample's made before among them.
+    expect(progress).toEqual(widths.map((_, index) => index + 1));
+    expect(samplePositions(12).every((position) => knowledge.sampleJpegs(compressionLadders['under-2mb'][0]).has(position))).toBe(true);
+  });
+
+  test('that its sample shows cannot come out smaller than the original ends without a copy, drawing no page past the sample', async () => {
+    const { source, pages } = await twelvePages();
+    const progress: number[] = [];
+    const result = await compressForLevel(pages, sourceMap(source), 'good', { originalSize: 2000, onProgress: (done) => progress.push(done) });
+    expect(result).toMatchObject({ savesNothing: true, byteLength: 0, usedLabel: 'Gute Qualität' });
+    expect(result.bytes.length).toBe(0);
+    expect(result.previewDataUrl).toMatch(/^data:image\/jpeg;base64,\/9j\//);
+    expect(progress).toEqual([]);
+  });
+});
+
+describe('a damaged file', () => {
+  const FONT = '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>';
+  const page = (contents: number) => `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents ${contents} 0 R >>`;
+  // The page tree lists itself as its third kid: the viewer shows three pages and cannot draw the third.
+  const loopingTree = rawPdf(
+    ['<< /Type /Catalog /Pages 2 0 R >>', '<< /Type /Pages /Kids [6 0 R 7 0 R 2 0 R] /Count 3 >>', FONT, rawTextContent('Seite Eins'), rawTextContent('Seite Zwei'), page(4), page(5)],
+    '/Root 1 0 R',
+  );
+
+  test.each(['good', 'under-5mb', 'under-2mb'] as const)('"%s" fails with the German sentence for the page that cannot be drawn', async (level) => {
+    const source = await openPdfSource('Schleife.pdf', loopingTree);
+    expect(source.pageCount).toBe(3);
+    const pages = [0, 1, 2].map((index) => pageOf(source, index));
+    await expect(compressForLevel(pages, sourceMap(source), level, { originalSize: loopingTree.length * 100 })).rejects.toMatchObject({
+      name: 'EngineFailure',
+      message: 'Die Datei „Schleife.pdf“ enthält auf Seite 3 Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.',
+    });
   });
 });

@@ -1,18 +1,22 @@
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import {
+  CompressionKnowledge,
   compressionLadders,
   goodQualityStep,
   isTargetLevel,
   largestRasterScale,
+  largestSavingSize,
   preserveTextLabel,
+  samplePositions,
   sizeTargets,
   walkLadder,
   type CompressionLevelId,
+  type CompressionStep,
 } from './compressionLevels';
-import { throwIfAborted } from './documents';
+import { isCancellation, throwIfAborted } from './documents';
 import { engineMessages } from './messages';
-import { EngineFailure } from './failures';
+import { EngineFailure, isEngineFailure } from './failures';
 import { NOTHING_TO_REPORT, hasRedaction, type Annotation, type BuiltPdf, type Page, type Source, type SourceMap } from './model';
 import { buildOutputPdf, clearDocumentInformation } from './outputBuilder';
 import { PagePictures, type SharedPicture } from './pagePictures';
@@ -33,6 +37,11 @@ export interface CompressionResult extends BuiltPdf {
   usedLabel: string;
   /** A level with a size target whose smallest step still did not reach it. */
   missedTarget: boolean;
+  /**
+   * The level was found unable to come out smaller than the original before its copy was made:
+   * `bytes` is empty and `byteLength` 0, and there is nothing to save.
+   */
+  savesNothing: boolean;
 }
 
 export interface RasterOptions {
@@ -50,7 +59,16 @@ export interface CompressionOptions {
   onProgress?: (done: number, total: number, text: string) => void;
   /** Pictures shared by the raster levels of one page list; see `RasterOptions`. */
   pictures?: PagePictures;
+  /** What earlier levels of the same page list learnt of its JPEG sizes; a fresh one without it. */
+  knowledge?: CompressionKnowledge;
+  /**
+   * Bytes of the original files: a picture level that cannot come out at least one percent
+   * smaller ends without its copy. Without it every level makes its copy.
+   */
+  originalSize?: number;
 }
+
+export { CompressionKnowledge };
 
 export const compressionProgress = {
   vectorStart: 'Optimiere Dokumentstruktur …',
@@ -94,6 +112,127 @@ interface EncodedPage {
   pageHeight: number;
 }
 
+/** JPEGs already made for a setting, by position in the page list; the sample's, made before a whole copy. */
+type MadeJpegs = ReadonlyMap<number, Uint8Array>;
+
+interface EncodeOptions {
+  signal?: AbortSignal;
+  pictures?: PagePictures;
+  /** Called with each page's position and JPEG as it is done, in the order they finish. */
+  onPage?: (position: number, jpeg: Uint8Array) => void;
+  /** Asked after each page with the bytes of the JPEGs so far; true ends the work without a result. */
+  stop?: (jpegBytes: number) => boolean;
+  made?: MadeJpegs;
+}
+
+/**
+ * The JPEGs of the pages at the given positions of the list, in that order; null where `stop`
+ * ended the work. Pages are drawn and encoded side by side.
+ */
+async function encodePages(
+  pages: readonly Page[],
+  positions: readonly number[],
+  sources: SourceMap,
+  scale: number,
+  quality: number,
+  options: EncodeOptions,
+): Promise<EncodedPage[] | null> {
+  const { signal, onPage, stop, made } = options;
+  const pictures = options.pictures && options.pictures.scale >= scale ? options.pictures : undefined;
+  const drawing = new Slots(pictures?.pagesAtOnce() ?? PAGES_DRAWN_AT_ONCE);
+  // With two pictures asked for at once, pages without one are still drawn one at a time.
+  const libraryDrawing = pictures?.libraryDrawing ?? new Slots(1);
+  const encoding = new Slots(PAGES_ENCODED_AT_ONCE);
+  const encoded: Array<Promise<EncodedPage>> = [];
+  let failed = false;
+  let stopped = false;
+  let jpegBytes = 0;
+  const finished = (position: number, result: EncodedPage) => {
+    jpegBytes += result.jpeg.length;
+    onPage?.(position, result.jpeg);
+    if (!stopped && stop?.(jpegBytes)) stopped = true;
+    return result;
+  };
+  // JPEGs made before count first: a copy that cannot fit may end before any page is drawn.
+  const order = made ? [...positions.filter((position) => made.has(position)), ...positions.filter((position) => !made.has(position))] : positions;
+  const byPosition = new Map<number, Promise<EncodedPage>>();
+  for (const position of order) {
+    const page = pages[position];
+    const jpeg = made?.get(position);
+    if (jpeg) {
+      const known = pageSize(sources, page).then(
+        (size) => finished(position, { jpeg, ...size }),
+        (failure: unknown) => {
+          throw asSentence(failure, page);
+        },
+      );
+      byPosition.set(position, known);
+      encoded.push(known);
+      await known.catch(() => {
+        failed = true;
+      });
+      if (stopped || failed) break;
+      continue;
+    }
+    await drawing.take();
+    if (failed || stopped || signal?.aborted) {
+      drawing.give();
+      break;
+    }
+    const source = sources.get(page.sourceId);
+    if (!source) {
+      drawing.give();
+      encoded.push(Promise.reject(new EngineFailure(engineMessages.sourceMissing(page.sourceName))));
+      break;
+    }
+    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding })
+      .catch((failure: unknown) => {
+        throw asSentence(failure, page);
+      })
+      .then((result) => finished(position, result));
+    work.catch(() => {
+      failed = true;
+    });
+    byPosition.set(position, work);
+    encoded.push(work);
+  }
+  await Promise.all(encoded);
+  throwIfAborted(signal);
+  if (stopped) return null;
+  return Promise.all(positions.map((position) => byPosition.get(position)!));
+}
+
+/**
+ * A failure of a page as the user reads it: the rendering library's own text (a page tree that
+ * lists itself, content it cannot read) becomes the sentence for a page that cannot be drawn.
+ */
+function asSentence(failure: unknown, page: Page): unknown {
+  if (isEngineFailure(failure) || isCancellation(failure)) return failure;
+  return new EngineFailure(engineMessages.pageNotDrawable(page.sourceName, page.sourcePageIndex + 1));
+}
+
+/** The page's size in points as it is shown, for a JPEG made earlier. */
+async function pageSize(sources: SourceMap, page: Page): Promise<{ pageWidth: number; pageHeight: number }> {
+  const source = sources.get(page.sourceId);
+  if (!source) throw new EngineFailure(engineMessages.sourceMissing(page.sourceName));
+  const size = await pageDisplaySize(source, page.sourcePageIndex, page.rotation);
+  return { pageWidth: size.width, pageHeight: size.height };
+}
+
+/** A PDF of the JPEGs, one a page over the whole of it, with the document information asked for. */
+async function jpegPdf(results: readonly EncodedPage[], stripMetadata: boolean | undefined): Promise<{ bytes: Uint8Array; firstPagePreview: string }> {
+  const output = await PDFDocument.create();
+  for (const { jpeg, pageWidth, pageHeight } of results) {
+    const image = await output.embedJpg(jpeg);
+    output.addPage([pageWidth, pageHeight]).drawImage(image, { x: 0, y: 0, width: pageWidth, height: pageHeight });
+  }
+  if (stripMetadata) clearDocumentInformation(output);
+  const firstPagePreview = results.length > 0 ? await jpegDataUrl(results[0].jpeg) : '';
+  return { bytes: await output.save({ useObjectStreams: true }), firstPagePreview };
+}
+
+const allPositions = (pages: readonly Page[]) => pages.map((_, position) => position);
+
 /**
  * A new PDF in which every page of the list is one JPEG picture of it at `scale` pixels
  * per point (lower where the page would not fit a canvas), annotations painted in. Each
@@ -107,48 +246,14 @@ export async function rasterizePages(
   quality: number,
   options: RasterOptions = {},
 ): Promise<{ bytes: Uint8Array; firstPagePreview: string }> {
-  const { signal, onProgress } = options;
-  const pictures = options.pictures && options.pictures.scale >= scale ? options.pictures : undefined;
-  const drawing = new Slots(pictures?.pagesAtOnce() ?? PAGES_DRAWN_AT_ONCE);
-  // With two pictures asked for at once, pages without one are still drawn one at a time.
-  const libraryDrawing = pictures?.libraryDrawing ?? new Slots(1);
-  const encoding = new Slots(PAGES_ENCODED_AT_ONCE);
-  const encoded: Array<Promise<EncodedPage>> = [];
-  let failed = false;
+  const { signal, onProgress, pictures } = options;
   let done = 0;
-  for (const page of pages) {
-    await drawing.take();
-    if (failed || signal?.aborted) {
-      drawing.give();
-      break;
-    }
-    const source = sources.get(page.sourceId);
-    if (!source) {
-      drawing.give();
-      encoded.push(Promise.reject(new Error(engineMessages.sourceMissing(page.sourceName))));
-      break;
-    }
-    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding }).then((result) => {
-      done += 1;
-      onProgress?.(done, pages.length);
-      return result;
-    });
-    work.catch(() => {
-      failed = true;
-    });
-    encoded.push(work);
-  }
-  const results = await Promise.all(encoded);
-  throwIfAborted(signal);
-
-  const output = await PDFDocument.create();
-  for (const { jpeg, pageWidth, pageHeight } of results) {
-    const image = await output.embedJpg(jpeg);
-    output.addPage([pageWidth, pageHeight]).drawImage(image, { x: 0, y: 0, width: pageWidth, height: pageHeight });
-  }
-  if (options.stripMetadata) clearDocumentInformation(output);
-  const firstPagePreview = results.length > 0 ? await jpegDataUrl(results[0].jpeg) : '';
-  return { bytes: await output.save({ useObjectStreams: true }), firstPagePreview };
+  const results = await encodePages(pages, allPositions(pages), sources, scale, quality, {
+    signal,
+    pictures,
+    onPage: () => onProgress?.((done += 1), pages.length),
+  });
+  return jpegPdf(results!, options.stripMetadata);
 }
 
 /**
@@ -339,28 +444,60 @@ export async function compressForLevel(
       textPreserved: !pages.some(hasRedaction),
       usedLabel: preserveTextLabel,
       missedTarget: false,
+      savesNothing: false,
     };
   }
 
-  if (!isTargetLevel(level)) {
-    const raster = await rasterizePages(pages, sources, goodQualityStep.scale, goodQualityStep.quality, {
-      stripMetadata,
-      signal,
-      pictures,
-      onProgress: (done, count) => onProgress?.(done, count, compressionProgress.goodQuality),
-    });
-    return rasterResult(raster, goodQualityStep.label, false);
+  const knowledge = options.knowledge?.pageCount === total ? options.knowledge : new CompressionKnowledge(total);
+  const target = isTargetLevel(level) ? sizeTargets[level] : Infinity;
+  const ladder = isTargetLevel(level) ? compressionLadders[level] : [goodQualityStep];
+  const progressText = (step: CompressionStep, position: number) =>
+    isTargetLevel(level) ? compressionProgress.ladderStep(step.label, position, ladder.length) : compressionProgress.goodQuality;
+  const sample = samplePositions(total);
+  const outcome = await walkLadder(ladder, target, largestSavingSize(options.originalSize ?? 0), {
+    async sample(step) {
+      const jpegs = knowledge.sampleJpegs(step);
+      const missing = sample.filter((position) => knowledge.sizes.size(step, position) === undefined);
+      if (missing.length === 0 || missing.length === total) return;
+      await encodePages(pages, missing, sources, step.scale, step.quality, {
+        signal,
+        pictures,
+        onPage: (position, jpeg) => {
+          jpegs.set(position, jpeg);
+          knowledge.sizes.record(step, position, jpeg.length);
+        },
+      });
+    },
+    estimate: (step) => knowledge.sizes.estimate(step),
+    async attempt(step, position, stop) {
+      let done = 0;
+      const made = knowledge.sampleJpegs(step);
+      const encoded = await encodePages(pages, allPositions(pages), sources, step.scale, step.quality, {
+        signal,
+        pictures,
+        made,
+        stop,
+        onPage: (at, jpeg) => {
+          knowledge.sizes.record(step, at, jpeg.length);
+          onProgress?.((done += 1), total, progressText(step, position));
+        },
+      });
+      return encoded && jpegPdf(encoded, stripMetadata);
+    },
+  });
+  if (outcome.kind === 'saves-nothing') {
+    const first = knowledge.sampleJpegs(outcome.step).get(0);
+    return {
+      bytes: new Uint8Array(),
+      report: NOTHING_TO_REPORT,
+      byteLength: 0,
+      previewDataUrl: first ? await jpegDataUrl(first) : '',
+      textPreserved: false,
+      usedLabel: outcome.step.label,
+      missedTarget: false,
+      savesNothing: true,
+    };
   }
-
-  const ladder = compressionLadders[level];
-  const outcome = await walkLadder(ladder, sizeTargets[level], (step, position) =>
-    rasterizePages(pages, sources, step.scale, step.quality, {
-      stripMetadata,
-      signal,
-      pictures,
-      onProgress: (done, count) => onProgress?.(done, count, compressionProgress.ladderStep(step.label, position, ladder.length)),
-    }),
-  );
   return rasterResult(outcome.output, outcome.step.label, !outcome.fits);
 }
 
@@ -377,5 +514,6 @@ function rasterResult(
     textPreserved: false,
     usedLabel,
     missedTarget,
+    savesNothing: false,
   };
 }

@@ -28,7 +28,8 @@ export interface CompressionStep {
   readonly label: string;
 }
 
-export const preserveTextLabel = 'Text erhalten (schonend)';
+// Shown in brackets after the saving and in the status line: no brackets of its own.
+export const preserveTextLabel = 'Text erhalten, schonend';
 
 /** The level "good": one rasterisation, no size target. */
 export const goodQualityStep: CompressionStep = { scale: 1.55, quality: 0.78, label: 'Gute Qualität' };
@@ -65,30 +66,154 @@ export function isTargetLevel(id: CompressionLevelId): id is TargetLevelId {
   return id === 'under-5mb' || id === 'under-2mb';
 }
 
-/** What a ladder walk ends with: the step's output, its label, and whether it fits the target. */
-export interface LadderOutcome<T> {
-  output: T;
-  step: CompressionStep;
-  /** 1-based position of the step in its ladder. */
-  position: number;
-  fits: boolean;
+/** The saving in whole percent, halves upwards; 0 without a copy or without a size of the original. */
+export function savingPercent(byteLength: number | undefined, originalSize: number): number {
+  if (byteLength === undefined || originalSize === 0) return 0;
+  return Math.round(((originalSize - byteLength) * 100) / originalSize);
+}
+
+/** The largest copy that still saves at least one percent (rounded); unbounded without a size of the original. */
+export function largestSavingSize(originalSize: number): number {
+  if (originalSize <= 0) return Infinity;
+  let size = Math.floor(originalSize * 0.995) + 2;
+  while (size >= 0 && savingPercent(size, originalSize) <= 0) size -= 1;
+  return size;
+}
+
+/** What is known of one setting's whole copy before it is made: expected bytes, and bounds it is all but sure to keep within. */
+export interface SizeEstimate {
+  bytes: number;
+  low: number;
+  high: number;
+}
+
+/** Pages whose JPEGs are made at every setting looked at, before the whole copy at one of them. */
+export const SAMPLE_PAGES = 8;
+
+// The file around the JPEGs: a page, its image and its drawing with object streams take under
+// 400 bytes (about 250 measured), the document itself under 2 KiB.
+const FILE_BYTES_PER_PAGE = 400;
+const FILE_BYTES = 2048;
+
+/** Positions of the sample among `pageCount` pages, spread evenly from the first page to the last. */
+export function samplePositions(pageCount: number, size = SAMPLE_PAGES): number[] {
+  if (pageCount <= size) return Array.from({ length: pageCount }, (_, index) => index);
+  return Array.from({ length: size }, (_, index) => Math.round((index * (pageCount - 1)) / (size - 1)));
+}
+
+const settingKey = (step: CompressionStep) => `${step.scale}/${step.quality}`;
+
+/**
+ * The JPEG sizes each page of one page list gave at each setting, from samples and whole copies
+ * alike, and what they say about a whole copy at a setting. Positions are those in the page list.
+ */
+export class SizeBook {
+  private readonly sizes = new Map<string, Map<number, number>>();
+
+  constructor(readonly pageCount: number) {}
+
+  record(step: CompressionStep, position: number, bytes: number): void {
+    const key = settingKey(step);
+    let known = this.sizes.get(key);
+    if (!known) this.sizes.set(key, (known = new Map()));
+    known.set(position, bytes);
+  }
+
+  size(step: CompressionStep, position: number): number | undefined {
+    return this.sizes.get(settingKey(step))?.get(position);
+  }
+
+  /**
+   * The whole copy at `step`: the known pages' JPEGs plus the others at the known pages' mean. The
+   * bounds widen with the spread of the known pages (three standard errors of the unknown part,
+   * at least a tenth of it and at most three fifths) and are exact once every page is known.
+   */
+  estimate(step: CompressionStep): SizeEstimate {
+    const known = [...(this.sizes.get(settingKey(step))?.values() ?? [])];
+    const sum = known.reduce((total, bytes) => total + bytes, 0);
+    const around = FILE_BYTES + FILE_BYTES_PER_PAGE * this.pageCount;
+    const unknownPages = this.pageCount - known.length;
+    if (unknownPages <= 0) return { bytes: sum + around / 2, low: sum, high: sum + around };
+    if (known.length === 0) return { bytes: Infinity, low: 0, high: Infinity };
+    const mean = sum / known.length;
+    const spread = Math.sqrt(known.reduce((total, bytes) => total + (bytes - mean) ** 2, 0) / Math.max(1, known.length - 1));
+    const unknown = unknownPages * mean;
+    const error = (3 * unknownPages * spread) / Math.sqrt(known.length);
+    const margin = Math.min(0.6 * unknown, Math.max(0.1 * unknown, error));
+    return { bytes: sum + unknown + around / 2, low: sum + unknown - margin, high: sum + unknown + margin + around };
+  }
 }
 
 /**
- * Tries the steps in order and stops at the first output of at most `target` bytes; when
- * none fits, the last step's output is the outcome, marked as not fitting.
+ * What the picture levels of one page list learn as they go, for the levels after them: the JPEG
+ * size of every page made at every setting, and the sample pages' JPEGs themselves (a few pages a
+ * setting), which a whole copy at that setting takes instead of making them again.
+ */
+export class CompressionKnowledge {
+  readonly sizes: SizeBook;
+  private readonly made = new Map<string, Map<number, Uint8Array>>();
+
+  constructor(readonly pageCount: number) {
+    this.sizes = new SizeBook(pageCount);
+  }
+
+  sampleJpegs(step: CompressionStep): Map<number, Uint8Array> {
+    const key = settingKey(step);
+    let jpegs = this.made.get(key);
+    if (!jpegs) this.made.set(key, (jpegs = new Map()));
+    return jpegs;
+  }
+}
+
+/** How a level ends: a copy at one of its steps, or the finding that none of it could be smaller than the original. */
+export type LadderOutcome<T> =
+  | { kind: 'copy'; output: T; step: CompressionStep; position: number; fits: boolean }
+  | { kind: 'saves-nothing'; step: CompressionStep; position: number };
+
+export interface LadderWork<T> {
+  /** Makes the sample pages' JPEGs at the step, where they are not known yet. */
+  sample(step: CompressionStep): Promise<void>;
+  /** What is known now of the step's whole copy. */
+  estimate(step: CompressionStep): SizeEstimate;
+  /**
+   * Makes the whole copy at the step, asking `stop` after each page with the bytes of the JPEGs so
+   * far (a lower bound of the file); null when it stopped.
+   */
+  attempt(step: CompressionStep, position: number, stop: (jpegBytes: number) => boolean): Promise<T | null>;
+}
+
+/**
+ * Walks a level's steps to the first copy of at most `target` bytes (the last step's when none
+ * fits), making a whole copy only at a step that may be the one kept: a step whose sample shows
+ * it cannot fit is passed over, and a copy is given up as soon as its pages outgrow the target.
+ * Where the step to be kept shows, from its sample or from the pages drawn, that it cannot come
+ * out at or below `largestSaving` bytes, the walk ends without a copy.
  */
 export async function walkLadder<T extends { bytes: Uint8Array }>(
   ladder: readonly CompressionStep[],
   target: number,
-  attempt: (step: CompressionStep, position: number) => Promise<T>,
+  largestSaving: number,
+  work: LadderWork<T>,
 ): Promise<LadderOutcome<T>> {
-  let last: LadderOutcome<T> | undefined;
   for (const [index, step] of ladder.entries()) {
-    const output = await attempt(step, index + 1);
-    last = { output, step, position: index + 1, fits: output.bytes.length <= target };
-    if (last.fits) return last;
+    const position = index + 1;
+    const last = position === ladder.length;
+    // The step kept where it fits: the last one however large.
+    const kept = (estimate: SizeEstimate) => last || estimate.high <= target;
+    await work.sample(step);
+    const estimate = work.estimate(step);
+    if (!last && estimate.low > target) continue;
+    if (estimate.low > largestSaving && kept(estimate)) return { kind: 'saves-nothing', step, position };
+    let outgrown: 'target' | 'saving' | null = null;
+    const output = await work.attempt(step, position, (jpegBytes) => {
+      if (!last && jpegBytes > target) outgrown = 'target';
+      else if (jpegBytes > largestSaving && kept(work.estimate(step))) outgrown = 'saving';
+      return outgrown !== null;
+    });
+    if (outgrown === 'saving') return { kind: 'saves-nothing', step, position };
+    if (output === null) continue;
+    const fits = output.bytes.length <= target;
+    if (fits || last) return { kind: 'copy', output, step, position, fits };
   }
-  if (!last) throw new Error('A ladder has at least one step.');
-  return last;
+  throw new Error('A ladder has at least one step.');
 }

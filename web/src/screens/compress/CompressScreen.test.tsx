@@ -4,12 +4,13 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { operationSpies } from '../../../../tests/support/operationSpies';
 import { pageOf, sourceMap, sourceOf } from '../../../../tests/support/testPdfs';
 import type { CompressionOptions, CompressionResult } from '../../engine/compression';
-import type { CompressionLevelId } from '../../engine/compressionLevels';
+import { preserveTextLabel, type CompressionLevelId } from '../../engine/compressionLevels';
+import { EngineFailure } from '../../engine/failures';
 import { NOTHING_TO_REPORT, type Page } from '../../engine/model';
 import { CompressScreen, type CompressScreenProps } from './CompressScreen';
 
 // The engine draws with a canvas that jsdom lacks; here each level finishes when the test says so.
-vi.mock('../../engine/compression', () => ({ compressForLevel: vi.fn(), compressionPictures: () => ({ release: () => undefined }) }));
+vi.mock('../../engine/compression', () => ({ compressForLevel: vi.fn(), compressionPictures: () => ({ release: () => undefined, keepOnly: () => undefined }) }));
 const { compressForLevel } = await import('../../engine/compression');
 // The pages' text: whether the file has any to keep searchable.
 vi.mock('../../engine/rendering', () => ({ getPageText: vi.fn() }));
@@ -48,6 +49,7 @@ function result(byteLength: number, extra: Partial<CompressionResult> = {}): Com
     textPreserved: false,
     usedLabel: 'Gute Qualität',
     missedTarget: false,
+    savesNothing: false,
     ...extra,
   };
 }
@@ -149,13 +151,13 @@ describe('results', () => {
     await finish(result(40 * KB));
     // Computed last otherwise: chosen without a result, it comes first.
     fireEvent.click(card('Leicht kleiner'));
-    await finish(result(90 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
+    await finish(result(90 * KB, { textPreserved: true, usedLabel: preserveTextLabel }));
     fireEvent.click(card('Stark kleiner'));
     expect(operations.status.showStatus).toHaveBeenLastCalledWith('Vorschau gewechselt (Gute Qualität): neue Größe 40,0 KB.');
     fireEvent.click(card('Leicht kleiner'));
     expect(card('Leicht kleiner').getAttribute('aria-checked')).toBe('true');
-    expect(screen.getByRole('status').textContent).toBe('10 % kleiner (Text erhalten (schonend)) – Text bleibt durchsuchbar.');
-    expect(operations.status.showStatus).toHaveBeenLastCalledWith('Vorschau gewechselt (Text erhalten (schonend)): neue Größe 90,0 KB.');
+    expect(screen.getByRole('status').textContent).toBe('10 % kleiner (Text erhalten, schonend) – Text bleibt durchsuchbar.');
+    expect(operations.status.showStatus).toHaveBeenLastCalledWith('Vorschau gewechselt (Text erhalten, schonend): neue Größe 90,0 KB.');
     // The level "good" goes on computing undisturbed.
     expect(calls.map((call) => call.level)).toEqual(['under-5mb', 'good', 'preserve-text', 'good']);
     expect(calls[3].options.signal!.aborted).toBe(false);
@@ -178,12 +180,40 @@ describe('results', () => {
     expect([saveButton().disabled, shareButton().disabled]).toEqual([true, true]);
   });
 
+  test('a level found unable to save before its copy was made says so in place of a size, and offers nothing', async () => {
+    renderScreen();
+    await finish(result(0, { bytes: new Uint8Array(), savesNothing: true }));
+    expect(chip('Stark kleiner').className).toBe('goal-size-chip is-warn');
+    expect(chip('Stark kleiner').textContent).toBe('Spart keinen Platz');
+    expect(newSize()).toBe('Spart keinen Platz');
+    expect(screen.getByRole('status').textContent).toMatch(/^Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz/);
+    expect([saveButton().disabled, shareButton().disabled]).toEqual([true, true]);
+  });
+
+  test('where no level makes the file smaller, the screen says so plainly', async () => {
+    renderScreen();
+    for (const size of [150 * KB, 120 * KB, 110 * KB]) await finish(result(size));
+    await act(async () => calls.at(-1)!.resolve(result(101 * KB, { textPreserved: true, usedLabel: preserveTextLabel })));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('Ihre Datei ist bereits sehr kompakt – keine Stufe macht sie kleiner. Nutzen Sie einfach Ihre Originaldatei.'));
+    expect(card('Stark kleiner').getAttribute('aria-checked')).toBe('true');
+    expect(saveButton().disabled).toBe(true);
+  });
+
+  test('a first selection that saves nothing gives way to the strongest level that does', async () => {
+    const { operations } = renderScreen();
+    for (const size of [150 * KB, 80 * KB, 60 * KB]) await finish(result(size, { usedLabel: 'Kompakt' }));
+    expect(card('Maximal klein').getAttribute('aria-checked')).toBe('true');
+    expect(screen.getByRole('status').textContent).toMatch(/^40 % kleiner \(Kompakt\)/);
+    expect(operations.status.showStatus).toHaveBeenLastCalledWith('Vorschau gewechselt (Kompakt): neue Größe 60,0 KB.');
+    expect(saveButton().disabled).toBe(false);
+  });
+
   test('the gentlest level saving nothing points to the stronger ones', async () => {
     renderScreen();
     await finish(result(40 * KB));
     // Computed last otherwise: chosen without a result, it comes first.
     fireEvent.click(card('Leicht kleiner'));
-    await finish(result(100 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
+    await finish(result(100 * KB, { textPreserved: true, usedLabel: preserveTextLabel }));
     expect(screen.getByRole('status').textContent).toBe(
       'Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz. Probieren Sie eine stärkere Stufe oder nutzen Sie einfach Ihre Originaldatei.',
     );
@@ -196,8 +226,8 @@ describe('results', () => {
     await finish(result(40 * KB));
     // Computed last otherwise: chosen without a result, it comes first.
     fireEvent.click(card('Leicht kleiner'));
-    await finish(result(90 * KB, { textPreserved: true, usedLabel: 'Text erhalten (schonend)' }));
-    expect(screen.getByRole('status').textContent).toBe('10 % kleiner (Text erhalten (schonend)).');
+    await finish(result(90 * KB, { textPreserved: true, usedLabel: preserveTextLabel }));
+    expect(screen.getByRole('status').textContent).toBe('10 % kleiner (Text erhalten, schonend).');
     expect(vi.mocked(getPageText).mock.calls.map(([, index]) => index)).toEqual([0, 1, 2]);
   });
 
@@ -232,7 +262,7 @@ describe('results', () => {
 describe('failures, cancelling and starting over', () => {
   test('a failure of the selected level shows its message and leaves nothing to save', async () => {
     renderScreen();
-    await finish(new Error('Zeichenfläche zum Verkleinern ist nicht verfügbar.'));
+    await finish(new EngineFailure('Zeichenfläche zum Verkleinern ist nicht verfügbar.'));
     const alert = screen.getByRole('alert');
     expect(alert.className).toBe('compress-verdict is-warn');
     expect(alert.textContent).toBe('Zeichenfläche zum Verkleinern ist nicht verfügbar.');

@@ -81,7 +81,7 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
   // A copy that saves nothing is not offered as a smaller one.
   const canDeliver = !busy && !selectedComputing && result !== undefined && !resultNotSmaller;
   const hasText = useHasText(pages, sources);
-  const newSize = selectedComputing ? text.computingSize : result ? formatBytes(result.byteLength) : text.noSize;
+  const newSize = selectedComputing ? text.computingSize : result ? sizeOf(result) : text.noSize;
 
   return (
     <main className="compress-stage" aria-label={text.screenLabel}>
@@ -154,6 +154,7 @@ export function CompressScreen({ pages, sources, busy, defaultStripMetadata, ope
               notSmaller={resultNotSmaller}
               saving={savingPercent(result, originalSize)}
               gentlest={state.selectedLevel === compressionLevels[0].id}
+              noLevelSmaller={state.noLevelSmaller}
               hasText={hasText === true}
             />
           ) : null}
@@ -228,8 +229,8 @@ function LevelCard({ level, selected, result, cancelled, originalSize, onChoose 
         </span>
         <span className="goal-size">
           {result ? (
-            <span className={`goal-size-chip${isNotSmaller(result, originalSize) ? ' is-warn' : ''}`} title={text.sizeChipTitle}>
-              {formatBytes(result.byteLength)}
+            <span className={`goal-size-chip${isNotSmaller(result, originalSize) ? ' is-warn' : ''}`} title={result.savesNothing ? undefined : text.sizeChipTitle}>
+              {sizeOf(result)}
             </span>
           ) : (
             <span className="goal-size-chip is-loading">
@@ -237,7 +238,7 @@ function LevelCard({ level, selected, result, cancelled, originalSize, onChoose 
               <span className="sr-only">{text.sizeLoadingLabel}</span>
             </span>
           )}
-          {result && isNotSmaller(result, originalSize) ? <span className="goal-target-note">{text.savesNothing}</span> : null}
+          {result && !result.savesNothing && isNotSmaller(result, originalSize) ? <span className="goal-target-note">{text.savesNothing}</span> : null}
           {result?.missedTarget && isTargetLevel(level.id) ? (
             <span className="goal-target-note">{text.targetMissed(sizeTargets[level.id] / MEGABYTE)}</span>
           ) : null}
@@ -248,13 +249,18 @@ function LevelCard({ level, selected, result, cancelled, originalSize, onChoose 
   );
 }
 
-function Verdict(props: { result: CompressionResult; notSmaller: boolean; saving: number; gentlest: boolean; hasText: boolean }) {
+/** A result's new size, or that it saves nothing where its copy was not made. */
+function sizeOf(result: CompressionResult): string {
+  return result.savesNothing ? text.savesNothing : formatBytes(result.byteLength);
+}
+
+function Verdict(props: { result: CompressionResult; notSmaller: boolean; saving: number; gentlest: boolean; noLevelSmaller: boolean; hasText: boolean }) {
   const { result, notSmaller, saving } = props;
   if (notSmaller) {
     return (
       <div className="compress-verdict is-warn" role="status">
         <Info size={18} aria-hidden="true" />
-        <span>{props.gentlest ? text.notSmallerGentlest : text.notSmaller}</span>
+        <span>{props.noLevelSmaller ? text.noLevelSmaller : props.gentlest ? text.notSmallerGentlest : text.notSmaller}</span>
       </div>
     );
   }

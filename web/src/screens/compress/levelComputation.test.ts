@@ -2,6 +2,7 @@ import { describe, expect, test } from 'vitest';
 import type { CompressionOptions, CompressionResult } from '../../engine/compression';
 import type { CompressionLevelId } from '../../engine/compressionLevels';
 import { abortError } from '../../engine/documents';
+import { EngineFailure } from '../../engine/failures';
 import { NOTHING_TO_REPORT, type Page, type Source } from '../../engine/model';
 import type { PagePictures } from '../../engine/pagePictures';
 import { pageOf, sourceMap, sourceOf } from '../../../../tests/support/testPdfs';
@@ -19,7 +20,7 @@ const source = sourceOf(new Uint8Array(4096), 3, 'Scan.pdf', 'scan');
 const threePages = [0, 1, 2].map((index) => pageOf(source, index));
 
 function result(byteLength: number, usedLabel = 'Kompakt'): CompressionResult {
-  return { bytes: new Uint8Array(byteLength), report: NOTHING_TO_REPORT, byteLength, previewDataUrl: 'data:image/jpeg;base64,AA', textPreserved: false, usedLabel, missedTarget: false };
+  return { bytes: new Uint8Array(byteLength), report: NOTHING_TO_REPORT, byteLength, previewDataUrl: 'data:image/jpeg;base64,AA', textPreserved: false, usedLabel, missedTarget: false, savesNothing: false };
 }
 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -69,11 +70,15 @@ function harness(stripMetadata = false) {
     last().resolve(result(size, label));
     await settle();
   };
+  const finishWith = async (made: CompressionResult) => {
+    last().resolve(made);
+    await settle();
+  };
   const fail = async (error: unknown) => {
     last().reject(error);
     await settle();
   };
-  return { computation, calls, status, pauses, pictureSets, last, finish, fail, state: () => computation.getState() };
+  return { computation, calls, status, pauses, pictureSets, last, finish, finishWith, fail, state: () => computation.getState() };
 }
 
 const levelsCalled = (calls: Call[]) => calls.map((call) => call.level);
@@ -196,7 +201,7 @@ describe('computing the levels in the background', () => {
   test('a failure of the selected level shows its message, and the run goes on at once', async () => {
     const t = harness();
     t.computation.start();
-    await t.fail(new Error('Zeichenfläche zum Verkleinern ist nicht verfügbar.'));
+    await t.fail(new EngineFailure('Zeichenfläche zum Verkleinern ist nicht verfügbar.'));
     expect(t.state().levelError).toBe('Zeichenfläche zum Verkleinern ist nicht verfügbar.');
     expect(t.state().results['under-5mb']).toBeUndefined();
     expect(t.last().level).toBe('good');
@@ -209,6 +214,7 @@ describe('computing the levels in the background', () => {
 
   test.each([
     ['a thrown value that is no error object: shown, and the run goes on', 'kaputt', 'Beim Verkleinern ist leider ein Fehler aufgetreten.', 'good'],
+    ["a library's own text: the screen's sentence instead", new Error('Pages tree contains circular reference.'), 'Beim Verkleinern ist leider ein Fehler aufgetreten.', 'good'],
     // Not the run's own stop (the parsed document was released, say): nothing more comes, so the
     // screen must not stay busy with "Abbrechen" and "Rechnet …".
     ['a cancellation from elsewhere: silent, and the run ends', abortError(), null, null],
@@ -356,6 +362,42 @@ describe('the page pictures the raster levels share', () => {
   });
 });
 
+describe('a first selection that saves nothing', () => {
+  // The source has 4096 bytes; results in the order computed: "under-5mb", "good", "under-2mb", "preserve-text".
+  const nothing = (usedLabel = 'Kompakt'): CompressionResult => ({ ...result(0, usedLabel), bytes: new Uint8Array(), savesNothing: true });
+  test.each([
+    ['the strongest level that saves is selected once the stronger ones are known', [result(5000), result(3000), result(2000, 'Minimal'), result(1000)], 2, 'under-2mb', 'Vorschau gewechselt (Minimal): neue Größe 2,0 KB.'],
+    ['levels found unable to save pass to the text-keeping one', [nothing(), nothing('Gute Qualität'), nothing(), result(4000, 'Text erhalten, schonend')], 3, 'preserve-text', 'Vorschau gewechselt (Text erhalten, schonend): neue Größe 3,9 KB.'],
+    ['where none saves, the selection stays and the screen says so', [nothing(), result(4096), nothing(), result(4500)], 3, 'under-5mb', null],
+  ])('%s', async (_, results, decidedAfter, selected, status) => {
+    const t = harness();
+    t.computation.start();
+    for (const [index, made] of results.entries()) {
+      await t.finishWith(made);
+      if (index < decidedAfter) expect(t.state()).toMatchObject({ selectedLevel: 'under-5mb', noLevelSmaller: false });
+    }
+    expect(t.state()).toMatchObject({ selectedLevel: selected, noLevelSmaller: status === null });
+    if (status) expect(t.status.at(-1)).toBe(status);
+    // Every level was asked for with the original's size and one shared record of JPEG sizes.
+    expect(t.calls.every((call) => call.options.originalSize === 4096 && call.options.knowledge === t.calls[0].options.knowledge)).toBe(true);
+  });
+
+  test('the status line says that a level saves nothing where its copy was not made', async () => {
+    const t = harness();
+    t.computation.start();
+    await t.finishWith(nothing('Gute Qualität'));
+    expect(t.status).toEqual(['Vorschau fertig (Gute Qualität): spart keinen Platz.']);
+  });
+
+  test('a level the user chose stays chosen', async () => {
+    const t = harness();
+    t.computation.start();
+    t.computation.chooseLevel('under-5mb');
+    for (const made of [nothing(), result(3000), result(2000), result(1000)]) await t.finishWith(made);
+    expect(t.state().selectedLevel).toBe('under-5mb');
+  });
+});
+
 describe('sizes and savings', () => {
   const a = sourceOf(new Uint8Array(1000), 2, 'A.pdf', 'a');
   const b = sourceOf(new Uint8Array(300), 1, 'B.pdf', 'b');
@@ -383,7 +425,9 @@ describe('sizes and savings', () => {
     expect(isNotSmaller(result(size), original)).toBe(notSmaller);
   });
 
-  test('no result saves 0 %', () => {
+  test('no result saves 0 %, one whose copy was not made is not smaller', () => {
     expect(savingPercent(undefined, 1000)).toBe(0);
+    const nothing = { ...result(0), savesNothing: true };
+    expect([savingPercent(nothing, 1000), isNotSmaller(nothing, 1000)]).toEqual([0, true]);
   });
 });

@@ -1,7 +1,8 @@
-import { compressionLevels, type CompressionLevelId } from '../../engine/compressionLevels';
+import { CompressionKnowledge, compressionLevels, savingPercent as savingOf, type CompressionLevelId } from '../../engine/compressionLevels';
 import type { CompressionOptions, CompressionResult } from '../../engine/compression';
 import type { PagePictures } from '../../engine/pagePictures';
 import { isCancellation } from '../../engine/documents';
+import { isEngineFailure } from '../../engine/failures';
 import { pageListFingerprint, type Page, type SourceMap } from '../../engine/model';
 import { formatBytes } from '../../engine/sizes';
 import { computationTexts } from './messages';
@@ -36,6 +37,8 @@ export interface ComputationState {
   workingText: string;
   levelError: string | null;
   cancelled: boolean;
+  /** Every level has been looked at and none makes the files smaller. */
+  noLevelSmaller: boolean;
 }
 
 const PAUSE_BETWEEN_LEVELS_MS = 25;
@@ -48,6 +51,7 @@ const TEXT_LEVEL: CompressionLevelId = 'preserve-text';
  * file) is built, instead of both being held at once (20 MiB less at the peak of a 20-page scan).
  */
 const BACKGROUND_ORDER: readonly CompressionLevelId[] = [...compressionLevels.map((level) => level.id).filter((id) => id !== TEXT_LEVEL), TEXT_LEVEL];
+const STRONGEST_FIRST: readonly CompressionLevelId[] = compressionLevels.map((level) => level.id).reverse();
 
 interface Run {
   controller: AbortController;
@@ -68,6 +72,10 @@ export class LevelComputation {
   private active = false;
   /** Pictures of the current page list, kept across runs until the input changes or the screen closes. */
   private pictures: PagePictures | null = null;
+  /** What the picture levels learnt of the page list's JPEG sizes, kept with the pictures. */
+  private knowledge: CompressionKnowledge | null = null;
+  /** The user chose a level: the one first selected is no longer swapped for one that saves. */
+  private userChose = false;
 
   constructor(
     private readonly dependencies: ComputationDependencies,
@@ -82,6 +90,7 @@ export class LevelComputation {
       workingText: '',
       levelError: null,
       cancelled: false,
+      noLevelSmaller: false,
     };
   }
 
@@ -117,11 +126,12 @@ export class LevelComputation {
   }
 
   chooseLevel(level: CompressionLevelId): void {
+    this.userChose = true;
     const { results, cancelled, priorityLevel } = this.state;
     const result = results[level];
     if (result) {
       this.update({ selectedLevel: level, levelError: null });
-      this.dependencies.showStatus(computationTexts.previewSwitched(result.usedLabel, formatBytes(result.byteLength)));
+      this.dependencies.showStatus(computationTexts.previewSwitched(result.usedLabel, newSizeText(result)));
       return;
     }
     this.update({ selectedLevel: level, cancelled: false, priorityLevel: level });
@@ -137,13 +147,38 @@ export class LevelComputation {
   private reset(change: Partial<ComputationState>): void {
     this.stopRun();
     this.releasePictures();
-    this.update({ ...change, results: {}, cancelled: false, levelError: null, priorityLevel: this.state.selectedLevel });
+    this.update({ ...change, results: {}, cancelled: false, levelError: null, noLevelSmaller: false, priorityLevel: this.state.selectedLevel });
     this.restart();
   }
 
   private releasePictures(): void {
     this.pictures?.release();
     this.pictures = null;
+    this.knowledge = null;
+  }
+
+  /**
+   * Where the level selected at the start saves nothing, the strongest level that does is selected
+   * instead, once every stronger one is known; where none does, the screen says so. A level the
+   * user chose stays.
+   */
+  private preferSaving(runEnded: boolean): void {
+    const { results, selectedLevel, pages, sources } = this.state;
+    const original = sourceSize(pages, sources);
+    const selected = results[selectedLevel];
+    if (this.userChose || !selected || !isNotSmaller(selected, original)) return;
+    for (const level of STRONGEST_FIRST) {
+      const result = results[level];
+      // A stronger level still to come may save; a failed one is passed once the run is over.
+      if (!result && !runEnded) return;
+      if (!result || isNotSmaller(result, original)) continue;
+      if (level !== selectedLevel) {
+        this.update({ selectedLevel: level, levelError: null });
+        this.dependencies.showStatus(computationTexts.previewSwitched(result.usedLabel, newSizeText(result)));
+      }
+      return;
+    }
+    if (runEnded || STRONGEST_FIRST.every((level) => results[level])) this.update({ noLevelSmaller: true });
   }
 
   private update(change: Partial<ComputationState>): void {
@@ -185,9 +220,12 @@ export class LevelComputation {
       let result: CompressionResult;
       try {
         this.pictures ??= this.dependencies.pictures?.() ?? null;
+        this.knowledge ??= new CompressionKnowledge(pages.length);
         result = await this.dependencies.compress(pages, sources, level, {
           stripMetadata,
           pictures: this.pictures ?? undefined,
+          knowledge: this.knowledge,
+          originalSize: sourceSize(pages, sources),
           signal: run.controller.signal,
           onProgress: (done, total, text) => {
             if (!run.stopped && this.state.selectedLevel === level) this.update({ workingText: computationTexts.progress(text, done, total) });
@@ -200,20 +238,23 @@ export class LevelComputation {
           this.update({ computingLevel: null });
           return;
         }
-        if (level === this.state.selectedLevel) this.update({ levelError: error instanceof Error ? error.message : computationTexts.failed });
+        // Only the engine's own sentences are shown, never a library's text.
+        if (level === this.state.selectedLevel) this.update({ levelError: isEngineFailure(error) ? error.message : computationTexts.failed });
         continue;
       }
       if (run.stopped) return;
       this.update({ results: { ...this.state.results, [level]: result } });
       if (level === this.state.selectedLevel) {
-        this.dependencies.showStatus(computationTexts.previewReady(result.usedLabel, formatBytes(result.byteLength)));
+        this.dependencies.showStatus(computationTexts.previewReady(result.usedLabel, newSizeText(result)));
       }
+      this.preferSaving(false);
       await pause(PAUSE_BETWEEN_LEVELS_MS);
     }
     if (!run.stopped) {
       this.run = null;
       if (this.picturesServeNoLevel() && this.state.results[TEXT_LEVEL]) this.releasePictures();
       this.update({ computingLevel: null });
+      this.preferSaving(true);
     }
   }
 
@@ -230,6 +271,11 @@ function sameSources(a: SourceMap, b: SourceMap): boolean {
   return true;
 }
 
+/** The end of the status sentence about a result: its size, or that it saves nothing. */
+function newSizeText(result: CompressionResult): string {
+  return result.savesNothing ? computationTexts.savesNothing : computationTexts.newSize(formatBytes(result.byteLength));
+}
+
 /** Sum of the sizes of the distinct source files the page list uses, each counted whole. */
 export function sourceSize(pages: readonly Page[], sources: SourceMap): number {
   let total = 0;
@@ -239,11 +285,13 @@ export function sourceSize(pages: readonly Page[], sources: SourceMap): number {
 
 /** The selected result's saving in whole percent, halves upwards; 0 without a result or sources. */
 export function savingPercent(result: CompressionResult | undefined, originalSize: number): number {
-  if (!result || originalSize === 0) return 0;
-  return Math.round(((originalSize - result.byteLength) * 100) / originalSize);
+  return !result || result.savesNothing ? 0 : savingOf(result.byteLength, originalSize);
 }
 
-/** A result that is not at least one percent (rounded) smaller than the source files saves nothing. */
+/**
+ * A result that is not at least one percent (rounded) smaller than the source files saves nothing,
+ * as does one found unable to be before its copy was made.
+ */
 export function isNotSmaller(result: CompressionResult, originalSize: number): boolean {
-  return originalSize > 0 && savingPercent(result, originalSize) <= 0;
+  return result.savesNothing || (originalSize > 0 && savingPercent(result, originalSize) <= 0);
 }

@@ -25,8 +25,10 @@ export const compressTexts = {
   /** The same for the gentlest level, which cannot point to itself. */
   notSmallerGentlest:
     'Ihre Datei ist bereits sehr kompakt – diese Stufe spart keinen Platz. Probieren Sie eine stärkere Stufe oder nutzen Sie einfach Ihre Originaldatei.',
-  /** Beside the size of a level that saves nothing. */
+  /** Beside the size of a level that saves nothing, or in its place where the copy was not made. */
   savesNothing: 'Spart keinen Platz',
+  /** Where no level makes the files smaller. */
+  noLevelSmaller: 'Ihre Datei ist bereits sehr kompakt – keine Stufe macht sie kleiner. Nutzen Sie einfach Ihre Originaldatei.',
   smaller: (percent: number) => `${percent} % kleiner`,
   textKept: ' – Text bleibt durchsuchbar.',
   textAsImages: ' – Hinweis: Seiten werden als Bilder gespeichert (Textsuche entfällt in dieser Kopie).',
@@ -41,8 +43,11 @@ export const compressTexts = {
 export const computationTexts = {
   working: 'Berechne neue Größe und Vorschau …',
   progress: (text: string, done: number, total: number) => `${text} (${done}/${total})`,
-  previewReady: (label: string, size: string) => `Vorschau fertig (${label}): neue Größe ${size}.`,
-  previewSwitched: (label: string, size: string) => `Vorschau gewechselt (${label}): neue Größe ${size}.`,
+  previewReady: (label: string, sizeText: string) => `Vorschau fertig (${label}): ${sizeText}.`,
+  previewSwitched: (label: string, sizeText: string) => `Vorschau gewechselt (${label}): ${sizeText}.`,
+  newSize: (size: string) => `neue Größe ${size}`,
+  /** In place of the new size, for a level that cannot come out smaller. */
+  savesNothing: 'spart keinen Platz',
   cancelled: 'Berechnung abgebrochen.',
   failed: 'Beim Verkleinern ist leider ein Fehler aufgetreten.',
 } as const;
