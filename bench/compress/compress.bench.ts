@@ -115,7 +115,8 @@ async function openCompression(browser: Browser, url: string, file: string) {
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
-  await page.getByRole('button', { name: /^PDF verkleinern / }).click();
+  // A machine at load 30 and more can take longer than the default half minute to settle the start page.
+  await page.getByRole('button', { name: /^PDF verkleinern / }).click({ timeout: 180_000 });
   const [chooser] = await Promise.all([
     page.waitForEvent('filechooser'),
     page.getByRole('button', { name: 'PDF zum Verkleinern wählen', exact: true }).click(),
@@ -147,11 +148,13 @@ function levelTimes(marks: Marks): { levels: number[]; first: number; whole: num
  * names no label). A copy that is not smaller is not offered for saving: then nothing is saved and
  * its size is read from the card, which shows it to the byte below 1 KB and rounded above.
  */
-async function saveLevel(page: Page, index: number, target: string): Promise<{ label: string; shownSize?: string }> {
+async function saveLevel(page: Page, index: number, target: string): Promise<{ label: string; shownSize?: string; noCopy?: true }> {
   await page.getByRole('radio').nth(index).click();
   const status = (await page.locator('.statusbar .status-text').textContent()) ?? '';
-  const match = /^Vorschau gewechselt \((.*)\): neue Größe (.*)\.$/.exec(status);
+  const match = /^Vorschau gewechselt \((.*)\): (?:neue Größe (.*)|spart keinen Platz)\.$/.exec(status);
   if (!match) throw new Error(`No label in the status line: ${status}`);
+  // A level found unable to come out smaller has no copy and no size.
+  if (match[2] === undefined) return { label: match[1], noCopy: true };
   const save = page.getByRole('button', { name: 'Verkleinerte Kopie speichern' });
   if (await save.isDisabled()) return { label: match[1], shownSize: match[2] };
   const [download] = await Promise.all([page.waitForEvent('download'), save.click()]);
@@ -272,9 +275,13 @@ async function measureInput(browser: Browser, url: string, name: string, file: s
   const outputs: Output[] = [];
   for (const [index, level] of compressionLevels.entries()) {
     const target = path.join(results, `${name}-${level.id}.pdf`);
-    const { label, shownSize } = await saveLevel(lastRun!.page, index, target);
+    const { label, shownSize, noCopy } = await saveLevel(lastRun!.page, index, target);
     const ms = median(perLevel.map((levels) => levels[index]));
     const step = ladderStep(level.id, label);
+    if (noCopy) {
+      outputs.push({ tool: `ours ${level.id} (cannot be smaller: no copy made)`, bytes: Number.NaN, ms, step });
+      continue;
+    }
     if (shownSize !== undefined) {
       outputs.push({ tool: `ours ${level.id} (not smaller: not offered)`, bytes: shownBytes(shownSize), ms, step });
       continue;
@@ -312,7 +319,7 @@ const decibels = (value: number | undefined) => (value === undefined ? '–' : N
 function table(report: InputReport): string {
   const rows = report.outputs.map(
     (output) =>
-      `| ${output.tool} | ${megabytes(output.bytes)} | ${round(output.bytes / report.bytes, 3)} | ${Math.round(output.ms)} ms | ${output.step} | ${output.textChars ?? '–'} | ${decibels(output.psnr)} |`,
+      `| ${output.tool} | ${Number.isNaN(output.bytes) ? '–' : megabytes(output.bytes)} | ${Number.isNaN(output.bytes) ? '–' : round(output.bytes / report.bytes, 3)} | ${Math.round(output.ms)} ms | ${output.step} | ${output.textChars ?? '–'} | ${decibels(output.psnr)} |`,
   );
   return [
     `### ${report.name}: ${report.pages} pages, ${megabytes(report.bytes)}, ${report.textChars} characters of text`,

@@ -6,6 +6,7 @@ import { noFindingsIn, scan as axeScan, type Finding } from '../support/axe.ts';
 import { rendererImageCacheMiB } from '../support/browserMemory.ts';
 import { pdfinfo, pdftotext, qpdfCheck } from '../support/pdfTools.ts';
 import { scanPdf } from '../support/scanPdf.ts';
+import { pageImages, rawPdf, rawTextContent, textPdf } from '../support/testPdfs.ts';
 import { useServedApp } from '../support/servedApp.ts';
 
 const app = useServedApp({}, { reusePages: true });
@@ -106,6 +107,70 @@ test('a scan: all four sizes, the preview, the saved copy of the shown size, a t
   await expect.poll(() => page.locator('.unsaved-pill').count()).toBe(0);
 
   expect(errors).toEqual([]);
+  await context.close();
+}, LONG_TEST_MS);
+
+test('a scan longer than the sample: each level saved is the file whose size its card shows, at the step it names', async () => {
+  const maker = await app.chromium.newContext();
+  // Twenty pages: "Maximal klein" passes over its first step, which the pages show cannot fit 2 MB.
+  const twentyPages = await scanPdf(await maker.newPage(), { pageCount: 20, dpi: 150 });
+  await maker.close();
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await openInCompression(page, twentyPages);
+  await allLevelsComputed(page);
+  const sizes = await chipTexts(page);
+  const scales: Record<string, number> = { 'Gute Qualität': 1.5, Kompakt: 1.3, 'Sehr kompakt': 1.05, 'Extra klein': 0.85, Minimal: 0.7 };
+  for (const [index, title, target] of [[1, 'Mittel kleiner', Infinity], [2, 'Stark kleiner', 5], [3, 'Maximal klein', 2]] as const) {
+    await card(page, title).click();
+    const label = /^Vorschau gewechselt \((.*)\): neue Größe/.exec((await statusText(page)) ?? '')![1];
+    const saved = await saveChosen(page);
+    expect(formatBytes(saved.bytes.length)).toBe(sizes[index]);
+    expect(saved.bytes.length).toBeLessThanOrEqual(target * 1024 * 1024);
+    const widths = (await pageImages(saved.bytes)).map(([image]) => image.width);
+    const scale = title === 'Mittel kleiner' ? 1.55 : scales[label];
+    expect(widths).toEqual(Array.from({ length: 20 }, () => Math.round(595.28 * scale)));
+    await qpdfCheck(saved.bytes);
+  }
+  expect(errors).toEqual([]);
+  await context.close();
+}, LONG_TEST_MS);
+
+test('a text file: the picture levels say they save nothing, and a level that saves is selected or none is said to', async () => {
+  const text = Buffer.from(await textPdf(Array.from({ length: 30 }, (_, index) => `Kapitel ${index + 1}: Rechnung, Lieferschein und Vertrag`)));
+  const { context, page, errors } = await openAppPage(app, { width: 1400 });
+  await openInCompression(page, text, 'Text.pdf');
+  await allLevelsComputed(page);
+  const chips = await chipTexts(page);
+  expect(chips.slice(1)).toEqual(['Spart keinen Platz', 'Spart keinen Platz', 'Spart keinen Platz']);
+  const textLevelSaves = (await page.locator('.goal-size-chip.is-warn').count()) === 3;
+  if (textLevelSaves) {
+    expect(await card(page, 'Leicht kleiner').getAttribute('aria-checked')).toBe('true');
+    expect(await page.getByRole('status').filter({ hasText: '% kleiner' }).textContent()).toContain('(Text erhalten, schonend) – Text bleibt durchsuchbar.');
+    const saved = await saveChosen(page);
+    expect(formatBytes(saved.bytes.length)).toBe(chips[0]);
+  } else {
+    expect(await page.getByRole('status').filter({ hasText: 'kompakt' }).textContent()).toBe(
+      'Ihre Datei ist bereits sehr kompakt – keine Stufe macht sie kleiner. Nutzen Sie einfach Ihre Originaldatei.',
+    );
+  }
+  expect(errors).toEqual([]);
+  await context.close();
+}, LONG_TEST_MS);
+
+test('a file whose page tree lists itself: the German sentence for the page that cannot be drawn, never the library’s', async () => {
+  const font = '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>';
+  const leaf = (contents: number) => `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents ${contents} 0 R >>`;
+  const looping = Buffer.from(
+    rawPdf(['<< /Type /Catalog /Pages 2 0 R >>', '<< /Type /Pages /Kids [6 0 R 7 0 R 2 0 R] /Count 3 >>', font, rawTextContent('Seite Eins'), rawTextContent('Seite Zwei'), leaf(4), leaf(5)], '/Root 1 0 R'),
+  );
+  const { context, page } = await openAppPage(app, { width: 1400 });
+  await openInCompression(page, looping, 'Schleife.pdf');
+  await expect
+    .poll(() => page.getByRole('alert').textContent(), { timeout: LONG_TEST_MS / 2 })
+    .toBe('Die Datei „Schleife.pdf“ enthält auf Seite 3 Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.');
+  await expect.poll(() => page.getByRole('button', { name: 'Abbrechen' }).count(), { timeout: LONG_TEST_MS / 2 }).toBe(0);
+  console.log('CHIPS', await chipTexts(page));
+  expect(await page.locator('main').textContent()).not.toContain('circular');
   await context.close();
 }, LONG_TEST_MS);
 

@@ -4,7 +4,7 @@ import { unreadablePartsPdf } from '../../../tests/support/hostilePdfs';
 import { pageImages, pageOf, rawPdf, rawTextContent, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { CompressionKnowledge, compressForLevel, compressionPictures, pageListPreview, rasterizePages } from './compression';
-import { compressionLadders, samplePositions } from './compressionLevels';
+import { compressionLadders, goodQualityStep, samplePositions } from './compressionLevels';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation, Page, Source } from './model';
 import { renderPageToCanvas } from './rendering';
@@ -319,6 +319,23 @@ describe('a picture level past its sample', () => {
     // Every page counts once, the sample's made before among them.
     expect(progress).toEqual(widths.map((_, index) => index + 1));
     expect(samplePositions(12).every((position) => knowledge.sampleJpegs(compressionLadders['under-2mb'][0]).has(position))).toBe(true);
+  });
+
+  test('makes the JPEGs of the later levels from each page it draws, and those levels are the files they would be made alone', async () => {
+    const { source, pages } = await twelvePages();
+    const knowledge = new CompressionKnowledge(pages.length);
+    const pictures = compressionPictures();
+    const options = { knowledge, pictures, originalSize: 10 * 1024 * 1024 };
+    await compressForLevel(pages, sourceMap(source), 'under-5mb', { ...options, laterLevels: ['good', 'under-2mb', 'preserve-text'] });
+    for (const step of [goodQualityStep, compressionLadders['under-2mb'][0]]) expect(knowledge.sampleJpegs(step).size).toBe(12);
+    const good = await compressForLevel(pages, sourceMap(source), 'good', options);
+    const smallest = await compressForLevel(pages, sourceMap(source), 'under-2mb', options);
+    // Made alone, with the same pictures but nothing learnt before.
+    const alone = { pictures, originalSize: options.originalSize };
+    expect(good.byteLength).toBe((await compressForLevel(pages, sourceMap(source), 'good', alone)).byteLength);
+    expect(smallest.byteLength).toBe((await compressForLevel(pages, sourceMap(source), 'under-2mb', alone)).byteLength);
+    pictures.release();
+    expect((await pageImages(good.bytes)).map(([image]) => image.width)).toEqual(widths.map((width) => Math.round(width * 1.55)));
   });
 
   test('that its sample shows cannot come out smaller than the original ends without a copy, drawing no page past the sample', async () => {

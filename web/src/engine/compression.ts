@@ -3,6 +3,7 @@ import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import {
   CompressionKnowledge,
   compressionLadders,
+  firstCopyStep,
   goodQualityStep,
   isTargetLevel,
   largestRasterScale,
@@ -62,6 +63,11 @@ export interface CompressionOptions {
   /** What earlier levels of the same page list learnt of its JPEG sizes; a fresh one without it. */
   knowledge?: CompressionKnowledge;
   /**
+   * Levels computed after this one: the JPEGs their copies will need are made from each page's
+   * picture as this level draws it.
+   */
+  laterLevels?: readonly CompressionLevelId[];
+  /**
    * Bytes of the original files: a picture level that cannot come out at least one percent
    * smaller ends without its copy. Without it every level makes its copy.
    */
@@ -88,6 +94,13 @@ const PICTURE_BUDGET_BYTES = 48 * 1024 * 1024;
 export function compressionPictures(): PagePictures {
   return new PagePictures(largestRasterScale, PICTURE_BUDGET_BYTES, engineMessages.noCompressionCanvas);
 }
+
+/**
+ * Memory for the JPEGs made for later levels while their pages were at hand: every page of a
+ * 300-page scan at the three settings a scan's levels usually keep (about 200, 35 and 22 KB).
+ * Pages past it are drawn again by their own level.
+ */
+const ALONGSIDE_BUDGET_BYTES = 64 * 1024 * 1024;
 
 const PREVIEW_WIDTH = 560;
 const PREVIEW_MAX_SCALE = 1.6;
@@ -123,6 +136,16 @@ interface EncodeOptions {
   /** Asked after each page with the bytes of the JPEGs so far; true ends the work without a result. */
   stop?: (jpegBytes: number) => boolean;
   made?: MadeJpegs;
+  /** Settings of later levels whose JPEGs are made too from each page that has a picture. */
+  alongside?: readonly Alongside[];
+}
+
+/** A later level's setting, made while a page's picture is at hand: each page is then decoded once for all of them. */
+export interface Alongside {
+  step: CompressionStep;
+  /** Whether the page at the position still needs this JPEG (and there is room for it). */
+  wants: (position: number) => boolean;
+  take: (position: number, jpeg: Uint8Array) => void;
 }
 
 /**
@@ -137,7 +160,7 @@ async function encodePages(
   quality: number,
   options: EncodeOptions,
 ): Promise<EncodedPage[] | null> {
-  const { signal, onPage, stop, made } = options;
+  const { signal, onPage, stop, made, alongside = [] } = options;
   const pictures = options.pictures && options.pictures.scale >= scale ? options.pictures : undefined;
   const drawing = new Slots(pictures?.pagesAtOnce() ?? PAGES_DRAWN_AT_ONCE);
   // With two pictures asked for at once, pages without one are still drawn one at a time.
@@ -185,7 +208,8 @@ async function encodePages(
       encoded.push(Promise.reject(new EngineFailure(engineMessages.sourceMissing(page.sourceName))));
       break;
     }
-    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding })
+    const others = alongside.filter((other) => other.wants(position));
+    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding }, (picture) => alongsideJpegs(picture, page, position, others))
       .catch((failure: unknown) => {
         throw asSentence(failure, page);
       })
@@ -267,6 +291,7 @@ async function encodePage(
   quality: number,
   pictures: PagePictures | undefined,
   { drawing, libraryDrawing, encoding }: { drawing: Slots; libraryDrawing: Slots; encoding: Slots },
+  withPicture?: (picture: PagePicture) => Promise<void>,
 ): Promise<EncodedPage> {
   let picture: SharedPicture | null = null;
   let raster: PageRaster | undefined;
@@ -292,6 +317,7 @@ async function encodePage(
   const pageHeight = picture?.pageHeight ?? raster!.pageHeight;
   const size = picture ? canvasPixelSize(pageWidth, pageHeight, scale) : { width: raster!.canvas.width, height: raster!.canvas.height };
   try {
+    if (picture && withPicture) await withPicture(picture);
     // A picture drawn for this use alone goes to the encoder itself instead of a copy.
     const bitmap = picture
       ? picture.once && page.annotations.length === 0
@@ -304,6 +330,15 @@ async function encodePage(
     encoding.give();
     if (picture?.once) picture.bitmap.close();
     if (raster) releaseCanvas(raster.canvas);
+  }
+}
+
+/** The later levels' JPEGs of a page, from its picture as their own copies would draw them. */
+async function alongsideJpegs(picture: PagePicture, page: Page, position: number, others: readonly Alongside[]): Promise<void> {
+  for (const { step, take } of others) {
+    const size = canvasPixelSize(picture.pageWidth, picture.pageHeight, step.scale);
+    const bitmap = await scaledPicture(picture, size, page.annotations);
+    take(position, await encodeJpeg(bitmap, { ...size, quality: step.quality }, engineMessages.noCompressionCanvas));
   }
 }
 
@@ -449,15 +484,13 @@ export async function compressForLevel(
   }
 
   const knowledge = options.knowledge?.pageCount === total ? options.knowledge : new CompressionKnowledge(total);
-  const target = isTargetLevel(level) ? sizeTargets[level] : Infinity;
-  const ladder = isTargetLevel(level) ? compressionLadders[level] : [goodQualityStep];
-  const progressText = (step: CompressionStep, position: number) =>
-    isTargetLevel(level) ? compressionProgress.ladderStep(step.label, position, ladder.length) : compressionProgress.goodQuality;
+  const largestSaving = largestSavingSize(options.originalSize ?? 0);
   const sample = samplePositions(total);
-  const outcome = await walkLadder(ladder, target, largestSavingSize(options.originalSize ?? 0), {
-    async sample(step) {
+  const sampling = {
+    async sample(step: CompressionStep) {
       const jpegs = knowledge.sampleJpegs(step);
       const missing = sample.filter((position) => knowledge.sizes.size(step, position) === undefined);
+      // A list no longer than the sample learns it from the whole copy itself.
       if (missing.length === 0 || missing.length === total) return;
       await encodePages(pages, missing, sources, step.scale, step.quality, {
         signal,
@@ -468,7 +501,35 @@ export async function compressForLevel(
         },
       });
     },
-    estimate: (step) => knowledge.sizes.estimate(step),
+    estimate: (step: CompressionStep) => knowledge.sizes.estimate(step),
+  };
+  // The steps the later picture levels will make whole copies at, as their samples tell now: their
+  // JPEGs are made from each page's picture while it is at hand for this copy.
+  const alongside = async (): Promise<Alongside[]> => {
+    const steps: CompressionStep[] = [];
+    for (const later of options.laterLevels ?? []) {
+      if (later === 'preserve-text' || later === level) continue;
+      const step = await firstCopyStep(ladderOf(later), targetOf(later), largestSaving, sampling);
+      if (step) steps.push(step);
+    }
+    return steps.map((step) => {
+      const jpegs = knowledge.sampleJpegs(step);
+      return {
+        step,
+        wants: (position) => !jpegs.has(position) && knowledge.alongsideBytes < ALONGSIDE_BUDGET_BYTES,
+        take: (position, jpeg) => {
+          jpegs.set(position, jpeg);
+          knowledge.alongsideBytes += jpeg.length;
+          knowledge.sizes.record(step, position, jpeg.length);
+        },
+      };
+    });
+  };
+  const ladder = ladderOf(level);
+  const progressText = (step: CompressionStep, position: number) =>
+    isTargetLevel(level) ? compressionProgress.ladderStep(step.label, position, ladder.length) : compressionProgress.goodQuality;
+  const outcome = await walkLadder(ladder, targetOf(level), largestSaving, {
+    ...sampling,
     async attempt(step, position, stop) {
       let done = 0;
       const made = knowledge.sampleJpegs(step);
@@ -477,8 +538,11 @@ export async function compressForLevel(
         pictures,
         made,
         stop,
+        alongside: await alongside(),
         onPage: (at, jpeg) => {
           knowledge.sizes.record(step, at, jpeg.length);
+          // Page 1's serves as the preview where the level ends without a copy.
+          if (at === 0) made.set(at, jpeg);
           onProgress?.((done += 1), total, progressText(step, position));
         },
       });
@@ -500,6 +564,9 @@ export async function compressForLevel(
   }
   return rasterResult(outcome.output, outcome.step.label, !outcome.fits);
 }
+
+const ladderOf = (level: CompressionLevelId): readonly CompressionStep[] => (isTargetLevel(level) ? compressionLadders[level] : [goodQualityStep]);
+const targetOf = (level: CompressionLevelId): number => (isTargetLevel(level) ? sizeTargets[level] : Infinity);
 
 function rasterResult(
   raster: { bytes: Uint8Array; firstPagePreview: string },

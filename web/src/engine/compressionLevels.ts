@@ -146,8 +146,9 @@ export class SizeBook {
 
 /**
  * What the picture levels of one page list learn as they go, for the levels after them: the JPEG
- * size of every page made at every setting, and the sample pages' JPEGs themselves (a few pages a
- * setting), which a whole copy at that setting takes instead of making them again.
+ * size of every page made at every setting, and JPEGs themselves (the sample pages', and those
+ * made for a later level while a page was at hand), which a whole copy at that setting takes
+ * instead of making them again.
  */
 export class CompressionKnowledge {
   readonly sizes: SizeBook;
@@ -156,6 +157,9 @@ export class CompressionKnowledge {
   constructor(readonly pageCount: number) {
     this.sizes = new SizeBook(pageCount);
   }
+
+  /** Bytes of JPEGs made for later levels while their pages were at hand. */
+  alongsideBytes = 0;
 
   sampleJpegs(step: CompressionStep): Map<number, Uint8Array> {
     const key = settingKey(step);
@@ -198,12 +202,10 @@ export async function walkLadder<T extends { bytes: Uint8Array }>(
   for (const [index, step] of ladder.entries()) {
     const position = index + 1;
     const last = position === ladder.length;
-    // The step kept where it fits: the last one however large.
-    const kept = (estimate: SizeEstimate) => last || estimate.high <= target;
-    await work.sample(step);
-    const estimate = work.estimate(step);
-    if (!last && estimate.low > target) continue;
-    if (estimate.low > largestSaving && kept(estimate)) return { kind: 'saves-nothing', step, position };
+    const kept = (estimate: SizeEstimate) => keptIfMade(estimate, last, target);
+    const before = await judgeBeforeCopy(step, last, target, largestSaving, work);
+    if (before === 'pass') continue;
+    if (before === 'saves-nothing') return { kind: 'saves-nothing', step, position };
     let outgrown: 'target' | 'saving' | null = null;
     const output = await work.attempt(step, position, (jpegBytes) => {
       if (!last && jpegBytes > target) outgrown = 'target';
@@ -216,4 +218,36 @@ export async function walkLadder<T extends { bytes: Uint8Array }>(
     if (fits || last) return { kind: 'copy', output, step, position, fits };
   }
   throw new Error('A ladder has at least one step.');
+}
+
+/** The step kept where its copy fits: the last one however large. */
+const keptIfMade = (estimate: SizeEstimate, last: boolean, target: number) => last || estimate.high <= target;
+
+/** What a step's sample says before its whole copy: passed over, the level saving nothing, or the copy to be made. */
+async function judgeBeforeCopy(
+  step: CompressionStep,
+  last: boolean,
+  target: number,
+  largestSaving: number,
+  work: Pick<LadderWork<unknown>, 'sample' | 'estimate'>,
+): Promise<'pass' | 'saves-nothing' | 'copy'> {
+  await work.sample(step);
+  const estimate = work.estimate(step);
+  if (!last && estimate.low > target) return 'pass';
+  return estimate.low > largestSaving && keptIfMade(estimate, last, target) ? 'saves-nothing' : 'copy';
+}
+
+/** The step at which a walk would make its first whole copy; null where it would end without one first. */
+export async function firstCopyStep(
+  ladder: readonly CompressionStep[],
+  target: number,
+  largestSaving: number,
+  work: Pick<LadderWork<unknown>, 'sample' | 'estimate'>,
+): Promise<CompressionStep | null> {
+  for (const [index, step] of ladder.entries()) {
+    const judged = await judgeBeforeCopy(step, index === ladder.length - 1, target, largestSaving, work);
+    if (judged === 'copy') return step;
+    if (judged === 'saves-nothing') return null;
+  }
+  return null;
 }

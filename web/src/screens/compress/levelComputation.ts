@@ -211,7 +211,7 @@ export class LevelComputation {
       return;
     }
     const pause = this.dependencies.pause ?? wait;
-    for (const level of order) {
+    for (const [index, level] of order.entries()) {
       if (run.stopped) return;
       this.update(level === this.state.selectedLevel ? { computingLevel: level, levelError: null, workingText: computationTexts.working } : { computingLevel: level });
       const { pages, sources, stripMetadata } = this.state;
@@ -225,6 +225,7 @@ export class LevelComputation {
           stripMetadata,
           pictures: this.pictures ?? undefined,
           knowledge: this.knowledge,
+          laterLevels: order.slice(index + 1),
           originalSize: sourceSize(pages, sources),
           signal: run.controller.signal,
           onProgress: (done, total, text) => {
