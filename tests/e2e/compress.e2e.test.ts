@@ -169,7 +169,6 @@ test('a file whose page tree lists itself: the German sentence for the page that
     .poll(() => page.getByRole('alert').textContent(), { timeout: LONG_TEST_MS / 2 })
     .toBe('Die Datei „Schleife.pdf“ enthält auf Seite 3 Inhalte, die sich nicht zeichnen lassen. Möglicherweise ist sie beschädigt.');
   await expect.poll(() => page.getByRole('button', { name: 'Abbrechen' }).count(), { timeout: LONG_TEST_MS / 2 }).toBe(0);
-  console.log('CHIPS', await chipTexts(page));
   expect(await page.locator('main').textContent()).not.toContain('circular');
   await context.close();
 }, LONG_TEST_MS);
@@ -251,6 +250,8 @@ describe('no WCAG 2.2 A/AA violations on the compression screen', () => {
       await page.getByRole('button', { name: 'Zur Startseite zurückkehren' }).click();
       await openInCompression(page, await pdfWithPageWidths([200]), 'Leer.pdf');
       await allLevelsComputed(page);
+      // The level that saves is selected by itself; a picture level chosen shows the warning.
+      await card(page, 'Stark kleiner').click();
       expect(await page.locator('.compress-verdict.is-warn').count()).toBe(1);
       expect(await page.locator('.size-box-new.is-warn').count()).toBe(1);
       findings.warning = await axeScan(page);

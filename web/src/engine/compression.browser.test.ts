@@ -1,3 +1,4 @@
+import { PDFDict, PDFDocument, PDFName, type PDFRawStream } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedCounts, pdfinfo, pdftotext, qpdfCheck } from '../../../tests/support/browserPdfTools';
 import { unreadablePartsPdf } from '../../../tests/support/hostilePdfs';
@@ -298,6 +299,18 @@ describe('one level', () => {
   });
 });
 
+/** Each page's JPEG as a fingerprint: the files' own dates make their lengths differ by a byte now and then. */
+async function pageJpegs(bytes: Uint8Array): Promise<string[]> {
+  const document = await PDFDocument.load(bytes);
+  return document.getPages().map((page) => {
+    const [ref] = page.node.Resources()!.lookup(PDFName.of('XObject'), PDFDict).values();
+    const { contents } = document.context.lookup(ref) as PDFRawStream;
+    let hash = 2166136261;
+    for (const byte of contents) hash = Math.imul(hash ^ byte, 16777619) >>> 0;
+    return `${contents.length}:${hash}`;
+  });
+}
+
 describe('a picture level past its sample', () => {
   // Twelve pages of different widths: more than the sample, and a JPEG in the wrong place shows.
   const widths = Array.from({ length: 12 }, (_, index) => 300 + index * 20);
@@ -315,7 +328,7 @@ describe('a picture level past its sample', () => {
     await qpdfCheck(result.bytes);
     expect((await pageImages(result.bytes)).map(([image]) => image.width)).toEqual(widths.map((width) => Math.round(width * 1.3)));
     const atOnce = await rasterizePages(pages, sourceMap(source), 1.3, 0.65);
-    expect(result.bytes.length).toBe(atOnce.bytes.length);
+    expect(await pageJpegs(result.bytes)).toEqual(await pageJpegs(atOnce.bytes));
     // Every page counts once, the sample's made before among them.
     expect(progress).toEqual(widths.map((_, index) => index + 1));
     expect(samplePositions(12).every((position) => knowledge.sampleJpegs(compressionLadders['under-2mb'][0]).has(position))).toBe(true);
@@ -332,8 +345,8 @@ describe('a picture level past its sample', () => {
     const smallest = await compressForLevel(pages, sourceMap(source), 'under-2mb', options);
     // Made alone, with the same pictures but nothing learnt before.
     const alone = { pictures, originalSize: options.originalSize };
-    expect(good.byteLength).toBe((await compressForLevel(pages, sourceMap(source), 'good', alone)).byteLength);
-    expect(smallest.byteLength).toBe((await compressForLevel(pages, sourceMap(source), 'under-2mb', alone)).byteLength);
+    expect(await pageJpegs(good.bytes)).toEqual(await pageJpegs((await compressForLevel(pages, sourceMap(source), 'good', alone)).bytes));
+    expect(await pageJpegs(smallest.bytes)).toEqual(await pageJpegs((await compressForLevel(pages, sourceMap(source), 'under-2mb', alone)).bytes));
     pictures.release();
     expect((await pageImages(good.bytes)).map(([image]) => image.width)).toEqual(widths.map((width) => Math.round(width * 1.55)));
   });
