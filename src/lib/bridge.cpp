@@ -215,6 +215,8 @@ void Bridge::handle(const BridgeMessage& message, std::string_view page_url, std
   }
 }
 
+bool may_show_in_window(std::string_view url) { return is_own_page(url); }
+
 NavigationVerdict decide_navigation(std::string_view url, bool in_window, bool user_gesture) {
   // Blob addresses of our origin carry downloads.
   const bool own = is_own_page(url) || (url.starts_with("blob:") && is_own_page(url.substr(5))) ||
@@ -222,6 +224,7 @@ NavigationVerdict decide_navigation(std::string_view url, bool in_window, bool u
   if (in_window && own) return NavigationVerdict::load;
   // A link to the maker that the page did not hand over itself still opens outside.
   if (is_allowed_external_url(url) && user_gesture) return NavigationVerdict::open_outside;
+  if (in_window && (url.starts_with("blob:") || url.starts_with("data:"))) return NavigationVerdict::refuse_and_report;
   return NavigationVerdict::refuse;
 }
 

@@ -78,10 +78,18 @@ class Bridge {
 enum class NavigationVerdict {
   load,          // our own page, loaded in the window
   refuse,        // anything else stays out of the window
+  refuse_and_report,  // a blob: or data: address that is no download of ours: a save waiting for it learns it failed
   open_outside,  // refused here, and opened in the user's browser: a link to the maker the user clicked
 };
 
 // `in_window` is false for a request to open a new window, which never loads here.
 NavigationVerdict decide_navigation(std::string_view url, bool in_window, bool user_gesture);
+
+// Whether the window may show what `url` answered in its main frame: only our own pages. A blob:
+// address of our own is let through as a navigation only to become a download; shown (as when a
+// download falls back to a plain load) it would put WebKit's own viewer in place of our page, with
+// the document and its changes gone. Such a response is refused and the page told (see
+// download_refused_script).
+bool may_show_in_window(std::string_view url);
 
 }  // namespace tormelbrook

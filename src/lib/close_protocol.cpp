@@ -8,7 +8,9 @@ namespace tormelbrook {
 
 void on_window_event(WebViewWindow& window, WindowEvent& event, const Application& app) {
   if (event.kind != WindowEvent::Kind::CloseRequested) return;
-  if (!app.has_unsaved_changes()) return;
+  // A page that cannot answer (another page shown, its process hung) would keep the window open
+  // for ever: its changes cannot be saved any more, so the close goes ahead.
+  if (!app.has_unsaved_changes() || !window.page_can_answer()) return;
   event.prevent_close();
   auto webview_window = app.webview_window(window.label());
   if (!webview_window) return;

@@ -17,7 +17,8 @@ class Application;
 inline constexpr std::string_view CLOSE_REQUESTED_SCRIPT =
     "window.dispatchEvent(new CustomEvent('tormelbrook-close-requested'));";
 
-// Keeps a window with unsaved changes open on a close request and tells its page.
+// Keeps a window with unsaved changes open on a close request and tells its page, while the page
+// can answer.
 void on_window_event(WebViewWindow& window, WindowEvent& event, const Application& app);
 
 // The two commands; both run on the UI thread. `open_files`, when the page sent them, are the

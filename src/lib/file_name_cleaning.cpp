@@ -14,11 +14,13 @@ bool is_bidi_control(char32_t c) {
   return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// What Windows forbids in names, and every control character: C0, DEL and C1.
-bool is_replaced(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_bidi_control(c) || c == U'"' || c == U'*' || c == U'/' ||
-         c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'\\' || c == U'|';
+// What Windows forbids in names.
+bool is_forbidden_on_windows(char32_t c) {
+  return c == U'"' || c == U'*' || c == U'/' || c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'\\' ||
+         c == U'|';
 }
+
+bool is_replaced(char32_t c) { return is_name_control_character(c) || is_forbidden_on_windows(c); }
 
 template <class Predicate>
 void trim_both(std::u32string& text, Predicate predicate) {
@@ -42,6 +44,16 @@ bool is_device_name(const std::u32string& base) {
 }
 
 }  // namespace
+
+bool is_name_control_character(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || is_bidi_control(c);
+}
+
+std::string replace_name_control_characters(std::string_view name) {
+  std::u32string scalars = utf8_to_scalars(name);
+  std::replace_if(scalars.begin(), scalars.end(), is_name_control_character, U'_');
+  return scalars_to_utf8(scalars);
+}
 
 std::u32string trim_name_ends(std::u32string text) {
   // Until nothing changes: " . . x" must not keep a leading dot, which hides a file on Linux.
@@ -67,8 +79,6 @@ std::string clean_pdf_file_name(std::string_view name) {
   }
 
   std::replace_if(base.begin(), base.end(), is_replaced, U'_');
-  base = trim_name_ends(std::move(base));
-  if (base.size() > CLEAN_NAME_MAX_CHARACTERS) base.resize(CLEAN_NAME_MAX_CHARACTERS);
   base = trim_name_ends(std::move(base));
   if (base.empty()) base = U"Dokument";
   if (is_device_name(base)) base += U"_Datei";

@@ -31,6 +31,8 @@ class WebViewWindow {
   virtual bool evaluate_script(std::string_view script) = 0;
   // The toolkit's own window object (a GtkWindow on Linux), to own dialogs; null when there is none.
   virtual void* native_handle() const { return nullptr; }
+  // Whether our own page is shown and its process answers, so that it can ask about a close.
+  virtual bool page_can_answer() const { return true; }
 };
 
 // Hands an address to the system (web pages to the browser, mail links to the mail program).

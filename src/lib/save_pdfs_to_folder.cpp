@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "lib/download_names.hpp"
 #include "lib/file_name_cleaning.hpp"
 #include "lib/new_files.hpp"
 #include "lib/payload_decoding.hpp"
@@ -18,6 +19,21 @@ namespace {
 constexpr std::string_view PDF_ENDING = ".pdf";
 
 void release(std::string& text) { std::string().swap(text); }
+
+std::string quoted_list(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "„" : ", „") + name + "“";
+  return list;
+}
+
+// Which files are in the folder and which are not, then why not.
+std::string partly_saved(const std::vector<std::string>& written, const std::vector<std::string>& not_written,
+                         std::string_view reason) {
+  std::string text;
+  if (!written.empty()) text += "Gespeichert: " + quoted_list(written) + ". ";
+  text += "Nicht gespeichert: " + quoted_list(not_written) + ". ";
+  return text + std::string(reason);
+}
 
 }  // namespace
 
@@ -49,8 +65,10 @@ Expected<TargetFolder> TargetFolder::open(std::string path) {
   // Creating files is judged later, file by file. A link is followed to its target, which must be
   // a directory.
   FileDescriptor folder = system_calls::open_folder_to_reach(path);
-  if (!folder.valid()) return Failure{FOLDER_UNAVAILABLE};
-  return TargetFolder(std::move(folder), std::move(path));
+  const int error = errno;
+  std::string name = folder_display_name(path);
+  if (!folder.valid()) return Failure{folder_not_opened(FolderKind::chosen, name, error)};
+  return TargetFolder(std::move(folder), std::move(path), std::move(name));
 }
 
 Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_view file_name,
@@ -58,15 +76,14 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
   std::string_view stem = file_name;
   if (stem.ends_with(PDF_ENDING)) stem.remove_suffix(PDF_ENDING.size());
   const NumberedFile file = create_numbered_file(folder.folder(), stem, PDF_ENDING);
-  switch (file.outcome) {
-    case NumberedFile::Outcome::all_taken:
-      return Failure{TOO_MANY_COPIES};
-    case NumberedFile::Outcome::not_created:
-      return Failure{FILE_NOT_CREATED};
-    case NumberedFile::Outcome::created:
-      break;
+  if (file.outcome != NumberedFile::Outcome::created) {
+    return Failure{file_not_created(FolderKind::chosen, folder.name(), file.outcome, file.error)};
   }
-  if (!system_calls::write_all(file.file, data)) return Failure{FILE_NOT_WRITTEN};
+  if (!system_calls::write_all(file.file, data)) {
+    // A cut-off PDF is no copy: it goes, as a download's does.
+    system_calls::remove_file_in(folder.folder(), file.name.c_str());
+    return Failure{file_not_written(FolderKind::chosen, folder.name())};
+  }
   const std::string& base = folder.path();
   return base.empty() || base.back() == '/' ? base + file.name : base + "/" + file.name;
 }
@@ -74,17 +91,22 @@ Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_v
 Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,
                                                   std::vector<PdfFilePayload>& files) {
   SaveToFolderResult result;
-  for (PdfFilePayload& file : files) {
-    Expected<Bytes> data = decode_base64_data(file.bytesBase64);
-    release(file.bytesBase64);
-    if (!data) return Failure{data.error()};
-    const std::string name = clean_pdf_file_name(file.name);
-    release(file.name);
-    Expected<std::string> written = write_unique_pdf(folder, name, *data);
-    if (!written) return Failure{written.error()};
+  std::vector<std::string> written;
+  for (auto file = files.begin(); file != files.end(); ++file) {
+    Expected<Bytes> data = decode_base64_data(file->bytesBase64);
+    release(file->bytesBase64);
+    std::string name = clean_pdf_file_name(file->name);
+    release(file->name);
+    Expected<std::string> path = data ? write_unique_pdf(folder, name, *data) : Expected<std::string>(Failure{data.error()});
+    if (!path) {
+      std::vector<std::string> not_written = {std::move(name)};
+      for (auto rest = file + 1; rest != files.end(); ++rest) not_written.push_back(clean_pdf_file_name(rest->name));
+      return Failure{partly_saved(written, not_written, path.error())};
+    }
+    written.push_back(std::filesystem::path(*path).filename().string());
     ++result.savedCount;
   }
-  result.folderName = folder_display_name(folder.path());
+  result.folderName = folder.name();
   return result;
 }
 

@@ -18,13 +18,6 @@
 namespace tormelbrook {
 
 inline constexpr std::string_view FOLDER_DIALOG_ENDED = "Der Ordnerdialog wurde unerwartet beendet.";
-inline constexpr std::string_view FOLDER_UNAVAILABLE = "Der gewählte Zielordner ist nicht verfügbar.";
-inline constexpr std::string_view FILE_NOT_CREATED =
-    "In diesem Ordner fehlen Schreibrechte oder der Speicherplatz reicht nicht aus.";
-inline constexpr std::string_view FILE_NOT_WRITTEN =
-    "Mindestens eine PDF-Datei konnte im gewählten Ordner nicht geschrieben werden.";
-inline constexpr std::string_view TOO_MANY_COPIES =
-    "Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.";
 
 struct SaveToFolderResult {
   std::uint64_t savedCount = 0;
@@ -42,26 +35,35 @@ std::string folder_display_name(std::string_view folder_path);
 // tested even if its path is renamed or replaced meanwhile.
 class TargetFolder {
  public:
-  // The folder test: the path, links followed, must name an existing directory.
+  // The folder test: the path, links followed, must name an existing directory; else the
+  // sentence that it is missing or may not be entered.
   static Expected<TargetFolder> open(std::string path);
 
   const FileDescriptor& folder() const { return fd_; }
   const std::string& path() const { return path_; }
+  // As the user knows it (folder_display_name).
+  const std::string& name() const { return name_; }
 
  private:
-  TargetFolder(FileDescriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  TargetFolder(FileDescriptor fd, std::string path, std::string name)
+      : fd_(std::move(fd)), path_(std::move(path)), name_(std::move(name)) {}
   FileDescriptor fd_;
   std::string path_;
+  std::string name_;
 };
 
 // Creates the file under the first free name, "x.pdf" then "x (2).pdf" to "x (999).pdf", and
 // writes `data`; never replaces anything, and a link under a name counts as taken even when it
-// leads nowhere. Returns the new file's path.
+// leads nowhere. A name too long for the file system loses characters from the middle of its stem
+// (fitting_stem). Returns the new file's path; a file that could not be written whole is removed.
+// Fails with the sentences a download fails with, naming the folder.
 Expected<std::string> write_unique_pdf(const TargetFolder& folder, std::string_view file_name,
                                       std::span<const std::uint8_t> data);
 
-// Decodes, names and writes every record in order; the first failure ends it and what was
-// written stays. Each record's texts are released once its file is written.
+// Decodes, names and writes every record in order; the first failure ends it, the files written
+// whole stay, and its sentence names them ("Gespeichert: „a.pdf“.") and those not written
+// ("Nicht gespeichert: „b.pdf“, „c.pdf“.") before the reason. Each record's texts are released
+// once its file is written.
 Expected<SaveToFolderResult> save_pdfs_into_folder(const TargetFolder& folder,
                                                   std::vector<PdfFilePayload>& files);
 

@@ -51,6 +51,8 @@ bool write_all(const FileDescriptor& file, std::span<const std::uint8_t> bytes);
 FileDescriptor create_new_file_in(const FileDescriptor& folder, const char* name, unsigned permissions);
 // The same for a path (a relative one from the working folder).
 FileDescriptor create_new_file(const std::filesystem::path& path, unsigned permissions);
+// Removes the file `name` in the open `folder`.
+bool remove_file_in(const FileDescriptor& folder, const char* name);
 // Creates a new file, readable and writable by the user only, under `pattern` with its last six
 // characters "XXXXXX" replaced by ones no file in that folder has; `pattern` then holds the name.
 FileDescriptor create_file_from_pattern(std::string& pattern);

@@ -235,7 +235,9 @@ TEST(NavigationPolicy, KeepsTheWindowOnItsOwnOriginAndOpensOnlyTheMakersLinksOut
       {"about:blank", true, false, load},
       {"about:srcdoc", true, false, load},
       {PAGE, false, true, refuse},  // no second window, not even of our own
-      {"blob:https://www.tormelbrook.example/5f1c", true, true, refuse},
+      {"blob:https://www.tormelbrook.example/5f1c", true, true, refuse_and_report},
+      {"data:application/pdf;base64,JVBERi0=", true, true, refuse_and_report},
+      {"data:application/pdf;base64,JVBERi0=", false, true, refuse},
       {"tormelbrook://tormelbrook.localhost.example/", true, false, refuse},
       {"tormelbrook://other/", true, false, refuse},
       {"file:///etc/passwd", true, true, refuse},
@@ -250,4 +252,21 @@ TEST(NavigationPolicy, KeepsTheWindowOnItsOwnOriginAndOpensOnlyTheMakersLinksOut
     SCOPED_TRACE(c.url + (c.in_window ? " in the window" : " in a new window") + (c.user_gesture ? ", clicked" : ""));
     EXPECT_EQ(decide_navigation(c.url, c.in_window, c.user_gesture), c.verdict);
   }
+}
+
+// A blob: address passes as a navigation only to become a download; shown in the window it would
+// replace our page with WebKit's own viewer.
+TEST(NavigationPolicy, TheWindowShowsOnlyItsOwnPages) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {PAGE, true},
+      {"tormelbrook://tormelbrook.localhost/index.html?x#y", true},
+      {"blob:tormelbrook://tormelbrook.localhost/5f1c", false},
+      {"data:application/pdf;base64,JVBERi0=", false},
+      {"data:text/html,<p>x</p>", false},
+      {"webkit-pdfjs-viewer://pdfjs/web/viewer.html?file=", false},
+      {"about:blank", false},
+      {"tormelbrook://other/", false},
+      {"https://www.tormelbrook.example/impressum.html", false},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(may_show_in_window(url), shown) << url;
 }

@@ -57,6 +57,19 @@ TEST(CloseProtocol, GuardsTheCloseOnlyWhileTheFlagIsSet) {
   EXPECT_FALSE(queued.close_prevented) << "the close queued by the confirmation passes";
 }
 
+// Another page in the window, or a hung page process, never answers: the guard would keep the
+// window open for ever.
+TEST(CloseProtocol, APageThatCannotAnswerDoesNotHoldTheClose) {
+  auto window = std::make_shared<fakes::FakeWindow>();
+  auto app = app_with(window);
+  static_cast<void>(set_unsaved_changes(*app, true));
+  window->answers = false;
+  WindowEvent close{WindowEvent::Kind::CloseRequested};
+  on_window_event(*window, close, *app);
+  EXPECT_FALSE(close.close_prevented);
+  EXPECT_TRUE(window->scripts.empty());
+}
+
 TEST(CloseProtocol, StaysOpenUntoldWithoutAWebViewWindowOfTheLabel) {
   auto app = app_with(nullptr);
   fakes::FakeWindow window("main");

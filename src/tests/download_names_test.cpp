@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +13,7 @@ using namespace tormelbrook;
 namespace fs = std::filesystem;
 using test_files::in_child_process;
 using test_files::Rights;
+using test_files::on_small_tmpfs;
 
 namespace {
 
@@ -25,30 +23,20 @@ std::string repeated(std::string_view text, int times) {
   return out;
 }
 
-// Runs `body` in a child with a small tmpfs mounted on `folder` (in a mount namespace of its
-// own, so nothing of it outlives the child); "no mount" where the test may not mount.
-std::string on_small_tmpfs(const fs::path& folder, const std::string& options, const std::function<std::string()>& body) {
-  return in_child_process(Rights::as_is, [&]() -> std::string {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      return "no mount";
-    }
-    return body();
-  });
-}
-
 std::string reservation_answer(const Expected<ReservedDownload>& reserved) {
   return reserved ? "reserved " + reserved->file_name : reserved.error();
 }
 
 }  // namespace
 
-TEST(DownloadFileName, KeepsTheLastComponentWithoutControlCharacters) {
+TEST(DownloadFileName, KeepsTheLastComponentWithControlCharactersReplaced) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"Bericht.pdf", "Bericht.pdf"},
       {"../geheim/Bericht.pdf", "Bericht.pdf"},
       {"C:\\Temp\\Bericht.pdf", "Bericht.pdf"},
-      {"Be\tricht\x7f.pdf", "Bericht.pdf"},
+      {"Be\tricht\x7f.pdf", "Be_richt_.pdf"},
+      {"zeile\nzwei-Kopie.pdf", "zeile_zwei-Kopie.pdf"},
+      {"zeile\rzwei\u2028drei.pdf", "zeile_zwei_drei.pdf"},
       {"..", "Download"},
       {"ordner/", "Download"},
       {"", "Download"},
@@ -183,6 +171,11 @@ TEST(DownloadEndedScript, DispatchesTheEventWithTheOutcome) {
             (nlohmann::json{{"url", "blob:x\u2028'</script>"}, {"ok", false}, {"reason", "Im Ordner „A\uFFFD“ fehlt etwas."}}));
 }
 
+TEST(DownloadRefusedScript, EndsTheDownloadOfThatAddressWithTheSentence) {
+  const std::string url = "blob:tormelbrook://tormelbrook.localhost/1";
+  EXPECT_EQ(download_refused_script(url), download_ended_script(url, Failure{"Die Datei konnte nicht gespeichert werden."}));
+}
+
 TEST(DownloadCourse, WritesToAFreeNameAndTellsThePageWhereOrWhyNot) {
   const auto detail_of = [](const std::string& script) {
     const auto start = script.find("detail:") + 7;
@@ -207,7 +200,7 @@ TEST(DownloadCourse, WritesToAFreeNameAndTellsThePageWhereOrWhyNot) {
   cut_off.failed();
   EXPECT_FALSE(fs::exists(temp.path() / "Bericht (3).pdf"));
   EXPECT_EQ(detail_of(cut_off.ended_script()),
-            (nlohmann::json{{"url", "blob:2"}, {"ok", false}, {"reason", download_not_written(folder)}}));
+            (nlohmann::json{{"url", "blob:2"}, {"ok", false}, {"reason", file_not_written(FolderKind::downloads, folder)}}));
   EXPECT_TRUE(fs::exists(temp.path() / "Bericht.pdf"));
 
   // No file could be reserved: the download is cancelled, the page learns why.

@@ -21,6 +21,19 @@ struct NameCase {
 
 }  // namespace
 
+TEST(ReplaceNameControlCharacters, Table) {
+  const std::vector<NameCase> cases = {
+      {"zeile\nzwei.pdf", "zeile_zwei.pdf"},
+      {"zeile\rzwei.pdf", "zeile_zwei.pdf"},
+      {"\r\n", "__"},
+      {"tab\there\x7f\u0085\u009f", "tab_here___"},
+      {"a\u2028b\u2029c\u202Ed", "a_b_c_d"},
+      {"Größe é€😀 a/b:c", "Größe é€😀 a/b:c"},
+      {"a\xff", "a\uFFFD"},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(replace_name_control_characters(c.name), c.expected) << c.name;
+}
+
 TEST(CleanPdfFileName, Table) {
   const std::string nbsp = "\u00a0", nel = "\u0085", ideographic = "\u3000";
   const std::vector<NameCase> cases = {
@@ -67,6 +80,8 @@ TEST(CleanPdfFileName, Table) {
       {"\u2066a\u2067b\u2068c\u2069", "_a_b_c_.pdf"},
       {"\u200Ea\u200Fb\u061C", "_a_b_.pdf"},
       {"\u200Bzero\u2060width", "\u200Bzero\u2060width.pdf"},
+      // The line and paragraph separators break a line as LF does, also at the ends.
+      {"zeile\u2028zwei\u2029", "zeile_zwei_.pdf"},
       // Trimming, until no white space or dot is left at either end: a leading dot would hide
       // the file on Linux.
       {". . . x", "x.pdf"},
@@ -75,13 +90,9 @@ TEST(CleanPdfFileName, Table) {
       {"  ..Bericht..  ", "Bericht.pdf"},
       {".bashrc", "bashrc.pdf"},
       {repeat("a", 139) + " . . .", repeat("a", 139) + ".pdf"},
-      // Length.
-      {repeat("a", 200), repeat("a", 140) + ".pdf"},
-      {repeat("a", 139) + " " + repeat("b", 10), repeat("a", 139) + ".pdf"},
-      {repeat("a", 139) + "." + repeat("b", 10), repeat("a", 139) + ".pdf"},
-      {repeat("ä", 140), repeat("ä", 140) + ".pdf"},
-      {repeat("ä", 141), repeat("ä", 140) + ".pdf"},
-      {repeat("😀", 150) + ".pdf", repeat("😀", 140) + ".pdf"},
+      // Length is left whole: the part number at the end of a long name must survive.
+      {repeat("a", 240) + "-Teil-2-Seiten-4-6.pdf", repeat("a", 240) + "-Teil-2-Seiten-4-6.pdf"},
+      {repeat("😀", 150) + ".pdf", repeat("😀", 150) + ".pdf"},
       // Device names.
       {"con", "con_Datei.pdf"},
       {"COM1.pdf", "COM1_Datei.pdf"},

@@ -114,7 +114,7 @@ TEST(WriteUniquePdf, AllNamesTakenGivesTheSentence) {
   const TargetFolder folder = open_folder(temp.path());
   Expected<std::string> written = write_unique_pdf(folder, "x.pdf", bytes_of("neu"));
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.");
+  EXPECT_EQ(written.error(), "Im Ordner „" + temp.path().filename().string() + "“ gibt es bereits zu viele Kopien mit diesem Namen.");
   EXPECT_EQ(names_in(temp.path()).size(), 999u);
 }
 
@@ -128,13 +128,13 @@ TEST(WriteUniquePdf, FolderWithoutWriteRightsFailsOnTheFirstName) {
     Expected<std::string> written = write_unique_pdf(folder, "x.pdf", bytes_of("neu"));
     return written ? "written" : written.error();
   });
-  EXPECT_EQ(answer, "In diesem Ordner fehlen Schreibrechte oder der Speicherplatz reicht nicht aus.");
+  EXPECT_EQ(answer, "Im Ordner „" + temp.path().filename().string() + "“ fehlen Schreibrechte.");
   EXPECT_TRUE(names_in(temp.path()).empty());
 }
 
-// A write that stops half-way (here at a file-size limit, as on a full disk) gives the sentence
-// and leaves the part that was written.
-TEST(WriteUniquePdf, FailedWriteLeavesThePartWritten) {
+// A write that stops half-way (here at a file-size limit) gives the sentence and removes the part
+// that was written: a cut-off PDF is no copy.
+TEST(WriteUniquePdf, FailedWriteRemovesThePartWritten) {
   TemporaryFolder temp;
   const std::string answer = in_child_process(Rights::as_is, [&] {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -144,8 +144,9 @@ TEST(WriteUniquePdf, FailedWriteLeavesThePartWritten) {
     Expected<std::string> written = write_unique_pdf(folder, "gross.pdf", bytes_of(std::string(10000, 'p')));
     return written ? "written" : written.error();
   });
-  EXPECT_EQ(answer, "Mindestens eine PDF-Datei konnte im gewählten Ordner nicht geschrieben werden.");
-  EXPECT_EQ(fs::file_size(temp.path() / "gross.pdf"), 4096u);
+  EXPECT_EQ(answer, "Die Datei konnte im Ordner „" + temp.path().filename().string() +
+                        "“ nicht vollständig geschrieben werden; vielleicht reicht der Speicherplatz nicht aus.");
+  EXPECT_TRUE(names_in(temp.path()).empty());
 }
 
 TEST(WriteUniquePdf, EmptyDataMakesAnEmptyFile) {
@@ -210,25 +211,28 @@ TEST(TargetFolder, OnlyAnExistingDirectoryPasses) {
   write_file(temp.path() / "datei", "x");
   fs::create_directory_symlink(temp.path() / "Ziel", temp.path() / "verweis");
   fs::create_symlink(temp.path() / "weg", temp.path() / "verwaist");
+  fs::create_directories(temp.path() / "zu/innen");
+  fs::permissions(temp.path() / "zu", fs::perms(0700));
+  fs::permissions(temp.path(), fs::perms(0755));
   struct Case {
     std::string path;
-    bool passes;
+    std::string answer;
   };
   const std::vector<Case> cases = {
-      {(temp.path() / "Ziel").string(), true},
-      {(temp.path() / "verweis").string(), true},
-      {(temp.path() / "Ziel/").string(), true},
-      {(temp.path() / "gelöscht").string(), false},
-      {(temp.path() / "datei").string(), false},
-      {(temp.path() / "verwaist").string(), false},
-      {"", false},
+      {(temp.path() / "Ziel").string(), "Ziel"},
+      {(temp.path() / "verweis").string(), "verweis"},
+      {(temp.path() / "Ziel/").string(), "Ziel"},
+      {(temp.path() / "gelöscht").string(), "Der Ordner „gelöscht“ ist nicht vorhanden."},
+      {(temp.path() / "datei").string(), "Der Ordner „datei“ ist nicht vorhanden."},
+      {(temp.path() / "verwaist").string(), "Der Ordner „verwaist“ ist nicht vorhanden."},
+      {(temp.path() / "zu/innen").string(), "Auf den Ordner „innen“ besteht kein Zugriff."},
   };
   for (const Case& c : cases) {
-    Expected<TargetFolder> folder = TargetFolder::open(c.path);
-    EXPECT_EQ(static_cast<bool>(folder), c.passes) << c.path;
-    if (!folder) {
-      EXPECT_EQ(folder.error(), "Der gewählte Zielordner ist nicht verfügbar.");
-    }
+    const std::string answer = in_child_process(Rights::without_root, [&] {
+      Expected<TargetFolder> folder = TargetFolder::open(c.path);
+      return folder ? folder->name() : folder.error();
+    });
+    EXPECT_EQ(answer, c.answer) << c.path;
   }
 }
 
@@ -278,7 +282,7 @@ TEST(SavePdfsToFolder, DialogOutcomes) {
        "Der Ordnerdialog konnte nicht angezeigt werden."},
       {"dialog's task ended abnormally", std::nullopt, "Der Ordnerdialog wurde unerwartet beendet."},
       {"folder removed after the choice", FolderChoice::chosen((temp.path() / "weg").string()),
-       "Der gewählte Zielordner ist nicht verfügbar."},
+       "Der Ordner „weg“ ist nicht vorhanden."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -321,8 +325,12 @@ TEST(SavePdfsToFolder, FirstFailureEndsTheCommandAndKeepsWhatWasWritten) {
     std::string sentence;
   };
   const std::vector<Case> cases = {
-      {"invalid", "TWFu!", "Ungültige Dateidaten beim Speichern."},
-      {"incomplete", "TWF", "Unvollständige Dateidaten beim Speichern."},
+      {"invalid", "TWFu!",
+       "Gespeichert: „Teil 1.pdf“, „Teil 2.pdf“. Nicht gespeichert: „Teil 3.pdf“, „Teil 4.pdf“, „Teil 5.pdf“. "
+       "Ungültige Dateidaten beim Speichern."},
+      {"incomplete", "TWF",
+       "Gespeichert: „Teil 1.pdf“, „Teil 2.pdf“. Nicht gespeichert: „Teil 3.pdf“, „Teil 4.pdf“, „Teil 5.pdf“. "
+       "Unvollständige Dateidaten beim Speichern."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,7 +350,8 @@ TEST(SavePdfsToFolder, TooManyCopiesKeepsTheEarlierFiles) {
   const std::vector<PdfFilePayload> files = {{"erst", base64("1")}, {"voll", base64("2")},
                                              {"nie", base64("3")}};
   EXPECT_EQ(save_answer(save_pdfs_to_folder(files, choosing(temp.path()))),
-            "Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.");
+            "Gespeichert: „erst.pdf“. Nicht gespeichert: „voll.pdf“, „nie.pdf“. Im Ordner „" +
+                temp.path().filename().string() + "“ gibt es bereits zu viele Kopien mit diesem Namen.");
   EXPECT_EQ(read_file(temp.path() / "erst.pdf"), "1");
   EXPECT_FALSE(fs::exists(temp.path() / "nie.pdf"));
 }
@@ -354,6 +363,39 @@ TEST(SavePdfsToFolder, SameNameTwiceGivesPlainAndNumberTwo) {
             "ok 2 " + temp.path().filename().string());
   EXPECT_EQ(read_file(temp.path() / "a.pdf"), "1");
   EXPECT_EQ(read_file(temp.path() / "a (2).pdf"), "2");
+}
+
+// A full disk keeps the parts written whole, removes the one it cut off and writes no later one.
+TEST(SavePdfsToFolder, DiskFullKeepsWholePartsAndRemovesTheCutOne) {
+  TemporaryFolder temp;
+  const fs::path full = temp.path() / "Teile";
+  fs::create_directory(full);
+  const std::vector<PdfFilePayload> files = {
+      {"Teil-1", base64(std::string(20000, '1'))}, {"Teil-2", base64(std::string(100000, '2'))}, {"Teil-3", base64("3")}};
+  const std::string said = test_files::on_small_tmpfs(full, "size=64k", [&] {
+    std::string answer = save_answer(save_pdfs_to_folder(files, choosing(full)));
+    for (const std::string& name : names_in(full)) answer += "|" + name + " " + std::to_string(fs::file_size(full / name));
+    return answer;
+  });
+  if (said == "no mount") GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  EXPECT_EQ(said,
+            "Gespeichert: „Teil-1.pdf“. Nicht gespeichert: „Teil-2.pdf“, „Teil-3.pdf“. Die Datei konnte im Ordner "
+            "„Teile“ nicht vollständig geschrieben werden; vielleicht reicht der Speicherplatz nicht aus.|Teil-1.pdf 20000");
+}
+
+// Linux allows 255 bytes per name: a long name loses its middle, never the part number at its end.
+TEST(SavePdfsToFolder, LongNamesKeepWhatTellsThePartsApart) {
+  TemporaryFolder temp;
+  const std::string stem(250, 'A');
+  const std::vector<PdfFilePayload> files = {{stem + "-Teil-1-Seiten-1-3.pdf", base64("1")},
+                                             {stem + "-Teil-2-Seiten-4-6.pdf", base64("2")},
+                                             {stem + "-Teil-2-Seiten-4-6.pdf", base64("3")}};
+  EXPECT_EQ(save_answer(save_pdfs_to_folder(files, choosing(temp.path()))), "ok 3 " + temp.path().filename().string());
+  const std::string start(218, 'A');
+  EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{start + "…AAAAAA-Teil-1-Seiten-1-3.pdf",
+                                                           start + "…AAAAAA-Teil-2-Seiten-4-6.pdf",
+                                                           start + "…AAAAAA-Teil-2-Seiten-4-6 (2).pdf"}));
+  EXPECT_EQ(read_file(temp.path() / (start + "…AAAAAA-Teil-2-Seiten-4-6 (2).pdf")), "3");
 }
 
 TEST(SavePdfsToFolder, NameOf140UmlautsSaves) {
@@ -483,7 +525,7 @@ TEST(SavePdfsToFolderCommand, DialogOutcomes) {
       {"a choice outside the file system", [](SaveCommand& c) { c.dialog.has_path = false; },
        {false, "Bitte wählen Sie einen normalen Ordner auf diesem Computer."}},
       {"the folder is gone", [](SaveCommand& c) { c.dialog.text = "/nicht/mehr/da"; },
-       {false, "Der gewählte Zielordner ist nicht verfügbar."}},
+       {false, "Der Ordner „da“ ist nicht vorhanden."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

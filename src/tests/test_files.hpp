@@ -1,6 +1,8 @@
 #pragma once
 
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,18 @@ inline std::string in_child_process(Rights rights, const std::function<std::stri
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
   return said;
+}
+
+// Runs `body` in a child with a small tmpfs mounted on `folder` (in a mount namespace of its
+// own, so nothing of it outlives the child); "no mount" where the test may not mount.
+inline std::string on_small_tmpfs(const std::filesystem::path& folder, const std::string& options, const std::function<std::string()>& body) {
+  return in_child_process(Rights::as_is, [&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      return "no mount";
+    }
+    return body();
+  });
 }
 
 }  // namespace tormelbrook::test_files

@@ -70,7 +70,9 @@ class FakeWindow : public WebViewWindow {
     return true;
   }
   void* native_handle() const override { return native; }
+  bool page_can_answer() const override { return answers; }
   void* native = nullptr;
+  bool answers = true;
   int close_requests = 0;
   std::vector<std::string> scripts;
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,6 +240,15 @@ bool PageSession::click(const std::string& name, const std::string& within) {
 std::string PageSession::status_line() {
   json text = execute("return document.querySelector('.statusbar .status-text')?.textContent ?? ''");
   return text.is_string() ? text.get<std::string>() : "";
+}
+
+SmallFileSystem::SmallFileSystem(const fs::path& folder, const std::string& options) : folder_(folder) {
+  fs::create_directories(folder);
+  ready = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (ready) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 std::string pdf_of_objects(const std::vector<std::string>& objects) {

@@ -110,6 +110,20 @@ class AttachedProgram : public PageSession {
   ~AttachedProgram();
 };
 
+// A file system of the test's own on `folder` (tmpfs), unmounted at the end; `ready` is false
+// where this test may not mount.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::filesystem::path& folder, const std::string& options);
+  ~SmallFileSystem();
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool ready;
+
+ private:
+  std::filesystem::path folder_;
+};
+
 // A PDF made of the given objects (object n is objects[n - 1]; object 1 the catalog), with its cross-reference table.
 std::string pdf_of_objects(const std::vector<std::string>& objects);
 // A PDF whose page n shows "Seite " and the n-th word, with a correct cross-reference table.

@@ -96,7 +96,7 @@ TEST(FolderSave, LargeFilesAndLongNamesArriveWholeWhicheverWayTheyTravel) {
       "save_pdfs_to_folder", R"({"files":[["erst.pdf",")" + base64(pdf_bytes(3)) + R"("],["kaputt.pdf",")" +
                                  base64(large) + "-" + R"("]]})");
   EXPECT_FALSE(broken.resolved);
-  EXPECT_EQ(broken.rejection, "Ungültige Dateidaten beim Speichern.");
+  EXPECT_EQ(broken.rejection, "Gespeichert: „erst.pdf“. Nicht gespeichert: „kaputt.pdf“. Ungültige Dateidaten beim Speichern.");
   EXPECT_EQ(read_file(folders.target / "erst.pdf"), pdf_bytes(3));
   EXPECT_FALSE(fs::exists(folders.target / "kaputt.pdf"));
 }
@@ -140,7 +140,8 @@ TEST(FolderSave, AFailureRejectsWithThePlainSentenceAndKeepsWhatWasWritten) {
 
   EXPECT_FALSE(failed.resolved);
   EXPECT_EQ(failed.rejection_type, "string");
-  EXPECT_EQ(failed.rejection, "Ungültige Dateidaten beim Speichern.");
+  EXPECT_EQ(failed.rejection, "Gespeichert: „eins.pdf“, „zwei.pdf“. Nicht gespeichert: „drei.pdf“, „vier.pdf“. "
+                              "Ungültige Dateidaten beim Speichern.");
   EXPECT_EQ(read_file(folders.target / "eins.pdf"), "1");
   EXPECT_EQ(read_file(folders.target / "zwei.pdf"), "2");
   EXPECT_FALSE(fs::exists(folders.target / "vier.pdf"));
@@ -168,4 +169,41 @@ TEST(FolderSave, ASaveStillRunningWhenTheWindowClosesFinishesBeforeTheProgramEnd
   std::ofstream{answer};
   EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
   EXPECT_EQ(read_file(folders.target / "spät.pdf"), pdf_bytes(9));
+}
+
+// A download whose name holds a line break is refused by WebKit's HTTP layer, which then loads its
+// blob: address as a page; a data: address may be loaded the same way. The window refuses both,
+// stays on its page, tells the waiting save that nothing was written, and still closes.
+TEST(FolderSave, ABlobOrDataAddressNeverTakesTheWindow) {
+  DesktopProgram program;
+  const std::string page = program.execute("return location.href").get<std::string>();
+  const nlohmann::json ended = program.execute_async(R"JS(
+    const done = arguments[arguments.length - 1];
+    const url = URL.createObjectURL(new Blob(['%PDF-1.7\n%%EOF\n'], { type: 'application/pdf' }));
+    addEventListener('tormelbrook-download-ended', (event) => {
+      if (event.detail.url === url) done({ ok: event.detail.ok, reason: event.detail.reason ?? '' });
+    });
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = 'zeile\nzwei-Kopie.pdf';
+    document.body.append(link);
+    link.click();
+  )JS");
+  EXPECT_EQ(ended, (nlohmann::json{{"ok", false}, {"reason", "Die Datei konnte nicht gespeichert werden."}}));
+  EXPECT_EQ(program.execute("return location.href"), page);
+
+  const nlohmann::json refused = program.execute_async(R"JS(
+    const done = arguments[arguments.length - 1];
+    const url = 'data:application/pdf;base64,JVBERi0xLjcKJSVFT0YK';
+    addEventListener('tormelbrook-download-ended', (event) => {
+      if (event.detail.url === url) done(event.detail.ok);
+    });
+    location.href = url;
+  )JS");
+  EXPECT_EQ(refused, false);
+  EXPECT_EQ(program.execute("return location.href"), page);
+  EXPECT_FALSE(fs::exists(program.home() / "Downloads" / "zeile_zwei-Kopie.pdf"));
+
+  program.close_window_like_a_user();
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.standard_error();
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <fstream>
 #include <optional>
@@ -183,23 +182,6 @@ class SingleSave {
   fs::path downloads;
   fs::path report;
   std::optional<DesktopProgram> program;
-};
-
-// A file system of the test's own on `folder` (tmpfs), unmounted at the end; `ready` is false
-// where this test may not mount.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& folder, const std::string& options) : folder_(folder) {
-    fs::create_directories(folder);
-    ready = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (ready) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  bool ready;
-
- private:
-  fs::path folder_;
 };
 
 // Whole once it ends with the end-of-file marker (and at most a line break after it).

@@ -72,7 +72,7 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
     /** Whether the page runs inside the desktop program. */
     desktop: false,
     shareAnswers: [] as ShareOutcome[],
-    saveManyAnswer: null as SaveToFolderResult | null | string,
+    saveManyAnswer: null as SaveToFolderResult | null | string | Error,
     buildFailure: null as unknown,
     sampleFailure: null as unknown,
     startupFiles: [] as NamedPdf[] | Promise<NamedPdf[]>,
@@ -131,7 +131,7 @@ export function createFakes(options: { settings?: Partial<Settings>; signatures?
       },
       async savePdfFiles(files) {
         savedMany.push([...files]);
-        if (typeof control.saveManyAnswer === 'string') throw control.saveManyAnswer;
+        if (typeof control.saveManyAnswer === 'string' || control.saveManyAnswer instanceof Error) throw control.saveManyAnswer;
         return control.saveManyAnswer;
       },
       async sharePdfFile(_bytes, fileName) {

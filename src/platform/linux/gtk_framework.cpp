@@ -34,7 +34,7 @@ namespace {
 class Host;
 
 // The main window: a GTK window whose whole content is one web view.
-class MainWindow : public WebViewWindow {
+class MainWindow : public WebViewWindow, public std::enable_shared_from_this<MainWindow> {
  public:
   MainWindow(std::string label, GtkWindow* window, WebKitWebView* view)
       : label_(std::move(label)), window_(window), view_(view) {}
@@ -52,9 +52,30 @@ class MainWindow : public WebViewWindow {
   }
   bool evaluate_script(std::string_view script) override {
     if (!view_) return false;
+    if (script == CLOSE_REQUESTED_SCRIPT) {
+      // Whether the page ran it tells whether it can still ask about the close.
+      if (!close_asked_since_) close_asked_since_ = g_get_monotonic_time();
+      webkit_web_view_evaluate_javascript(
+          view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+          [](GObject*, GAsyncResult*, gpointer data) {
+            auto* self = static_cast<std::weak_ptr<MainWindow>*>(data);
+            if (auto window = self->lock()) window->close_asked_since_.reset();
+            delete self;
+          },
+          new std::weak_ptr<MainWindow>(weak_from_this()));
+      return true;
+    }
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
     return true;
+  }
+  // Our own page, its process answering, and no close question it has left unread for long; a
+  // second close request past that closes even a hung page.
+  bool page_can_answer() const override {
+    if (!view_) return false;
+    const char* page = webkit_web_view_get_uri(view_);
+    if (!page || !is_own_page(page) || !webkit_web_view_get_is_web_process_responsive(view_)) return false;
+    return !close_asked_since_ || g_get_monotonic_time() - *close_asked_since_ < UNREAD_CLOSE_QUESTION_BOUND_US;
   }
   void* native_handle() const override { return window_; }
   WebKitWebView* view() const { return view_; }
@@ -62,9 +83,14 @@ class MainWindow : public WebViewWindow {
   void forget() { window_ = nullptr, view_ = nullptr; }
 
  private:
+  // A page that has not run the close question within two seconds is taken for hung; a quick
+  // second click on the close button still asks.
+  static constexpr gint64 UNREAD_CLOSE_QUESTION_BOUND_US = 2'000'000;
+
   std::string label_;
   GtkWindow* window_;
   WebKitWebView* view_;
+  std::optional<gint64> close_asked_since_;
 };
 
 // Settles a page call through WebKit's reply, always on the UI thread.
@@ -427,7 +453,16 @@ class Host {
 
   // Keeps the window on its own origin.
   gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response) || may_show_in_window(uri ? uri : "")) {
+        return FALSE;
+      }
+      webkit_policy_decision_ignore(decision);
+      if (main_) main_->evaluate_script(download_refused_script(uri ? uri : ""));
+      return TRUE;
+    }
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -440,6 +475,9 @@ class Host {
         static_cast<void>(open_external_url(uri, *app_->platform().url_opener));
         break;
       case NavigationVerdict::refuse:
+        break;
+      case NavigationVerdict::refuse_and_report:
+        if (main_) main_->evaluate_script(download_refused_script(uri));
         break;
     }
     webkit_policy_decision_ignore(decision);

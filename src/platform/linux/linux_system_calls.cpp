@@ -148,6 +148,8 @@ FileDescriptor create_new_file_in(const FileDescriptor& folder, const char* name
   return create_new_file_at(raw(folder), name, permissions);
 }
 
+bool remove_file_in(const FileDescriptor& folder, const char* name) { return ::unlinkat(raw(folder), name, 0) == 0; }
+
 FileDescriptor create_new_file(const std::filesystem::path& path, unsigned permissions) {
   return create_new_file_at(AT_FDCWD, path.c_str(), permissions);
 }

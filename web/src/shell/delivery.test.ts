@@ -127,6 +127,12 @@ test.each([
   ['Bericht.pdf.txt', 'Bericht.pdf.txt.pdf'],
   ['.pdf', '.pdf'],
   ['', '.pdf'],
+  // A line break would make WebKit refuse the download; the program replaces these the same way.
+  ['zeile\nzwei.pdf', 'zeile_zwei.pdf'],
+  ['zeile\rzwei', 'zeile_zwei.pdf'],
+  ['tab\there\u007f\u0085\u009f\u2028\u2029.pdf', 'tab_here_____.pdf'],
+  ['\u202Egnp.pdf', '_gnp.pdf'],
+  ['Größe é€😀 a/b', 'Größe é€😀 a/b.pdf'],
 ])('the single-file name of %j is %j', (given, expected) => {
   expect(pdfFileName(given)).toBe(expected);
 });
@@ -203,6 +209,12 @@ describe('savePdfFile in the desktop program', () => {
     expect(isDeliveryFailure(failure)).toBe(true);
     expect((failure as Error).message).toBe('Der Download-Ordner „Downloads“ ist nicht vorhanden.');
     expect(revoked).toEqual([downloads[0].url]);
+  });
+
+  test('a name with a line break is downloaded under the plain name', async () => {
+    shell = installFakeShell();
+    expect(await savePdfFile(bytes(1), 'zeile\r\nzwei-Kopie.pdf')).toEqual({ name: 'zeile__zwei-Kopie.pdf', folderName: 'Downloads' });
+    expect(downloads.map((d) => d.name)).toEqual(['zeile__zwei-Kopie.pdf']);
   });
 
   test('the report of another download is not taken for this one', async () => {
@@ -358,14 +370,19 @@ describe('savePdfFiles in the desktop program', () => {
     expect(downloads).toEqual([]);
   });
 
-  test("the program's refusal reaches the caller as its plain string", async () => {
-    shell = installFakeShell({
-      answers: { save_pdfs_to_folder: { reject: 'Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.' } },
-    });
-    await expect(savePdfFiles([pdf('A.pdf', 1), pdf('B.pdf', 2)])).rejects.toBe(
-      'Im gewählten Ordner existieren bereits zu viele Kopien mit diesem Namen.',
-    );
+  test("the program's refusal reaches the caller as a delivery failure with its sentence", async () => {
+    const sentence = 'Gespeichert: „A.pdf“. Nicht gespeichert: „B.pdf“. Im Ordner „Teile“ reicht der Speicherplatz nicht aus.';
+    shell = installFakeShell({ answers: { save_pdfs_to_folder: { reject: sentence } } });
+    const failure = await savePdfFiles([pdf('A.pdf', 1), pdf('B.pdf', 2)]).catch((error: unknown) => error);
+    expect(isDeliveryFailure(failure)).toBe(true);
+    expect((failure as Error).message).toBe(sentence);
     expect(downloads).toEqual([]);
+  });
+
+  test('names go to the program with their control characters replaced', async () => {
+    shell = installFakeShell();
+    await savePdfFiles([pdf('zeile\nzwei-Teil-1.pdf', 1), pdf('zeile\rzwei-Teil-2.pdf', 2)]);
+    expect(shell.savedFiles.map((file) => file.name)).toEqual(['zeile_zwei-Teil-1.pdf', 'zeile_zwei-Teil-2.pdf']);
   });
 });
 

@@ -60,9 +60,19 @@ function isDomException(error: unknown, name: string): boolean {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-/** A name ending in ".pdf" in any letter case stays as it is; every other name gets ".pdf". */
+/**
+ * Control characters (C0, DEL, C1), the line and paragraph separators and the directional
+ * formatting characters, each replaced by "_" as the desktop program does with every name it
+ * writes: a line break in a download's name makes WebKit's HTTP layer refuse the download.
+ */
+export function plainFileName(name: string): string {
+  return name.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '_');
+}
+
+/** A plain name (plainFileName) that ends in ".pdf" in any letter case, else with ".pdf" added. */
 export function pdfFileName(name: string): string {
-  return name.toLowerCase().endsWith('.pdf') ? name : `${name}.pdf`;
+  const plain = plainFileName(name);
+  return plain.toLowerCase().endsWith('.pdf') ? plain : `${plain}.pdf`;
 }
 
 function pdfBlob(bytes: Uint8Array): Blob {
@@ -90,7 +100,7 @@ export async function downloadPdf(bytes: Uint8Array, name: string): Promise<Save
     : null;
   const link = document.createElement('a');
   link.href = url;
-  link.download = name;
+  link.download = plainFileName(name);
   document.body.appendChild(link);
   link.click();
   link.remove();
@@ -179,12 +189,16 @@ async function downloadAll(files: readonly NamedPdf[]): Promise<SaveToFolderResu
 
 /**
  * Offers several PDFs at once: the desktop folder dialog, else a chosen directory, else one download
- * per file. Null when the user cancelled the folder choice. Rejects only with the desktop program's
- * refusal; the browser paths never reject.
+ * per file. Null when the user cancelled the folder choice. Rejects only with a DeliveryFailure holding the desktop
+ * program's refusal; the browser paths never reject.
  */
-export async function savePdfFiles(files: readonly NamedPdf[]): Promise<SaveToFolderResult | null> {
+export async function savePdfFiles(namedFiles: readonly NamedPdf[]): Promise<SaveToFolderResult | null> {
+  const files = namedFiles.map((file) => ({ ...file, name: plainFileName(file.name) }));
   if (isDesktopShell()) {
-    const answer = await savePdfsToFolder(files);
+    const answer = await savePdfsToFolder(files).catch((reason: unknown) => {
+      // The program's sentence says which files it wrote and why not the rest.
+      throw new DeliveryFailure(typeof reason === 'string' ? reason : SHELL_MESSAGES.downloadFailed);
+    });
     return answer === null ? null : { savedCount: answer.savedCount, folderName: answer.folderName };
   }
   const showDirectoryPicker = pickers().showDirectoryPicker;

@@ -730,16 +730,20 @@ describe('compressed, selected and split results', () => {
     expect(t.state().statusLine).toBe('Aufteilen abgebrochen. Es wurden keine Dateien geschrieben.');
   });
 
-  test('a failing folder command of the shell shows the flow\'s own sentence', async () => {
+  const partlySaved = 'Gespeichert: „Bericht-Teil-1-Seite-1.pdf“. Nicht gespeichert: „Bericht-Teil-2-Seite-2.pdf“. Im Ordner „Teile“ reicht der Speicherplatz nicht aus.';
+  test.each([
+    ['an unexpected failure: the flow\'s own sentence', 'kaputt', 'Beim Aufteilen der PDF ist leider ein Fehler aufgetreten.'],
+    [
+      'the program\'s refusal: which parts it wrote and why not the rest',
+      new DeliveryFailure(partlySaved),
+      `Beim Aufteilen der PDF ist leider ein Fehler aufgetreten. ${partlySaved}`,
+    ],
+  ])('a failing folder save, %s', async (_, failure, notice) => {
     const t = createTestApp();
     await t.openDocument(fakeFile('Bericht.pdf', 'PDF:4'));
-    t.control.saveManyAnswer = 'Der gewählte Zielordner ist nicht verfügbar.';
+    t.control.saveManyAnswer = failure;
     await t.ops.exports.saveSplitParts([1, 2]);
-    expect(t.state()).toMatchObject({
-      notice: { kind: 'error', text: 'Beim Aufteilen der PDF ist leider ein Fehler aufgetreten.' },
-      statusLine: 'Aufteilen fehlgeschlagen.',
-      busy: false,
-    });
+    expect(t.state()).toMatchObject({ notice: { kind: 'error', text: notice }, statusLine: 'Aufteilen fehlgeschlagen.', busy: false });
   });
 
   test('no chosen part does nothing', async () => {
