@@ -19,7 +19,7 @@ import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Source } from './model';
 import { pagesAsViewed, type SourcePage } from './pageTree';
-import { agreedPages, type AgreedPages } from './readingAgreement';
+import { agreedPages, rendererDocument, type AgreedPages } from './readingAgreement';
 import { ContentTooLarge, ContentUnreadable, ResourcePruner, type Narrowed, type ResourceEntry } from './resourcePruner';
 import { parseSource } from './sourceDocument';
 
@@ -177,9 +177,14 @@ export class SourceCopier {
   }
 
   static async load(source: Source, dest: PDFContext, targets: PageTargets, copiedPages: ReadonlySet<number>): Promise<SourceCopier> {
-    const context = await parseSource(source);
-    const agreed = await agreedPages(source, context, pagesAsViewed(context), copiedPages);
-    return new SourceCopier(source.name, context, agreed, dest, targets, copiedPages);
+    const renderer = rendererDocument(source);
+    try {
+      const context = await parseSource(source);
+      const agreed = await agreedPages(renderer, context, pagesAsViewed(context), copiedPages);
+      return new SourceCopier(source.name, context, agreed, dest, targets, copiedPages);
+    } finally {
+      renderer.done();
+    }
   }
 
   /** A copy of page `pageIndex` for the output, with only what belongs to it. */

@@ -15,6 +15,28 @@ export interface AgreedPages {
   disagreeing: Set<number>;
 }
 
+/** The renderer's document of a source while the writer reads it; `done` lets go of one opened for this. */
+export interface RendererDocument {
+  document: Promise<PDFDocumentProxy>;
+  done(): void;
+}
+
+/**
+ * The renderer's document of a source: the one the app holds, or (for a file queued for combining,
+ * which is not kept parsed) the file opened once more. Asked for before the writer parses the
+ * source, so that the renderer's worker opens it meanwhile.
+ */
+export function rendererDocument(source: Source): RendererDocument {
+  const cached = cachedPdfDocument(source.id);
+  const document = cached ?? openRenderingDocument(source.bytes.slice());
+  // A failure counts where the document is awaited, not as an unhandled one before.
+  document.catch(() => undefined);
+  const done = () => {
+    if (!cached) document.then((opened) => opened.destroy()).catch(() => undefined);
+  };
+  return { document, done };
+}
+
 /**
  * Checks the copied pages of a source against the renderer's: each must be the very object the
  * renderer shows under its number. The renderer looks a page's object up in the index it keeps,
@@ -22,34 +44,33 @@ export interface AgreedPages {
  * first page (a linearized file shows the object its linearization names there), it is asked
  * for the page itself.
  */
-export async function agreedPages(source: Source, context: PDFContext, writer: ReadonlyArray<SourcePage | undefined>, copied: Iterable<number>): Promise<AgreedPages> {
-  // A file queued for combining is not kept parsed: it is read once more, and let go after.
-  const cached = cachedPdfDocument(source.id);
-  const document = await (cached ?? openRenderingDocument(source.bytes.slice()));
-  try {
-    const pages = [...writer];
-    const disagreeing = new Set<number>();
-    await Promise.all(
-      [...new Set(copied)].map(async (index) => {
-        const page = pages[index];
-        if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
-        const shown = await rendererPage(document, index);
-        if (shown === undefined) {
-          disagreeing.add(index);
-        } else if (shown === null) {
-          // A page written inline in the tree has no object of its own, in either reading.
-          if (!page || page.ref) disagreeing.add(index);
-        } else if (shown !== page?.ref) {
-          const node = context.lookup(shown);
-          if (node instanceof PDFDict) pages[index] = { node, ref: shown };
-          else disagreeing.add(index);
-        }
-      }),
-    );
-    return { pages, disagreeing };
-  } finally {
-    if (!cached) void document.destroy();
-  }
+export async function agreedPages(
+  renderer: RendererDocument,
+  context: PDFContext,
+  writer: ReadonlyArray<SourcePage | undefined>,
+  copied: Iterable<number>,
+): Promise<AgreedPages> {
+  const document = await renderer.document;
+  const pages = [...writer];
+  const disagreeing = new Set<number>();
+  await Promise.all(
+    [...new Set(copied)].map(async (index) => {
+      const page = pages[index];
+      if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
+      const shown = await rendererPage(document, index);
+      if (shown === undefined) {
+        disagreeing.add(index);
+      } else if (shown === null) {
+        // A page written inline in the tree has no object of its own, in either reading.
+        if (!page || page.ref) disagreeing.add(index);
+      } else if (shown !== page?.ref) {
+        const node = context.lookup(shown);
+        if (node instanceof PDFDict) pages[index] = { node, ref: shown };
+        else disagreeing.add(index);
+      }
+    }),
+  );
+  return { pages, disagreeing };
 }
 
 async function rendererIndexOf(document: PDFDocumentProxy, ref: PDFRef): Promise<number | undefined> {

@@ -8,7 +8,7 @@ import type { PagePicture } from './pageRaster';
 import { scanPictureElsewhere, type ScanBuffers } from './pictureEncoding';
 import { scanBitmap, type PixelSize } from './scanDrawing';
 import { Slots } from './slots';
-import { agreedPages } from './readingAgreement';
+import { agreedPages, rendererDocument } from './readingAgreement';
 import { parseSource } from './sourceDocument';
 import { readStreamsTogether } from './streamFilters';
 
@@ -134,7 +134,9 @@ async function findPlainScans(source: Source): Promise<Array<PlainScan | null>> 
   const context = await parseSource(source);
   if (context.lookup(context.trailerInfo.Encrypt) !== undefined) return [];
   // A page the writer reads otherwise than the renderer shows it is drawn by the renderer.
-  const { pages, disagreeing } = await agreedPages(source, context, pagesAsViewed(context), Array.from({ length: source.pageCount }, (_, index) => index));
+  const renderer = rendererDocument(source);
+  const everyPage = Array.from({ length: source.pageCount }, (_, index) => index);
+  const { pages, disagreeing } = await agreedPages(renderer, context, pagesAsViewed(context), everyPage).finally(renderer.done);
   return pages.map((page, index) => {
     try {
       return page && !disagreeing.has(index) && page.node instanceof PDFPageLeaf ? plainScan(page.node) : null;

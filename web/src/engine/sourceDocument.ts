@@ -653,6 +653,15 @@ class SourceReader {
     const endOfObject = /\b(endobj|\d+\s+\d+\s+obj|xref|trailer\s*<<)\b/g;
     const endOfTrailer = /\b(startxref|\d+\s+\d+\s+obj)\b/g;
     const objectHeader = /^(\d+)\s+(\d+)\s+obj\b/;
+    // How far an object or a trailer at `start` runs: through the first match of `end` after its
+    // first word, or up to anything else the pattern finds there.
+    const pieceLength = (pattern: RegExp, start: number, wordLength: number, end: string) => {
+      pattern.lastIndex = start + wordLength;
+      const found = pattern.exec(text);
+      if (!found) return bytes.length - start;
+      const length = pattern.lastIndex + 1 - start;
+      return found[1] === end ? length : length - found[1].length - 1;
+    };
     let position = this.base;
     while (position < bytes.length) {
       const byte = bytes[position];
@@ -681,27 +690,14 @@ class SourceReader {
         if (!existing || (!existing.free && existing.gen === gen)) {
           this.entries[num] = { free: false, offset: position - this.base, gen, compressed: false };
         }
-        endOfObject.lastIndex = position + token.length;
-        const found = endOfObject.exec(text);
-        let contentLength: number;
-        if (found) {
-          contentLength = endOfObject.lastIndex + 1 - position;
-          if (found[1] !== 'endobj') contentLength -= found[1].length + 1;
-        } else contentLength = bytes.length - position;
+        const contentLength = pieceLength(endOfObject, position, token.length, 'endobj');
         const content = bytes.subarray(position, position + contentLength);
         const xrefTag = indexOf(content, ascii('/XRef'));
         if (xrefTag >= 0 && content[xrefTag + 5] < 64) xrefStreams.push(position - this.base);
         position += Math.max(1, contentLength);
       } else if (token.startsWith('trailer') && (token.length === 7 || /\s/.test(token[7]))) {
         trailers.push(position);
-        endOfTrailer.lastIndex = position + token.length;
-        const found = endOfTrailer.exec(text);
-        let contentLength: number;
-        if (found) {
-          contentLength = endOfTrailer.lastIndex + 1 - position;
-          if (found[1] !== 'startxref') contentLength -= found[1].length + 1;
-        } else contentLength = bytes.length - position;
-        position += Math.max(1, contentLength);
+        position += Math.max(1, pieceLength(endOfTrailer, position, token.length, 'startxref'));
       } else position += token.length + 1;
     }
     for (const stream of xrefStreams) {
