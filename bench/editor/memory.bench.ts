@@ -263,7 +263,8 @@ async function compare(name: string, file: string) {
   const loadBefore = loadAverage();
   const editor = await editorCurve(file);
   const library = await libraryCurve(file, editor.width);
-  const peak = (curve: Curve) => round(curve.peak.footprint);
+  // The sampled peak, or a point of the curve taken between two samples.
+  const peak = (curve: Curve) => round(Math.max(curve.peak.footprint, curve.open, ...curve.pages.map((point) => point.footprint)));
   // The goal: the editor's peak within 1.3 times the library's peak plus what the editor itself
   // holds beyond the library with the file open.
   const allowed = round(1.3 * peak(library) + (editor.curve.open - library.open));
