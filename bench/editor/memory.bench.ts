@@ -262,12 +262,13 @@ async function editorCurve(file: string): Promise<{ curve: Curve; width: number;
 async function compare(name: string, file: string) {
   const loadBefore = loadAverage();
   const editor = await editorCurve(file);
-  const library = await libraryCurve(file, editor.width);
+  // The library's curve does not depend on the application's build: one taken beside another build may be skipped.
+  const library = process.env.BENCH_SKIP_LIBRARY ? null : await libraryCurve(file, editor.width);
   // The sampled peak, or a point of the curve taken between two samples.
   const peak = (curve: Curve) => round(Math.max(curve.peak.footprint, curve.open, ...curve.pages.map((point) => point.footprint)));
   // The goal: the editor's peak within 1.3 times the library's peak plus what the editor itself
   // holds beyond the library with the file open.
-  const allowed = round(1.3 * peak(library) + (editor.curve.open - library.open));
+  const allowed = library ? round(1.3 * peak(library) + (editor.curve.open - library.open)) : NaN;
   const report = {
     label: LABEL,
     document: name,
@@ -276,7 +277,7 @@ async function compare(name: string, file: string) {
     loadAverage: { before: loadBefore, after: loadAverage() },
     sheetWidthCss: editor.width,
     editor: { ...editor.curve, peak: { footprint: peak(editor.curve), pss: round(editor.curve.peak.pss) } },
-    library: { ...library, peak: { footprint: peak(library), pss: round(library.peak.pss) } },
+    library: library ? { ...library, peak: { footprint: peak(library), pss: round(library.peak.pss) } } : null,
     goal: {
       allowedPeak: allowed,
       peakWithin: peak(editor.curve) <= allowed,
@@ -291,7 +292,7 @@ async function compare(name: string, file: string) {
   console.log(`${name} (${editor.pages} pages), ${LABEL}; load average before ${report.loadAverage.before}, after ${report.loadAverage.after}`);
   const stopped = editor.curve.stoppedAt ? ` (stopped at page ${editor.curve.stoppedAt}: over ${STOP_AT_MIB} MiB)` : '';
   console.log(`  editor  open ${editor.curve.open} MiB, peak ${peak(editor.curve)}, back at the top ${editor.curve.top}${stopped} | ${line(editor.curve)}`);
-  console.log(`  library open ${library.open} MiB, peak ${peak(library)} | ${line(library)}`);
+  if (library) console.log(`  library open ${library.open} MiB, peak ${peak(library)} | ${line(library)}`);
   console.log(`  allowed peak ${allowed} MiB: ${report.goal.peakWithin ? 'within' : 'over'}; top within 10 %: ${report.goal.topWithin10Percent}`);
   expect(editor.errors).toEqual([]);
 }
