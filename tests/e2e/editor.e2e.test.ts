@@ -311,14 +311,15 @@ test('a long document: only sheets and thumbnails near the view are placed, each
   const step = first.height + 28;
   expect(atStart.stack).toBeCloseTo(count * step - 28, 0);
 
-  // A sheet that gives its picture up keeps its height meanwhile: counted whenever a canvas changes.
+  // A sheet that gives its picture up keeps its height meanwhile: counted whenever a canvas changes
+  // in a sheet on the page (one taken out of the list has no height, and gives its picture up too).
   await page.evaluate(() => {
     const record = window as unknown as { collapsedSheets: number };
     record.collapsedSheets = 0;
     new MutationObserver((changes) => {
       for (const change of changes) {
         const sheet = (change.target as Element).closest('.document-sheet');
-        if (sheet && sheet.getBoundingClientRect().height < 100) record.collapsedSheets += 1;
+        if (sheet?.isConnected && sheet.getBoundingClientRect().height < 100) record.collapsedSheets += 1;
       }
     }).observe(document.querySelector('.document-pages-stack')!, { subtree: true, attributes: true, attributeFilter: ['width', 'style'] });
   });
