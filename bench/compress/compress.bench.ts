@@ -17,7 +17,6 @@
 // sides meet the same load. Chromium runs with the flags of the tests (software canvas and
 // compositing).
 import { execFile } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { copyFile, mkdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -27,7 +26,8 @@ import { compressionLadders, compressionLevels } from '../../web/src/engine/comp
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { median } from '../figures.ts';
 import { loadAverage } from '../loadAverage.ts';
-import { processesMemory, treePids, type TreeMemory } from '../processMemory.mjs';
+import { sampleMemory } from '../browserMemory.ts';
+import type { TreeMemory } from '../processMemory.mjs';
 import { mixedDocument, scanDocument, textDocument } from './inputs.ts';
 
 const run = promisify(execFile);
@@ -72,40 +72,6 @@ const instrument = () => {
     });
   }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['class'] });
 };
-
-/** The Chromium processes this run started. */
-function chromiumPids(): number[] {
-  return treePids(process.pid).filter((pid) => {
-    try {
-      return /chrom/i.test(readFileSync(`/proc/${pid}/comm`, 'utf8'));
-    } catch {
-      return false;
-    }
-  });
-}
-
-/** Samples Chromium's memory every tenth of a second (a page's decoded scan lives for less than one) until stopped; the highest figures seen. */
-function sampleMemory(): { stop: () => Promise<TreeMemory> } {
-  const peak: TreeMemory = { processes: 0, footprint: 0, pss: 0, rss: 0 };
-  let running = true;
-  const loop = (async () => {
-    while (running) {
-      const now = processesMemory(chromiumPids());
-      peak.processes = Math.max(peak.processes, now.processes);
-      peak.footprint = Math.max(peak.footprint, now.footprint);
-      peak.pss = Math.max(peak.pss, now.pss);
-      peak.rss = Math.max(peak.rss, now.rss);
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  })();
-  return {
-    stop: async () => {
-      running = false;
-      await loop;
-      return peak;
-    },
-  };
-}
 
 async function openCompression(browser: Browser, url: string, file: string) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 }, locale: 'de-DE', acceptDownloads: true });
