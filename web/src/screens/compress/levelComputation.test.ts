@@ -378,8 +378,10 @@ describe('a first selection that saves nothing', () => {
     }
     expect(t.state()).toMatchObject({ selectedLevel: selected, noLevelSmaller: status === null });
     if (status) expect(t.status.at(-1)).toBe(status);
-    // Every level was asked for with the original's size and one shared record of JPEG sizes.
-    expect(t.calls.every((call) => call.options.originalSize === 4096 && call.options.knowledge === t.calls[0].options.knowledge)).toBe(true);
+    // Every level was asked for with the original's size, the picture levels with one shared record of JPEG sizes.
+    expect(t.calls.every((call) => call.options.originalSize === 4096)).toBe(true);
+    const pictureLevels = t.calls.filter((call) => call.level !== 'preserve-text');
+    expect(pictureLevels.every((call) => call.options.knowledge === t.calls[0].options.knowledge)).toBe(true);
   });
 
   test('the status line says that a level saves nothing where its copy was not made', async () => {

@@ -216,7 +216,11 @@ export class LevelComputation {
       this.update(level === this.state.selectedLevel ? { computingLevel: level, levelError: null, workingText: computationTexts.working } : { computingLevel: level });
       const { pages, sources, stripMetadata } = this.state;
       // No level left scales the pictures down: only page 1's stays, for the text-keeping copy's preview.
-      if (level === TEXT_LEVEL && this.picturesServeNoLevel()) this.pictures?.keepOnly(pages.slice(0, 1));
+      if (level === TEXT_LEVEL && this.picturesServeNoLevel()) {
+        this.pictures?.keepOnly(pages.slice(0, 1));
+        // Nor does any level need the JPEGs made ahead for it.
+        this.knowledge = null;
+      }
       let result: CompressionResult;
       try {
         this.pictures ??= this.dependencies.pictures?.() ?? null;
