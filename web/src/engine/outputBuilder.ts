@@ -46,7 +46,7 @@ import { loadFaceChain, type LoadedFace } from './textFonts';
 import { TEXT_PADDING, layoutTextBox, normalizeText } from './textLayout';
 import { pngRgbRows, type PngRows } from './pngRows';
 import { Slots } from './slots';
-import { WORK_SLICE_MS, writeDocument } from './writerSpeed';
+import { WORK_SLICE_MS, writeDocument, yieldToPage } from './writerSpeed';
 
 /** Pixels per point of a redacted page's image. */
 const REDACTION_SCALE = 2.4;
@@ -86,21 +86,6 @@ interface Build {
   pacer: Pacer;
   /** The root of the output's page tree, which every page joins at its end. */
   pageTree: { node: PDFPageTree; ref: PDFRef };
-}
-
-/**
- * Gives the thread back to the page for a moment: the build goes on in a task queued behind
- * what the page has to do. A message, not a timer: a hidden tab delays timers by up to a second.
- */
-function yieldToPage(): Promise<void> {
-  return new Promise((resolve) => {
-    const { port1, port2 } = new MessageChannel();
-    port1.onmessage = () => {
-      port1.close();
-      resolve();
-    };
-    port2.postMessage(null);
-  });
 }
 
 /** Splits a build into slices of work, saying how far it got at each break. */

@@ -4,6 +4,7 @@ import { cachedPdfDocument } from './documents';
 import { openRenderingDocument } from './pdfjs';
 import type { Source } from './model';
 import type { SourcePage } from './pageTree';
+import { slicedTicks, yieldToPage } from './writerSpeed';
 
 // The writer reads a source as the renderer does, but by other code: before a page is copied,
 // the renderer is asked which object it shows as that page. Where the two differ, the writer
@@ -53,23 +54,32 @@ export async function agreedPages(
   const document = await renderer.document;
   const pages = [...writer];
   const disagreeing = new Set<number>();
-  await Promise.all(
-    [...new Set(copied)].map(async (index) => {
-      const page = pages[index];
-      if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
-      const shown = await rendererPage(document, index);
-      if (shown === undefined) {
-        disagreeing.add(index);
-      } else if (shown === null) {
-        // A page written inline in the tree has no object of its own, in either reading.
-        if (!page || page.ref) disagreeing.add(index);
-      } else if (shown !== page?.ref) {
-        const node = context.lookup(shown);
-        if (node instanceof PDFDict) pages[index] = { node, ref: shown };
-        else disagreeing.add(index);
-      }
-    }),
-  );
+  const check = async (index: number): Promise<void> => {
+    const page = pages[index];
+    if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
+    const shown = await rendererPage(document, index);
+    if (shown === undefined) {
+      disagreeing.add(index);
+    } else if (shown === null) {
+      // A page written inline in the tree has no object of its own, in either reading.
+      if (!page || page.ref) disagreeing.add(index);
+    } else if (shown !== page?.ref) {
+      const node = context.lookup(shown);
+      if (node instanceof PDFDict) pages[index] = { node, ref: shown };
+      else disagreeing.add(index);
+    }
+  };
+  // The questions go out a slice at a time: a hundred thousand of them held the page for seconds.
+  const sliceUsed = slicedTicks();
+  const checks: Array<Promise<void>> = [];
+  for (const index of new Set(copied)) {
+    if (sliceUsed()) await yieldToPage();
+    const checking = check(index);
+    // Its failure is taken up below, once every question is out.
+    checking.catch(() => undefined);
+    checks.push(checking);
+  }
+  await Promise.all(checks);
   return { pages, disagreeing };
 }
 

@@ -48,6 +48,21 @@ export function slicedTicks(): () => boolean {
   };
 }
 
+/**
+ * Gives the thread back to the page for a moment: the build goes on in a task queued behind
+ * what the page has to do. A message, not a timer: a hidden tab delays timers by up to a second.
+ */
+export function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => {
+      port1.close();
+      resolve();
+    };
+    port2.postMessage(null);
+  });
+}
+
 type Ticking = { shouldWaitForTick: () => boolean };
 
 // The library's writers paused when their count of objects written was a multiple of a number;
