@@ -1,6 +1,6 @@
 import { cleanup, render } from '@testing-library/react';
 import { useLayoutEffect, useState } from 'react';
-import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, expect, test } from 'vitest';
 import { pagesHoldingLibraryObjects, picturePagesPdf } from '../../../tests/support/libraryPages';
 import { pageList } from '../../../tests/support/testPdfs';
 import { openPdfSource, releasePdfDocuments } from '../engine/documents';
@@ -92,13 +92,13 @@ const canvasHasPicture = (index: number) => {
 test('sheets scrolled far past let go of their pictures and library objects, and a sheet come back is drawn again', async () => {
   render(<Stack source={source} pages={pageList(source, PAGE_COUNT)} />);
   const scroller = document.querySelector<HTMLElement>('.test-scroller')!;
-  await vi.waitFor(() => expect(drawn(0)).toBe(true));
+  await expect.poll(() => drawn(0)).toBe(true);
   // Down the document a sheet at a time, each drawn before the next.
   for (let index = 1; index < PAGE_COUNT; index += 1) {
     scroller.scrollTop += sheet(index).getBoundingClientRect().top - scroller.getBoundingClientRect().top;
-    await vi.waitFor(() => expect(drawn(index)).toBe(true));
+    await expect.poll(() => drawn(index)).toBe(true);
   }
-  await vi.waitFor(() => expect(drawn(0)).toBe(false));
+  await expect.poll(() => drawn(0)).toBe(false);
   const held = await pagesHoldingLibraryObjects(source);
   expect(held.length).toBeLessThanOrEqual(KEPT_PAGES);
   expect(held.every((index) => index >= PAGE_COUNT - 4)).toBe(true);
@@ -106,7 +106,7 @@ test('sheets scrolled far past let go of their pictures and library objects, and
   expect(withPicture.every((index) => index >= PAGE_COUNT - 6)).toBe(true);
 
   scroller.scrollTop = 0;
-  await vi.waitFor(() => expect(drawn(0)).toBe(true));
+  await expect.poll(() => drawn(0)).toBe(true);
   const canvas = sheet(0).querySelector('canvas')!;
   const middle = canvas.getContext('2d')!.getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height / 2), 1, 1).data;
   expect([...middle].slice(0, 3)).toEqual([200, 0, 40]);
