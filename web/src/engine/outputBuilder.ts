@@ -37,6 +37,7 @@ import {
   type SourceMap,
   type TextAnnotation,
 } from './model';
+import { RendererDocuments } from './readingAgreement';
 import { PageContentUnreadable, SourceCopier, carryLayers, type CopiedPage, type PageTargets } from './pageCopier';
 import type { ResourceEntry } from './resourcePruner';
 import { encodeCanvas, rasterizePage, releaseCanvas } from './pageRaster';
@@ -72,6 +73,8 @@ interface VisibleBox {
 interface Build {
   output: PDFDocument;
   copiers: Map<string, SourceCopier>;
+  /** The renderer's documents of the sources copied from, opened a little ahead of their copiers. */
+  renderers: RendererDocuments;
   fonts: Map<StandardFonts, PDFFont>;
   /** The shipped faces embedded so far, by file name. */
   embedded: Map<string, PDFFont>;
@@ -132,6 +135,7 @@ export async function buildOutputPdf(
   const build: Build = {
     output,
     copiers: new Map(),
+    renderers: new RendererDocuments(sourcesCopiedFrom(pages, sources)),
     fonts: new Map(),
     embedded: new Map(),
     flatSlots: new Slots(FLAT_PAGES_AT_ONCE),
@@ -148,6 +152,7 @@ export async function buildOutputPdf(
     // Nothing is left running when the build ends, also after a failure.
     await Promise.allSettled(build.flatPages);
     for (const canvas of build.spareCanvases.splice(0)) releaseCanvas(canvas);
+    build.renderers.close();
   }
   await Promise.all(build.flatPages);
 
@@ -270,11 +275,21 @@ async function readingSource<T>(source: Source, step: () => Promise<T>): Promise
   }
 }
 
+/** The sources that pages are copied from (not only drawn), in the order the list first copies from them. */
+function sourcesCopiedFrom(pages: readonly Page[], sources: SourceMap): Source[] {
+  const found = new Map<string, Source>();
+  for (const page of pages) {
+    const source = sources.get(page.sourceId);
+    if (source && !hasRedaction(page) && !found.has(source.id)) found.set(source.id, source);
+  }
+  return [...found.values()];
+}
+
 /** One parse and one copier per source and build, so shared fonts and images are written once. */
 async function copierFor(build: Build, source: Source, targets: PageTargets, copiedPages: ReadonlySet<number>): Promise<SourceCopier> {
   let copier = build.copiers.get(source.id);
   if (!copier) {
-    copier = await SourceCopier.load(source, build.output.context, targets, copiedPages);
+    copier = await SourceCopier.load(source, build.output.context, targets, copiedPages, build.renderers.take(source));
     build.copiers.set(source.id, copier);
   }
   return copier;

@@ -19,7 +19,7 @@ import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Source } from './model';
 import { pagesAsViewed, type SourcePage } from './pageTree';
-import { agreedPages, rendererDocument, type AgreedPages } from './readingAgreement';
+import { agreedPages, rendererDocument, type AgreedPages, type RendererDocument } from './readingAgreement';
 import { ContentTooLarge, ContentUnreadable, ResourcePruner, type Narrowed, type ResourceEntry } from './resourcePruner';
 import { parseSource } from './sourceDocument';
 
@@ -176,8 +176,14 @@ export class SourceCopier {
     this.targetRefs = new Set(targets.values());
   }
 
-  static async load(source: Source, dest: PDFContext, targets: PageTargets, copiedPages: ReadonlySet<number>): Promise<SourceCopier> {
-    const renderer = rendererDocument(source);
+  /** `renderer`: the renderer's document of the source, let go of here once the pages are checked. */
+  static async load(
+    source: Source,
+    dest: PDFContext,
+    targets: PageTargets,
+    copiedPages: ReadonlySet<number>,
+    renderer: RendererDocument = rendererDocument(source),
+  ): Promise<SourceCopier> {
     try {
       const context = await parseSource(source);
       const agreed = await agreedPages(renderer, context, pagesAsViewed(context), copiedPages);

@@ -38,6 +38,41 @@ export function rendererDocument(source: Source): RendererDocument {
   return { document, done };
 }
 
+/** How many sources ahead of the writer the renderer opens, while the writer copies from one. */
+const OPENED_AHEAD = 4;
+
+/**
+ * The renderer's documents of the sources a build copies from, in the order the build reaches
+ * them: each is opened a few sources ahead, so that the renderer's worker opens the next files
+ * while the writer parses and copies this one. A few, not all: hundreds of open documents slow
+ * the worker down.
+ */
+export class RendererDocuments {
+  private readonly opened = new Map<string, RendererDocument>();
+  private readonly position = new Map<string, number>();
+
+  constructor(private readonly order: readonly Source[]) {
+    order.forEach((source, index) => this.position.set(source.id, index));
+  }
+
+  /** The document of `source`, for the caller to let go of; the next sources' are started. */
+  take(source: Source): RendererDocument {
+    const at = this.position.get(source.id) ?? this.order.length;
+    for (const next of this.order.slice(at + 1, at + 1 + OPENED_AHEAD)) {
+      if (!this.opened.has(next.id)) this.opened.set(next.id, rendererDocument(next));
+    }
+    const own = this.opened.get(source.id) ?? rendererDocument(source);
+    this.opened.delete(source.id);
+    return own;
+  }
+
+  /** Lets go of the documents opened for sources the build did not reach. */
+  close(): void {
+    for (const each of this.opened.values()) each.done();
+    this.opened.clear();
+  }
+}
+
 /**
  * Checks the copied pages of a source against the renderer's: each must be the very object the
  * renderer shows under its number. The renderer looks a page's object up in the index it keeps,
