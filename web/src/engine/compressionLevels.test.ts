@@ -97,6 +97,20 @@ describe('walking a ladder', () => {
     expect(sized.attempts).toEqual(attempts.map((attempt) => expect.stringMatching(attempt)));
   });
 
+  test('where even the last step cannot be smaller than the original, no other step is looked at', async () => {
+    const sized = sizedWork(ladder, [even(90, 40_000), even(90, 30_000), even(90, 20_000), even(90, 14_000)]);
+    const sampled: string[] = [];
+    const outcome = await walkLadder(ladder, target, largestSavingSize(990_000), {
+      ...sized.work,
+      sample: async (step) => {
+        sampled.push(step.label);
+        return sized.work.sample(step);
+      },
+    });
+    expect(outcome).toMatchObject({ kind: 'saves-nothing', position: 4, step: ladder[3] });
+    expect([sampled, sized.attempts]).toEqual([['Extra klein'], []]);
+  });
+
   test('a step that saves nothing but may miss the target goes on, to a step that saves', async () => {
     // The first step is just above 5 MB, the second well below the original.
     const original = 3 * 1024 * 1024;

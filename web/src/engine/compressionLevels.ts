@@ -199,6 +199,13 @@ export async function walkLadder<T extends { bytes: Uint8Array }>(
   largestSaving: number,
   work: LadderWork<T>,
 ): Promise<LadderOutcome<T>> {
+  // Each step draws fewer pixels at a lower quality than the one before, so its pages are smaller:
+  // where even the last step's sample cannot come out smaller than the original, no step can.
+  const smallest = ladder[ladder.length - 1];
+  if (smallest && Number.isFinite(largestSaving)) {
+    await work.sample(smallest);
+    if (work.estimate(smallest).low > largestSaving) return { kind: 'saves-nothing', step: smallest, position: ladder.length };
+  }
   for (const [index, step] of ladder.entries()) {
     const position = index + 1;
     const last = position === ladder.length;
