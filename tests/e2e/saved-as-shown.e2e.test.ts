@@ -34,7 +34,7 @@ async function showPage(page: Page, index: number) {
 
 async function turnPage(page: Page, index: number) {
   await page.getByRole('button', { name: new RegExp(`^Seite ${index + 1} \\(`) }).click();
-  await page.getByRole('button', { name: 'Drehen' }).click();
+  await page.getByRole('button', { name: 'Drehen', exact: true }).click();
   await expect.poll(() => statusText(page)).toBe(`Seite ${index + 1} um 90 Grad gedreht.`);
 }
 
@@ -179,6 +179,37 @@ describe('texts are saved as they are shown', () => {
       expect(lines.at(-1)!.bottom, `page ${index + 1}`).toBeLessThanOrEqual(points.bottom);
     }
     expect(lineCounts[1]).toBeGreaterThan(lineCounts[0]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('a one-line text placed and then turned with its page keeps its line, turned with it, on the sheet and in the file', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    await openPdf(page, 'Gedreht.pdf', 1);
+    await toolButton(page, 'Text einfügen').click();
+    await showPage(page, 0);
+    const sheet = (await layer(page, 0).boundingBox())!;
+    await page.mouse.click(sheet.x + sheet.width * 0.2, sheet.y + sheet.height * 0.2);
+    await page.locator('.ann-text-editor').fill('Vor dem Drehen platziert');
+    await page.getByRole('button', { name: 'Übernehmen' }).click();
+    await expect.poll(() => statusText(page)).toMatch(/^Text auf Seite 1 übernommen/);
+    await turnPage(page, 0);
+    await showPage(page, 0);
+    const content = layer(page, 0).locator('.ann-text-content.is-laid-out');
+    await content.waitFor();
+    await expect.poll(() => content.locator('.ann-text-line').allTextContents()).toEqual(['Vor dem Drehen platziert']);
+    // The line runs down the turned box, inside it.
+    const line = (await content.locator('.ann-text-line').boundingBox())!;
+    const box = (await layer(page, 0).locator('.ann-committed').boundingBox())!;
+    expect(line.height).toBeGreaterThan(4 * line.width);
+    expect(line.x).toBeGreaterThanOrEqual(box.x - 1);
+    expect(line.x + line.width).toBeLessThanOrEqual(box.x + box.width + 1);
+    expect(line.y).toBeGreaterThanOrEqual(box.y - 1);
+    expect(line.y + line.height).toBeLessThanOrEqual(box.y + box.height + 1);
+    const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
+    const lines = await fileLines(bytes, 1);
+    expect(lines.map((read) => read.text)).toEqual(['Vor dem Drehen platziert']);
+    expect(lines[0].bottom - lines[0].top).toBeGreaterThan(4 * (lines[0].right - lines[0].left));
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -15,6 +15,7 @@ import {
 } from 'react';
 import { cssFontStack, highlightStyle } from '../engine/drawingStyles';
 import type { Annotation, Box, HighlightColor, HighlightStrength, TextAnnotation } from '../engine/model';
+import { textFrame, type TextFrame } from '../engine/geometry';
 import { pictureMeasure } from '../engine/painter';
 import { facesVersion, loadFaceChain, loadedFaceChain, subscribeToFaces, type LoadedChain } from '../engine/textFonts';
 import { TEXT_PADDING, layoutTextBox, textSizePt } from '../engine/textLayout';
@@ -124,15 +125,37 @@ function useTextFaces(annotation: TextAnnotation | null): LoadedChain | null {
   return faces;
 }
 
+/**
+ * Where a text turned with its page stands: its frame from before the turns, turned by them in the
+ * middle of its box, as the file draws it.
+ */
+function turnedStyle(frame: TextFrame, scale: number, border: number): CSSProperties {
+  const side = (points: number) => `${Math.max(0, points * scale - 2 * border)}px`;
+  return {
+    position: 'absolute',
+    left: '50%',
+    top: '50%',
+    width: side(frame.annotation.width * frame.shown.width),
+    height: side(frame.annotation.height * frame.shown.height),
+    transform: `translate(-50%, -50%) rotate(${frame.turns * 90}deg)`,
+  };
+}
+
 /** A placed text in the lines the saved file will hold. */
 function TextContent({ annotation, sheetHeight, page }: { annotation: TextAnnotation; sheetHeight: number; page: PagePoints | null }) {
   const faces = useTextFaces(annotation);
+  const frame = useMemo(() => (page ? textFrame(annotation, page) : null), [annotation, page]);
   const layout = useMemo(
-    () => (faces && page ? layoutTextBox(annotation, page, faces, pictureMeasure(annotation)) : null),
-    [annotation, faces, page],
+    () => (faces && frame ? layoutTextBox(frame.annotation, frame.shown, faces, pictureMeasure(annotation)) : null),
+    [annotation, faces, frame],
   );
+  const scale = page ? sheetHeight / page.height : 1;
+  const style =
+    frame && frame.turns !== 0
+      ? { ...textStyle(annotation, frame.shown.height * scale, frame.shown, TEXT_BORDER.committed), ...turnedStyle(frame, scale, TEXT_BORDER.committed) }
+      : textStyle(annotation, sheetHeight, page, TEXT_BORDER.committed);
   return (
-    <span className={`ann-text-content${layout ? ' is-laid-out' : ''}`} style={textStyle(annotation, sheetHeight, page, TEXT_BORDER.committed)}>
+    <span className={`ann-text-content${layout ? ' is-laid-out' : ''}`} style={style}>
       {layout
         ? layout.lines.map((line, index) => (
             <span key={index} className="ann-text-line">

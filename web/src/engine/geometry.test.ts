@@ -1,6 +1,6 @@
 import { expect, test } from 'vitest';
-import { displayedSize, effectivePageRotation, mapBoxToPdf, rotateAnnotationsQuarterTurn } from './geometry';
-import type { Annotation } from './model';
+import { displayedSize, effectivePageRotation, mapBoxToPdf, rotateAnnotationsQuarterTurn, textFrame } from './geometry';
+import type { Annotation, TextAnnotation } from './model';
 
 const W = 600;
 const H = 800;
@@ -52,6 +52,34 @@ test('a box keeps its place on the displayed page through four quarter turns of 
     const after = mapBoxToPdf(current[0].x, current[0].y, current[0].width, current[0].height, W, H, rotation);
     for (const key of ['x', 'y', 'w', 'h'] as const) expect(after[key]).toBeCloseTo(before[key], 9);
   }
+});
+
+test('a text counts the turns of its page; other kinds do not, and four turns leave no count', () => {
+  const text: TextAnnotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.6, height: 0.04, text: 'Vor dem Drehen platziert', fontSizePct: 0.02, color: '#13203b' };
+  const highlight: Annotation = { id: 'h', kind: 'highlight', x: 0.15, y: 0.3, width: 0.4, height: 0.2, color: 'sky', strength: 'normal' };
+  let current: Annotation[] = [text, highlight];
+  const counts: unknown[] = [];
+  for (let turn = 0; turn < 4; turn += 1) {
+    current = rotateAnnotationsQuarterTurn(current);
+    counts.push((current[0] as TextAnnotation).quarterTurns);
+    expect(current[1]).not.toHaveProperty('quarterTurns');
+  }
+  expect(counts).toEqual([1, 2, 3, undefined]);
+  // Upright again, the record has the fields of one never turned: the fingerprint compares them as text.
+  expect(Object.keys(current[0])).toEqual(Object.keys(text));
+});
+
+// The frame is where the text was placed: its box and the displayed page before the turns.
+test.each([1, 2, 3])('the frame of a text turned %i times is its box on the page before the turns', (turns) => {
+  const text: TextAnnotation = { id: 't', kind: 'text', x: 0.1, y: 0.2, width: 0.6, height: 0.04, text: 'Vor dem Drehen platziert', fontSizePct: 0.02, color: '#13203b' };
+  let turned: TextAnnotation[] = [text];
+  for (let turn = 0; turn < turns; turn += 1) turned = rotateAnnotationsQuarterTurn(turned);
+  const shown = displayedSize(W, H, 90 * turns);
+  const frame = textFrame(turned[0], shown);
+  expect(frame.turns).toBe(turns);
+  expect(frame.shown).toEqual({ width: W, height: H });
+  for (const key of ['x', 'y', 'width', 'height'] as const) expect(frame.annotation[key]).toBeCloseTo(text[key], 12);
+  expect(textFrame(text, shown)).toEqual({ annotation: text, shown, turns: 0 });
 });
 
 test.each([

@@ -1,5 +1,5 @@
 import { clamp } from '../shared/clamp';
-import type { Annotation, Box } from './model';
+import type { Annotation, Box, TextAnnotation } from './model';
 
 /** A rectangle in PDF user space: origin bottom-left, y upwards. */
 export interface PdfRect {
@@ -48,15 +48,50 @@ export function mapBoxToPdf(
   }
 }
 
-/** The boxes after the page turns a quarter clockwise; every other field stays. */
+/**
+ * The boxes after the page turns a quarter clockwise; every other field stays, except that a text
+ * counts the turn, so that it is drawn turned with the page and keeps its lines.
+ */
 export function rotateAnnotationsQuarterTurn<T extends Annotation>(annotations: readonly T[]): T[] {
-  return annotations.map((annotation) => ({
-    ...annotation,
-    x: clamp(1 - annotation.y - annotation.height, 0, 1 - annotation.height),
-    y: clamp(annotation.x, 0, 1 - annotation.width),
-    width: annotation.height,
-    height: annotation.width,
-  }));
+  return annotations.map((annotation) => {
+    const turned = {
+      ...annotation,
+      x: clamp(1 - annotation.y - annotation.height, 0, 1 - annotation.height),
+      y: clamp(annotation.x, 0, 1 - annotation.width),
+      width: annotation.height,
+      height: annotation.width,
+    };
+    if (annotation.kind !== 'text') return turned;
+    const turns = ((annotation.quarterTurns ?? 0) + 1) % 4;
+    if (turns !== 0) return { ...turned, quarterTurns: turns as 1 | 2 | 3 };
+    // Upright again: the same record as a text never turned, fingerprint included.
+    const upright: { quarterTurns?: number } = { ...(turned as TextAnnotation) };
+    delete upright.quarterTurns;
+    return upright as T;
+  });
+}
+
+export interface TextFrame<T extends TextAnnotation = TextAnnotation> {
+  annotation: T;
+  shown: { width: number; height: number };
+  turns: 0 | 1 | 2 | 3;
+}
+
+/**
+ * Where a text turned with its page is laid out: its box and the displayed page as they were
+ * before the turns, so that it breaks into the lines it had. `shown` is the displayed page now
+ * (any unit); the text is drawn in this frame and the frame turned by `turns` quarters clockwise.
+ */
+export function textFrame<T extends TextAnnotation>(annotation: T, shown: { width: number; height: number }): TextFrame<T> {
+  const turns = annotation.quarterTurns ?? 0;
+  let box: Box = annotation;
+  // Each step undoes one clockwise quarter turn of the box.
+  for (let step = 0; step < turns; step += 1) box = { x: box.y, y: 1 - box.x - box.width, width: box.height, height: box.width };
+  return {
+    annotation: { ...annotation, x: box.x, y: box.y, width: box.width, height: box.height },
+    shown: turns % 2 === 1 ? { width: shown.height, height: shown.width } : shown,
+    turns,
+  };
 }
 
 /** Displayed width and height of a page of unrotated size W × H under a final rotation. */

@@ -76,6 +76,11 @@ export interface TextAnnotation extends AnnotationBase {
   readonly fontFamily?: FontFamily;
   readonly bold?: boolean;
   readonly italic?: boolean;
+  /**
+   * Quarter turns clockwise the page has been turned by since the text was placed: the text turns
+   * with it, in its turned box, and keeps its lines. Absent means none.
+   */
+  readonly quarterTurns?: 1 | 2 | 3;
 }
 
 export interface SignatureAnnotation extends AnnotationBase {

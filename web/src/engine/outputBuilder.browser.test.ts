@@ -3,12 +3,15 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { decompressedCounts, firstImageRgb, pdfinfo, pdftotext, qpdfCheck, renderGrey } from '../../../tests/support/browserPdfTools';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
-import { containedBox } from './geometry';
-import { outputBaseName, type Annotation, type Page, type Source } from './model';
+import { containedBox, rotateAnnotationsQuarterTurn } from './geometry';
+import { outputBaseName, type Annotation, type Page, type Source, type TextAnnotation } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { encodeCanvas, rasterizePage } from './pageRaster';
 import { pngRgbRows } from './pngRows';
+import { pictureMeasure } from './painter';
 import { renderPageToCanvas } from './rendering';
+import { loadFaceChain } from './textFonts';
+import { layoutTextBox } from './textLayout';
 import { SAMPLE_FILE_NAME } from './model';
 import { SAMPLE_TEST_LINE, createSampleDocument } from './sampleDocument';
 import { grainJpeg, twoColourPng } from '../../../tests/support/testImages';
@@ -317,6 +320,41 @@ describe('annotations on turned vector pages', () => {
     expect(green).toBeLessThan(80);
     expect(blue).toBeLessThan(80);
     expect(rgbAt(picture, 290, 230)).toEqual([255, 255, 255]);
+  });
+
+  // Saved upright, and saved after the page was turned once: the second page is the first turned,
+  // the picture of what no shipped face has included.
+  test('a text placed and then turned with its page is written as it was, turned with it', async () => {
+    const source = await openPdfSource('Blatt.pdf', await textPdf([{ text: ' ', size: [300, 420] }]));
+    const placed: TextAnnotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.8, height: 0.1, text: 'Vor dem 中文', fontSizePct: 0.05, color: '#13203b' };
+    const { bytes } = await buildOutputPdf(
+      pagesOf(source, [{ annotations: [placed] }]).concat(pagesOf(source, [{ rotation: 90, annotations: rotateAnnotationsQuarterTurn([placed]) }])),
+      new Map([[source.id, source]]),
+    );
+    await qpdfCheck(bytes);
+    const upright = (await renderOutput(bytes, 0, 300)).getImageData(0, 0, 300, 420).data;
+    const turned = (await renderOutput(bytes, 1, 420)).getImageData(0, 0, 420, 300).data;
+    const inkOf = (data: Uint8ClampedArray, width: number, x: number, y: number) => data[(y * width + x) * 4] < 128;
+    const layout = layoutTextBox(placed, { width: 300, height: 420 }, await loadFaceChain(placed), pictureMeasure(placed));
+    const pictureLeft = 30 + 4 + layout.lines[0].runs.find((run) => run.face === 'picture')!.x;
+    let inked = 0;
+    let pictureInk = 0;
+    let differing = 0;
+    let pictureDiffering = 0;
+    // A quarter turn clockwise takes (x, y) of the upright page to (419 − y, x).
+    for (let y = 0; y < 420; y += 1) {
+      for (let x = 0; x < 300; x += 1) {
+        const ink = inkOf(upright, 300, x, y);
+        if (ink) inked += 1;
+        if (ink && x >= pictureLeft) pictureInk += 1;
+        if (ink === inkOf(turned, 420, 419 - y, x)) continue;
+        differing += 1;
+        if (x >= pictureLeft) pictureDiffering += 1;
+      }
+    }
+    expect(pictureInk).toBeGreaterThan(20);
+    expect(differing).toBeLessThan(inked * 0.3);
+    expect(pictureDiffering).toBeLessThan(pictureInk * 0.5);
   });
 
   test('characters the standard fonts lack are text in the shipped faces; only those no shipped face has become a picture', async () => {

@@ -3,7 +3,7 @@ import { describe, expect, test } from 'vitest';
 import { decompressedText, objectsOutsideObjectStreams, pdffonts, pdfinfo, pdftotext, popplerPixels, renderGrey, qpdfCheck, qpdfEncrypt, qpdfEncryption, type Encryption } from '../../../tests/support/pdfTools';
 import { pngDataUrl } from '../../../tests/support/pngImages';
 import { openPdfSource, releasePdfDocuments } from './documents';
-import { containedBox } from './geometry';
+import { containedBox, rotateAnnotationsQuarterTurn } from './geometry';
 import type { Annotation, Page, Source, TextAnnotation } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { pictureMeasure } from './painter';
@@ -202,6 +202,27 @@ describe('annotations on vector pages', () => {
     }
     expect(read[0].yMin).toBeGreaterThan(box.top);
     expect(read[0].yMin).toBeLessThan(box.top + layout.lineHeight);
+  });
+
+  // Placed on an upright page, then the page turned: the text turns with it and keeps its one line.
+  test.each([1, 2, 3] as const)('a one-line text keeps its line when its page is turned %i times after it was placed', async (turns) => {
+    const placed = text({ text: 'Vor dem Drehen platziert', x: 0.1, y: 0.1, width: 0.6, height: 0.04, fontSizePct: 0.02 });
+    let annotations = [placed];
+    for (let turn = 0; turn < turns; turn += 1) annotations = rotateAnnotationsQuarterTurn(annotations);
+    const bytes = await oneTextPage({ text: '' }, annotations, (90 * turns) as Page['rotation']);
+    const read = await linesRead(bytes);
+    expect(read.map((line) => line.text)).toEqual(['Vor dem Drehen platziert']);
+    // Inside the turned box on the displayed page, running along its long side.
+    const shown = turns % 2 === 1 ? { width: 842, height: 595 } : { width: 595, height: 842 };
+    const box = annotations[0];
+    const [line] = read;
+    expect(line.xMin).toBeGreaterThanOrEqual(box.x * shown.width);
+    expect(line.xMax).toBeLessThanOrEqual((box.x + box.width) * shown.width);
+    expect(line.yMin).toBeGreaterThanOrEqual(box.y * shown.height);
+    expect(line.yMax).toBeLessThanOrEqual((box.y + box.height) * shown.height);
+    const [across, down] = [line.xMax - line.xMin, line.yMax - line.yMin];
+    if (turns % 2 === 1) expect(down).toBeGreaterThan(4 * across);
+    else expect(across).toBeGreaterThan(4 * down);
   });
 
   test('characters the standard fonts lack are written as text in the shipped faces, embedded as subsets', async () => {

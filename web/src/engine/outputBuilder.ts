@@ -20,7 +20,7 @@ import {
   type StandardFonts,
 } from '@cantoo/pdf-lib';
 import { isWinAnsiSafe, highlightStyle, pdfTextColor, standardFontFor } from './drawingStyles';
-import { containedBox, displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, type PdfRect } from './geometry';
+import { containedBox, displayedSize, effectivePageRotation, mapBoxToPdf, normalizeDegrees, textFrame, type PdfRect } from './geometry';
 import { EngineFailure, assertChangesAllowed, isEngineFailure } from './failures';
 import { engineMessages } from './messages';
 import {
@@ -333,10 +333,11 @@ async function drawAnnotations(
 ): Promise<void> {
   const visible = visibleBox(page);
   const shown = displayedSize(visible.width, visible.height, rotation);
-  const rectOf = (area: Box): PdfRect => {
-    const rect = mapBoxToPdf(area.x, area.y, area.width, area.height, visible.width, visible.height, rotation);
+  const rectAt = (turned: number) => (area: Box): PdfRect => {
+    const rect = mapBoxToPdf(area.x, area.y, area.width, area.height, visible.width, visible.height, turned);
     return { ...rect, x: rect.x + visible.x, y: rect.y + visible.y };
   };
+  const rectOf = rectAt(rotation);
 
   for (const annotation of annotations) {
     if (annotation.kind !== 'highlight') continue;
@@ -362,7 +363,10 @@ async function drawAnnotations(
       const fitted = containedBox(annotation, image.width, image.height, shown.width, shown.height);
       placeImage(page, image, fitted, rectOf(fitted), shown, rotation);
     } else if (annotation.kind === 'text') {
-      await drawTextBox(build, page, annotation, rectOf, visible, shown, rotation);
+      // A text turned with its page is set as on the page before those turns, and turns with it.
+      const frame = textFrame(annotation, shown);
+      const frameRotation = normalizeDegrees(rotation - 90 * frame.turns);
+      await drawTextBox(build, page, frame.annotation, rectAt(frameRotation), visible, frame.shown, frameRotation);
     }
   }
 }

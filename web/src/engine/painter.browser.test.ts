@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import type { Annotation } from './model';
+import { rotateAnnotationsQuarterTurn } from './geometry';
+import type { Annotation, TextAnnotation } from './model';
 import { engineMessages } from './messages';
 import { encodeCanvas } from './pageRaster';
 import { loadImage, paintAnnotations, pictureMeasure, renderPictureRun } from './painter';
@@ -69,6 +70,33 @@ describe('paintAnnotations', () => {
     expect(pixel(context, 60, 130)).toEqual([255, 255, 255, 255]);
     expect(pixel(context, 60, 78)).toEqual([255, 0, 0, 255]);
     expect(pixel(context, 140, 122)).toEqual([0, 0, 255, 255]);
+  });
+
+  // Painted on the upright page, then on the page turned once: the second is the first turned.
+  test('a text turned with its page is painted as it was, turned with it', async () => {
+    const [width, height] = [150, 210];
+    const placed: TextAnnotation = { id: 't', kind: 'text', x: 0.1, y: 0.1, width: 0.8, height: 0.1, text: 'Vor dem Drehen platziert', fontSizePct: 0.05, color: '#000000' };
+    const upright = whiteCanvas(width, height);
+    await paintAnnotations(upright.context, width, height, [placed]);
+    const turned = whiteCanvas(height, width);
+    await paintAnnotations(turned.context, height, width, rotateAnnotationsQuarterTurn([placed]));
+    const ink = (context: CanvasRenderingContext2D, w: number, h: number) => {
+      const data = context.getImageData(0, 0, w, h).data;
+      return (x: number, y: number) => data[(y * w + x) * 4] < 128;
+    };
+    const before = ink(upright.context, width, height);
+    const after = ink(turned.context, height, width);
+    let inked = 0;
+    let differing = 0;
+    // A quarter turn clockwise takes (x, y) of the upright page to (height − 1 − y, x).
+    for (let y = 0; y < height; y += 1) {
+      for (let x = 0; x < width; x += 1) {
+        if (before(x, y)) inked += 1;
+        if (before(x, y) !== after(height - 1 - y, x)) differing += 1;
+      }
+    }
+    expect(inked).toBeGreaterThan(200);
+    expect(differing).toBeLessThan(inked * 0.3);
   });
 
   test('a signature that cannot be decoded fails with the sentence of the painter', async () => {

@@ -1,6 +1,6 @@
 import { canvasPixelSize, fitCanvasScale } from './canvasLimits';
 import { canvasFont, highlightStyle, systemFontStack } from './drawingStyles';
-import { containedBox } from './geometry';
+import { containedBox, textFrame } from './geometry';
 import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Annotation, TextAnnotation } from './model';
@@ -82,14 +82,27 @@ function drawLaidOutText(
   });
 }
 
+type Matrix = [number, number, number, number, number, number];
+/** By quarter turns clockwise: the canvas transform that carries the turned frame onto a `width` × `height` drawing. */
+const QUARTER_TURNS: ReadonlyArray<(width: number, height: number) => Matrix> = [
+  () => [1, 0, 0, 1, 0, 0],
+  (width) => [0, 1, -1, 0, width, 0],
+  (width, height) => [-1, 0, 0, -1, width, height],
+  (_width, height) => [0, -1, 1, 0, 0, height],
+];
+
 async function paintText(context: Context2d, annotation: TextAnnotation, width: number, height: number, page: PageSize): Promise<void> {
+  // A text turned with its page is drawn upright in the page as it was, and that turned with it.
+  const frame = textFrame(annotation, page);
+  const pixels = frame.turns % 2 === 1 ? { width: height, height: width } : { width, height };
   const faces = await loadFaceChain(annotation);
-  const layout = layoutTextBox(annotation, page, faces, pictureMeasure(annotation));
-  const scale = height / page.height;
+  const layout = layoutTextBox(frame.annotation, frame.shown, faces, pictureMeasure(annotation));
+  const scale = pixels.height / frame.shown.height;
   context.save();
+  context.transform(...QUARTER_TURNS[frame.turns](width, height));
   context.fillStyle = annotation.color;
-  const left = annotation.x * width + TEXT_PADDING.x * scale;
-  const top = annotation.y * height + TEXT_PADDING.y * scale;
+  const left = frame.annotation.x * pixels.width + TEXT_PADDING.x * scale;
+  const top = frame.annotation.y * pixels.height + TEXT_PADDING.y * scale;
   drawLaidOutText(context, layout, faces, annotation, left, top, scale);
   context.restore();
 }
