@@ -36,6 +36,11 @@ import { createWheelZoomGate, stageWidthFor, targetWidthFor, zoomKeyAction, type
  */
 const FIRST_PAGE_WAIT_MS = 10_000;
 
+/** Whether an element is drawn at all: a hidden rail's tool or a sheet's element out of the list takes no focus. */
+function isShown(element: HTMLElement): boolean {
+  return typeof element.checkVisibility === 'function' ? element.checkVisibility() : element.getClientRects().length > 0;
+}
+
 export interface EditorWorkspaceProps {
   pages: readonly Page[];
   sources: SourceMap;
@@ -284,9 +289,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     const frame = requestAnimationFrame(() => {
       const focused = document.activeElement;
       if (focused && focused !== document.body && focused.isConnected) return;
-      const placed = document.querySelector<HTMLElement>(`.ann-committed[data-annotation-id="${CSS.escape(ended.id)}"]`);
+      const placed = [...document.querySelectorAll<HTMLElement>('.ann-committed')].find((element) => element.dataset.annotationId === ended.id);
       const tool = document.querySelector<HTMLElement>('#editor-tools-rail .tool-btn[aria-pressed="true"]');
-      const target = [placed, tool].find((element) => element?.checkVisibility()) ?? sheetElements.current.get(ended.pageUid);
+      const target = [placed, tool].find((element) => element && isShown(element)) ?? sheetElements.current.get(ended.pageUid);
       target?.focus({ preventScroll: true });
     });
     return () => cancelAnimationFrame(frame);
