@@ -3,7 +3,7 @@ import { readdir, readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
-import type { Page } from 'playwright-core';
+import type { BrowserContextOptions, Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { DESKTOP_HOST } from '../../web/src/shared/product.ts';
 import { choosePdfs } from '../support/appPage.ts';
@@ -353,6 +353,17 @@ async function waitForControl(page: Page) {
   });
 }
 
+/** A first visit with the worker allowed: the page under its control, and the page's errors collected. */
+async function firstVisit(server: Awaited<ReturnType<typeof serveDist>>, options: BrowserContextOptions = {}) {
+  const context = await app.chromium.newContext({ ...options, serviceWorkers: 'allow' });
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.url);
+  await waitForControl(page);
+  return { context, page, errors };
+}
+
 /** Cuts the network and the server, reloads, and expects the application drawn with its style sheet. */
 async function reloadOffline(page: Page, server: Awaited<ReturnType<typeof serveDist>>) {
   await page.context().setOffline(true);
@@ -366,13 +377,7 @@ async function reloadOffline(page: Page, server: Awaited<ReturnType<typeof serve
 describe('service worker in a browser', () => {
   test('after a visit under the worker the entry page and its files load with the network cut off', async () => {
     await withServer(async (server) => {
-      const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
-      const page = await context.newPage();
-      const errors: string[] = [];
-      page.on('pageerror', (error) => errors.push(error.message));
-
-      await page.goto(server.url);
-      await waitForControl(page);
+      const { context, page, errors } = await firstVisit(server);
       // The first load ran before the worker existed; the next one passes through it. After its
       // first paint the page loads its document side and starts the PDF parser's worker, so their
       // scripts belong to the visit too.
@@ -399,12 +404,7 @@ describe('service worker in a browser', () => {
 
   test('a reload after the first visit opens offline, styled', async () => {
     await withServer(async (server) => {
-      const context = await app.chromium.newContext({ serviceWorkers: 'allow' });
-      const page = await context.newPage();
-      const errors: string[] = [];
-      page.on('pageerror', (error) => errors.push(error.message));
-      await page.goto(server.url);
-      await waitForControl(page);
+      const { context, page, errors } = await firstVisit(server);
 
       await reloadOffline(page, server);
       expect(errors).toEqual([]);
@@ -428,12 +428,7 @@ describe('service worker in a browser', () => {
     const pdf = Buffer.from(await document.save());
 
     await withServer(async (server) => {
-      const context = await app.chromium.newContext({ viewport: { width: 1280, height: 820 }, serviceWorkers: 'allow' });
-      const page = await context.newPage();
-      const errors: string[] = [];
-      page.on('pageerror', (error) => errors.push(error.message));
-      await page.goto(server.url);
-      await waitForControl(page);
+      const { context, page, errors } = await firstVisit(server, { viewport: { width: 1280, height: 820 } });
       await expect.poll(() => cachedPaths(page)).toEqual(
         expect.arrayContaining(['/library/pdfjs-dist/cmaps/UniJIS-UCS2-V.bcmap', '/library/pdfjs-dist/wasm/openjpeg.wasm', '/library/pdfjs-dist/standard_fonts/LiberationSans-Regular.ttf']),
       );

@@ -15,6 +15,7 @@ import {
   PDFString,
   type PDFObject,
 } from '@cantoo/pdf-lib';
+import { innerValues } from './innerValues';
 import { EngineFailure } from './failures';
 import { engineMessages } from './messages';
 import type { Source } from './model';
@@ -652,12 +653,8 @@ function walkObjects(
       followed.add(value);
       const resolved = context.lookup(value);
       if (resolved) pending.push(resolved);
-    } else if (value instanceof PDFDict) {
-      pending.push(...value.values());
-    } else if (value instanceof PDFArray) {
-      pending.push(...value.asArray());
-    } else if (value instanceof PDFStream) {
-      pending.push(...value.dict.values());
+    } else {
+      pending.push(...innerValues(value));
     }
   }
   return followed;

@@ -1,7 +1,5 @@
 import {
-  PDFArray,
   PDFCrossRefStream,
-  PDFDict,
   PDFInvalidObject,
   PDFObject,
   PDFObjectStream,
@@ -12,6 +10,7 @@ import {
   PDFWriter,
   type PDFContext,
 } from '@cantoo/pdf-lib';
+import { innerValues } from './innerValues';
 
 // Two of the writing library's steps take time in proportion to the square of a file or copy
 // it byte by byte; a merge of large files spent most of its saving there. Both are replaced
@@ -154,12 +153,8 @@ async function reachableObjects(context: PDFContext, pause: () => Promise<void>)
       if (!resolved) continue;
       found.set(value.objectNumber, [value, resolved]);
       pending.push(resolved);
-    } else if (value instanceof PDFDict) {
-      pending.push(...value.values());
-    } else if (value instanceof PDFArray) {
-      pending.push(...value.asArray());
-    } else if (value instanceof PDFStream) {
-      pending.push(...value.dict.values());
+    } else {
+      pending.push(...innerValues(value));
     }
   }
   const numbers = Float64Array.from(found.keys()).sort();
