@@ -96,11 +96,14 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
     return () => attempt.abort();
   }, [source, page.sourcePageIndex, page.rotation, pageKey]);
 
+  // Whether a drawing has sized the canvas since it was last given back. A canvas never sized is left
+  // alone: changing its size would make the browser lay out again each thumbnail a fling places.
+  const sized = useRef(false);
   // A thumbnail taken out of its list gives its picture back at once, not at some later collection.
   useEffect(() => {
     const canvas = canvasRef.current;
     return () => {
-      if (canvas) releaseCanvas(canvas);
+      if (canvas && sized.current) releaseCanvas(canvas);
     };
   }, []);
 
@@ -108,12 +111,14 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
     const canvas = canvasRef.current;
     if (!canvas || !source || failed || !shapeKnown) return undefined;
     if (!wanted) {
-      // Also a drawing called off part way, which has sized the canvas already.
-      releaseCanvas(canvas);
+      // Also after a drawing called off part way, which has sized the canvas already.
+      if (sized.current) releaseCanvas(canvas);
+      sized.current = false;
       if (drawnRef.current) setDrawn(false);
       return undefined;
     }
     const attempt = new AbortController();
+    sized.current = true;
     drawThumbnail(source, page, width, canvas, attempt.signal).then(
       () => {
         if (!attempt.signal.aborted) setDrawn(true);
