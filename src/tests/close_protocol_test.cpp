@@ -92,7 +92,7 @@ TEST(CloseProtocol, ConfirmClosesAlsoWithoutAnEarlierRequest) {
 TEST(CloseProtocol, AnEndedPageClearsTheGuardAndIsToldWhatItHeld) {
   auto window = std::make_shared<fakes::FakeWindow>("main");
   auto app = app_with(window);
-  set_unsaved_changes(*app, true, std::vector<std::string>{"Bericht.pdf", "Anlage \"2\".pdf", "\xC3(kaputt.pdf"});
+  EXPECT_EQ(set_unsaved_changes(*app, true, std::vector<std::string>{"Bericht.pdf", "Anlage \"2\".pdf", "\xC3(kaputt.pdf"}).text(), "null");
 
   const EndedPage ended = take_ended_page(*app);
   EXPECT_TRUE(ended.had_unsaved_changes);

@@ -4,6 +4,7 @@ import { page } from 'vitest/browser';
 import type { SavedSignature } from '../preferences/savedSignatures';
 import '../styles/index.css';
 import { SignaturePanel, labelForNewSignature, type SignaturePanelProps } from './SignaturePanel';
+import { renderTypedSignature } from './signatureImages';
 
 afterEach(cleanup);
 
@@ -126,7 +127,9 @@ describe('typed signature', () => {
     expect(props.onArmSignature).toHaveBeenCalledWith(expect.stringMatching(/^data:image\/png;base64,/), 'Max Mustermann 2');
     const [dataUrl] = (props.onArmSignature as ReturnType<typeof vi.fn>).mock.calls[0];
     expect(preview.getAttribute('src')).toBe(dataUrl);
-    expect((await imageSize(dataUrl))[1]).toBe(220);
+    // The name as typed, without its blanks, cut to its ink: lower than the 220 px it is drawn on.
+    expect(dataUrl).toBe(renderTypedSignature('Max Mustermann'));
+    expect((await imageSize(dataUrl))[1]).toBeLessThan(220);
     expect(screen.queryByRole('tablist')).toBeNull();
   });
 
