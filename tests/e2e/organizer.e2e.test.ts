@@ -194,7 +194,8 @@ test('the looks: 212 px cards, 66 px markers, a ticked drop target grows with a 
   await page.getByRole('tab', { name: 'PDF aufteilen' }).click();
   expect(await style(page.locator('.cut-divider').first(), 'width')).toEqual(['66px']);
   await page.getByRole('checkbox', { name: 'Teil 1: Seiten 1–2' }).uncheck();
-  expect(await style(card(page, 1), 'border-top-style', 'border-top-color')).toEqual(['dashed', 'rgb(30, 74, 140)']);
+  // The border's colour eases into place.
+  await expect.poll(() => style(card(page, 1), 'border-top-style', 'border-top-color')).toEqual(['dashed', 'rgb(30, 74, 140)']);
   expect(await style(card(page, 1).locator('.thumb-frame'), 'opacity')).toEqual(['0.45']);
   expect(await style(card(page, 3), 'border-top-style', 'border-top-color')).toEqual(['solid', 'rgb(201, 98, 66)']);
   expect(await style(page.locator('.split-part-pill').first(), 'border-top-style')).toEqual(['dashed']);

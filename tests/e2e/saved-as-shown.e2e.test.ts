@@ -32,6 +32,18 @@ async function showPage(page: Page, index: number) {
   await page.locator(`section[data-page-index="${index}"] .document-sheet:not(:has(.sheet-placeholder))`).waitFor();
 }
 
+/** The page's layer box once it holds still for a frame: sheets above it that are still measured move it. */
+async function settledLayerBox(page: Page, index: number) {
+  let last = await layer(page, index).boundingBox();
+  for (let frames = 0; frames < 200; frames += 1) {
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const box = await layer(page, index).boundingBox();
+    if (box && last && box.x === last.x && box.y === last.y && box.width === last.width && box.height === last.height) return box;
+    last = box;
+  }
+  return last;
+}
+
 async function turnPage(page: Page, index: number) {
   await page.getByRole('button', { name: new RegExp(`^Seite ${index + 1} \\(`) }).click();
   await page.getByRole('button', { name: 'Drehen', exact: true }).click();
@@ -95,7 +107,7 @@ describe('texts are saved as they are shown', () => {
     const shown: { text: string; top: number }[][] = [];
     for (let index = 0; index < TEXTS.length * 2; index += 1) {
       await showPage(page, index);
-      const box = (await layer(page, index).boundingBox())!;
+      const box = (await settledLayerBox(page, index))!;
       await page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.3);
       await page.locator('.ann-text-editor').waitFor();
       // A line feed is typed as Enter, which adds a line in the field.

@@ -142,9 +142,10 @@ describe('signatures reach the saved copy', () => {
     await page.keyboard.press('Enter');
     const box = await placedBox(page, 0);
     const { bytes } = await downloadFrom(page, () => page.keyboard.press('Control+s'));
-    expect((await pdfimagesList(bytes)).filter((image) => image.page === 1 && image.type === 'image')).toEqual([
-      expect.objectContaining({ height: 220 }),
-    ]);
+    // One picture: the typed name cut to its ink, lower than the 220 px it is drawn on.
+    const pictures = (await pdfimagesList(bytes)).filter((image) => image.page === 1 && image.type === 'image');
+    expect(pictures).toHaveLength(1);
+    expect(pictures[0].height).toBeLessThan(220);
     expect((await inkOfPage(bytes, box)).inside).toBeGreaterThan(100);
     expect((await storedSignatures(page)).map((entry) => entry.label)).toEqual(['Erika Mustermann 1']);
 
