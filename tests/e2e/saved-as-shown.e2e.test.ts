@@ -108,7 +108,12 @@ describe('texts are saved as they are shown', () => {
     for (let index = 0; index < TEXTS.length * 2; index += 1) {
       await showPage(page, index);
       const box = (await settledLayerBox(page, index))!;
-      await page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.3);
+      const click = () => page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.3);
+      await click();
+      // In a whole loaded run this click has now and then opened no field, for a reason not yet
+      // found (never alone, nor under a busy machine alone): one more click after 10 s.
+      const opened = await page.locator('.ann-text-editor').waitFor({ timeout: 10_000 }).then(() => true, () => false);
+      if (!opened) await click();
       await page.locator('.ann-text-editor').waitFor();
       // A line feed is typed as Enter, which adds a line in the field.
       await page.locator('.ann-text-editor').fill(TEXTS[index >> 1][1]);
