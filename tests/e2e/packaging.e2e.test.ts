@@ -232,7 +232,10 @@ describe('the PDF library as built', () => {
           // One read of the row: repeated small reads make Chromium warn about them.
           const row = canvas.getContext('2d')!.getImageData(0, canvas.height >> 1, canvas.width, 1).data;
           const pixel = (x: number) => Array.from(row.slice(Math.round(canvas.width * x) * 4, Math.round(canvas.width * x) * 4 + 4));
-          return { left: pixel(0.25), right: pixel(0.75) };
+          const [left, right] = [pixel(0.25), pixel(0.75)];
+          // The canvas goes on screen sized before the drawing in it is done: wait for ink in both halves.
+          const blank = (colour: number[]) => colour[3] === 0 || colour.slice(0, 3).every((value) => value > 240);
+          return blank(left) || blank(right) ? null : { left, right };
         })
         .catch(() => null);
     await expect.poll(halves, { timeout: 30_000 }).not.toBeNull();
