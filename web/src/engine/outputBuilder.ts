@@ -135,7 +135,7 @@ export async function buildOutputPdf(
   const build: Build = {
     output,
     copiers: new Map(),
-    renderers: new RendererDocuments(sourcesCopiedFrom(pages, sources)),
+    renderers: new RendererDocuments(pages, sources),
     fonts: new Map(),
     embedded: new Map(),
     flatSlots: new Slots(FLAT_PAGES_AT_ONCE),
@@ -273,16 +273,6 @@ async function readingSource<T>(source: Source, step: () => Promise<T>): Promise
     if (isEngineFailure(failure)) throw failure;
     throw new EngineFailure(engineMessages.sourceUnreadable(source.name));
   }
-}
-
-/** The sources that pages are copied from (not only drawn), in the order the list first copies from them. */
-function sourcesCopiedFrom(pages: readonly Page[], sources: SourceMap): Source[] {
-  const found = new Map<string, Source>();
-  for (const page of pages) {
-    const source = sources.get(page.sourceId);
-    if (source && !hasRedaction(page) && !found.has(source.id)) found.set(source.id, source);
-  }
-  return [...found.values()];
 }
 
 /** One parse and one copier per source and build, so shared fonts and images are written once. */

@@ -183,7 +183,7 @@ export class SourceCopier {
     dest: PDFContext,
     targets: PageTargets,
     copiedPages: ReadonlySet<number>,
-    renderer: RendererDocument = rendererDocument(source),
+    renderer: RendererDocument = rendererDocument(source, copiedPages),
   ): Promise<SourceCopier> {
     try {
       const context = await parseSource(source);

@@ -2,7 +2,7 @@ import { PDFDict, PDFRef, type PDFContext } from '@cantoo/pdf-lib';
 import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { cachedPdfDocument } from './documents';
 import { openRenderingDocument } from './pdfjs';
-import type { Source } from './model';
+import { hasRedaction, type Page, type Source, type SourceMap } from './model';
 import type { SourcePage } from './pageTree';
 import { slicedTicks, yieldToPage } from './writerSpeed';
 
@@ -19,23 +19,38 @@ export interface AgreedPages {
 /** The renderer's document of a source while the writer reads it; `done` lets go of one opened for this. */
 export interface RendererDocument {
   document: Promise<PDFDocumentProxy>;
+  /** Pages asked for as soon as the document opened: the object the renderer shows as each (see `rendererPage`). */
+  shown: ReadonlyMap<number, Promise<PDFRef | null | undefined>>;
   done(): void;
 }
 
 /**
+ * Up to this many pages in a file, every copied page is asked for by number as soon as the
+ * renderer opened it, so that the answers are in by the time the writer has parsed the file.
+ * The renderer finds a page by number counting through the tree from the start, so in longer
+ * files only the first page is, the others are looked up by the writer's object afterwards.
+ */
+const ASKED_BY_NUMBER = 1000;
+
+/**
  * The renderer's document of a source: the one the app holds, or (for a file queued for combining,
  * which is not kept parsed) the file opened once more. Asked for before the writer parses the
- * source, so that the renderer's worker opens it meanwhile.
+ * source, so that the renderer's worker opens it and answers for the `copied` pages meanwhile.
  */
-export function rendererDocument(source: Source): RendererDocument {
+export function rendererDocument(source: Source, copied: Iterable<number> = []): RendererDocument {
   const cached = cachedPdfDocument(source.id);
   const document = cached ?? openRenderingDocument(source.bytes.slice());
   // A failure counts where the document is awaited, not as an unhandled one before.
   document.catch(() => undefined);
+  const shown = new Map<number, Promise<PDFRef | null | undefined>>();
+  for (const index of copied) {
+    if (shown.has(index) || (index > 0 && source.pageCount > ASKED_BY_NUMBER)) continue;
+    shown.set(index, document.then((opened) => rendererPage(opened, index)).catch(() => undefined));
+  }
   const done = () => {
     if (!cached) document.then((opened) => opened.destroy()).catch(() => undefined);
   };
-  return { document, done };
+  return { document, shown, done };
 }
 
 /** How many sources ahead of the writer the renderer opens, while the writer copies from one. */
@@ -44,26 +59,43 @@ const OPENED_AHEAD = 4;
 /**
  * The renderer's documents of the sources a build copies from, in the order the build reaches
  * them: each is opened a few sources ahead, so that the renderer's worker opens the next files
- * while the writer parses and copies this one. A few, not all: hundreds of open documents slow
- * the worker down.
+ * and answers for their pages while the writer parses and copies this one. A few, not all:
+ * hundreds of open documents slow the worker down.
  */
 export class RendererDocuments {
+  private readonly order: Source[] = [];
+  private readonly copied = new Map<string, Set<number>>();
   private readonly opened = new Map<string, RendererDocument>();
   private readonly position = new Map<string, number>();
 
-  constructor(private readonly order: readonly Source[]) {
-    order.forEach((source, index) => this.position.set(source.id, index));
+  /** For a build of `pages`: the pages with a redaction are drawn, not copied. */
+  constructor(pages: readonly Page[], sources: SourceMap) {
+    for (const page of pages) {
+      const source = sources.get(page.sourceId);
+      if (!source || hasRedaction(page)) continue;
+      let copied = this.copied.get(source.id);
+      if (!copied) {
+        this.copied.set(source.id, (copied = new Set()));
+        this.position.set(source.id, this.order.length);
+        this.order.push(source);
+      }
+      copied.add(page.sourcePageIndex);
+    }
   }
 
   /** The document of `source`, for the caller to let go of; the next sources' are started. */
   take(source: Source): RendererDocument {
     const at = this.position.get(source.id) ?? this.order.length;
     for (const next of this.order.slice(at + 1, at + 1 + OPENED_AHEAD)) {
-      if (!this.opened.has(next.id)) this.opened.set(next.id, rendererDocument(next));
+      if (!this.opened.has(next.id)) this.opened.set(next.id, this.open(next));
     }
-    const own = this.opened.get(source.id) ?? rendererDocument(source);
+    const own = this.opened.get(source.id) ?? this.open(source);
     this.opened.delete(source.id);
     return own;
+  }
+
+  private open(source: Source): RendererDocument {
+    return rendererDocument(source, this.copied.get(source.id));
   }
 
   /** Lets go of the documents opened for sources the build did not reach. */
@@ -75,10 +107,10 @@ export class RendererDocuments {
 
 /**
  * Checks the copied pages of a source against the renderer's: each must be the very object the
- * renderer shows under its number. The renderer looks a page's object up in the index it keeps,
- * which is cheap for every page of a long file; where that says otherwise, and always for the
- * first page (a linearized file shows the object its linearization names there), it is asked
- * for the page itself.
+ * renderer shows under its number. Pages asked for at the opening have their answer already;
+ * for the others of a long file the renderer looks the writer's object up in the index it keeps,
+ * and where that says otherwise, and always for the first page (a linearized file shows the
+ * object its linearization names there), it is asked for the page itself.
  */
 export async function agreedPages(
   renderer: RendererDocument,
@@ -91,8 +123,12 @@ export async function agreedPages(
   const disagreeing = new Set<number>();
   const check = async (index: number): Promise<void> => {
     const page = pages[index];
-    if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
-    const shown = await rendererPage(document, index);
+    // A page asked for at the opening that the renderer could not show is asked again as any other.
+    let shown = await renderer.shown.get(index);
+    if (shown === undefined) {
+      if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
+      shown = await rendererPage(document, index);
+    }
     if (shown === undefined) {
       disagreeing.add(index);
     } else if (shown === null) {

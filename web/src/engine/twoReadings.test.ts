@@ -81,15 +81,21 @@ test('where the renderer shows another object as a page than the writer reads, e
   const shown = await rendererTexts(source);
   expect(shown.map((text) => text.split(' ').slice(0, 2).join(' '))).toEqual(['Seite EINS', 'Seite ZWEI', 'Seite DREI']);
   const [firstPart] = splitIntoParts(pageList(source, 3), [1]);
-  for (const pages of [pageList(source, 3), [pageOf(source, 0), pageOf(source, 2)], [pageOf(other, 0), pageOf(source, 0)], firstPart.pages]) {
-    const { bytes: output, report } = await buildOutputPdf(pages, sourceMap(source, other));
+  // The renderer opens the next files of a merge, and asks for their pages, before the writer reaches them.
+  const before = await Promise.all(
+    ['Erstes', 'Zweites', 'Drittes', 'Viertes', 'Fuenftes', 'Sechstes'].map(async (word) => sourceOf(await textPdf([`${word} Blatt`]), 1, `${word}.pdf`, `src-linearisiert-${word}`)),
+  );
+  const longMerge = [...before.map((each) => pageOf(each, 0)), pageOf(source, 2), pageOf(source, 0), pageOf(other, 0), pageOf(source, 1)];
+  for (const pages of [pageList(source, 3), [pageOf(source, 0), pageOf(source, 2)], [pageOf(other, 0), pageOf(source, 0)], firstPart.pages, longMerge]) {
+    const { bytes: output, report } = await buildOutputPdf(pages, sourceMap(source, other, ...before));
     expect(report.flatPages).toEqual([]);
     await qpdfCheck(output);
     const text = await decompressedText(output);
     for (const form of markerForms(SECRET)) expect(text.includes(form), JSON.stringify(form)).toBe(false);
     const pageTexts = (await pdftotext(output)).split('\f');
     for (const [index, page] of pages.entries()) {
-      const expected = page.sourceId === other.id ? 'Anderes Blatt' : shown[page.sourcePageIndex].split(' ').slice(0, 2).join(' ');
+      const expected =
+        page.sourceId === source.id ? shown[page.sourcePageIndex].split(' ').slice(0, 2).join(' ') : page.sourceId === other.id ? 'Anderes Blatt' : page.sourceName.replace('.pdf', ' Blatt');
       expect(pageTexts[index]).toContain(expected);
     }
   }
