@@ -218,6 +218,25 @@ describe('the layout holds still', () => {
     await context.close();
   });
 
+  test('a page brought into view by other means than the user’s scrolling stays there and becomes current, though a requested page was still being followed', async () => {
+    const { context, page, errors } = await openAppPage(app, { width: 1400 });
+    // No page is A4: each sheet drawn on the way changes where the requested page lies.
+    await openPdf(page, 'Bericht.pdf', await pdfWithPageWidths(Array.from({ length: 30 }, (_, index) => 300 + 40 * (index % 5))));
+    await page.locator('.thumbs-list').evaluate((list) => list.scrollTo({ top: list.scrollHeight }));
+    await page.getByRole('button', { name: /^Seite 30 \(/ }).click();
+    await page.locator('section[data-page-index="29"] .document-sheet:not(:has(.sheet-placeholder))').waitFor();
+    await expect.poll(() => offsetFromTop(page, 29), { timeout: 20_000 }).toBe(0);
+    // As the browser's find or a screen reader does: the view is moved, no wheel, key or touch.
+    await page.locator('section[data-page-index="2"]').evaluate((section) => section.scrollIntoView({ block: 'start' }));
+    // The sheet below it comes into view and is drawn: the sheets near it are measured.
+    await page.locator('section[data-page-index="3"] .document-sheet:not(:has(.sheet-placeholder))').waitFor();
+    await expect.poll(() => page.locator('.thumb-item[aria-current="page"]').getAttribute('aria-label')).toMatch(/^Seite 3 \(/);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+    expect(Math.abs((await offsetFromTop(page, 2))!)).toBeLessThan(100);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   test('the first change’s "Ungespeichert" pill leaves the status bar as high as it was', async () => {
     const { context, page, errors } = await openAppPage(app, { width: 1400 });
     await openSample(page);

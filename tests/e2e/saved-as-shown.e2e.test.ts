@@ -99,9 +99,7 @@ const shippedOnly = (text: string) =>
     .trim();
 
 describe('texts are saved as they are shown', () => {
-  // Skipped until mended: in whole loaded runs of make test (never alone) this test's sheets stay
-  // undrawn or a click opens no field, since this round of front-end changes; a fault to find first.
-  test.skip('each text × page turned 0 and 90: the file holds the sheet’s lines, at the sheet’s heights, searchable', async () => {
+  test('each text × page turned 0 and 90: the file holds the sheet’s lines, at the sheet’s heights, searchable', async () => {
     const { context, page, errors } = await openAppPage(app, { width: 1400 });
     await openPdf(page, 'Texte.pdf', TEXTS.length * 2);
     for (let index = 1; index < TEXTS.length * 2; index += 2) await turnPage(page, index);
@@ -110,12 +108,7 @@ describe('texts are saved as they are shown', () => {
     for (let index = 0; index < TEXTS.length * 2; index += 1) {
       await showPage(page, index);
       const box = (await settledLayerBox(page, index))!;
-      const click = () => page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.3);
-      await click();
-      // In a whole loaded run this click has now and then opened no field, for a reason not yet
-      // found (never alone, nor under a busy machine alone): one more click after 10 s.
-      const opened = await page.locator('.ann-text-editor').waitFor({ timeout: 10_000 }).then(() => true, () => false);
-      if (!opened) await click();
+      await page.mouse.click(box.x + box.width * 0.3, box.y + box.height * 0.3);
       await page.locator('.ann-text-editor').waitFor();
       // A line feed is typed as Enter, which adds a line in the field.
       await page.locator('.ann-text-editor').fill(TEXTS[index >> 1][1]);

@@ -108,7 +108,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // After a scroll request the requested page stays current until the user scrolls himself. Neither its
   // arrival nor a time limit ends that: on a busy machine the scroll takes seconds, pages whose size
   // settles meanwhile move it back and forth, and near the end the page below may sit nearer the probe.
-  const pendingScroll = useRef<{ target: number; uid: string } | null>(null);
+  // `low` and `high` bound the request's way: where the view started and every target it was given;
+  // once there, the target alone.
+  const pendingScroll = useRef<{ target: number; uid: string; low: number; high: number } | null>(null);
   const [wheelZoomGate] = useState(() => createWheelZoomGate());
   // A document just opened shows the stage with its first sheet alone, drawn at the measured width;
   // the other sheets are placed, and the thumbnails and the tools column laid out, once that page
@@ -225,7 +227,9 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     if (!scroller || uid === undefined) return;
     const target = pageTarget(uid, selectedIndex);
     if (target !== null) scroller.scrollTo({ top: target, behavior: reducedMotionWanted(settings.reducedMotion) ? 'instant' : 'smooth' });
-    pendingScroll.current = target === null || Math.abs(scroller.scrollTop - target) <= 1 ? null : { target, uid };
+    const from = scroller.scrollTop;
+    pendingScroll.current =
+      target === null || Math.abs(from - target) <= 1 ? null : { target, uid, low: Math.min(from, target), high: Math.max(from, target) };
   }, [sheetsPlaced, windowCurrent, scrollRequestToken, selectedIndex, pages, settings.reducedMotion, sheetWindow.spanOf]);
 
   /** Where the stage scrolls to show the page's top at its own top, as far as it can; null when unknown. */
@@ -301,6 +305,22 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   const userScrolls = () => {
     pendingScroll.current = null;
   };
+  // So does a view moved far off the request's way by anything else (the browser's find, a screen
+  // reader, focus): following the page further would take the view back. The way is given room
+  // for the browser's scroll anchoring, which moves the view as sheets above it are measured.
+  const requestOvertaken = () => {
+    const pending = pendingScroll.current;
+    const scroller = scrollerRef.current;
+    if (!pending || !scroller) return false;
+    const top = scroller.scrollTop;
+    const room = 2 * scrollerHeight.current;
+    if (top < pending.low - room || top > pending.high + room) {
+      pendingScroll.current = null;
+      return true;
+    }
+    if (Math.abs(top - pending.target) <= 1) pending.low = pending.high = pending.target;
+    return false;
+  };
 
   // From the heights the sheets are placed by, not from the sheets' boxes: reading those on every
   // scroll event would make the browser lay the page out in the middle of scrolling.
@@ -310,7 +330,7 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
     // Before the stage is measured, the view has no height to find a page in, and a scroll
     // request waiting for the sheets' placing would be overruled.
     if (!scroller || !sheetZones || list.length < 2) return;
-    if (pendingScroll.current) return;
+    if (pendingScroll.current && !requestOvertaken()) return;
     const winner = sheetWindow.itemNear(scroller.scrollTop + scrollerHeight.current * PROBE_SHARE);
     if (winner !== null && winner !== current) operations.pages.selectPage(winner, false);
   };
@@ -353,12 +373,16 @@ export function EditorWorkspace(props: EditorWorkspaceProps) {
   // its place moves, and the scroll follows it instead of stopping where the guess put the page.
   useEffect(() => {
     const pending = pendingScroll.current;
-    const index = pending ? latest.current.props.pages.findIndex((page) => page.uid === pending.uid) : -1;
-    const target = pending && index !== -1 ? targetAgain.current(pending.uid, index) : null;
-    if (pending && target !== null && Math.abs(target - pending.target) > 1) {
+    const scroller = scrollerRef.current;
+    if (!pending || !scroller || requestOvertaken()) return;
+    const index = latest.current.props.pages.findIndex((page) => page.uid === pending.uid);
+    const target = index === -1 ? null : targetAgain.current(pending.uid, index);
+    if (target !== null && Math.abs(target - pending.target) > 1) {
       pending.target = target;
+      pending.low = Math.min(pending.low, target);
+      pending.high = Math.max(pending.high, target);
       const behavior = reducedMotionWanted(latest.current.props.settings.reducedMotion) ? 'instant' : 'smooth';
-      scrollerRef.current?.scrollTo({ top: target, behavior });
+      scroller.scrollTo({ top: target, behavior });
     }
   }, [sheetWindow.window, sheetWindow.measured]);
 
