@@ -100,6 +100,8 @@ describe('computing the levels in the background', () => {
     expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'good', 'under-2mb', 'preserve-text']);
     expect(t.calls.every((call) => call.options.stripMetadata === true && call.pages === threePages)).toBe(true);
     expect(t.pauses).toEqual([25, 25, 25, 25]);
+    // The selected level works for its own card alone; the next one makes the JPEGs of those after it.
+    expect(t.calls.map((call) => call.options.laterLevels)).toEqual([[], ['under-2mb', 'preserve-text'], ['preserve-text'], []]);
     expect(Object.keys(t.state().results).sort()).toEqual(['good', 'preserve-text', 'under-2mb', 'under-5mb']);
     expect(t.state().computingLevel).toBeNull();
     // Only the selected level speaks in the status line.
@@ -162,6 +164,7 @@ describe('computing the levels in the background', () => {
     await t.finish(800);
     await t.finish(600);
     expect(levelsCalled(t.calls)).toEqual(['under-5mb', 'good', 'under-2mb', 'good', 'preserve-text']);
+    expect(t.calls.slice(2).map((call) => call.options.laterLevels)).toEqual([[], ['preserve-text'], []]);
     expect(t.state().computingLevel).toBeNull();
   });
 

@@ -229,7 +229,8 @@ export class LevelComputation {
           stripMetadata,
           pictures: this.pictures ?? undefined,
           knowledge: this.knowledge,
-          laterLevels: order.slice(index + 1),
+          // The selected level's card fills first: it makes no JPEGs for the levels after it.
+          laterLevels: index === 0 && level === this.state.selectedLevel ? [] : order.slice(index + 1),
           originalSize: sourceSize(pages, sources),
           signal: run.controller.signal,
           onProgress: (done, total, text) => {
