@@ -4,8 +4,8 @@ import { decompressedCounts, pdfinfo, pdftotext, qpdfCheck } from '../../../test
 import { unreadablePartsPdf } from '../../../tests/support/hostilePdfs';
 import { pageImages, pageOf, rawPdf, rawTextContent, sourceMap, textPdf } from '../../../tests/support/testPdfs';
 import { MAX_CANVAS_PIXELS, MAX_CANVAS_SIDE } from './canvasLimits';
-import { CompressionKnowledge, compressForLevel, compressionPictures, pageListPreview, rasterizePages } from './compression';
-import { compressionLadders, goodQualityStep, samplePositions } from './compressionLevels';
+import { CompressionKnowledge, compressForLevel, compressionPictures, pageListPreview, rasterizePages, type CompressionResult } from './compression';
+import { SAMPLE_PAGES, SETTLING_PAGES, compressionLadders, goodQualityStep, samplePositions, smallestSetting } from './compressionLevels';
 import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import type { Annotation, Page, Source } from './model';
 import { renderPageToCanvas } from './rendering';
@@ -359,6 +359,27 @@ describe('a picture level past its sample', () => {
     expect(result.bytes.length).toBe(0);
     expect(result.previewDataUrl).toMatch(/^data:image\/jpeg;base64,\/9j\//);
     expect(progress).toEqual([]);
+  });
+
+  test('once the smallest setting of all cannot come out smaller, no level draws more than its preview of page 1', async () => {
+    const { source, pages } = await twelvePages();
+    const knowledge = new CompressionKnowledge(pages.length);
+    const pictures = compressionPictures();
+    const options = { knowledge, pictures, originalSize: 2000 };
+    const results: CompressionResult[] = [];
+    for (const level of ['under-5mb', 'good', 'under-2mb'] as const) results.push(await compressForLevel(pages, sourceMap(source), level, options));
+    pictures.release();
+    expect(results.map((result) => [result.savesNothing, result.usedLabel])).toEqual([
+      [true, 'Extra klein'],
+      [true, 'Gute Qualität'],
+      [true, 'Minimal'],
+    ]);
+    for (const result of results) expect(result.previewDataUrl).toMatch(/^data:image\/jpeg;base64,\/9j\//);
+    // The sample stopped once it settled the question; the levels' own steps made page 1 alone.
+    expect(knowledge.sampleJpegs(smallestSetting).size).toBeGreaterThanOrEqual(SETTLING_PAGES);
+    expect(knowledge.sampleJpegs(smallestSetting).size).toBeLessThan(SAMPLE_PAGES);
+    for (const step of [goodQualityStep, compressionLadders['under-5mb'][3]]) expect([...knowledge.sampleJpegs(step).keys()]).toEqual([0]);
+    for (const step of compressionLadders['under-5mb'].slice(0, 3)) expect(knowledge.sampleJpegs(step).size).toBe(0);
   });
 });
 

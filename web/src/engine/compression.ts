@@ -5,15 +5,19 @@ import {
   compressionLadders,
   firstCopyStep,
   goodQualityStep,
+  SETTLING_PAGES,
   isTargetLevel,
   largestRasterScale,
   largestSavingSize,
   preserveTextLabel,
   samplePositions,
   sizeTargets,
+  smallestSetting,
+  spreadOrder,
   walkLadder,
   type CompressionLevelId,
   type CompressionStep,
+  type SizeEstimate,
 } from './compressionLevels';
 import { isCancellation, throwIfAborted } from './documents';
 import { engineMessages } from './messages';
@@ -138,6 +142,11 @@ interface EncodeOptions {
   made?: MadeJpegs;
   /** Settings of later levels whose JPEGs are made too from each page that has a picture. */
   alongside?: readonly Alongside[];
+  /**
+   * Pictures are taken only where kept already or drawn from a scan's JPEG; the library draws
+   * other pages at the setting's own scale. For a sample that may be all a level draws.
+   */
+  scansOnly?: boolean;
 }
 
 /** A later level's setting, made while a page's picture is at hand: each page is then decoded once for all of them. */
@@ -209,7 +218,9 @@ async function encodePages(
       break;
     }
     const others = alongside.filter((other) => other.wants(position));
-    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding }, (picture) => alongsideJpegs(picture, page, position, others))
+    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding }, options.scansOnly ?? false, (picture) =>
+      alongsideJpegs(picture, page, position, others),
+    )
       .catch((failure: unknown) => {
         throw asSentence(failure, page);
       })
@@ -291,12 +302,13 @@ async function encodePage(
   quality: number,
   pictures: PagePictures | undefined,
   { drawing, libraryDrawing, encoding }: { drawing: Slots; libraryDrawing: Slots; encoding: Slots },
+  scansOnly: boolean,
   withPicture?: (picture: PagePicture) => Promise<void>,
 ): Promise<EncodedPage> {
   let picture: SharedPicture | null = null;
   let raster: PageRaster | undefined;
   try {
-    picture = pictures ? await pictures.picture(source, page) : null;
+    picture = pictures ? await (scansOnly ? pictures.scanOrKept(source, page) : pictures.picture(source, page)) : null;
     // The next page is drawn only once this one has its place with the encoders: drawn pages
     // waiting for them would each hold a canvas.
     if (picture) {
@@ -485,21 +497,30 @@ export async function compressForLevel(
 
   const knowledge = options.knowledge?.pageCount === total ? options.knowledge : new CompressionKnowledge(total);
   const largestSaving = largestSavingSize(options.originalSize ?? 0);
-  const sample = samplePositions(total);
+  const sample = spreadOrder(samplePositions(total));
   const sampling = {
-    async sample(step: CompressionStep) {
+    async sample(step: CompressionStep, settled: (estimate: SizeEstimate) => boolean) {
       const jpegs = knowledge.sampleJpegs(step);
       const missing = sample.filter((position) => knowledge.sizes.size(step, position) === undefined);
       // A list no longer than the sample learns it from the whole copy itself.
       if (missing.length === 0 || missing.length === total) return;
-      await encodePages(pages, missing, sources, step.scale, step.quality, {
+      const options: EncodeOptions = {
         signal,
         pictures,
+        // Where it settles that no level can save, nothing else of the page is ever drawn.
+        scansOnly: step === smallestSetting,
         onPage: (position, jpeg) => {
           jpegs.set(position, jpeg);
           knowledge.sizes.record(step, position, jpeg.length);
         },
-      });
+      };
+      // The pages that may settle the step first, by themselves: pages drawn side by side would
+      // run on past the point where it is settled.
+      const first = Math.max(0, SETTLING_PAGES - (sample.length - missing.length));
+      for (const positions of [missing.slice(0, first), missing.slice(first)]) {
+        if (positions.length === 0 || settled(knowledge.sizes.estimate(step))) continue;
+        await encodePages(pages, positions, sources, step.scale, step.quality, { ...options, stop: () => settled(knowledge.sizes.estimate(step)) });
+      }
     },
     estimate: (step: CompressionStep) => knowledge.sizes.estimate(step),
   };
@@ -548,9 +569,14 @@ export async function compressForLevel(
       });
       return encoded && jpegPdf(encoded, stripMetadata);
     },
-  });
+  }, smallestSetting);
   if (outcome.kind === 'saves-nothing') {
-    const first = knowledge.sampleJpegs(outcome.step).get(0);
+    // Found from a smaller setting's sample: page 1 as this level's step would show it.
+    const made = knowledge.sampleJpegs(outcome.step);
+    if (!made.has(0) && total > 0) {
+      await encodePages(pages, [0], sources, outcome.step.scale, outcome.step.quality, { signal, pictures, scansOnly: true, onPage: (position, jpeg) => made.set(position, jpeg) });
+    }
+    const first = made.get(0);
     return {
       bytes: new Uint8Array(),
       report: NOTHING_TO_REPORT,

@@ -3,9 +3,14 @@ import {
   SizeBook,
   compressionLadders,
   largestSavingSize,
+  SETTLING_PAGES,
+  compressionLevels,
+  goodQualityStep,
   samplePositions,
   savingPercent,
   sizeTargets,
+  smallestSetting,
+  spreadOrder,
   walkLadder,
   type CompressionStep,
   type LadderWork,
@@ -14,17 +19,24 @@ import {
 const FILE_AROUND_JPEGS = 1000;
 
 /**
- * A ladder walk over a page list whose pages give the JPEG sizes in `pages[step]`, learnt through
- * a real size book: the sample as the engine makes it, whole copies page by page asking `stop`.
- * Records every whole copy begun and how many of its pages were made.
+ * A ladder walk over a page list whose pages give the JPEG sizes in `pages[step]` (those of any
+ * other setting in `others`), learnt through a real size book: the sample as the engine makes it,
+ * in spread order until it is settled, whole copies page by page asking `stop`. Records every
+ * whole copy begun and how many of its pages were made, and the pages sampled at each setting.
  */
-function sizedWork(ladder: readonly CompressionStep[], pages: number[][]) {
+function sizedWork(ladder: readonly CompressionStep[], pages: number[][], others = new Map<CompressionStep, number[]>()) {
   const book = new SizeBook(pages[0].length);
   const attempts: string[] = [];
-  const of = (step: CompressionStep) => pages[ladder.indexOf(step)];
+  const sampled = new Map<string, number>();
+  const of = (step: CompressionStep) => others.get(step) ?? pages[ladder.indexOf(step)];
   const work: LadderWork<{ bytes: Uint8Array }> = {
-    async sample(step) {
-      for (const position of samplePositions(book.pageCount)) book.record(step, position, of(step)[position]);
+    async sample(step, settled) {
+      for (const position of spreadOrder(samplePositions(book.pageCount))) {
+        if (book.size(step, position) !== undefined) continue;
+        if (settled(book.estimate(step))) return;
+        book.record(step, position, of(step)[position]);
+        sampled.set(step.label, (sampled.get(step.label) ?? 0) + 1);
+      }
     },
     estimate: (step) => book.estimate(step),
     async attempt(step, position, stop) {
@@ -41,7 +53,7 @@ function sizedWork(ladder: readonly CompressionStep[], pages: number[][]) {
       return { bytes: new Uint8Array(sum + FILE_AROUND_JPEGS) };
     },
   };
-  return { work, attempts };
+  return { work, attempts, sampled };
 }
 
 const even = (count: number, bytes: number) => Array.from({ length: count }, () => bytes);
@@ -102,13 +114,44 @@ describe('walking a ladder', () => {
     const sampled: string[] = [];
     const outcome = await walkLadder(ladder, target, largestSavingSize(990_000), {
       ...sized.work,
-      sample: async (step) => {
+      sample: async (step, settled) => {
         sampled.push(step.label);
-        return sized.work.sample(step);
+        return sized.work.sample(step, settled);
       },
     });
     expect(outcome).toMatchObject({ kind: 'saves-nothing', position: 4, step: ladder[3] });
     expect([sampled, sized.attempts]).toEqual([['Extra klein'], []]);
+  });
+
+  test.each([
+    // About 18, 12 and 7 MB: each is passed over once four sample pages show it.
+    ['steps far over the target', [180_000, 120_000, 70_000, 35_000], { 'Gute Qualität': 4, Kompakt: 4, 'Sehr kompakt': 4, 'Extra klein': 8 }, 4],
+    // The second step's pages sum to just under 5 MB: nothing settles it early, and it is made.
+    ['a step close to the target', [180_000, 52_000, 35_000, 20_000], { 'Gute Qualität': 4, Kompakt: 8 }, 2],
+  ])('a sample stops once it settles a step, never before four pages: %s', async (_, perPage, sampled, position) => {
+    const sized = sizedWork(ladder, perPage.map((bytes) => even(100, bytes)));
+    const outcome = await walkLadder(ladder, target, Infinity, sized.work);
+    expect(outcome).toMatchObject({ kind: 'copy', position });
+    expect(Object.fromEntries(sized.sampled)).toEqual(sampled);
+    expect(sized.attempts).toEqual([`${position}: whole`]);
+  });
+
+  test('where the smallest setting of all levels cannot be smaller than the original, a level ends at its last step from that sample alone', async () => {
+    expect(smallestSetting).toMatchObject({ scale: 0.7, quality: 0.34, label: 'Minimal' });
+    const pages = even(90, 30_000);
+    for (const [levelLadder, lastLabel] of [[[goodQualityStep], 'Gute Qualität'], [ladder, 'Extra klein']] as const) {
+      const sized = sizedWork(levelLadder, levelLadder.map(() => even(90, 60_000)), new Map([[smallestSetting, pages]]));
+      const outcome = await walkLadder(levelLadder, target, largestSavingSize(990_000), sized.work, smallestSetting);
+      expect(outcome).toMatchObject({ kind: 'saves-nothing', position: levelLadder.length, step: { label: lastLabel } });
+      expect([Object.fromEntries(sized.sampled), sized.attempts]).toEqual([{ Minimal: SETTLING_PAGES }, []]);
+    }
+  });
+
+  test('no level has a setting with fewer pixels or a lower quality than the smallest', () => {
+    for (const level of compressionLevels) {
+      const steps = level.id === 'good' ? [goodQualityStep] : level.id === 'preserve-text' ? [] : compressionLadders[level.id];
+      for (const step of steps) expect(step.scale >= smallestSetting.scale && step.quality >= smallestSetting.quality).toBe(true);
+    }
   });
 
   test('a step that saves nothing but may miss the target goes on, to a step that saves', async () => {
@@ -147,6 +190,9 @@ describe('what the sizes known say about a whole copy', () => {
   test('the sample spreads from the first page to the last, and is every page of a short list', () => {
     expect(samplePositions(5)).toEqual([0, 1, 2, 3, 4]);
     expect(samplePositions(100)).toEqual([0, 14, 28, 42, 57, 71, 85, 99]);
+    // Cut short after four, the sample still reaches from the first page to the last.
+    expect(spreadOrder(samplePositions(100))).toEqual([0, 99, 42, 14, 71, 28, 57, 85]);
+    expect(spreadOrder([0, 1, 2])).toEqual([0, 2, 1]);
   });
 
   test('every page known: the bounds hold the JPEGs and the file around them', () => {
@@ -167,7 +213,7 @@ describe('what the sizes known say about a whole copy', () => {
     expect(like.estimate(step).bytes - 1_005_000).toBeLessThan(25_000);
     expect(like.estimate(step).low).toBeGreaterThan(880_000);
     expect(unlike.estimate(step).low).toBeLessThan(600_000);
-    expect(new SizeBook(100).estimate(step)).toEqual({ bytes: Infinity, low: 0, high: Infinity });
+    expect(new SizeBook(100).estimate(step)).toEqual({ bytes: Infinity, low: 0, high: Infinity, known: 0 });
   });
 
   test.each([

@@ -50,11 +50,17 @@ export const compressionLadders: Readonly<Record<TargetLevelId, readonly Compres
   ],
 };
 
+const everySetting = [goodQualityStep, ...Object.values(compressionLadders).flat()];
+
+/**
+ * The setting of all levels that draws the fewest pixels at the lowest quality: JPEG sizes fall
+ * with scale and quality together, so where a copy at it cannot be smaller than the original,
+ * no level's can.
+ */
+export const smallestSetting: CompressionStep = everySetting.reduce((smallest, step) => (step.scale <= smallest.scale && step.quality <= smallest.quality ? step : smallest));
+
 /** The largest scale any raster level or ladder step draws at: pictures at it serve them all. */
-export const largestRasterScale = Math.max(
-  goodQualityStep.scale,
-  ...Object.values(compressionLadders).flatMap((ladder) => ladder.map((step) => step.scale)),
-);
+export const largestRasterScale = Math.max(...everySetting.map((step) => step.scale));
 
 /** Largest file size in bytes that a target level's result should have. */
 export const sizeTargets: Readonly<Record<TargetLevelId, number>> = {
@@ -85,10 +91,17 @@ export interface SizeEstimate {
   bytes: number;
   low: number;
   high: number;
+  /** Pages whose JPEG at the setting is known. */
+  known: number;
 }
 
 /** Pages whose JPEGs are made at every setting looked at, before the whole copy at one of them. */
 export const SAMPLE_PAGES = 8;
+/**
+ * Pages of a sample from which on it may settle a step without the rest: passed over, or the
+ * level saving nothing. A step whose copy is made has its whole sample.
+ */
+export const SETTLING_PAGES = 4;
 
 // The file around the JPEGs: a page, its image and its drawing with object streams take under
 // 400 bytes (about 250 measured), the document itself under 2 KiB.
@@ -99,6 +112,35 @@ const FILE_BYTES = 2048;
 export function samplePositions(pageCount: number, size = SAMPLE_PAGES): number[] {
   if (pageCount <= size) return Array.from({ length: pageCount }, (_, index) => index);
   return Array.from({ length: size }, (_, index) => Math.round((index * (pageCount - 1)) / (size - 1)));
+}
+
+/**
+ * The positions in the order they are drawn: the first and the last, then the middles of ever
+ * smaller gaps, so that a sample cut short is still spread over the whole list.
+ */
+export function spreadOrder(positions: readonly number[]): number[] {
+  const order: number[] = [];
+  const taken = new Set<number>();
+  const take = (index: number) => {
+    if (index >= 0 && index < positions.length && !taken.has(index)) {
+      taken.add(index);
+      order.push(positions[index]);
+    }
+  };
+  take(0);
+  take(positions.length - 1);
+  let gaps: Array<[number, number]> = [[0, positions.length - 1]];
+  while (gaps.length > 0) {
+    const smaller: Array<[number, number]> = [];
+    for (const [from, to] of gaps) {
+      if (to - from < 2) continue;
+      const middle = Math.floor((from + to) / 2);
+      take(middle);
+      smaller.push([from, middle], [middle, to]);
+    }
+    gaps = smaller;
+  }
+  return order;
 }
 
 const settingKey = (step: CompressionStep) => `${step.scale}/${step.quality}`;
@@ -133,14 +175,14 @@ export class SizeBook {
     const sum = known.reduce((total, bytes) => total + bytes, 0);
     const around = FILE_BYTES + FILE_BYTES_PER_PAGE * this.pageCount;
     const unknownPages = this.pageCount - known.length;
-    if (unknownPages <= 0) return { bytes: sum + around / 2, low: sum, high: sum + around };
-    if (known.length === 0) return { bytes: Infinity, low: 0, high: Infinity };
+    if (unknownPages <= 0) return { bytes: sum + around / 2, low: sum, high: sum + around, known: known.length };
+    if (known.length === 0) return { bytes: Infinity, low: 0, high: Infinity, known: 0 };
     const mean = sum / known.length;
     const spread = Math.sqrt(known.reduce((total, bytes) => total + (bytes - mean) ** 2, 0) / Math.max(1, known.length - 1));
     const unknown = unknownPages * mean;
     const error = (3 * unknownPages * spread) / Math.sqrt(known.length);
     const margin = Math.min(0.6 * unknown, Math.max(0.1 * unknown, error));
-    return { bytes: sum + unknown + around / 2, low: sum + unknown - margin, high: sum + unknown + margin + around };
+    return { bytes: sum + unknown + around / 2, low: sum + unknown - margin, high: sum + unknown + margin + around, known: known.length };
   }
 }
 
@@ -175,8 +217,11 @@ export type LadderOutcome<T> =
   | { kind: 'saves-nothing'; step: CompressionStep; position: number };
 
 export interface LadderWork<T> {
-  /** Makes the sample pages' JPEGs at the step, where they are not known yet. */
-  sample(step: CompressionStep): Promise<void>;
+  /**
+   * Makes the sample pages' JPEGs at the step, where they are not known yet, in `spreadOrder`;
+   * asks `settled` after each page and stops once it says yes.
+   */
+  sample(step: CompressionStep, settled: (estimate: SizeEstimate) => boolean): Promise<void>;
   /** What is known now of the step's whole copy. */
   estimate(step: CompressionStep): SizeEstimate;
   /**
@@ -191,20 +236,22 @@ export interface LadderWork<T> {
  * fits), making a whole copy only at a step that may be the one kept: a step whose sample shows
  * it cannot fit is passed over, and a copy is given up as soon as its pages outgrow the target.
  * Where the step to be kept shows, from its sample or from the pages drawn, that it cannot come
- * out at or below `largestSaving` bytes, the walk ends without a copy.
+ * out at or below `largestSaving` bytes, the walk ends without a copy. `floor` is a setting with
+ * no more pixels and no higher quality than any step (the ladder's last where not given): where
+ * even its sample cannot come out smaller, no step can, and the walk ends at the last step.
  */
 export async function walkLadder<T extends { bytes: Uint8Array }>(
   ladder: readonly CompressionStep[],
   target: number,
   largestSaving: number,
   work: LadderWork<T>,
+  floor: CompressionStep | undefined = ladder[ladder.length - 1],
 ): Promise<LadderOutcome<T>> {
-  // Each step draws fewer pixels at a lower quality than the one before, so its pages are smaller:
-  // where even the last step's sample cannot come out smaller than the original, no step can.
   const smallest = ladder[ladder.length - 1];
-  if (smallest && Number.isFinite(largestSaving)) {
-    await work.sample(smallest);
-    if (work.estimate(smallest).low > largestSaving) return { kind: 'saves-nothing', step: smallest, position: ladder.length };
+  if (smallest && floor && Number.isFinite(largestSaving)) {
+    const savesNothing = (estimate: SizeEstimate) => estimate.low > largestSaving;
+    await work.sample(floor, (estimate) => estimate.known >= SETTLING_PAGES && savesNothing(estimate));
+    if (savesNothing(work.estimate(floor))) return { kind: 'saves-nothing', step: smallest, position: ladder.length };
   }
   for (const [index, step] of ladder.entries()) {
     const position = index + 1;
@@ -238,10 +285,12 @@ async function judgeBeforeCopy(
   largestSaving: number,
   work: Pick<LadderWork<unknown>, 'sample' | 'estimate'>,
 ): Promise<'pass' | 'saves-nothing' | 'copy'> {
-  await work.sample(step);
-  const estimate = work.estimate(step);
-  if (!last && estimate.low > target) return 'pass';
-  return estimate.low > largestSaving && keptIfMade(estimate, last, target) ? 'saves-nothing' : 'copy';
+  const verdict = (estimate: SizeEstimate) => {
+    if (!last && estimate.low > target) return 'pass';
+    return estimate.low > largestSaving && keptIfMade(estimate, last, target) ? 'saves-nothing' : 'copy';
+  };
+  await work.sample(step, (estimate) => estimate.known >= SETTLING_PAGES && verdict(estimate) !== 'copy');
+  return verdict(work.estimate(step));
 }
 
 /** The step at which a walk would make its first whole copy; null where it would end without one first. */
