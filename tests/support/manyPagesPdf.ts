@@ -1,3 +1,5 @@
+import { concatenated } from '../../web/src/engine/streamFilters.ts';
+
 /**
  * A PDF of `pageCount` small pages written byte by byte, each with its own content stream
  * ("Seite N") and one shared font: long files in seconds, where the writing library would take
@@ -35,11 +37,5 @@ export function manyPagesPdf(pageCount: number): Uint8Array {
   const lines = ['xref', `0 ${size}`, '0000000000 65535 f '];
   for (let number = 1; number < size; number += 1) lines.push(`${String(offsets[number]).padStart(10, '0')} 00000 n `);
   write(`${lines.join('\n')}\ntrailer\n<< /Size ${size} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
-  const bytes = new Uint8Array(length);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  return bytes;
+  return concatenated(chunks, length);
 }

@@ -132,7 +132,8 @@ function decodeOne(context: PDFContext, input: Uint8Array, filter: Filter, limit
   return undoPredictor(context, bytes, filter.parms);
 }
 
-function concatenated(chunks: readonly Uint8Array[], total: number): Uint8Array {
+/** The chunks one after another, in one array of `total` bytes. */
+export function concatenated(chunks: readonly Uint8Array[], total: number): Uint8Array {
   if (chunks.length === 1) return chunks[0];
   const bytes = new Uint8Array(total);
   let at = 0;
