@@ -4,7 +4,7 @@ import { cachedPdfDocument } from './documents';
 import { openRenderingDocument } from './pdfjs';
 import { hasRedaction, type Page, type Source, type SourceMap } from './model';
 import type { SourcePage } from './pageTree';
-import { slicedTicks, yieldToPage } from './writerSpeed';
+import { copiedBytes, slicedTicks, yieldToPage } from './writerSpeed';
 
 // The writer reads a source as the renderer does, but by other code: before a page is copied,
 // the renderer is asked which object it shows as that page. Where the two differ, the writer
@@ -39,7 +39,7 @@ const ASKED_BY_NUMBER = 1000;
  */
 export function rendererDocument(source: Source, copied: Iterable<number> = []): RendererDocument {
   const cached = cachedPdfDocument(source.id);
-  const document = cached ?? openRenderingDocument(source.bytes.slice());
+  const document = cached ?? copiedBytes(source.bytes).then(openRenderingDocument);
   // A failure counts where the document is awaited, not as an unhandled one before.
   document.catch(() => undefined);
   const shown = new Map<number, Promise<PDFRef | null | undefined>>();

@@ -40,12 +40,13 @@ export function slicedTicks(): () => boolean {
       sliceStart = now;
       return false;
     }
-    const limit = typeof document !== 'undefined' && document.hidden ? HIDDEN_SLICE_MS : WORK_SLICE_MS;
-    if (now - sliceStart < limit) return false;
+    if (now - sliceStart < sliceLimit()) return false;
     pausing = true;
     return true;
   };
 }
+
+const sliceLimit = () => (typeof document !== 'undefined' && document.hidden ? HIDDEN_SLICE_MS : WORK_SLICE_MS);
 
 /**
  * Gives the thread back to the page for a moment: the build goes on in a task queued behind
@@ -60,6 +61,49 @@ export function yieldToPage(): Promise<void> {
     };
     port2.postMessage(null);
   });
+}
+
+/**
+ * Work written as a generator that yields wherever it may pause: run to its end at once by
+ * `finishSteps`, or with pauses for the page by `pacedSteps`. While it is paused nothing else may
+ * use what it works on.
+ */
+export type Steps<T> = Generator<void, T, void>;
+
+export function finishSteps<T>(steps: Steps<T>): T {
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+/** Runs the work, giving the thread back to the page whenever a slice of it is used up. */
+export async function pacedSteps<T>(steps: Steps<T>): Promise<T> {
+  let sliceStart = performance.now();
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+    if (performance.now() - sliceStart < sliceLimit()) continue;
+    await yieldToPage();
+    sliceStart = performance.now();
+  }
+}
+
+/** Bytes copied between two chances to pause. */
+const COPY_PIECE = 1 << 20;
+
+function* copySteps(bytes: Uint8Array): Steps<Uint8Array> {
+  const copy = new Uint8Array(bytes.length);
+  for (let at = 0; at < bytes.length; at += COPY_PIECE) {
+    copy.set(bytes.subarray(at, at + COPY_PIECE), at);
+    yield;
+  }
+  return copy;
+}
+
+/** A copy of the bytes, made a piece at a time: one copy of a long file held the page for a fifth of a second. */
+export function copiedBytes(bytes: Uint8Array): Promise<Uint8Array> {
+  return pacedSteps(copySteps(bytes));
 }
 
 type Ticking = { shouldWaitForTick: () => boolean };
