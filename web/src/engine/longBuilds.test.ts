@@ -1,10 +1,12 @@
-import { PDFDocument } from '@cantoo/pdf-lib';
-import { expect, test } from 'vitest';
+import { PDFContext, PDFDocument, PDFObjectParser } from '@cantoo/pdf-lib';
+import { afterEach, expect, test, vi } from 'vitest';
 import { manyPagesPdf } from '../../../tests/support/manyPagesPdf';
 import { pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
 import { pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
 import type { BuildProgress } from './model';
 import { buildOutputPdf } from './outputBuilder';
+import { pagesAsViewed } from './pageTree';
+import { parseSource } from './sourceDocument';
 
 const PAGES = 3000;
 
@@ -39,4 +41,60 @@ test('a long merge gives the page its turns while it builds, says how far it got
   expect(merged.getPageCount()).toBe(PAGES + 2);
   const text = (await pdftotext(bytes)).split('\f').map((page) => page.trim());
   expect([text[0], text[1499], text[PAGES - 1], text[PAGES], text[PAGES + 1]]).toEqual(['Seite 1', 'Seite 1500', `Seite ${PAGES}`, 'Seite 2', 'Seite 1']);
+}, 300_000);
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+/**
+ * Runs `work` with a clock that counts objects read and looked up, where the clock counted
+ * milliseconds: its slices end by the work done, whatever the machine's load. Gives the most work
+ * done between two turns of the page (a chain of immediates), and what `work` gave.
+ */
+async function mostWorkBetweenTurns<T>(work: () => Promise<T>): Promise<{ most: number; result: T }> {
+  let done = 0;
+  const parseObject = PDFObjectParser.prototype.parseObject;
+  vi.spyOn(PDFObjectParser.prototype, 'parseObject').mockImplementation(function (this: PDFObjectParser, ...args) {
+    done += 1;
+    return parseObject.apply(this, args);
+  });
+  const lookup = PDFContext.prototype.lookup;
+  vi.spyOn(PDFContext.prototype, 'lookup').mockImplementation(function (this: PDFContext, ...args: Parameters<PDFContext['lookup']>) {
+    done += 1;
+    return lookup.apply(this, args);
+  } as PDFContext['lookup']);
+  vi.spyOn(performance, 'now').mockImplementation(() => done);
+  let most = 0;
+  let atLastTurn = 0;
+  const turn = () => {
+    most = Math.max(most, done - atLastTurn);
+    atLastTurn = done;
+  };
+  let running = true;
+  const turns = () => {
+    turn();
+    if (running) setImmediate(turns);
+  };
+  setImmediate(turns);
+  const result = await work();
+  running = false;
+  turn();
+  vi.restoreAllMocks();
+  return { most, result };
+}
+
+test('reading a long file and finding its pages give the page its turns, also within its one long list of pages', async () => {
+  // One page-tree node lists every page: 20 000 references in one array, and as many pages.
+  const pageCount = 20_000;
+  const source = sourceOf(manyPagesPdf(pageCount), pageCount, 'Lang.pdf', 'long');
+
+  const reading = await mostWorkBetweenTurns(() => parseSource(source));
+  const finding = await mostWorkBetweenTurns(() => pagesAsViewed(reading.result));
+
+  // A slice is 40 steps of this clock; a step reads at most a few hundred elements before it may pause.
+  expect(reading.most).toBeLessThan(pageCount / 10);
+  expect(finding.most).toBeLessThan(pageCount / 4);
+  expect(finding.result).toHaveLength(pageCount);
+  expect(finding.result.every((page, index) => page?.ref?.objectNumber === 4 + 2 * index)).toBe(true);
 }, 300_000);

@@ -23,6 +23,7 @@ import { pagesAsViewed, type SourcePage } from './pageTree';
 import { agreedPages, rendererDocument, type AgreedPages, type RendererDocument } from './readingAgreement';
 import { ContentTooLarge, ContentUnreadable, ResourcePruner, type Narrowed, type ResourceEntry } from './resourcePruner';
 import { parseSource } from './sourceDocument';
+import { pacedSteps, type Steps } from './writerSpeed';
 
 // Copying a page must not take along anything the user left out. A plain deep copy
 // follows every reference: a link or an annotation's /P leads to another page, that
@@ -72,6 +73,8 @@ const KEY = {
   locked: name('Locked'),
   rbGroups: name('RBGroups'),
 };
+/** Pages looked at between two chances to pause. */
+const PAGES_PER_CHANCE = 256;
 const INHERITABLE_ENTRIES = PDFPageLeaf.InheritableEntries.map(name);
 /** The resource groups the writer adds to when it draws on a page. */
 const DRAWING_RESOURCES = [KEY.font, KEY.xObject, name('ExtGState')];
@@ -143,38 +146,44 @@ export class SourceCopier {
   /** Objects that have their reference in the output but not yet their copy. */
   private readonly uncopied: Array<[PDFRef, PDFObject]> = [];
   /** Set when the output leaves pages of this source out: resources are then narrowed. */
-  private readonly pruner?: ResourcePruner;
+  private pruner?: ResourcePruner;
   /** Annotations of pages left out, and form fields: no copy refers to them. */
-  private readonly foreign: Set<PDFRef>;
+  private readonly foreign = new Set<PDFRef>();
   /** Copies of forms, patterns, appearances and Type 3 fonts that lack resources they could not read. */
   private readonly unreadByCopy = new Map<PDFObject, readonly ResourceEntry[]>();
   private readonly targetRefs: ReadonlySet<PDFRef>;
   /** Copied pages that the writer reads otherwise than the renderer shows them. */
   private readonly readOtherwise: ReadonlySet<number>;
 
-  /**
-   * `copiedPages`: the pages of this source that the output holds as copies; every other
-   * page is left out (or only its picture is kept), and nothing of it may travel along.
-   */
   private constructor(
     private readonly sourceName: string,
     private readonly context: PDFContext,
     { pages, disagreeing }: AgreedPages,
     private readonly dest: PDFContext,
     private readonly targets: PageTargets,
-    wantedPages: ReadonlySet<number>,
   ) {
     this.pages = pages;
     this.readOtherwise = disagreeing;
-    // A page read otherwise than the renderer shows it goes out as a picture: nothing of it is copied.
-    const copiedPages = new Set([...wantedPages].filter((index) => !disagreeing.has(index)));
-    this.pages.forEach((page, index) => {
-      if (page?.ref && !this.pageIndexByRef.has(page.ref)) this.pageIndexByRef.set(page.ref, index);
-    });
-    const leftOut = this.pages.flatMap((_, index) => (copiedPages.has(index) ? [] : [index]));
-    if (leftOut.length > 0) this.pruner = new ResourcePruner(context);
-    this.foreign = this.foreignObjects(leftOut, copiedPages);
     this.targetRefs = new Set(targets.values());
+  }
+
+  /**
+   * What the copies need to know of the pages copied and those left out, a few pages at a time.
+   * `wantedPages`: the pages of this source that the output holds as copies; every other page is
+   * left out (or only its picture is kept), and nothing of it may travel along.
+   */
+  private *prepare(wantedPages: ReadonlySet<number>): Steps<this> {
+    // A page read otherwise than the renderer shows it goes out as a picture: nothing of it is copied.
+    const copiedPages = new Set([...wantedPages].filter((index) => !this.readOtherwise.has(index)));
+    const leftOut: number[] = [];
+    for (const [index, page] of this.pages.entries()) {
+      if (index % PAGES_PER_CHANCE === 0) yield;
+      if (page?.ref && !this.pageIndexByRef.has(page.ref)) this.pageIndexByRef.set(page.ref, index);
+      if (!copiedPages.has(index)) leftOut.push(index);
+    }
+    if (leftOut.length > 0) this.pruner = new ResourcePruner(this.context);
+    yield* this.findForeignObjects(leftOut, copiedPages);
+    return this;
   }
 
   /** `renderer`: the renderer's document of the source, let go of here once the pages are checked. */
@@ -187,8 +196,8 @@ export class SourceCopier {
   ): Promise<SourceCopier> {
     try {
       const context = await parseSource(source);
-      const agreed = await agreedPages(renderer, context, pagesAsViewed(context), copiedPages);
-      return new SourceCopier(source.name, context, agreed, dest, targets, copiedPages);
+      const agreed = await agreedPages(renderer, context, await pagesAsViewed(context), copiedPages);
+      return await pacedSteps(new SourceCopier(source.name, context, agreed, dest, targets).prepare(copiedPages));
     } finally {
       renderer.done();
     }
@@ -520,11 +529,16 @@ export class SourceCopier {
    * itself an annotation of a copied page: the output has no form, and a field reaches its
    * widgets on every page.
    */
-  private foreignObjects(leftOut: readonly number[], copiedPages: ReadonlySet<number>): Set<PDFRef> {
+  private *findForeignObjects(leftOut: readonly number[], copiedPages: ReadonlySet<number>): Steps<void> {
     const annotationsOf = (index: number) => resolveAs(this.context, this.pages[index]?.node.get(KEY.annots), PDFArray)?.asArray() ?? [];
-    const copiedAnnotations = new Set([...copiedPages].flatMap(annotationsOf));
-    const foreign = new Set<PDFRef>();
-    for (const index of leftOut) {
+    const copiedAnnotations = new Set<PDFObject>();
+    for (const [count, index] of [...copiedPages].entries()) {
+      if (count % PAGES_PER_CHANCE === 0) yield;
+      for (const entry of annotationsOf(index)) copiedAnnotations.add(entry);
+    }
+    const foreign = this.foreign;
+    for (const [count, index] of leftOut.entries()) {
+      if (count % PAGES_PER_CHANCE === 0) yield;
       for (const entry of annotationsOf(index)) if (entry instanceof PDFRef && !copiedAnnotations.has(entry)) foreign.add(entry);
     }
     const catalog = resolveAs(this.context, this.context.trailerInfo.Root, PDFDict);
@@ -538,7 +552,6 @@ export class SourceCopier {
       foreign.add(entry);
       pending.push(...(resolveAs(this.context, field.get(KEY.kids), PDFArray)?.asArray() ?? []));
     }
-    return foreign;
   }
 
   private dictAt(dict: PDFDict, key: PDFName): PDFDict | undefined {

@@ -1,11 +1,16 @@
 import { PDFArray, PDFDict, PDFName, PDFNumber, PDFRef, type PDFContext, type PDFObject } from '@cantoo/pdf-lib';
+import { pacedSteps, type Steps } from './writerSpeed';
 
 // The writer must find the very page the viewer shows under each number, also in page trees
 // that are broken: nodes that do not say what they are, counts that are wrong, kids that
 // are no list, a tree that lists itself. So the viewer's own rules are followed here: with
 // a usable count at the root, each page is looked up by counting down the tree, skipping
 // whole branches by their counts; when that fails for the last page, the tree is walked
-// from the start and the walk ends at the first broken branch. No step recurses.
+// from the start and the walk ends at the first broken branch. No step recurses, and every
+// walk pauses for the page now and then: a tree can hold a hundred thousand pages.
+
+/** Nodes of a walk between two chances to pause. */
+const NODES_PER_CHANCE = 256;
 
 const KEY = {
   pages: PDFName.of('Pages'),
@@ -33,11 +38,12 @@ function countOf(context: PDFContext, node: PDFDict): number | undefined {
 }
 
 /** Page `index`, counted down the tree and skipping branches by their counts; throws on a broken branch. */
-function pageByCounting(context: PDFContext, root: PDFDict, rootRef: PDFObject | undefined, index: number): SourcePage {
+function* pageByCounting(context: PDFContext, root: PDFDict, rootRef: PDFObject | undefined, index: number): Steps<SourcePage> {
   const pending: PDFObject[] = [root];
   const visited = new Set<PDFRef>(rootRef instanceof PDFRef ? [rootRef] : []);
   let current = 0;
-  while (pending.length > 0) {
+  for (let step = 1; pending.length > 0; step += 1) {
+    if (step % NODES_PER_CHANCE === 0) yield;
     const entry = pending.pop()!;
     if (entry instanceof PDFRef) {
       if (visited.has(entry)) throw new BrokenTree('the tree lists itself');
@@ -71,11 +77,12 @@ function pageByCounting(context: PDFContext, root: PDFDict, rootRef: PDFObject |
 }
 
 /** Every page in order, from the start of the tree up to its first broken branch. */
-function pagesUntilBroken(context: PDFContext, root: PDFDict, rootRef: PDFObject | undefined): SourcePage[] {
+function* pagesUntilBroken(context: PDFContext, root: PDFDict, rootRef: PDFObject | undefined): Steps<SourcePage[]> {
   const pages: SourcePage[] = [];
   const visited = new Set<PDFRef>(rootRef instanceof PDFRef ? [rootRef] : []);
   const branches = [{ node: root, next: 0 }];
-  while (branches.length > 0) {
+  for (let step = 1; branches.length > 0; step += 1) {
+    if (step % NODES_PER_CHANCE === 0) yield;
     const branch = branches[branches.length - 1];
     const kids = context.lookup(branch.node.get(KEY.kids));
     if (!(kids instanceof PDFArray)) break;
@@ -98,7 +105,11 @@ function pagesUntilBroken(context: PDFContext, root: PDFDict, rootRef: PDFObject
 }
 
 /** The pages of a document, indexed as the viewer numbers them; a page it cannot show is missing. */
-export function pagesAsViewed(context: PDFContext): Array<SourcePage | undefined> {
+export function pagesAsViewed(context: PDFContext): Promise<Array<SourcePage | undefined>> {
+  return pacedSteps(pagesOf(context));
+}
+
+function* pagesOf(context: PDFContext): Steps<Array<SourcePage | undefined>> {
   const catalog = context.lookup(context.trailerInfo.Root);
   const rootEntry = catalog instanceof PDFDict ? catalog.get(KEY.pages) : undefined;
   const root = context.lookup(rootEntry);
@@ -106,19 +117,24 @@ export function pagesAsViewed(context: PDFContext): Array<SourcePage | undefined
 
   const count = countOf(context, root);
   if (count !== undefined && count <= 1) {
-    return count === 0 ? [] : [attempt(() => pageByCounting(context, root, rootEntry, 0))];
+    return count === 0 ? [] : [yield* attempt(pageByCounting(context, root, rootEntry, 0))];
   }
-  const walked = pagesUntilBroken(context, root, rootEntry);
+  const walked = yield* pagesUntilBroken(context, root, rootEntry);
   if (count === undefined) return walked;
   // A sound tree gives the same pages both ways; counting each page down the tree is for broken ones.
-  if (walked.length === count && branchCountsHold(context, root, rootEntry)) return walked;
-  if (attempt(() => pageByCounting(context, root, rootEntry, count - 1)) === undefined) return walked;
-  return Array.from({ length: count }, (_, index) => attempt(() => pageByCounting(context, root, rootEntry, index)));
+  if (walked.length === count && (yield* branchCountsHold(context, root, rootEntry))) return walked;
+  if ((yield* attempt(pageByCounting(context, root, rootEntry, count - 1))) === undefined) return walked;
+  const pages: Array<SourcePage | undefined> = [];
+  for (let index = 0; index < count; index += 1) {
+    pages.push(yield* attempt(pageByCounting(context, root, rootEntry, index)));
+    yield;
+  }
+  return pages;
 }
 
-function attempt(find: () => SourcePage): SourcePage | undefined {
+function* attempt(find: Steps<SourcePage>): Steps<SourcePage | undefined> {
   try {
-    return find();
+    return yield* find;
   } catch (error) {
     if (error instanceof BrokenTree) return undefined;
     throw error;
@@ -126,11 +142,12 @@ function attempt(find: () => SourcePage): SourcePage | undefined {
 }
 
 /** True when every branch's count, where it has one, is the number of pages below it. */
-function branchCountsHold(context: PDFContext, root: PDFDict, rootRef: PDFObject | undefined): boolean {
+function* branchCountsHold(context: PDFContext, root: PDFDict, rootRef: PDFObject | undefined): Steps<boolean> {
   // Post-order without recursion: a branch's pages are known once all its kids are done.
   const visited = new Set<PDFRef>(rootRef instanceof PDFRef ? [rootRef] : []);
   const stack = [{ node: root, next: 0, pages: 0 }];
-  while (stack.length > 0) {
+  for (let step = 1; stack.length > 0; step += 1) {
+    if (step % NODES_PER_CHANCE === 0) yield;
     const branch = stack[stack.length - 1];
     const kids = context.lookup(branch.node.get(KEY.kids));
     if (!(kids instanceof PDFArray)) return false;

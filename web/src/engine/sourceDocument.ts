@@ -1,6 +1,6 @@
 import {
-  ParseSpeeds,
   PDFArray,
+  PDFCatalog,
   PDFContext,
   PDFDict,
   PDFHeader,
@@ -8,6 +8,8 @@ import {
   PDFName,
   PDFNumber,
   PDFObjectParser,
+  PDFPageLeaf,
+  PDFPageTree,
   PDFRawStream,
   PDFRef,
   PDFString,
@@ -17,6 +19,7 @@ import {
 import { CipherTransformFactory } from './pdfLibCrypto';
 import type { Source } from './model';
 import { readStreamData } from './streamFilters';
+import { finishSteps, pacedSteps, type Steps } from './writerSpeed';
 
 // The writer reads a source as the renderer does, so that a copy holds what the app showed:
 // each object where the cross-reference puts it (its /Prev chain, cross-reference streams and
@@ -50,6 +53,8 @@ const KEY = {
   p: PDFName.of('P'),
   type: PDFName.of('Type'),
   page: PDFName.of('Page'),
+  catalog: PDFName.of('Catalog'),
+  pagesType: PDFName.of('Pages'),
 };
 
 const ascii = (text: string) => [...text].map((char) => char.charCodeAt(0));
@@ -65,21 +70,28 @@ const KEYWORD = {
 };
 const CR = 0x0d;
 const LF = 0x0a;
+const LESS_THAN = 0x3c;
+const GREATER_THAN = 0x3e;
+const LEFT_BRACKET = 0x5b;
+const RIGHT_BRACKET = 0x5d;
 const isWhitespace = (byte: number) => byte === 0x00 || byte === 0x09 || byte === LF || byte === 0x0c || byte === CR || byte === 0x20;
 const isDigit = (byte: number) => byte >= 0x30 && byte <= 0x39;
 /** Bytes that end a bare word such as `obj` or `n`. */
 const isDelimiter = (byte: number) => isWhitespace(byte) || '()<>[]{}/%'.includes(String.fromCharCode(byte));
 /** A cross-reference stream may not hold more than this many entries: the renderer reads them one by one too. */
 const MAX_XREF_STREAM_BYTES = 256 << 20;
-/** Objects read between two yields to the page, as the library's own parser does. */
-const OBJECTS_PER_TICK = ParseSpeeds.Fast;
+/**
+ * Elements of arrays and dictionaries read between two chances to pause: a page tree's one list
+ * of a hundred thousand pages must not be read in one go.
+ */
+const ELEMENTS_PER_CHANCE = 256;
+/** Entries of a cross-reference section, or nodes of a walk, between two chances to pause. */
+const ENTRIES_PER_CHANCE = 1024;
 
 type Entry = { free: true } | { free: false; offset: number; gen: number; compressed: boolean };
 
 /** The cross-reference as the renderer gives up on it: the file must be indexed. */
 class BrokenXref extends Error {}
-
-const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
  * Reads objects of the file: their syntax is the library's, streams are cut as the renderer
@@ -131,14 +143,79 @@ class ObjectReader extends PDFObjectParser {
   }
 
   /** `num gen obj` and the object after it; undefined when the header says otherwise. */
-  indirectObject(num: number, gen: number, decrypt: boolean): PDFObject | undefined {
+  *indirectObject(num: number, gen: number, decrypt: boolean): Steps<PDFObject | undefined> {
     if (this.integer() !== num || this.integer() !== gen || !this.word(KEYWORD.obj)) return undefined;
     this.skipWhitespaceAndComments();
-    return this.parseObject(decrypt ? PDFRef.of(num, gen) : undefined);
+    return yield* this.object(decrypt ? PDFRef.of(num, gen) : undefined);
+  }
+
+  // The library's reading of arrays and dictionaries, in steps that may pause between elements;
+  // everything else is read by the library itself.
+  private elementsRead = 0;
+
+  *object(ref?: PDFRef): Steps<PDFObject> {
+    this.skipWhitespaceAndComments();
+    const byte = this.bytes.peek();
+    if (byte === LEFT_BRACKET) return yield* this.arraySteps(ref);
+    if (byte === LESS_THAN && this.bytes.peekAhead(1) === LESS_THAN) return yield* this.dictOrStreamSteps(ref);
+    return super.parseObject(ref);
+  }
+
+  /** An element of an array or a dictionary: one without elements of its own is read at once. */
+  private *element(ref?: PDFRef): Steps<PDFObject> {
+    if ((this.elementsRead += 1) % ELEMENTS_PER_CHANCE === 0) yield;
+    this.skipWhitespaceAndComments();
+    const byte = this.bytes.peek();
+    const nested = byte === LEFT_BRACKET || (byte === LESS_THAN && this.bytes.peekAhead(1) === LESS_THAN);
+    return nested ? yield* this.object(ref) : super.parseObject(ref);
+  }
+
+  private *arraySteps(ref?: PDFRef): Steps<PDFArray> {
+    this.bytes.assertNext(LEFT_BRACKET);
+    this.skipWhitespaceAndComments();
+    const array = PDFArray.withContext(this.context);
+    while (this.bytes.peek() !== RIGHT_BRACKET) {
+      array.push(yield* this.element(ref));
+      this.skipWhitespaceAndComments();
+    }
+    this.bytes.assertNext(RIGHT_BRACKET);
+    return array;
+  }
+
+  private *dictSteps(ref?: PDFRef): Steps<PDFDict> {
+    this.bytes.assertNext(LESS_THAN);
+    this.bytes.assertNext(LESS_THAN);
+    this.skipWhitespaceAndComments();
+    const entries = new Map<PDFName, PDFObject>();
+    while (!this.bytes.done() && this.bytes.peek() !== GREATER_THAN && this.bytes.peekAhead(1) !== GREATER_THAN) {
+      const key = this.parseName();
+      entries.set(key, yield* this.element(ref));
+      this.skipWhitespaceAndComments();
+    }
+    this.skipWhitespaceAndComments();
+    this.bytes.assertNext(GREATER_THAN);
+    this.bytes.assertNext(GREATER_THAN);
+    const type = entries.get(KEY.type);
+    if (type === KEY.catalog) return PDFCatalog.fromMapWithContext(entries, this.context);
+    if (type === KEY.pagesType) return PDFPageTree.fromMapWithContext(entries, this.context);
+    if (type === KEY.page) return PDFPageLeaf.fromMapWithContext(entries, this.context);
+    return PDFDict.fromMapWithContext(entries, this.context);
+  }
+
+  protected override parseArray(ref?: PDFRef): PDFArray {
+    return finishSteps(this.arraySteps(ref));
+  }
+
+  protected override parseDict(ref?: PDFRef): PDFDict {
+    return finishSteps(this.dictSteps(ref));
   }
 
   protected override parseDictOrStream(ref?: PDFRef): PDFDict | PDFStream {
-    const dict = this.parseDict(ref);
+    return finishSteps(this.dictOrStreamSteps(ref));
+  }
+
+  private *dictOrStreamSteps(ref?: PDFRef): Steps<PDFDict | PDFStream> {
+    const dict = yield* this.dictSteps(ref);
     const afterDict = this.bytes.offset();
     this.skipWhitespaceAndComments();
     if (!this.matchKeyword(KEYWORD.stream)) {
@@ -238,20 +315,26 @@ class SourceReader {
     this.reader = this.plain;
   }
 
-  async read(): Promise<PDFContext> {
+  /**
+   * Every object is read once, in steps that pause for the page, before the checks that look at
+   * the page tree: these then find the objects read, where they read a long file in one go.
+   */
+  *read(): Steps<PDFContext> {
     this.readHeader();
     try {
-      this.readXrefChain([this.startXref()], false);
+      yield* this.readXrefChain([this.startXref()], false);
       if (!this.topDict) throw new BrokenXref();
       this.useTrailer(this.topDict);
+      yield* this.loadEvery();
       if (!this.hasPageRoot()) throw new BrokenXref();
-      if (this.rendererIndexesFile()) throw new BrokenXref();
+      if (yield* this.rendererIndexesFile()) throw new BrokenXref();
     } catch (failure) {
       if (!(failure instanceof BrokenXref)) throw failure;
-      this.indexFile();
+      yield* this.indexFile();
+      yield* this.loadEvery();
       if (!this.hasPageRoot()) throw new Error('no catalog');
     }
-    await this.loadAll();
+    yield* this.assignAll();
     return this.context;
   }
 
@@ -308,7 +391,7 @@ class SourceReader {
   }
 
   /** Reads sections from `queue` on, each older one filling only numbers the newer left open. */
-  private readXrefChain(queue: number[], recovering: boolean): void {
+  private *readXrefChain(queue: number[], recovering: boolean): Steps<void> {
     const seen = new Set<number>();
     while (queue.length > 0) {
       const start = queue.shift()!;
@@ -318,7 +401,7 @@ class SourceReader {
         const reader = this.plain.at(this.base + start);
         let dict: PDFDict;
         if (reader.word(KEYWORD.xref)) {
-          dict = this.readXrefTable(reader);
+          dict = yield* this.readXrefTable(reader);
           this.topDict ??= dict;
           const stream = dict.get(KEY.xRefStm);
           if (stream instanceof PDFNumber && Number.isInteger(stream.asNumber()) && !this.xrefStreams.has(stream.asNumber())) {
@@ -332,7 +415,7 @@ class SourceReader {
           reader.skipSpace();
           const stream = reader.parseObject();
           if (!(stream instanceof PDFRawStream)) throw new Error('no cross-reference stream');
-          this.readXrefStream(stream);
+          yield* this.readXrefStream(stream);
           dict = stream.dict;
           this.topDict ??= dict;
         }
@@ -346,13 +429,15 @@ class SourceReader {
     if (!recovering && !this.topDict) throw new BrokenXref();
   }
 
-  private readXrefTable(reader: ObjectReader): PDFDict {
-    for (;;) {
+  private *readXrefTable(reader: ObjectReader): Steps<PDFDict> {
+    for (let read = 1; ; read += 1) {
+      if (read % ENTRIES_PER_CHANCE === 0) yield;
       if (reader.word(KEYWORD.trailer)) break;
       let first = reader.integer();
       const count = reader.integer();
       if (first === undefined || count === undefined) throw new Error('bad subsection');
       for (let index = 0; index < count; index += 1) {
+        if ((read += 1) % ENTRIES_PER_CHANCE === 0) yield;
         const offset = reader.integer();
         const gen = reader.integer();
         const kind = reader.word([0x6e]) ? 'n' : reader.word([0x66]) ? 'f' : undefined;
@@ -370,7 +455,7 @@ class SourceReader {
     throw new Error('no trailer');
   }
 
-  private readXrefStream(stream: PDFRawStream): void {
+  private *readXrefStream(stream: PDFRawStream): Steps<void> {
     const integer = (value: PDFObject | undefined) => {
       const resolved = value instanceof PDFRef ? this.object(value) : value;
       return resolved instanceof PDFNumber && Number.isInteger(resolved.asNumber()) ? resolved.asNumber() : undefined;
@@ -397,6 +482,7 @@ class SourceReader {
       if (first === undefined || count === undefined) throw new Error('bad range');
       if (typeWidth === undefined || offsetWidth === undefined || genWidth === undefined) throw new Error('bad widths');
       for (let index = 0; index < count; index += 1) {
+        if (index % ENTRIES_PER_CHANCE === ENTRIES_PER_CHANCE - 1) yield;
         const type = typeWidth === 0 ? 1 : field(typeWidth);
         const offset = field(offsetWidth);
         const gen = field(genWidth);
@@ -450,18 +536,18 @@ class SourceReader {
    * whole file when an entry on the way points at another object than the one asked for. Where the
    * last page cannot be found, it walks the whole tree.
    */
-  private rendererIndexesFile(): boolean {
-    const first = this.walkToPage(0);
+  private *rendererIndexesFile(): Steps<boolean> {
+    const first = yield* this.walkToPage(0);
     if (first === 'misplaced') return true;
     const root = this.resolved(this.trailer?.get(KEY.root)) as PDFDict;
     const pages = this.resolved(root.get(KEY.pages)) as PDFDict;
     const count = this.throwsInRenderer(pages.get(KEY.count)) ? undefined : this.resolved(pages.get(KEY.count));
     if (count instanceof PDFNumber && Number.isInteger(count.asNumber())) {
       if (count.asNumber() <= 1) return false;
-      const last = this.walkToPage(count.asNumber() - 1);
+      const last = yield* this.walkToPage(count.asNumber() - 1);
       if (last !== 'failed') return last === 'misplaced';
     }
-    return this.treeMeetsMisplaced(root.get(KEY.pages)!);
+    return yield* this.treeMeetsMisplaced(root.get(KEY.pages)!);
   }
 
   /** True when the renderer fails on fetching `value` for an entry that holds another object. */
@@ -475,14 +561,15 @@ class SourceReader {
   }
 
   /** The renderer's way down the tree to page `index`, counting by the branches' counts. */
-  private walkToPage(index: number): 'found' | 'misplaced' | 'failed' {
+  private *walkToPage(index: number): Steps<'found' | 'misplaced' | 'failed'> {
     const root = this.resolved(this.trailer?.get(KEY.root)) as PDFDict;
     const rootEntry = root.get(KEY.pages);
     const pending: PDFObject[] = [this.resolved(rootEntry)!];
     const visited = new Set<PDFRef>(rootEntry instanceof PDFRef ? [rootEntry] : []);
     const isPage = (node: PDFDict) => this.resolved(node.get(KEY.type)) === KEY.page || !node.has(KEY.kids);
     let current = 0;
-    while (pending.length > 0) {
+    for (let step = 1; pending.length > 0; step += 1) {
+      if (step % ENTRIES_PER_CHANCE === 0) yield;
       const entry = pending.pop()!;
       if (entry instanceof PDFRef) {
         if (visited.has(entry)) return 'failed';
@@ -522,10 +609,11 @@ class SourceReader {
   }
 
   /** True when a node of the page tree is referred to through an entry that holds another object. */
-  private treeMeetsMisplaced(rootEntry: PDFObject): boolean {
+  private *treeMeetsMisplaced(rootEntry: PDFObject): Steps<boolean> {
     const pending: PDFObject[] = [rootEntry];
     const visited = new Set<number>();
-    while (pending.length > 0) {
+    for (let step = 1; pending.length > 0; step += 1) {
+      if (step % ENTRIES_PER_CHANCE === 0) yield;
       const entry = pending.pop()!;
       if (entry instanceof PDFRef) {
         if (visited.has(entry.objectNumber)) continue;
@@ -563,6 +651,10 @@ class SourceReader {
   }
 
   private load(num: number): PDFObject | null {
+    return finishSteps(this.loadSteps(num));
+  }
+
+  private *loadSteps(num: number): Steps<PDFObject | null> {
     const cached = this.loaded.get(num);
     if (cached !== undefined) return cached;
     const entry = this.entryOf(num);
@@ -571,10 +663,10 @@ class SourceReader {
     this.loading.add(num);
     let object: PDFObject | null = null;
     try {
-      if (entry.compressed) object = this.fromObjectStream(entry.offset, entry.gen);
+      if (entry.compressed) object = yield* this.fromObjectStream(entry.offset, entry.gen);
       else {
         const decrypt = this.reader !== this.plain && !this.isEncryptEntry(num);
-        const found = (decrypt ? this.reader : this.plain).at(this.base + entry.offset).indirectObject(num, entry.gen, decrypt);
+        const found = yield* (decrypt ? this.reader : this.plain).at(this.base + entry.offset).indirectObject(num, entry.gen, decrypt);
         if (found === undefined) this.misplaced.add(num);
         object = found ?? null;
       }
@@ -592,7 +684,7 @@ class SourceReader {
     return encrypt instanceof PDFRef && encrypt.objectNumber === num;
   }
 
-  private fromObjectStream(streamNumber: number, index: number): PDFObject | null {
+  private *fromObjectStream(streamNumber: number, index: number): Steps<PDFObject | null> {
     let table = this.objectStreams.get(streamNumber);
     if (table === undefined) {
       table = this.readObjectStream(streamNumber);
@@ -600,7 +692,7 @@ class SourceReader {
     }
     // The renderer takes the object at the entry's index, whatever number the stream gives it.
     if (!table || index >= table.offsets.length) return null;
-    const object = table.reader.at(table.first + table.offsets[index]).parseObject();
+    const object = yield* table.reader.at(table.first + table.offsets[index]).object();
     // Streams inside object streams are not allowed; the renderer does not keep them.
     return object instanceof PDFRawStream ? null : object;
   }
@@ -625,21 +717,28 @@ class SourceReader {
     return { reader, offsets, first };
   }
 
-  /** Every object the cross-reference names, into the context under the reference that names it. */
-  private async loadAll(): Promise<void> {
-    let read = 0;
+  /** Reads every object the cross-reference names, pausing between objects and within long ones. */
+  private *loadEvery(): Steps<void> {
     for (let num = 1; num < this.entries.length; num += 1) {
+      if (!this.entryOf(num)) continue;
+      yield* this.loadSteps(num);
+      yield;
+    }
+  }
+
+  /** Every object read, into the context under the reference that names it. */
+  private *assignAll(): Steps<void> {
+    for (let num = 1; num < this.entries.length; num += 1) {
+      if (num % ENTRIES_PER_CHANCE === 0) yield;
       const entry = this.entryOf(num);
       if (!entry) continue;
       const object = this.load(num);
       if (object !== null) this.context.assign(PDFRef.of(num, entry.compressed ? 0 : entry.gen), object);
-      read += 1;
-      if (read % OBJECTS_PER_TICK === 0) await yieldToPage();
     }
   }
 
   /** The renderer's way with a file whose cross-reference it cannot use: every object found by scanning. */
-  private indexFile(): void {
+  private *indexFile(): Steps<void> {
     this.entries = [];
     this.loaded.clear();
     this.misplaced.clear();
@@ -663,7 +762,8 @@ class SourceReader {
       return found[1] === end ? length : length - found[1].length - 1;
     };
     let position = this.base;
-    while (position < bytes.length) {
+    for (let step = 1; position < bytes.length; step += 1) {
+      if (step % ENTRIES_PER_CHANCE === 0) yield;
       const byte = bytes[position];
       if (byte === 0x09 || byte === LF || byte === CR || byte === 0x20) {
         position += 1;
@@ -702,7 +802,7 @@ class SourceReader {
     }
     for (const stream of xrefStreams) {
       this.xrefStreams.add(stream);
-      this.readXrefChain([stream], true);
+      yield* this.readXrefChain([stream], true);
     }
     const dicts: PDFDict[] = [];
     for (const at of trailers) {
@@ -750,5 +850,5 @@ class SourceReader {
  * with the empty password, as it opened without one.
  */
 export async function parseSource(source: Source): Promise<PDFContext> {
-  return new SourceReader(source.bytes, source.encryption !== undefined).read();
+  return pacedSteps(new SourceReader(source.bytes, source.encryption !== undefined).read());
 }
