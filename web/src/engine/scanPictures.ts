@@ -143,10 +143,11 @@ async function findPlainScans(source: Source): Promise<Array<PlainScan | null>> 
   const context = await parseSource(source);
   if (context.lookup(context.trailerInfo.Encrypt) !== undefined) return [];
   // A page the writer reads otherwise than the renderer shows it is drawn by the renderer.
-  const viewed = await pagesAsViewed(context);
   const everyPage = Array.from({ length: source.pageCount }, (_, index) => index);
   const renderer = rendererDocument(source, everyPage);
-  const { pages, disagreeing } = await agreedPages(renderer, context, viewed, everyPage).finally(renderer.done);
+  const { pages, disagreeing } = await pagesAsViewed(context)
+    .then((viewed) => agreedPages(renderer, context, viewed, everyPage))
+    .finally(renderer.done);
   return pages.map((page, index) => {
     try {
       return page && !disagreeing.has(index) && page.node instanceof PDFPageLeaf ? plainScan(page.node) : null;
