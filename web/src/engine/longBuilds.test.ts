@@ -1,4 +1,5 @@
 import { PDFContext, PDFDocument, PDFObjectParser } from '@cantoo/pdf-lib';
+import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { afterEach, expect, test, vi } from 'vitest';
 import { manyPagesPdf } from '../../../tests/support/manyPagesPdf';
 import { pdftotext, qpdfCheck } from '../../../tests/support/pdfTools';
@@ -6,6 +7,7 @@ import { pageOf, sourceMap, sourceOf } from '../../../tests/support/testPdfs';
 import type { BuildProgress } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { pagesAsViewed } from './pageTree';
+import { agreedPages, rendererDocument } from './readingAgreement';
 import { parseSource } from './sourceDocument';
 
 const PAGES = 3000;
@@ -48,11 +50,12 @@ afterEach(() => {
 });
 
 /**
- * Runs `work` with a clock that counts objects read and looked up, where the clock counted
- * milliseconds: its slices end by the work done, whatever the machine's load. Gives the most work
- * done between two turns of the page (a chain of immediates), and what `work` gave.
+ * Runs `work` with a clock that counts objects read and looked up and questions to the renderer,
+ * where the clock counted milliseconds: its slices end by the work done, whatever the machine's
+ * load. Gives the most work done between two turns of the page (a chain of immediates), and what
+ * `work` gave.
  */
-async function mostWorkBetweenTurns<T>(work: () => Promise<T>): Promise<{ most: number; result: T }> {
+async function mostWorkBetweenTurns<T>(work: () => Promise<T>, renderer?: PDFDocumentProxy): Promise<{ most: number; result: T }> {
   let done = 0;
   const parseObject = PDFObjectParser.prototype.parseObject;
   vi.spyOn(PDFObjectParser.prototype, 'parseObject').mockImplementation(function (this: PDFObjectParser, ...args) {
@@ -64,6 +67,13 @@ async function mostWorkBetweenTurns<T>(work: () => Promise<T>): Promise<{ most: 
     done += 1;
     return lookup.apply(this, args);
   } as PDFContext['lookup']);
+  if (renderer) {
+    const getPageIndex = renderer.getPageIndex.bind(renderer);
+    vi.spyOn(renderer, 'getPageIndex').mockImplementation((ref) => {
+      done += 1;
+      return getPageIndex(ref);
+    });
+  }
   vi.spyOn(performance, 'now').mockImplementation(() => done);
   let most = 0;
   let atLastTurn = 0;
@@ -84,17 +94,23 @@ async function mostWorkBetweenTurns<T>(work: () => Promise<T>): Promise<{ most: 
   return { most, result };
 }
 
-test('reading a long file and finding its pages give the page its turns, also within its one long list of pages', async () => {
+test('reading a long file, finding its pages and asking the renderer about them give the page its turns, also within its one long list of pages', async () => {
   // One page-tree node lists every page: 20 000 references in one array, and as many pages.
   const pageCount = 20_000;
   const source = sourceOf(manyPagesPdf(pageCount), pageCount, 'Lang.pdf', 'long');
+  const everyPage = Array.from({ length: pageCount }, (_, index) => index);
+  const renderer = rendererDocument(source, everyPage);
 
   const reading = await mostWorkBetweenTurns(() => parseSource(source));
   const finding = await mostWorkBetweenTurns(() => pagesAsViewed(reading.result));
+  const asking = await mostWorkBetweenTurns(() => agreedPages(renderer, reading.result, finding.result, everyPage), await renderer.document).finally(renderer.done);
 
   // A slice is 40 steps of this clock; a step reads at most a few hundred elements before it may pause.
   expect(reading.most).toBeLessThan(pageCount / 10);
   expect(finding.most).toBeLessThan(pageCount / 4);
+  expect(asking.most).toBeLessThan(pageCount / 10);
   expect(finding.result).toHaveLength(pageCount);
   expect(finding.result.every((page, index) => page?.ref?.objectNumber === 4 + 2 * index)).toBe(true);
+  expect(asking.result.disagreeing.size).toBe(0);
+  expect(asking.result.pages).toEqual(finding.result);
 }, 300_000);

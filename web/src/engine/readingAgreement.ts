@@ -124,7 +124,9 @@ export async function agreedPages(
   const check = async (index: number): Promise<void> => {
     const page = pages[index];
     // A page asked for at the opening that the renderer could not show is asked again as any other.
-    let shown = await renderer.shown.get(index);
+    // Awaited only where there is such an answer: the question below must go out in this slice.
+    const asked = renderer.shown.get(index);
+    let shown = asked && (await asked);
     if (shown === undefined) {
       if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
       shown = await rendererPage(document, index);
