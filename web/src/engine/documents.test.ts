@@ -52,8 +52,9 @@ describe('openPdfSource', () => {
 
   test.each([
     ['for a view', undefined, [1], true],
-    ['for the combine queue', { checksOnly: true }, [], false],
-  ] as const)('opened %s, the first page is asked for ahead and the document kept parsed, or neither', async (_, options, asked, kept) => {
+    // The queue asks which object each page is, for the build's check, and lets the document go.
+    ['for the combine queue', { checksOnly: true }, [1, 2], false],
+  ] as const)('opened %s, the pages asked for while it is open, and whether the document is kept parsed', async (_, options, asked, kept) => {
     const bytes = await textPdf(['eins', 'zwei']);
     // The library does not export its document class: reach it through a document.
     const getPage = vi.spyOn(Object.getPrototypeOf(await loadPdfDocument('Vorab', bytes)), 'getPage');

@@ -2,7 +2,7 @@ import { PermissionFlag, type PDFDocumentProxy } from 'pdfjs-dist/legacy/build/p
 import { EngineFailure } from './failures';
 import { engineMessages, openMessages } from './messages';
 import { newSourceId, type OpenOptions, type Source } from './model';
-import { onParserReplaced, openRenderingDocument, parserGeneration } from './pdfjs';
+import { onParserReplaced, openRenderingDocument, parserGeneration, shownPages } from './pdfjs';
 import { sniffPdf } from './sniff';
 
 // One parsed document per source id, shared by the view, thumbnails, text layer, read
@@ -147,10 +147,14 @@ export async function openPdfSource(name: string, bytes: Uint8Array, { checksOnl
     // application lays out the view that shows it.
     if (!checksOnly && document.numPages > 0) document.getPage(1).catch(() => undefined);
     if (!checksOnly) onParsed?.({ id, name, bytes, pageCount: document.numPages });
+    // A file only checked is let go of below: the objects it shows as pages are asked for now,
+    // beside the metadata, so that a build checking its copies need not open the file again.
+    const shown = checksOnly ? shownPages(document) : undefined;
     try {
       const encryption = await untilParserReplaced(generationOf(document), encryptionOf(document));
+      const pagesShown = shown && (await untilParserReplaced(generationOf(document), shown));
       if (checksOnly) releasePdfDocuments([id]);
-      return { id, name, bytes, pageCount: document.numPages, ...(encryption ? { encryption } : {}) };
+      return { id, name, bytes, pageCount: document.numPages, ...(encryption ? { encryption } : {}), ...(pagesShown ? { shownPages: pagesShown } : {}) };
     } catch (failure) {
       if (!(failure instanceof ParserReplaced)) throw failure;
       if (attempt === LOAD_ATTEMPTS) throw new EngineFailure(openMessages.damaged(name));

@@ -103,7 +103,7 @@ test('reading a long file, finding its pages and asking the renderer about them 
 
   const reading = await mostWorkBetweenTurns(() => parseSource(source));
   const finding = await mostWorkBetweenTurns(() => pagesAsViewed(reading.result));
-  const asking = await mostWorkBetweenTurns(() => agreedPages(renderer, reading.result, finding.result, everyPage), await renderer.document).finally(renderer.done);
+  const asking = await mostWorkBetweenTurns(() => agreedPages(renderer, reading.result, finding.result, everyPage), await renderer.document()).finally(renderer.done);
 
   // A slice is 40 steps of this clock; a step reads at most a few hundred elements before it may pause.
   expect(reading.most).toBeLessThan(pageCount / 10);

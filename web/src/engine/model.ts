@@ -10,15 +10,24 @@ export interface Source {
    * allow an edited copy to be written. Absent for a file the renderer reads as unencrypted.
    */
   readonly encryption?: 'changes-allowed' | 'changes-forbidden';
+  /**
+   * For a file queued for combining: the object the renderer showed as each page while the file
+   * was open for the queue, which the build checks its copies against (absent: not asked).
+   */
+  readonly shownPages?: ReadonlyArray<ShownPage>;
 }
+
+/** The object the renderer shows as a page: null for a page written inline in the tree, undefined where it shows none. */
+export type ShownPage = { readonly num: number; readonly gen: number } | null | undefined;
 
 /** How a file is opened. */
 export interface OpenOptions {
   /**
-   * The file is checked and counted but not shown (a file queued for combining): no page is asked
-   * for ahead, and the parsed document is let go at once. The build reads the bytes; a view that
-   * needs the document later parses it again. Every parsed document listens to the parser's
-   * messages, so keeping hundreds of them made each further file slower to open.
+   * The file is checked and counted but not shown (a file queued for combining): of its pages only
+   * which object each is gets asked for (`Source.shownPages`), and the parsed document is let go
+   * at once. The build reads the bytes; a view that needs the document later parses it again.
+   * Every parsed document listens to the parser's messages, so keeping hundreds of them made each
+   * further file slower to open.
    */
   readonly checksOnly?: boolean;
   /**

@@ -2,6 +2,7 @@ import { GlobalWorkerOptions, PDFWorker, getDocument, type PDFDocumentProxy } fr
 import workerUrl from './pdfWorker?worker&url';
 import { libraryAssetUrl } from '../shared/libraryAssets';
 import { MAX_CANVAS_SIDE } from './canvasLimits';
+import type { ShownPage } from './model';
 
 // The worker lies beside the application's script; resolve it against this module's address.
 GlobalWorkerOptions.workerSrc = new URL(workerUrl, import.meta.url).href;
@@ -97,6 +98,30 @@ export async function parserAnswersWithin(ms: number): Promise<boolean> {
  */
 export function prepareParserWorker(): void {
   parserWorker();
+}
+
+/**
+ * Up to this many pages, the object shown as each page is asked for by number. The library
+ * finds a page by number counting through the tree from its start: in a longer file asking for
+ * every page costs time with the square of the pages.
+ */
+export const PAGES_ASKED_BY_NUMBER = 1000;
+
+/** The object the library shows as page `index` (from 0). */
+export async function shownPage(document: PDFDocumentProxy, index: number): Promise<ShownPage> {
+  if (index >= document.numPages) return undefined;
+  try {
+    const { ref } = await document.getPage(index + 1);
+    return ref ? { num: ref.num, gen: ref.gen } : null;
+  } catch {
+    return undefined;
+  }
+}
+
+/** The object shown as each page, or only as the first of a long file. */
+export function shownPages(document: PDFDocumentProxy): Promise<ShownPage[]> {
+  const asked = document.numPages <= PAGES_ASKED_BY_NUMBER ? document.numPages : Math.min(1, document.numPages);
+  return Promise.all(Array.from({ length: asked }, (_, index) => shownPage(document, index)));
 }
 
 /** Opens a document in the rendering library; the library may take over the buffer it is given. */

@@ -1,7 +1,7 @@
 import { PDFDict, PDFRef, type PDFContext } from '@cantoo/pdf-lib';
 import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { cachedPdfDocument } from './documents';
-import { openRenderingDocument } from './pdfjs';
+import { PAGES_ASKED_BY_NUMBER, openRenderingDocument, shownPage } from './pdfjs';
 import { hasRedaction, type Page, type Source, type SourceMap } from './model';
 import type { SourcePage } from './pageTree';
 import { copiedBytes, slicedTicks, yieldToPage } from './writerSpeed';
@@ -16,39 +16,48 @@ export interface AgreedPages {
   disagreeing: Set<number>;
 }
 
-/** The renderer's document of a source while the writer reads it; `done` lets go of one opened for this. */
+/**
+ * The renderer's document of a source while the writer reads it, opened when first asked for;
+ * `done` lets go of one opened for this.
+ */
 export interface RendererDocument {
-  document: Promise<PDFDocumentProxy>;
-  /** Pages asked for as soon as the document opened: the object the renderer shows as each (see `rendererPage`). */
+  document(): Promise<PDFDocumentProxy>;
+  /** The object the renderer shows as each of the copied pages that it was asked about early. */
   shown: ReadonlyMap<number, Promise<PDFRef | null | undefined>>;
   done(): void;
 }
 
 /**
- * Up to this many pages in a file, every copied page is asked for by number as soon as the
- * renderer opened it, so that the answers are in by the time the writer has parsed the file.
- * The renderer finds a page by number counting through the tree from the start, so in longer
- * files only the first page is, the others are looked up by the writer's object afterwards.
- */
-const ASKED_BY_NUMBER = 1000;
-
-/**
  * The renderer's document of a source: the one the app holds, or (for a file queued for combining,
- * which is not kept parsed) the file opened once more. Asked for before the writer parses the
- * source, so that the renderer's worker opens it and answers for the `copied` pages meanwhile.
+ * which is not kept parsed) the file opened once more. The renderer's answers for the `copied`
+ * pages are taken from the queue where it gave them; for the others the file is opened at once,
+ * before the writer parses it, so that the renderer's worker opens it and answers meanwhile.
  */
 export function rendererDocument(source: Source, copied: Iterable<number> = []): RendererDocument {
   const cached = cachedPdfDocument(source.id);
-  const document = cached ?? copiedBytes(source.bytes).then(openRenderingDocument);
-  // A failure counts where the document is awaited, not as an unhandled one before.
-  document.catch(() => undefined);
+  let opened = cached;
+  const document = () => {
+    if (!opened) {
+      opened = copiedBytes(source.bytes).then(openRenderingDocument);
+      // A failure counts where the document is awaited, not as an unhandled one before.
+      opened.catch(() => undefined);
+    }
+    return opened;
+  };
   const shown = new Map<number, Promise<PDFRef | null | undefined>>();
   for (const index of copied) {
-    if (shown.has(index) || (index > 0 && source.pageCount > ASKED_BY_NUMBER)) continue;
-    shown.set(index, document.then((opened) => rendererPage(opened, index)).catch(() => undefined));
+    if (shown.has(index)) continue;
+    const known = source.shownPages?.[index];
+    if (known !== undefined) {
+      shown.set(index, Promise.resolve(known && PDFRef.of(known.num, known.gen)));
+      continue;
+    }
+    const opening = document();
+    // Of a long file only the first page is asked for by number; see agreedPages.
+    if (index === 0 || source.pageCount <= PAGES_ASKED_BY_NUMBER) shown.set(index, opening.then((each) => rendererPage(each, index)).catch(() => undefined));
   }
   const done = () => {
-    if (!cached) document.then((opened) => opened.destroy()).catch(() => undefined);
+    if (!cached) opened?.then((each) => each.destroy()).catch(() => undefined);
   };
   return { document, shown, done };
 }
@@ -118,7 +127,9 @@ export async function agreedPages(
   writer: ReadonlyArray<SourcePage | undefined>,
   copied: Iterable<number>,
 ): Promise<AgreedPages> {
-  const document = await renderer.document;
+  const wanted = new Set(copied);
+  // Opened once before the questions where some page has no early answer, so that each question goes out in its slice.
+  const document = [...wanted].every((index) => renderer.shown.has(index)) ? undefined : await renderer.document();
   const pages = [...writer];
   const disagreeing = new Set<number>();
   const check = async (index: number): Promise<void> => {
@@ -128,8 +139,9 @@ export async function agreedPages(
     const asked = renderer.shown.get(index);
     let shown = asked && (await asked);
     if (shown === undefined) {
-      if (index > 0 && page?.ref && (await rendererIndexOf(document, page.ref)) === index) return;
-      shown = await rendererPage(document, index);
+      const opened = document ?? (await renderer.document());
+      if (index > 0 && page?.ref && (await rendererIndexOf(opened, page.ref)) === index) return;
+      shown = await rendererPage(opened, index);
     }
     if (shown === undefined) {
       disagreeing.add(index);
@@ -145,7 +157,7 @@ export async function agreedPages(
   // The questions go out a slice at a time: a hundred thousand of them held the page for seconds.
   const sliceUsed = slicedTicks();
   const checks: Array<Promise<void>> = [];
-  for (const index of new Set(copied)) {
+  for (const index of wanted) {
     if (sliceUsed()) await yieldToPage();
     const checking = check(index);
     // Its failure is taken up below, once every question is out.
@@ -166,11 +178,6 @@ async function rendererIndexOf(document: PDFDocumentProxy, ref: PDFRef): Promise
 
 /** The object the renderer shows as page `index`; null for a page without one, undefined when it shows none. */
 async function rendererPage(document: PDFDocumentProxy, index: number): Promise<PDFRef | null | undefined> {
-  if (index >= document.numPages) return undefined;
-  try {
-    const { ref } = await document.getPage(index + 1);
-    return ref ? PDFRef.of(ref.num, ref.gen) : null;
-  } catch {
-    return undefined;
-  }
+  const shown = await shownPage(document, index);
+  return shown && PDFRef.of(shown.num, shown.gen);
 }

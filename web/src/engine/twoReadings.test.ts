@@ -4,7 +4,7 @@ import { decompressedText, pdftotext, qpdfCheck, readThroughCrossReference, rend
 import { runInToolProcess } from '../../../tests/support/toolProcess';
 import { pageList, pageOf, sourceMap, sourceOf, textPdf } from '../../../tests/support/testPdfs';
 import { linearizedElsewherePdf, misplacedMiddlePagePdf, twoReadingShapes } from '../../../tests/support/twoReadingPdfs';
-import { loadPdfDocument, releasePdfDocuments } from './documents';
+import { loadPdfDocument, openPdfSource, releasePdfDocuments } from './documents';
 import type { Page, Source } from './model';
 import { buildOutputPdf } from './outputBuilder';
 import { splitIntoParts } from './split';
@@ -80,23 +80,28 @@ test('where the renderer shows another object as a page than the writer reads, e
   const other = sourceOf(await textPdf(['Anderes Blatt']), 1, 'Andere.pdf', 'src-linearisiert-andere');
   const shown = await rendererTexts(source);
   expect(shown.map((text) => text.split(' ').slice(0, 2).join(' '))).toEqual(['Seite EINS', 'Seite ZWEI', 'Seite DREI']);
-  const [firstPart] = splitIntoParts(pageList(source, 3), [1]);
+  // Held by the app, or queued for combining: let go of, with the renderer's answers kept from the queue.
+  const queued = await openPdfSource('Linearisiert.pdf', bytes, { checksOnly: true });
+  expect(queued.shownPages).toHaveLength(3);
   // The renderer opens the next files of a merge, and asks for their pages, before the writer reaches them.
   const before = await Promise.all(
     ['Erstes', 'Zweites', 'Drittes', 'Viertes', 'Fuenftes', 'Sechstes'].map(async (word) => sourceOf(await textPdf([`${word} Blatt`]), 1, `${word}.pdf`, `src-linearisiert-${word}`)),
   );
-  const longMerge = [...before.map((each) => pageOf(each, 0)), pageOf(source, 2), pageOf(source, 0), pageOf(other, 0), pageOf(source, 1)];
-  for (const pages of [pageList(source, 3), [pageOf(source, 0), pageOf(source, 2)], [pageOf(other, 0), pageOf(source, 0)], firstPart.pages, longMerge]) {
-    const { bytes: output, report } = await buildOutputPdf(pages, sourceMap(source, other, ...before));
-    expect(report.flatPages).toEqual([]);
-    await qpdfCheck(output);
-    const text = await decompressedText(output);
-    for (const form of markerForms(SECRET)) expect(text.includes(form), JSON.stringify(form)).toBe(false);
-    const pageTexts = (await pdftotext(output)).split('\f');
-    for (const [index, page] of pages.entries()) {
-      const expected =
-        page.sourceId === source.id ? shown[page.sourcePageIndex].split(' ').slice(0, 2).join(' ') : page.sourceId === other.id ? 'Anderes Blatt' : page.sourceName.replace('.pdf', ' Blatt');
-      expect(pageTexts[index]).toContain(expected);
+  for (const file of [source, queued]) {
+    const [firstPart] = splitIntoParts(pageList(file, 3), [1]);
+    const longMerge = [...before.map((each) => pageOf(each, 0)), pageOf(file, 2), pageOf(file, 0), pageOf(other, 0), pageOf(file, 1)];
+    for (const pages of [pageList(file, 3), [pageOf(file, 0), pageOf(file, 2)], [pageOf(other, 0), pageOf(file, 0)], firstPart.pages, longMerge]) {
+      const { bytes: output, report } = await buildOutputPdf(pages, sourceMap(file, other, ...before));
+      expect(report.flatPages).toEqual([]);
+      await qpdfCheck(output);
+      const text = await decompressedText(output);
+      for (const form of markerForms(SECRET)) expect(text.includes(form), JSON.stringify(form)).toBe(false);
+      const pageTexts = (await pdftotext(output)).split('\f');
+      for (const [index, page] of pages.entries()) {
+        const expected =
+          page.sourceId === file.id ? shown[page.sourcePageIndex].split(' ').slice(0, 2).join(' ') : page.sourceId === other.id ? 'Anderes Blatt' : page.sourceName.replace('.pdf', ' Blatt');
+        expect(pageTexts[index], file.id).toContain(expected);
+      }
     }
   }
 });
