@@ -126,6 +126,8 @@ export async function buildOutputPdf(
   sources: SourceMap,
   options?: OutputOptions,
 ): Promise<BuiltPdf> {
+  // The build starts in a task of its own: the click that asked for it has done its own work.
+  await yieldToPage();
   for (const page of pages) {
     const source = sources.get(page.sourceId);
     if (source) assertChangesAllowed(source);
