@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ComponentType } from 'react';
+import { memo, useEffect, useRef, type ComponentType } from 'react';
 import {
   ArrowDown,
   ArrowUp,
@@ -77,10 +77,14 @@ function useInitialFocus(task: TaskKind) {
   return mainButton;
 }
 
-/** The intake screen of a task: pick or drop the PDF; for merging, collect and order several. */
-export function IntakeScreen(props: IntakeScreenProps) {
+/**
+ * The intake screen of a task: pick or drop the PDF; for merging, collect and order several.
+ * Drawn again only when its own data changes, not for each status line of a merge under way:
+ * a list of hundreds of files took a good part of the merge each time.
+ */
+export const IntakeScreen = memo(function IntakeScreen(props: IntakeScreenProps) {
   return props.task === 'combine' ? <CombineIntake {...props} /> : <SingleFileIntake {...props} />;
-}
+});
 
 function SingleFileIntake({ task, busy, operations }: IntakeScreenProps) {
   const { files } = operations;
