@@ -111,6 +111,8 @@ async function timeQpdf(files: readonly string[]): Promise<{ ms: number; bytes: 
 }
 
 export interface UserPathMerge {
+  /** Picking the files into the merge list: from handing them over to the list ready for the merge. Not part of the median. */
+  listStep: number;
   /** The first merge of the page: its code not yet compiled. Not part of the median. */
   first: number;
   ours: number;
@@ -126,9 +128,12 @@ async function userPathMerge(files: string[], runs: number): Promise<UserPathMer
   try {
     const { page } = app;
     await page.getByRole('button', { name: 'PDFs zusammenfügen' }).click();
+    const listed = Date.now();
     await pick(page, 'Erste PDF auswählen', files);
     await page.locator('.combine-row').nth(files.length - 1).waitFor({ timeout: 10 * 60_000 });
     const save = page.getByRole('button', { name: 'Direkt speichern' });
+    await save.and(page.locator(':enabled')).waitFor({ timeout: 10 * 60_000 });
+    const listStep = Date.now() - listed;
     // The first merge compiles the code; the turns are the user's later merges.
     const first = await timedDownload(page, save);
     const ours: number[] = [];
@@ -144,7 +149,7 @@ async function userPathMerge(files: string[], runs: number): Promise<UserPathMer
       qpdf.push(theirs.ms);
       qpdfBytes = theirs.bytes;
     }
-    return { first: first.ms, ours: median(ours), qpdf: median(qpdf), oursBytes, qpdfBytes };
+    return { listStep, first: first.ms, ours: median(ours), qpdf: median(qpdf), oursBytes, qpdfBytes };
   } finally {
     await app.close();
   }
