@@ -191,6 +191,9 @@ test('merging', async () => {
   }
 });
 
+// A merge through the screen swings more between turns than the engine alone (the page, the download): more turns.
+const USER_PATH_RUNS = 7;
+
 test("merging on the user's path", async () => {
   const inputs = { large: await report(90, font), small: await textPages(2) };
   const counts = { large: 20, small: 200 };
@@ -198,7 +201,7 @@ test("merging on the user's path", async () => {
     '',
     "## Merging through the screen, from the click on \"Direkt speichern\" to the file written",
     '',
-    "Ours: the built app (dist/) in a Chromium of its own with the tests' flags; the files picked into the merge list beforehand: the list step that reads them, checks them and asks the renderer which object each page is, is shown apart (from the click that opens the file chooser to the list ready for the merge, once) and not part of the median; the page's first merge, which compiles the code, is shown apart and left out of the median; each figure runs from the click event to the download written to disk by the browser (building, the status line, handing the file over). qpdf: `qpdf --empty --pages … -- out.pdf`, from starting the process to its exit with the file written, so it includes the process start as ours includes the delivery. Turns: each run of ours is followed by one of qpdf.",
+    "Ours: the built app (dist/) in a Chromium of its own with the tests' flags; the files picked into the merge list beforehand: the list step that reads them, checks them and asks the renderer which object each page is, is shown apart (from the click that opens the file chooser to the list ready for the merge, once) and not part of the median; the page's first merge, which compiles the code, is shown apart and left out of the median; each figure runs from the click event to the download written to disk by the browser (building, the status line, handing the file over). qpdf: `qpdf --empty --pages … -- out.pdf`, from starting the process to its exit with the file written, so it includes the process start as ours includes the delivery. Turns: each run of ours is followed by one of qpdf; medians of " + USER_PATH_RUNS + ' turns on each side.',
     '',
     '| input | N | pages | ours | qpdf | ratio | ours, first merge of the page | ours, list step | size: ours | qpdf | load |',
     '|---|---|---|---|---|---|---|---|---|---|---|',
@@ -206,7 +209,7 @@ test("merging on the user's path", async () => {
   for (const [kind, input] of Object.entries(inputs) as Array<[keyof typeof counts, BenchInput]>) {
     const files = await commands.benchStoreInput(`path-${kind}`, bytesToBase64(input.bytes), counts[kind]);
     const load = await commands.benchLoadAverage();
-    const run = await commands.benchUserPathMerge(files, RUNS);
+    const run = await commands.benchUserPathMerge(files, USER_PATH_RUNS);
     expect(run.oursBytes).toBeGreaterThan(0);
     lines.push(
       `| ${kind} | ${counts[kind]} | ${counts[kind] * input.pageCount} | ${ms(run.ours)} | ${ms(run.qpdf)} | ${ratio(run.ours, run.qpdf)} | ${ms(run.first)} | ${ms(run.listStep)} | ${kb(run.oursBytes)} | ${kb(run.qpdfBytes)} | ${load.split(' ')[0]} |`,
