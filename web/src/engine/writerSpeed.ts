@@ -184,7 +184,9 @@ function indirectObjectBytes(ref: PDFRef, object: PDFObject): Uint8Array {
 
 /** Every object reachable from the trailer, by object number; what nothing refers to is not written. */
 async function reachableObjects(context: PDFContext, pause: () => Promise<void>): Promise<Array<[PDFRef, PDFObject]>> {
-  const found = new Map<number, [PDFRef, PDFObject]>();
+  // A list by object number, not a hash table and a sort: both took a step of a tenth of a second
+  // at a hundred thousand pages. Only objects of the context are kept, numbered by it from one.
+  const found: Array<[PDFRef, PDFObject] | undefined> = [];
   const seen = new Set<PDFRef>();
   const pending: PDFObject[] = Object.values(context.trailerInfo).filter((value): value is PDFObject => value instanceof PDFObject);
   for (let steps = 1; pending.length > 0; steps += 1) {
@@ -195,14 +197,19 @@ async function reachableObjects(context: PDFContext, pause: () => Promise<void>)
       seen.add(value);
       const resolved = context.lookup(value);
       if (!resolved) continue;
-      found.set(value.objectNumber, [value, resolved]);
+      found[value.objectNumber] = [value, resolved];
       pending.push(resolved);
     } else {
       pending.push(...innerValues(value));
     }
   }
-  const numbers = Float64Array.from(found.keys()).sort();
-  return Array.from(numbers, (number) => found.get(number)!);
+  const objects: Array<[PDFRef, PDFObject]> = [];
+  for (let number = 0; number < found.length; number += 1) {
+    if (number % (STEPS_BETWEEN_PAUSES * 16) === 0) await pause();
+    const object = found[number];
+    if (object) objects.push(object);
+  }
+  return objects;
 }
 
 /**
@@ -246,13 +253,13 @@ export async function writeDocument(context: PDFContext, pause: () => Promise<vo
   header[context.header.copyBytesInto(header, 0)] = 0x0a;
   append(header);
 
-  /** Per object number: [type, second field, third field] of its cross-reference entry. */
-  const entries = new Map<number, [number, number, number]>();
+  /** By object number: [type, second field, third field] of its cross-reference entry. */
+  const entries: Array<[number, number, number] | undefined> = [];
   const packed: Array<Array<[PDFRef, PDFObject]>> = [];
   for (const [index, [ref, object]] of objects.entries()) {
     if (index % STEPS_BETWEEN_PAUSES === 0) await pause();
     if (object instanceof PDFStream || object instanceof PDFInvalidObject || ref.generationNumber !== 0) {
-      entries.set(ref.objectNumber, [1, length, ref.generationNumber]);
+      entries[ref.objectNumber] = [1, length, ref.generationNumber];
       append(indirectObjectBytes(ref, object));
       continue;
     }
@@ -263,19 +270,22 @@ export async function writeDocument(context: PDFContext, pause: () => Promise<vo
   for (const chunk of packed) {
     await pause();
     const ref = context.nextRef();
-    chunk.forEach(([member], index) => entries.set(member.objectNumber, [2, ref.objectNumber, index]));
-    entries.set(ref.objectNumber, [1, length, 0]);
+    chunk.forEach(([member], index) => (entries[member.objectNumber] = [2, ref.objectNumber, index]));
+    entries[ref.objectNumber] = [1, length, 0];
     append(indirectObjectBytes(ref, PDFObjectStream.withContextAndObjects(context, chunk, true)));
   }
 
   const xrefRef = context.nextRef();
   const xrefOffset = length;
-  entries.set(xrefRef.objectNumber, [1, xrefOffset, 0]);
-  entries.set(0, [0, 0, 65535]);
-  const numbers = Float64Array.from(entries.keys()).sort();
+  entries[xrefRef.objectNumber] = [1, xrefOffset, 0];
+  entries[0] = [0, 0, 65535];
+  const numbers: number[] = [];
   // Runs of consecutive numbers: the objects not written take no entries.
   const index: number[] = [];
-  for (const number of numbers) {
+  for (let number = 0; number < entries.length; number += 1) {
+    if (number % (STEPS_BETWEEN_PAUSES * 16) === 0) await pause();
+    if (!entries[number]) continue;
+    numbers.push(number);
     if (index.length > 0 && index[index.length - 2] + index[index.length - 1] === number) index[index.length - 1] += 1;
     else index.push(number, 1);
   }
@@ -284,7 +294,7 @@ export async function writeDocument(context: PDFContext, pause: () => Promise<vo
   const rows = new Uint8Array(numbers.length * rowSize);
   for (const [position, number] of numbers.entries()) {
     if (position % (STEPS_BETWEEN_PAUSES * 16) === 0) await pause();
-    const [type, second, third] = entries.get(number)!;
+    const [type, second, third] = entries[number]!;
     const at = position * rowSize;
     rows[at] = type;
     putNumber(rows, at + widths[0], second, widths[1]);
