@@ -74,12 +74,18 @@ describe('a page that draws itself without end', () => {
 
   test('redacting the refused page ends the export with the sentence, not a hang', async () => {
     const runaway = await openPdfSource('Endlos.pdf', await runawayPdf());
+    const generation = parserGeneration();
     expect((await draw(runaway, 0)).failure).toBeDefined();
+    // A spent budget ends the stuck worker.
+    const afterBudget = parserGeneration();
+    expect(afterBudget).toBeGreaterThan(generation);
     const redacted = pageOf(runaway, 0, { annotations: [{ id: 'r', kind: 'redact', x: 0.1, y: 0.1, width: 0.2, height: 0.1 }] });
     const start = performance.now();
     await expect(buildOutputPdf([pageOf(runaway, 1), redacted], sourceMap(runaway))).rejects.toThrow(NOT_DRAWABLE);
-    // Refused without spending a budget on the page again.
-    expect(performance.now() - start).toBeLessThan(PAGE_WORK_BUDGET_MS);
+    // Refused without spending a budget on the page again: no worker was ended for it, and on a
+    // loaded machine the export's own work still ends well within two budgets.
+    expect(parserGeneration()).toBe(afterBudget);
+    expect(performance.now() - start).toBeLessThan(2 * PAGE_WORK_BUDGET_MS);
   });
 });
 
