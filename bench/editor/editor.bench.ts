@@ -13,7 +13,7 @@
 // compositing, the harder case for the page's one thread.
 import { execFile } from 'node:child_process';
 import { loadavg } from 'node:os';
-import { mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { Browser, Page } from 'playwright-core';
@@ -22,6 +22,8 @@ import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { longDocument } from '../longDocument.ts';
 import { median } from '../figures.ts';
 import { loadAverage } from '../loadAverage.ts';
+import { openInEditor, scrollDown, type LongTask, type Scrolled } from './editorPage.ts';
+import { libraryFiles, libraryFirstPage } from './libraryAlone.ts';
 
 const run = promisify(execFile);
 const root = path.resolve(import.meta.dirname, '../..');
@@ -36,26 +38,6 @@ const FLING_RUNS = 3;
 /** A wheel fling moves about 300 px a frame. */
 const FLING_STEP = 300;
 
-interface LongTask {
-  start: number;
-  duration: number;
-}
-interface Marks {
-  start: number | null;
-  firstPage: number | null;
-  /** When each thumbnail's picture was first seen drawn, by page index. */
-  thumbnailsDrawn: Record<number, number>;
-  scrollStart: number | null;
-  longTasks: LongTask[];
-  /** The rendering library's worker has answered: the library sends it its settings ("configure") then. */
-  parserReady: boolean;
-}
-declare global {
-  interface Window {
-    __bench: Marks;
-  }
-}
-
 const round = (value: number) => Math.round(value * 10) / 10;
 
 async function timeRuns(command: string, args: string[], runs = RUNS) {
@@ -67,35 +49,6 @@ async function timeRuns(command: string, args: string[], runs = RUNS) {
   }
   return median(times);
 }
-
-
-// Marks in the page, as soon as the DOM shows them: the file input's change, the first page
-// drawn, each thumbnail drawn; and every long task with its start. Nothing here reads a box, so
-// the marks cost the page no layout.
-const instrument = () => {
-  const marks: Marks = { start: null, firstPage: null, thumbnailsDrawn: {}, scrollStart: null, longTasks: [], parserReady: false };
-  window.__bench = marks;
-  const post = Worker.prototype.postMessage;
-  Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: [StructuredSerializeOptions?]) {
-    if ((message as { action?: unknown } | null)?.action === 'configure') marks.parserReady = true;
-    return post.call(this, message, ...rest);
-  } as typeof Worker.prototype.postMessage;
-  document.addEventListener('change', () => (marks.start ??= performance.now()), true);
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) marks.longTasks.push({ start: entry.startTime, duration: entry.duration });
-  }).observe({ type: 'longtask', buffered: true });
-  new MutationObserver(() => {
-    if (marks.start === null) return;
-    if (marks.firstPage === null) {
-      const sheet = document.querySelector('section[data-page-index="0"] .document-sheet');
-      if (sheet && !sheet.querySelector('.sheet-placeholder')) marks.firstPage = performance.now();
-    }
-    for (const canvas of document.querySelectorAll('.thumb-canvas.is-ready')) {
-      const index = canvas.closest<HTMLElement>('[data-thumb-index]')?.dataset.thumbIndex;
-      if (index !== undefined) marks.thumbnailsDrawn[Number(index)] ??= performance.now();
-    }
-  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
-};
 
 const pictures = () => {
   const canvases = [...document.querySelectorAll('canvas')];
@@ -110,44 +63,6 @@ const pictures = () => {
 };
 
 /**
- * The rendering library alone, in a page of its own on the same server: its worker is started
- * and ready before the file is chosen (as the editor starts its own at start), then the chosen
- * file is read, opened and its first page drawn into a canvas `width` pixels wide.
- */
-async function libraryPage(workerFile: string) {
-  const library = await readFile(path.join(root, 'node_modules/pdfjs-dist/legacy/build/pdf.mjs'), 'utf8');
-  const page = `<!doctype html><meta charset="utf-8"><input type="file"><script type="module">
-import * as pdfjs from '/bench-library/pdf.mjs';
-pdfjs.GlobalWorkerOptions.workerSrc = '/assets/${workerFile}';
-const worker = new pdfjs.PDFWorker();
-window.__library = { ready: false, width: 0, drawnMs: null };
-worker.promise.then(() => (window.__library.ready = true));
-document.querySelector('input').addEventListener('change', async (event) => {
-  const start = performance.now();
-  const data = new Uint8Array(await event.target.files[0].arrayBuffer());
-  const document_ = await pdfjs.getDocument({ data, worker, isEvalSupported: false }).promise;
-  const page = await document_.getPage(1);
-  const viewport = page.getViewport({ scale: window.__library.width / page.getViewport({ scale: 1 }).width });
-  const canvas = document.createElement('canvas');
-  canvas.width = Math.floor(viewport.width);
-  canvas.height = Math.floor(viewport.height);
-  document.body.append(canvas);
-  const context = canvas.getContext('2d');
-  context.fillStyle = '#ffffff';
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  await page.render({ canvasContext: context, canvas, viewport }).promise;
-  window.__library.drawnMs = performance.now() - start;
-  await document_.destroy();
-});
-</script>`;
-  return {
-    '/bench-list/index.html': { type: 'text/html', body: plainListPage },
-    '/bench-library/pdf.mjs': { type: 'text/javascript', body: library },
-    '/bench-library/index.html': { type: 'text/html', body: page },
-  };
-}
-
-/**
  * The fling's reference: a plain scroller of the editor's size holding as many blank boxes as the
  * document has pages, each as tall as a sheet with its gap, and nothing else: what scrolling the
  * same list costs the browser without the editor's work (no pictures, no placing, no React).
@@ -157,32 +72,6 @@ html, body { margin: 0; height: 100%; }
 #scroller { position: absolute; overflow-y: auto; }
 #scroller > div { margin: 0 auto 28px; background: #fff; border: 2px solid #ccd; box-sizing: border-box; }
 </style><div id="scroller"></div>`;
-
-/** Scrolls the element `step` px per frame from its top to its end: the frames and the time taken. */
-const flingDown = ([selector, step]: readonly [string, number]) =>
-  new Promise<{ frames: number; ms: number; longestTaskMs: number; tasksOver100Ms: number }>((resolve) => {
-    const scroller = document.querySelector<HTMLElement>(selector)!;
-    const tasks: number[] = [];
-    const observer = new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) tasks.push(entry.duration);
-    });
-    observer.observe({ type: 'longtask' });
-    let frames = 0;
-    const begin = performance.now();
-    const next = () => {
-      frames += 1;
-      scroller.scrollBy(0, step);
-      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) {
-        const ms = performance.now() - begin;
-        // Long tasks are reported after they end: one more frame lets the last ones in.
-        requestAnimationFrame(() => {
-          observer.disconnect();
-          resolve({ frames, ms, longestTaskMs: Math.max(0, ...tasks), tasksOver100Ms: tasks.filter((task) => task > 100).length });
-        });
-      } else requestAnimationFrame(next);
-    };
-    requestAnimationFrame(next);
-  });
 
 async function plainListFling(
   browser: Browser,
@@ -201,52 +90,9 @@ async function plainListFling(
       scroller.append(item);
     }
   }, list);
-  const result = await page.evaluate(flingDown, ['#scroller', FLING_STEP] as [string, number]);
+  const result = await page.evaluate(scrollDown, ['#scroller', FLING_STEP, Infinity] as const);
   await context.close();
   return result;
-}
-
-async function libraryFirstPage(browser: Browser, url: string, file: string, width: number) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  const page = await context.newPage();
-  await page.goto(`${url}bench-library/index.html`);
-  await page.waitForFunction(() => (window as unknown as { __library: { ready: boolean } }).__library.ready, null, { timeout: 60_000 });
-  await page.evaluate((value) => ((window as unknown as { __library: { width: number } }).__library.width = value), width);
-  await page.locator('input').setInputFiles(file);
-  const drawn = await page.waitForFunction(() => (window as unknown as { __library: { drawnMs: number | null } }).__library.drawnMs, null, {
-    timeout: 60_000,
-  });
-  const ms = (await drawn.jsonValue()) as number;
-  await context.close();
-  return ms;
-}
-
-async function openInEditor(browser: Browser, url: string, file: string, viewport: { width: number; height: number }) {
-  const context = await browser.newContext({ viewport, locale: 'de-DE' });
-  await context.addInitScript(instrument);
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  // The file is picked once the page has loaded its document side after the first paint (that is
-  // when it starts the parser's worker), as the library page is ready before its file.
-  const documentSideLoaded = page.waitForRequest((request) => /\/pdf\.worker[^/]*\.mjs$/.test(request.url()), { timeout: 120_000 });
-  await page.goto(url);
-  await documentSideLoaded;
-  await page.getByRole('button', { name: /^PDF bearbeiten / }).click();
-  const [chooser] = await Promise.all([
-    page.waitForEvent('filechooser'),
-    page.getByRole('button', { name: 'PDF vom Gerät wählen', exact: true }).click(),
-  ]);
-  // The tool's own script enters the page at its first wait for a condition (some 50 ms, several
-  // hundred under load): waited for before the file, as the library page's wait for its worker is,
-  // so that neither figure includes it.
-  await page.waitForFunction(() => window.__bench !== undefined);
-  // So is the parser's worker having loaded and answered (under load up to half a second after its
-  // script was asked for), as the library page's worker has before its file.
-  await page.waitForFunction(() => window.__bench.parserReady, null, { timeout: 120_000 });
-  await chooser.setFiles(file);
-  await page.waitForFunction(() => window.__bench.firstPage !== null, null, { timeout: 60_000 });
-  return { context, page, errors };
 }
 
 /** The 300-page file, the server with the reference pages, and the browser. */
@@ -255,7 +101,7 @@ async function setUp() {
   const file = path.join(results, `long-${PAGE_COUNT}.pdf`);
   await writeFile(file, await longDocument(PAGE_COUNT));
   const workerFile = (await readdir(path.join(root, 'dist/assets'))).find((name) => name.startsWith('pdf.worker'))!;
-  const server = await serveDist(await libraryPage(workerFile));
+  const server = await serveDist({ ...(await libraryFiles(workerFile)), '/bench-list/index.html': { type: 'text/html', body: plainListPage } });
   const chromium = await launchBrowser();
   return { file, server, chromium, browser: chromium.browser, url: server.url, errors: [] as string[], loadBefore: loadAverage() };
 }
@@ -437,8 +283,8 @@ test('a fling through a 300-page PDF beside the same list in a plain page', asyn
   try {
     // A fling through the whole document, 300 px per frame, beside the same list scrolled in a
     // plain page (taking turns); the first fling also counts the pictures before and after.
-    const editorFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
-    const plainFlings: Awaited<ReturnType<typeof flingDown>>[] = [];
+    const editorFlings: Scrolled[] = [];
+    const plainFlings: Scrolled[] = [];
     const afterStops: Awaited<ReturnType<typeof settling>>[] = [];
     let atStart: ReturnType<typeof pictures> | null = null;
     let atEnd: ReturnType<typeof pictures> | null = null;
@@ -457,7 +303,7 @@ test('a fling through a 300-page PDF beside the same list in a plain page', asyn
       }, PAGE_COUNT);
       if (index === 0) atStart = await page.evaluate(pictures);
       await page.evaluate(() => (window.__bench.scrollStart = performance.now()));
-      editorFlings.push(await page.evaluate(flingDown, ['.document-scroll', FLING_STEP] as [string, number]));
+      editorFlings.push(await page.evaluate(scrollDown, ['.document-scroll', FLING_STEP, Infinity] as const));
       afterStops.push(await settling(page));
       if (index === 0) {
         await page.waitForFunction(

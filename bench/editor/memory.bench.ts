@@ -16,12 +16,12 @@ import path from 'node:path';
 import { PDFDocument } from '@cantoo/pdf-lib';
 import type { Browser, CDPSession, Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, test } from 'vitest';
-import { drawScanPage, scanPdf } from '../../tests/support/scanPdf.ts';
+import { drawScanPage } from '../../tests/support/scanPdf.ts';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { chromiumMemory, sampleMemory } from '../browserMemory.ts';
 import { loadAverage } from '../loadAverage.ts';
-import { longDocument } from '../longDocument.ts';
 import type { TreeMemory } from '../processMemory.mjs';
+import { input, longInputs } from './inputs.ts';
 
 const root = path.resolve(import.meta.dirname, '../..');
 const results = path.join(root, 'bench/results/editor');
@@ -63,13 +63,6 @@ async function repeatedScan(page: Page, pageCount: number, distinct: number): Pr
     document.addPage(A4).drawImage(image, { x: 0, y: 0, width: A4[0], height: A4[1] });
   }
   return Buffer.from(await document.save());
-}
-
-/** The input, made once and kept in the results folder. */
-async function input(name: string, make: () => Promise<Buffer>): Promise<string> {
-  const file = path.join(results, name);
-  if (!existsSync(file)) await writeFile(file, await make());
-  return file;
 }
 
 /**
@@ -128,9 +121,8 @@ beforeAll(async () => {
   server = await serveDist(await libraryPage(workerFile));
   chromium = await launchBrowser();
   browser = chromium.browser;
+  Object.assign(inputs, await longInputs(browser));
   const drawing = await browser.newPage();
-  inputs.scan100 = await input('scan-100.pdf', () => scanPdf(drawing, { pageCount: 100, dpi: 300, quality: 0.65, seed: 7 }));
-  inputs.text1000 = await input('long-1000.pdf', () => longDocument(1000));
   inputs.scan500 = await input('scan-500.pdf', () => repeatedScan(drawing, 500, 25));
   await drawing.close();
 }, 30 * 60_000);
