@@ -1,6 +1,6 @@
 // The editor's page as the editor benchmarks drive it: marks of its first page, thumbnails and
 // long tasks, opening a file in it, and scrolling a scroller frame by frame.
-import type { Browser } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 
 export interface LongTask {
   start: number;
@@ -15,6 +15,8 @@ export interface Marks {
   longTasks: LongTask[];
   /** The rendering library's worker has answered: the library sends it its settings ("configure") then. */
   parserReady: boolean;
+  /** Stops watching the DOM for the marks, so that a measurement after them does not pay for it. */
+  stopWatching: () => void;
 }
 declare global {
   interface Window {
@@ -27,7 +29,15 @@ declare global {
 // drawn, each thumbnail drawn; and every long task with its start. Nothing here reads a box, so
 // the marks cost the page no layout.
 export const instrument = () => {
-  const marks: Marks = { start: null, firstPage: null, thumbnailsDrawn: {}, scrollStart: null, longTasks: [], parserReady: false };
+  const marks: Marks = {
+    start: null,
+    firstPage: null,
+    thumbnailsDrawn: {},
+    scrollStart: null,
+    longTasks: [],
+    parserReady: false,
+    stopWatching: () => watching.disconnect(),
+  };
   window.__bench = marks;
   const post = Worker.prototype.postMessage;
   Worker.prototype.postMessage = function (this: Worker, message: unknown, ...rest: [StructuredSerializeOptions?]) {
@@ -38,7 +48,7 @@ export const instrument = () => {
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) marks.longTasks.push({ start: entry.startTime, duration: entry.duration });
   }).observe({ type: 'longtask', buffered: true });
-  new MutationObserver(() => {
+  const watching = new MutationObserver(() => {
     if (marks.start === null) return;
     if (marks.firstPage === null) {
       const sheet = document.querySelector('section[data-page-index="0"] .document-sheet');
@@ -48,8 +58,25 @@ export const instrument = () => {
       const index = canvas.closest<HTMLElement>('[data-thumb-index]')?.dataset.thumbIndex;
       if (index !== undefined) marks.thumbnailsDrawn[Number(index)] ??= performance.now();
     }
-  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+  });
+  watching.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
 };
+
+/**
+ * Waits until the page is quiet: no long task for a second (the pictures of opening drawn), or
+ * `limit` ms at most on a machine that is never quiet. Needs `instrument` in the page.
+ */
+export async function quiet(page: Page, limit = 20_000) {
+  const since = await page.evaluate(() => performance.now());
+  await page.waitForFunction(
+    ([from, most]) => {
+      const last = Math.max(from, ...window.__bench.longTasks.map((task) => task.start + task.duration));
+      return performance.now() - last > 1000 || performance.now() - from > most;
+    },
+    [since, limit] as const,
+    { timeout: limit + 60_000, polling: 100 },
+  );
+}
 
 export async function openInEditor(browser: Browser, url: string, file: string, viewport: { width: number; height: number }) {
   const context = await browser.newContext({ viewport, locale: 'de-DE' });

@@ -9,8 +9,9 @@
 //   viewer.html) placed in the editor's scroller's box with pages the editor's sheet width, drawn
 //   at the same pixel ratio. Two speeds: a wheel fling (300 px a frame) through the whole document,
 //   and reading speed (40 px a frame) over the first pages, slow enough that both draw the pages
-//   as they pass. Both are opened, their first page drawn, and left 2 s before scrolling; the
-//   editor's figure includes its pages rail. Runs alternate, editor first.
+//   as they pass. Both are opened, their first page drawn, and left until quiet (a second without
+//   a long task: the pictures of opening drawn) before scrolling, with the mouse resting over the
+//   scroller's middle; the editor's figure includes its pages rail. Runs alternate, editor first.
 // Run: bench/editor/run.sh library (needs dist/); report bench/results/editor/beside-library.json.
 import { loadavg } from 'node:os';
 import { readdir, readFile, writeFile } from 'node:fs/promises';
@@ -20,7 +21,7 @@ import { afterAll, beforeAll, expect, test } from 'vitest';
 import { launchBrowser, serveDist } from '../../tests/support/servedApp.ts';
 import { median } from '../figures.ts';
 import { loadAverage } from '../loadAverage.ts';
-import { openInEditor, scrollDown, type Scrolled } from './editorPage.ts';
+import { instrument, openInEditor, quiet, scrollDown, type Scrolled } from './editorPage.ts';
 import { longInputs, results } from './inputs.ts';
 import { libraryFiles, libraryFirstPage } from './libraryAlone.ts';
 
@@ -28,7 +29,6 @@ const root = path.resolve(import.meta.dirname, '../..');
 const VIEWPORT = { width: 1400, height: 900 };
 const FIRST_PAGE_PAIRS = Number(process.env.BENCH_FIRST_PAGE_PAIRS ?? 7);
 const SCROLL_PAIRS = Number(process.env.BENCH_SCROLL_PAIRS ?? 3);
-const SETTLE_MS = 2000;
 const SPEEDS = [
   { name: 'fling', step: 300, pages: 100 },
   { name: 'reading', step: 40, pages: 15 },
@@ -107,7 +107,7 @@ interface Shape {
 async function editorScroll(file: string, step: number, pages: number): Promise<{ shape: Shape; scrolled: Scrolled; errors: string[] }> {
   const { context, page, errors } = await openInEditor(browser, server.url, file, VIEWPORT);
   try {
-    await page.waitForTimeout(SETTLE_MS);
+    await settle(page);
     const shape = await page.evaluate(() => {
       const scroller = document.querySelector('.document-scroll')!;
       const box = scroller.getBoundingClientRect();
@@ -118,12 +118,26 @@ async function editorScroll(file: string, step: number, pages: number): Promise<
         pitch: scroller.scrollHeight / Math.max(1, count),
       };
     });
+    await pointAtMiddle(page, shape.box);
     const scrolled = await page.evaluate(scrollDown, ['.document-scroll', step, pages * shape.pitch] as const);
     return { shape, scrolled, errors };
   } finally {
     await context.close();
   }
 }
+
+/** Both pages start scrolling at rest: the pictures of opening drawn (the editor's rail too) and the page quiet. */
+async function settle(page: Page) {
+  await quiet(page);
+  await page.evaluate(() => window.__bench.stopWatching());
+}
+
+/**
+ * The mouse rests over the middle of the scroller, as it does while a wheel scrolls it: after each
+ * scroll the browser finds what lies under it anew in both pages. (The editor's mouse would
+ * otherwise stay where it chose the file, and the library page's nowhere.)
+ */
+const pointAtMiddle = (page: Page, box: Shape['box']) => page.mouse.move(box.left + box.width / 2, box.top + box.height / 2);
 
 interface ViewerState {
   ready: boolean;
@@ -136,6 +150,7 @@ const viewerState = (page: Page) => page.evaluate(() => (window as unknown as { 
 
 async function libraryScroll(file: string, shape: Shape, step: number, pages: number): Promise<{ scrolled: Scrolled; drawn: number }> {
   const context = await browser.newContext({ viewport: VIEWPORT });
+  await context.addInitScript(instrument);
   try {
     const page = await context.newPage();
     await page.goto(`${server.url}bench-library/viewer.html`);
@@ -148,7 +163,8 @@ async function libraryScroll(file: string, shape: Shape, step: number, pages: nu
     await page.waitForFunction(() => (window as unknown as { __library: ViewerState }).__library.firstPageMs !== null, null, {
       timeout: 120_000,
     });
-    await page.waitForTimeout(SETTLE_MS);
+    await settle(page);
+    await pointAtMiddle(page, shape.box);
     const before = (await viewerState(page)).rendered;
     const scrolled = await page.evaluate(scrollDown, ['#viewerContainer', step, pages * shape.pitch] as const);
     return { scrolled, drawn: (await viewerState(page)).rendered - before };
