@@ -5,6 +5,8 @@
 # fling: bench/editor/run.sh -t fling
 # The memory of scrolling long documents beside the rendering library alone (memory.bench.ts,
 # report memory-$BENCH_LABEL.json): bench/editor/run.sh memory -t '100-page scan'
+# The first page and the frame rate of scrolling beside the rendering library alone (library.bench.ts,
+# report beside-library.json): bench/editor/run.sh library
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 npx vitest run --config bench/editor/vitest.config.ts --reporter=verbose "$@"
