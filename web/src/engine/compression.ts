@@ -142,11 +142,6 @@ interface EncodeOptions {
   made?: MadeJpegs;
   /** Settings of later levels whose JPEGs are made too from each page that has a picture. */
   alongside?: readonly Alongside[];
-  /**
-   * Pictures are taken only where kept already or drawn from a scan's JPEG; the library draws
-   * other pages at the setting's own scale. For a sample that may be all a level draws.
-   */
-  scansOnly?: boolean;
 }
 
 /** A later level's setting, made while a page's picture is at hand: each page is then decoded once for all of them. */
@@ -218,9 +213,7 @@ async function encodePages(
       break;
     }
     const others = alongside.filter((other) => other.wants(position));
-    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding }, options.scansOnly ?? false, (picture) =>
-      alongsideJpegs(picture, page, position, others),
-    )
+    const work = encodePage(source, page, scale, quality, pictures, { drawing, libraryDrawing, encoding }, (picture) => alongsideJpegs(picture, page, position, others))
       .catch((failure: unknown) => {
         throw asSentence(failure, page);
       })
@@ -302,13 +295,12 @@ async function encodePage(
   quality: number,
   pictures: PagePictures | undefined,
   { drawing, libraryDrawing, encoding }: { drawing: Slots; libraryDrawing: Slots; encoding: Slots },
-  scansOnly: boolean,
   withPicture?: (picture: PagePicture) => Promise<void>,
 ): Promise<EncodedPage> {
   let picture: SharedPicture | null = null;
   let raster: PageRaster | undefined;
   try {
-    picture = pictures ? await (scansOnly ? pictures.scanOrKept(source, page) : pictures.picture(source, page)) : null;
+    picture = pictures ? await pictures.picture(source, page) : null;
     // The next page is drawn only once this one has its place with the encoders: drawn pages
     // waiting for them would each hold a canvas.
     if (picture) {
@@ -507,8 +499,6 @@ export async function compressForLevel(
       const options: EncodeOptions = {
         signal,
         pictures,
-        // Where it settles that no level can save, nothing else of the page is ever drawn.
-        scansOnly: step === smallestSetting,
         onPage: (position, jpeg) => {
           jpegs.set(position, jpeg);
           knowledge.sizes.record(step, position, jpeg.length);
@@ -574,7 +564,7 @@ export async function compressForLevel(
     // Found from a smaller setting's sample: page 1 as this level's step would show it.
     const made = knowledge.sampleJpegs(outcome.step);
     if (!made.has(0) && total > 0) {
-      await encodePages(pages, [0], sources, outcome.step.scale, outcome.step.quality, { signal, pictures, scansOnly: true, onPage: (position, jpeg) => made.set(position, jpeg) });
+      await encodePages(pages, [0], sources, outcome.step.scale, outcome.step.quality, { signal, pictures, onPage: (position, jpeg) => made.set(position, jpeg) });
     }
     const first = made.get(0);
     return {

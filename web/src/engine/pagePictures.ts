@@ -61,16 +61,6 @@ export class PagePictures {
     return entry.picture;
   }
 
-  /**
-   * The page's picture where it is kept already or is drawn from a scan's JPEG; null where only
-   * the rendering library could draw it, which its caller then does at its own, smaller scale.
-   */
-  async scanOrKept(source: Source, page: Page): Promise<SharedPicture | null> {
-    if (this.released) return null;
-    if (this.entries.has(pictureKey(page)) || (await this.scans.isPlainScan(source, page.sourcePageIndex, page.rotation))) return this.picture(source, page);
-    return null;
-  }
-
   private async draw(source: Source, page: Page, entry: Entry): Promise<PagePicture | null> {
     assertChangesAllowed(source);
     // A scanned page is drawn from its JPEG at the picture's size; any other by the library.

@@ -71,16 +71,6 @@ export class PlainScans {
    * and the rendering library must draw it.
    */
   async picture(source: Source, pageIndex: number, rotation: number, scale: number): Promise<PagePicture | null> {
-    const scan = await this.scanOf(source, pageIndex, rotation);
-    return scan && this.draw(scan, canvasPixelSize(scan.width, scan.height, scale));
-  }
-
-  /** Whether `picture` would draw the page from its JPEG. */
-  async isPlainScan(source: Source, pageIndex: number, rotation: number): Promise<boolean> {
-    return (await this.scanOf(source, pageIndex, rotation)) !== null;
-  }
-
-  private async scanOf(source: Source, pageIndex: number, rotation: number): Promise<PlainScan | null> {
     if (!browserImageDecoder()) return null;
     let scans = this.bySource.get(source.id);
     if (!scans) {
@@ -88,7 +78,8 @@ export class PlainScans {
       this.bySource.set(source.id, scans);
     }
     const scan = (await scans)[pageIndex];
-    return scan && normalizeDegrees(scan.rotation + rotation) === 0 ? scan : null;
+    if (!scan || normalizeDegrees(scan.rotation + rotation) !== 0) return null;
+    return this.draw(scan, canvasPixelSize(scan.width, scan.height, scale));
   }
 
   private async draw(scan: PlainScan, size: PixelSize): Promise<PagePicture | null> {
