@@ -40,13 +40,12 @@ export function slicedTicks(): () => boolean {
       sliceStart = now;
       return false;
     }
-    if (now - sliceStart < sliceLimit()) return false;
+    const limit = typeof document !== 'undefined' && document.hidden ? HIDDEN_SLICE_MS : WORK_SLICE_MS;
+    if (now - sliceStart < limit) return false;
     pausing = true;
     return true;
   };
 }
-
-const sliceLimit = () => (typeof document !== 'undefined' && document.hidden ? HIDDEN_SLICE_MS : WORK_SLICE_MS);
 
 /**
  * Gives the thread back to the page for a moment: the build goes on in a task queued behind
@@ -79,13 +78,11 @@ export function finishSteps<T>(steps: Steps<T>): T {
 
 /** Runs the work, giving the thread back to the page whenever a slice of it is used up. */
 export async function pacedSteps<T>(steps: Steps<T>): Promise<T> {
-  let sliceStart = performance.now();
+  const sliceUsed = slicedTicks();
   for (;;) {
     const step = steps.next();
     if (step.done) return step.value;
-    if (performance.now() - sliceStart < sliceLimit()) continue;
-    await yieldToPage();
-    sliceStart = performance.now();
+    if (sliceUsed()) await yieldToPage();
   }
 }
 
